@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/value.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vyn {
+
+/// Locale-aware date formatting and parsing with date patterns (y, M, d, E, H, h, m, s, S, a, z, Z,
+/// literal text between apostrophes), in the process's default locale.
+class DateFormat {
+public:
+    /// `date` written with `pattern`; a UTC date in UTC, a local one in the local zone.
+    static std::optional<QString> format(const DateTime& date, const QString& pattern);
+    /// The whole of `text` read with `pattern` as local time; no value when it does not match.
+    static std::optional<DateTime> parse(const QString& text, const QString& pattern);
+    /// The first day of the week in the default locale, 1 (Monday) to 7 (Sunday).
+    static int firstDayOfWeek();
+    /// The ordinal suffix of `n` in the default locale ("nd" for 2 in English).
+    static QString ordinalSuffix(int n);
+};
+
+} // namespace vyn
