@@ -4,23 +4,19 @@
 
 namespace vyn {
 
-Value Value::list(ValueList items)
-{
+Value Value::list(ValueList items) {
     return Value(std::make_shared<ValueList>(std::move(items)));
 }
 
-Value Value::map()
-{
+Value Value::map() {
     return Value(std::make_shared<ValueMap>());
 }
 
-Value Value::map(std::initializer_list<std::pair<QString, Value>> entries)
-{
+Value Value::map(std::initializer_list<std::pair<QString, Value>> entries) {
     return Value(std::make_shared<ValueMap>(entries));
 }
 
-bool Value::operator==(const Value& o) const
-{
+bool Value::operator==(const Value& o) const {
     const Kind a = kind();
     const Kind b = o.kind();
     if (a != b) {
@@ -53,8 +49,7 @@ bool Value::operator==(const Value& o) const
     return false;
 }
 
-bool Value::deepEquals(const Value& o) const
-{
+bool Value::deepEquals(const Value& o) const {
     if (isList() && o.isList()) {
         const ValueList& x = asList();
         const ValueList& y = o.asList();
@@ -80,8 +75,7 @@ bool Value::deepEquals(const Value& o) const
     return *this == o;
 }
 
-Value Value::deepCopy() const
-{
+Value Value::deepCopy() const {
     if (isList()) {
         auto copy = std::make_shared<ValueList>();
         copy->reserve(asList().size());
@@ -98,31 +92,38 @@ Value Value::deepCopy() const
     return *this;
 }
 
-const char* Value::kindName(Kind k)
-{
+const char* Value::kindName(Kind k) {
     switch (k) {
-    case Kind::None: return "none";
-    case Kind::Bool: return "bool";
-    case Kind::Int: return "int";
-    case Kind::Double: return "double";
-    case Kind::Text: return "text";
-    case Kind::List: return "list";
-    case Kind::Map: return "map";
-    case Kind::Date: return "date";
-    case Kind::Func: return "function";
-    case Kind::Obj: return "object";
+    case Kind::None:
+        return "none";
+    case Kind::Bool:
+        return "bool";
+    case Kind::Int:
+        return "int";
+    case Kind::Double:
+        return "double";
+    case Kind::Text:
+        return "text";
+    case Kind::List:
+        return "list";
+    case Kind::Map:
+        return "map";
+    case Kind::Date:
+        return "date";
+    case Kind::Func:
+        return "function";
+    case Kind::Obj:
+        return "object";
     }
     return "?";
 }
 
-ValueMap::ValueMap(std::initializer_list<Entry> entries)
-{
+ValueMap::ValueMap(std::initializer_list<Entry> entries) {
     for (const auto& [k, v] : entries)
         insert(k, v);
 }
 
-ValueMap& ValueMap::operator=(const ValueMap& o)
-{
+ValueMap& ValueMap::operator=(const ValueMap& o) {
     if (this != &o) {
         m_entries = o.m_entries;
         m_index.reset();
@@ -130,8 +131,7 @@ ValueMap& ValueMap::operator=(const ValueMap& o)
     return *this;
 }
 
-void ValueMap::reindex() const
-{
+void ValueMap::reindex() const {
     if (size() < kIndexThreshold) {
         m_index.reset();
         return;
@@ -142,8 +142,7 @@ void ValueMap::reindex() const
         m_index->insert(m_entries[size_t(i)].first, i);
 }
 
-qsizetype ValueMap::indexOf(const QString& key) const
-{
+qsizetype ValueMap::indexOf(const QString& key) const {
     if (size() >= kIndexThreshold) {
         if (!m_index)
             reindex();
@@ -155,26 +154,22 @@ qsizetype ValueMap::indexOf(const QString& key) const
     return -1;
 }
 
-Value ValueMap::value(const QString& key) const
-{
+Value ValueMap::value(const QString& key) const {
     const qsizetype i = indexOf(key);
     return i < 0 ? Value() : m_entries[size_t(i)].second;
 }
 
-const Value* ValueMap::find(const QString& key) const
-{
+const Value* ValueMap::find(const QString& key) const {
     const qsizetype i = indexOf(key);
     return i < 0 ? nullptr : &m_entries[size_t(i)].second;
 }
 
-Value* ValueMap::find(const QString& key)
-{
+Value* ValueMap::find(const QString& key) {
     const qsizetype i = indexOf(key);
     return i < 0 ? nullptr : &m_entries[size_t(i)].second;
 }
 
-void ValueMap::insert(const QString& key, Value v)
-{
+void ValueMap::insert(const QString& key, Value v) {
     if (Value* existing = find(key)) {
         *existing = std::move(v);
         return;
@@ -182,8 +177,7 @@ void ValueMap::insert(const QString& key, Value v)
     (*this)[key] = std::move(v);
 }
 
-Value& ValueMap::operator[](const QString& key)
-{
+Value& ValueMap::operator[](const QString& key) {
     const qsizetype i = indexOf(key);
     if (i >= 0)
         return m_entries[size_t(i)].second;
@@ -195,8 +189,7 @@ Value& ValueMap::operator[](const QString& key)
     return m_entries.back().second;
 }
 
-bool ValueMap::remove(const QString& key)
-{
+bool ValueMap::remove(const QString& key) {
     const qsizetype i = indexOf(key);
     if (i < 0)
         return false;
@@ -205,14 +198,12 @@ bool ValueMap::remove(const QString& key)
     return true;
 }
 
-void ValueMap::clear()
-{
+void ValueMap::clear() {
     m_entries.clear();
     m_index.reset();
 }
 
-QStringList ValueMap::keys() const
-{
+QStringList ValueMap::keys() const {
     QStringList out;
     out.reserve(size());
     for (const auto& e : m_entries)

@@ -61,26 +61,42 @@ public:
 
     Value() = default;
     Value(std::nullptr_t) {}
-    Value(bool b) : m_v(b) {}
-    Value(int i) : m_v(qint64(i)) {}
-    Value(qint64 i) : m_v(i) {}
-    Value(long i) : m_v(qint64(i)) {}
-    Value(unsigned i) : m_v(qint64(i)) {}
-    Value(double d) : m_v(d) {}
-    Value(const QString& s) : m_v(s) {}
-    Value(QString&& s) : m_v(std::move(s)) {}
-    Value(const char* s) : m_v(QString::fromUtf8(s)) {}
-    Value(QLatin1StringView s) : m_v(QString(s)) {}
-    Value(ListPtr l) : m_v(l ? Storage(std::move(l)) : Storage()) {}
-    Value(MapPtr m) : m_v(m ? Storage(std::move(m)) : Storage()) {}
-    Value(DateTime d) : m_v(d) {}
-    Value(FunctionPtr f) : m_v(f ? Storage(std::move(f)) : Storage()) {}
-    Value(ObjectPtr o) : m_v(o ? Storage(std::move(o)) : Storage()) {}
+    Value(bool b)
+        : m_v(b) {}
+    Value(int i)
+        : m_v(qint64(i)) {}
+    Value(qint64 i)
+        : m_v(i) {}
+    Value(long i)
+        : m_v(qint64(i)) {}
+    Value(unsigned i)
+        : m_v(qint64(i)) {}
+    Value(double d)
+        : m_v(d) {}
+    Value(const QString& s)
+        : m_v(s) {}
+    Value(QString&& s)
+        : m_v(std::move(s)) {}
+    Value(const char* s)
+        : m_v(QString::fromUtf8(s)) {}
+    Value(QLatin1StringView s)
+        : m_v(QString(s)) {}
+    Value(ListPtr l)
+        : m_v(l ? Storage(std::move(l)) : Storage()) {}
+    Value(MapPtr m)
+        : m_v(m ? Storage(std::move(m)) : Storage()) {}
+    Value(DateTime d)
+        : m_v(d) {}
+    Value(FunctionPtr f)
+        : m_v(f ? Storage(std::move(f)) : Storage()) {}
+    Value(ObjectPtr o)
+        : m_v(o ? Storage(std::move(o)) : Storage()) {}
     template <typename T>
-        requires std::is_base_of_v<Object, T>
-    Value(std::shared_ptr<T> o) : Value(ObjectPtr(std::move(o))) {}
+    requires std::is_base_of_v<Object, T> Value(std::shared_ptr<T> o)
+        : Value(ObjectPtr(std::move(o))) {}
     template <typename T>
-    Value(std::optional<T> o) : Value(o ? Value(*o) : Value()) {}
+    Value(std::optional<T> o)
+        : Value(o ? Value(*o) : Value()) {}
 
     /// A new list value holding copies of `items`.
     static Value list(ValueList items = {});
@@ -119,8 +135,7 @@ public:
     const ObjectPtr& objectPtr() const { return std::get<ObjectPtr>(m_v); }
 
     /// The held object as `T`, or null when this is no object of that type.
-    template <typename T>
-    std::shared_ptr<T> object() const {
+    template <typename T> std::shared_ptr<T> object() const {
         return isObject() ? std::dynamic_pointer_cast<T>(objectPtr()) : nullptr;
     }
 
@@ -141,9 +156,8 @@ public:
     static const char* kindName(Kind k);
 
 private:
-    using Storage =
-        std::variant<std::monostate, bool, qint64, double, QString, ListPtr, MapPtr, DateTime, FunctionPtr,
-                     ObjectPtr>;
+    using Storage = std::variant<std::monostate, bool, qint64, double, QString, ListPtr, MapPtr, DateTime,
+                                 FunctionPtr, ObjectPtr>;
     Storage m_v;
 };
 
@@ -154,13 +168,15 @@ public:
 
     ValueMap() = default;
     ValueMap(std::initializer_list<Entry> entries);
-    ValueMap(const ValueMap& o) : m_entries(o.m_entries) {}
+    ValueMap(const ValueMap& o)
+        : m_entries(o.m_entries) {}
     ValueMap& operator=(const ValueMap& o);
     ValueMap(ValueMap&&) noexcept = default;
     ValueMap& operator=(ValueMap&&) noexcept = default;
 
     qsizetype size() const { return qsizetype(m_entries.size()); }
     bool isEmpty() const { return m_entries.empty(); }
+    void reserve(qsizetype n) { m_entries.reserve(size_t(n)); }
     bool contains(const QString& key) const { return indexOf(key) >= 0; }
     /// The entry's position, or -1.
     qsizetype indexOf(const QString& key) const;

@@ -5,8 +5,7 @@
 namespace vyn {
 namespace {
 
-TEST(ValueTest, EqualityFollowsKinds)
-{
+TEST(ValueTest, EqualityFollowsKinds) {
     EXPECT_EQ(Value(1), Value(1.0));
     EXPECT_NE(Value(1), Value(QStringLiteral("1")));
     EXPECT_EQ(Value(), Value(nullptr));
@@ -15,8 +14,7 @@ TEST(ValueTest, EqualityFollowsKinds)
     EXPECT_NE((Value(DateTime{5, true})), (Value(DateTime{5, false})));
 }
 
-TEST(ValueTest, ListsAndMapsAreSharedAndComparedByIdentity)
-{
+TEST(ValueTest, ListsAndMapsAreSharedAndComparedByIdentity) {
     const Value a = Value::list({1, 2});
     const Value b = a;
     b.asList().push_back(3);
@@ -30,8 +28,7 @@ TEST(ValueTest, ListsAndMapsAreSharedAndComparedByIdentity)
     EXPECT_FALSE(a.deepEquals(c));
 }
 
-TEST(ValueMapTest, KeepsInsertionOrderAcrossIndexThreshold)
-{
+TEST(ValueMapTest, KeepsInsertionOrderAcrossIndexThreshold) {
     ValueMap m;
     for (int i = 0; i < 40; ++i)
         m.insert(QString::number(39 - i), i);

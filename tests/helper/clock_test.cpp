@@ -5,8 +5,7 @@
 namespace vyn {
 namespace {
 
-TEST(FakeClockTest, FiresDueTimersInOrderAndHonoursCancel)
-{
+TEST(FakeClockTest, FiresDueTimersInOrderAndHonoursCancel) {
     test::FakeClock clock;
     std::vector<int> fired;
     auto a = Clock::instance().singleShot(100, [&] { fired.push_back(1); });

@@ -12,6 +12,11 @@
 #include <cstdlib>
 #include <ctime>
 
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace vyn {
 namespace {
 

@@ -11,6 +11,11 @@
 
 #include <cmath>
 
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace vyn {
 namespace {
 
@@ -23,8 +28,7 @@ struct NumberCase {
     bool isNumber;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os)
-{
+void PrintTo(const NumberCase& c, std::ostream* os) {
     *os << c.name;
 }
 

@@ -1,0 +1,357 @@
+#include "data/data.h"
+
+#include "data/json.h"
+#include "helper/log.h"
+#include "helper/s.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <pugixml.hpp>
+
+namespace vyn {
+
+namespace {
+
+const QString kCaller = QStringLiteral("Data");
+
+/// Rows from JSON text; `wasList` tells whether the document was a list of rows.
+std::optional<Data> rowsFromJson(const QString& text, bool* wasList) {
+    const std::optional<Value> doc = Json::parse(text);
+    if (!doc) {
+        Log::error(QStringLiteral("Invalid Format, unable to decode json string data."), kCaller);
+        return std::nullopt;
+    }
+    if (wasList)
+        *wasList = doc->isList();
+    Data rows;
+    if (doc->isList()) {
+        for (const Value& v : doc->asList())
+            if (v.isMap())
+                rows.add(v);
+    } else if (doc->isMap()) {
+        rows.add(*doc);
+    }
+    return rows;
+}
+
+/// Files `value` under `name`: a first value is stored, a repeated one joins the earlier ones in a
+/// list, whatever their shapes, so that no repeated element overwrites another.
+void store(ValueMap& parent, const QString& name, Value value) {
+    Value* existing = parent.find(name);
+    if (!existing) {
+        parent.insert(name, std::move(value));
+        return;
+    }
+    if (existing->isList()) {
+        existing->asList().push_back(std::move(value));
+        return;
+    }
+    *existing = Value::list({*existing, std::move(value)});
+}
+
+QString attributeKey(const pugi::xml_attribute& a) {
+    return QLatin1Char('_') + QString::fromUtf8(a.name());
+}
+
+void convertElement(const pugi::xml_node& element, ValueMap& parent) {
+    const QString name = QString::fromUtf8(element.name());
+    const pugi::xml_node first = element.first_child();
+    const bool textFirst = !first || first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata;
+    if (textFirst) {
+        const QString text = first ? QString::fromUtf8(first.value()) : QString(QLatin1String(""));
+        if (element.first_attribute()) {
+            auto map = std::make_shared<ValueMap>();
+            for (const pugi::xml_attribute& a : element.attributes())
+                map->insert(attributeKey(a), QString::fromUtf8(a.value()));
+            map->insert(QStringLiteral("value"), text);
+            store(parent, name, Value(std::move(map)));
+        } else {
+            store(parent, name, text);
+        }
+        // Elements after the text land beside this one.
+        if (first)
+            for (pugi::xml_node n = first.next_sibling(); n; n = n.next_sibling())
+                if (n.type() == pugi::node_element)
+                    convertElement(n, parent);
+        return;
+    }
+    auto map = std::make_shared<ValueMap>();
+    for (const pugi::xml_attribute& a : element.attributes())
+        map->insert(attributeKey(a), QString::fromUtf8(a.value()));
+    store(parent, name, Value(map));
+    for (const pugi::xml_node& child : element.children())
+        if (child.type() == pugi::node_element)
+            convertElement(child, *map);
+}
+
+Data narrow(const Data& data, const QString& root, bool keepRows) {
+    QString path = root.trimmed().isEmpty() ? QString() : root;
+    if (path.isNull()) {
+        // A list of rows stays all its rows; only a document is searched for its rows.
+        if (keepRows)
+            return data;
+        const std::optional<QString> found = Data::findRoot(data);
+        if (!found)
+            return data;
+        path = *found;
+    }
+    const std::optional<DotNotation> notation = DotNotation::fromString(path);
+    if (!notation)
+        return data;
+    return Data::fromDotNotation(data, *notation).value_or(Data());
+}
+
+QString csvField(QString text) {
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
+        text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    return text;
+}
+
+} // namespace
+
+std::optional<DotNotation> DotNotation::fromString(const QString& text) {
+    if (text.isNull())
+        return std::nullopt;
+    std::vector<NotationSegment> segments;
+    const QStringList pieces = text.split(QLatin1Char('.'));
+    segments.reserve(size_t(pieces.size()));
+    for (const QString& piece : pieces) {
+        const QStringList parts = piece.split(QLatin1Char(':'));
+        NotationSegment segment{parts[0].trimmed(), 0};
+        if (parts.size() > 1) {
+            const QString offset = parts[1].trimmed();
+            segment.offset = offset == QLatin1String("*") ? -1 : S::toInt(offset).value_or(0);
+        }
+        segments.push_back(std::move(segment));
+    }
+    return DotNotation(std::move(segments), text);
+}
+
+Data::Data()
+    : m_rows(std::make_shared<ValueList>()) {}
+
+Data::Data(const Value& data) {
+    if (data.isList())
+        m_rows = data.listPtr();
+    else if (data.isNone())
+        m_rows = std::make_shared<ValueList>();
+    else
+        m_rows = std::make_shared<ValueList>(ValueList{data});
+}
+
+Data Data::from(const Value& value, const QString& root) {
+    if (value.isList())
+        return narrow(Data(value), root, true);
+    if (value.isText()) {
+        if (value.toText().trimmed().startsWith(QLatin1Char('<')))
+            return narrow(fromXml(value.toText()).value_or(Data()), root, false);
+        bool wasList = false;
+        const std::optional<Data> rows = rowsFromJson(value.toText(), &wasList);
+        return rows ? narrow(*rows, root, wasList) : Data();
+    }
+    return Data();
+}
+
+Data Data::from(const Data& data, const QString& root) {
+    return narrow(data, root, false);
+}
+
+std::optional<Data> Data::fromJson(const QString& text) {
+    return rowsFromJson(text, nullptr);
+}
+
+std::optional<Data> Data::fromXml(const QString& text) {
+    QString cleaned = text.trimmed();
+    cleaned.replace(QStringLiteral(">\n"), QStringLiteral(">"));
+    static const QRegularExpression between(QStringLiteral(R"(>\s+<)"));
+    cleaned.replace(between, QStringLiteral("><"));
+    const QByteArray utf8 = cleaned.toUtf8();
+    pugi::xml_document doc;
+    const pugi::xml_parse_result result =
+        doc.load_buffer(utf8.constData(), size_t(utf8.size()),
+                        pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi,
+                        pugi::encoding_utf8);
+    if (!result) {
+        Log::error(QStringLiteral("Unable to parse data document from string to xml document"), kCaller);
+        return std::nullopt;
+    }
+    auto document = std::make_shared<ValueMap>();
+    for (const pugi::xml_node& node : doc.children())
+        if (node.type() == pugi::node_element)
+            convertElement(node, *document);
+    return Data(Value(std::move(document)));
+}
+
+std::optional<QString> Data::findRoot(const Data& data) {
+    // Several rows are already the rows: there is no container to descend into.
+    if (data.length() != 1)
+        return std::nullopt;
+    QStringList path;
+    Value current = data[0];
+    while (current.isMap() && current.asMap().size() == 1) {
+        const auto& [key, entry] = current.asMap().at(0);
+        path.append(key);
+        current = entry;
+        // A map whose first value is a text is a row, not a container of rows.
+        if (current.isMap() && !current.asMap().isEmpty() && current.asMap().at(0).second.isText())
+            break;
+    }
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.join(QLatin1Char('.'));
+}
+
+std::optional<Data> Data::fromDotNotation(const Data& data, const DotNotation& path) {
+    if (data.isEmpty())
+        return std::nullopt;
+    if (path.isEmpty())
+        return data;
+    Value current = data.toValue();
+    for (const NotationSegment& segment : path) {
+        if (current.isMap()) {
+            const Value* entry = current.asMap().find(segment.name);
+            if (!entry)
+                return Data();
+            current = *entry;
+        } else if (current.isList()) {
+            const ValueList& list = current.asList();
+            if (segment.offset < 0 || segment.offset >= qint64(list.size()))
+                return Data();
+            current = list[size_t(segment.offset)];
+            if (current.isMap())
+                if (const Value* entry = current.asMap().find(segment.name))
+                    current = *entry;
+        } else {
+            return Data();
+        }
+    }
+    return Data(current);
+}
+
+Value Data::readValue(const Value& row, const QString& path) {
+    if (row.isNone() || path.isNull())
+        return {};
+    Value current = row;
+    if (current.isList()) {
+        if (current.asList().empty())
+            return {};
+        current = current.asList().front();
+    }
+    const std::optional<DotNotation> notation = DotNotation::fromString(path);
+    if (!notation)
+        return {};
+    for (const NotationSegment& segment : *notation) {
+        if (current.isMap()) {
+            const ValueMap& map = current.asMap();
+            const Value* entry = map.find(segment.name);
+            if (!entry)
+                entry = map.find(QLatin1Char('_') + segment.name);
+            if (!entry)
+                return {};
+            current = *entry;
+            if (current.isMap()) {
+                if (segment.offset > 0)
+                    return {};
+            } else if (current.isList()) {
+                const qint64 length = qint64(current.asList().size());
+                if (segment.offset >= 0 && segment.offset < length)
+                    current = current.asList()[size_t(segment.offset)];
+                else if (segment.offset != -1)
+                    return {};
+            }
+        } else if (current.isList()) {
+            const ValueList& list = current.asList();
+            if (segment.offset < 0 || segment.offset >= qint64(list.size()))
+                return {};
+            current = list[size_t(segment.offset)];
+            if (current.isMap())
+                if (const Value* entry = current.asMap().find(segment.name))
+                    current = *entry;
+        } else {
+            return {};
+        }
+    }
+    if (current.isMap())
+        if (const Value* v = current.asMap().find(QStringLiteral("value")))
+            return *v;
+    return current;
+}
+
+void Data::writeValue(const Value& row, const QString& path, const Value& value) {
+    const std::optional<DotNotation> notation = DotNotation::fromString(path);
+    if (!notation || notation->isEmpty())
+        return;
+    Value current = row;
+    const auto& segments = notation->segments();
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
+        const NotationSegment& segment = segments[i];
+        if (current.isMap()) {
+            if (segment.offset > 0)
+                return;
+            ValueMap& map = current.asMap();
+            Value* entry = map.find(segment.name);
+            // A missing step is made as a map, so that the value lands where the path says.
+            if (!entry) {
+                map.insert(segment.name, Value::map());
+                entry = map.find(segment.name);
+            }
+            current = *entry;
+        }
+        if (current.isList()) {
+            const qint64 length = qint64(current.asList().size());
+            if (segment.offset >= length || segment.offset < -1)
+                return;
+            if (segment.offset >= 0)
+                current = current.asList()[size_t(segment.offset)];
+        }
+    }
+    if (current.isMap())
+        current.asMap().insert(segments.back().name, value);
+}
+
+Data Data::clone() const {
+    Data copy;
+    copy.m_rows->reserve(m_rows->size());
+    for (const Value& row : *m_rows)
+        copy.m_rows->push_back(row.deepCopy());
+    return copy;
+}
+
+QString Data::toCsv() const {
+    QStringList columns;
+    if (!isEmpty() && at(0).isMap())
+        columns = at(0).asMap().keys();
+    QString out;
+    QStringList fields;
+    for (const QString& column : columns)
+        fields.append(csvField(column));
+    out += fields.join(QStringLiteral(", ")) + QLatin1Char('\n');
+    if (!columns.isEmpty()) {
+        qsizetype begun = 0;
+        for (const Value& row : *m_rows) {
+            ++begun;
+            if (!row.isMap()) {
+                Log::debug(QStringLiteral("Error - Creating CSV column[%1]").arg(begun), kCaller);
+                Log::exception(QStringLiteral("A row to write as CSV is not a map: ") +
+                                   S::toStr(row).value_or(QStringLiteral("null")),
+                               kCaller);
+                return {};
+            }
+            fields.clear();
+            const ValueMap& map = row.asMap();
+            for (const QString& column : columns) {
+                const Value* entry = map.find(column);
+                fields.append(
+                    csvField(entry ? S::toStr(*entry).value_or(QStringLiteral("null")) : QString()));
+            }
+            out += fields.join(QStringLiteral(", ")) + QLatin1Char('\n');
+        }
+    }
+    out.chop(1);
+    return out + QStringLiteral("\r\n");
+}
+
+} // namespace vyn

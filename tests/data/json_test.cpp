@@ -1,0 +1,73 @@
+#include "data/json.h"
+
+#include "helper/s.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace vyn {
+namespace {
+
+TEST(JsonTest, ReadsEveryKindKeepingOrderAndNumberKinds) {
+    const auto v = Json::parse(QString::fromUtf8(
+        R"({"z":1,"a":1.0,"big":18446744073709551615,"t":"é\n\u00e9","n":null,"b":false,"l":[1,[2],{}],"neg":-9223372036854775808})"));
+    ASSERT_TRUE(v && v->isMap());
+    const ValueMap& m = v->asMap();
+    EXPECT_EQ(m.keys(), QStringList({"z", "a", "big", "t", "n", "b", "l", "neg"}));
+    EXPECT_TRUE(m.value("z").isInt());
+    EXPECT_TRUE(m.value("a").isDouble());
+    EXPECT_TRUE(m.value("big").isDouble());
+    EXPECT_EQ(m.value("t"), Value(QString::fromUtf8("é\né")));
+    EXPECT_TRUE(m.value("n").isNone());
+    EXPECT_TRUE(m.contains("n"));
+    EXPECT_EQ(m.value("b"), Value(false));
+    EXPECT_EQ(m.value("l").asList().size(), 3u);
+    EXPECT_EQ(m.value("neg"), Value(std::numeric_limits<qint64>::min()));
+}
+
+TEST(JsonTest, RejectsWhatIsNotJson) {
+    for (const char* bad : {"", "{", "{'a':1}", "[1,]", "{\"a\":1} x", "nul"}) {
+        QString error;
+        EXPECT_FALSE(Json::parse(bad, &error)) << bad;
+        EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+    const auto scalar = Json::parse(" 42 ");
+    ASSERT_TRUE(scalar);
+    EXPECT_EQ(*scalar, Value(qint64(42)));
+    const auto null = Json::parse("null");
+    ASSERT_TRUE(null);
+    EXPECT_TRUE(null->isNone());
+}
+
+TEST(JsonTest, DuplicateKeysKeepTheFirstPlaceAndTheLastValue) {
+    const auto v = Json::parse(R"({"a":1,"b":2,"a":3})");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->asMap().keys(), QStringList({"a", "b"}));
+    EXPECT_EQ(v->asMap().value("a"), Value(3));
+}
+
+TEST(JsonTest, WritesCompactTextThatReadsBack) {
+    const Value v = Value::map({{"s", QString::fromUtf8("q\"\\\n\t\x01é")},
+                                {"i", qint64(-5)},
+                                {"d", 1.0},
+                                {"nan", std::nan("")},
+                                {"l", Value::list({true, Value(), 0.25})},
+                                {"m", Value::map()}});
+    const QString text = Json::write(v);
+    EXPECT_EQ(text, QString::fromUtf8(
+                        R"({"s":"q\"\\\n\t\u0001é","i":-5,"d":1.0,"nan":null,"l":[true,null,0.25],"m":{}})"));
+    const auto back = Json::parse(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->asMap().value("s"), v.asMap().value("s"));
+    EXPECT_TRUE(back->asMap().value("d").isDouble());
+    EXPECT_EQ(Json::write(DateTime{0, true}), "\"1970-01-01 00:00:00.000Z\"");
+}
+
+} // namespace
+} // namespace vyn
