@@ -1,0 +1,351 @@
+#include "eval/decimal.h"
+
+#include "eval/eval_error.h"
+#include "helper/s.h"
+
+#include <boost/multiprecision/cpp_int.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <string>
+
+namespace vyn {
+
+namespace {
+
+namespace mp = boost::multiprecision;
+using i128 = __int128;
+
+/// mantissa * 10^exponent; `big` holds the digits when they do not fit 18 decimal digits.
+struct Dec {
+    qint64 mantissa = 0;
+    int exponent = 0;
+    bool isBig = false;
+    mp::cpp_int big;
+};
+
+[[noreturn]] void fail(const QString& message) {
+    throw EvalError(message);
+}
+
+i128 pow10(int n) {
+    i128 r = 1;
+    for (int i = 0; i < n; ++i)
+        r *= 10;
+    return r;
+}
+
+mp::cpp_int bigPow10(int n) {
+    return mp::pow(mp::cpp_int(10), unsigned(n));
+}
+
+/// Parses a decimal number text into `out`; false when the text is no decimal number.
+bool parseDecimal(QStringView text, Dec& out, bool& outOfRange) {
+    outOfRange = false;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
+    std::string digits;
+    int fraction = 0;
+    int count = 0;
+    auto isDigit = [&](qsizetype k) { return k < n && text[k].unicode() >= '0' && text[k].unicode() <= '9'; };
+    while (isDigit(i)) {
+        digits.push_back(char(text[i++].unicode()));
+        ++count;
+    }
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        if (!isDigit(i))
+            return false;
+        while (isDigit(i)) {
+            digits.push_back(char(text[i++].unicode()));
+            ++fraction;
+            ++count;
+        }
+    }
+    if (count == 0)
+        return false;
+    qint64 exponent = 0;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        ++i;
+        bool expNegative = false;
+        if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+            expNegative = text[i++] == QLatin1Char('-');
+        if (!isDigit(i))
+            return false;
+        while (isDigit(i)) {
+            // Saturate: anything this large is out of range anyway.
+            if (exponent < 1'000'000'000)
+                exponent = exponent * 10 + (text[i].unicode() - '0');
+            ++i;
+        }
+        if (expNegative)
+            exponent = -exponent;
+    }
+    if (i != n)
+        return false;
+
+    const size_t firstNonZero = digits.find_first_not_of('0');
+    if (firstNonZero == std::string::npos) {
+        out = Dec{};
+        return true;
+    }
+    digits.erase(0, firstNonZero);
+    exponent -= fraction;
+    const qint64 leading = exponent + qint64(digits.size()) - 1;
+    if (qint64(digits.size()) > DecimalArithmetic::kMaxDigits || leading > DecimalArithmetic::kMaxExponent ||
+        leading < -DecimalArithmetic::kMaxExponent) {
+        outOfRange = true;
+        return false;
+    }
+    out.exponent = int(exponent);
+    if (digits.size() <= 18) {
+        qint64 m = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), m);
+        out.mantissa = negative ? -m : m;
+        out.isBig = false;
+    } else {
+        out.big = mp::cpp_int(digits);
+        if (negative)
+            out.big = -out.big;
+        out.isBig = true;
+    }
+    return true;
+}
+
+Dec toDecimal(const Value& v) {
+    Dec d;
+    switch (v.kind()) {
+    case Value::Kind::Int:
+        d.mantissa = v.toInt();
+        if (d.mantissa == std::numeric_limits<qint64>::min()) {
+            d.isBig = true;
+            d.big = mp::cpp_int(d.mantissa);
+        }
+        return d;
+    case Value::Kind::Double: {
+        const double x = v.toDouble();
+        if (!std::isfinite(x))
+            fail(QStringLiteral("Not a decimal number: ") + S::realToText(x));
+        // An integral real below 2^53 has exactly its integer as shortest digits.
+        if (std::fabs(x) < 9007199254740992.0 && x == std::trunc(x)) {
+            d.mantissa = qint64(x);
+            return d;
+        }
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+        bool outOfRange = false;
+        if (!parseDecimal(QString::fromLatin1(buf, int(res.ptr - buf)), d, outOfRange))
+            fail(QStringLiteral("Not a decimal number: ") + S::realToText(x));
+        return d;
+    }
+    case Value::Kind::Text: {
+        bool outOfRange = false;
+        if (!parseDecimal(v.toText(), d, outOfRange))
+            fail((outOfRange ? QStringLiteral("Number out of range: ")
+                             : QStringLiteral("Not a decimal number: ")) +
+                 v.toText().left(40));
+        return d;
+    }
+    case Value::Kind::None:
+    case Value::Kind::Bool:
+    case Value::Kind::List:
+    case Value::Kind::Map:
+        fail(QStringLiteral("Not a decimal number: ") + QLatin1String(Value::kindName(v.kind())));
+    default: {
+        const auto text = S::toStr(v);
+        bool outOfRange = false;
+        if (!text || !parseDecimal(*text, d, outOfRange))
+            fail(QStringLiteral("Not a decimal number: ") + text.value_or(QStringLiteral("null")).left(40));
+        return d;
+    }
+    }
+}
+
+mp::cpp_rational toRational(const Dec& d) {
+    mp::cpp_int m = d.isBig ? d.big : mp::cpp_int(d.mantissa);
+    if (d.exponent >= 0)
+        return mp::cpp_rational(m * bigPow10(d.exponent));
+    return mp::cpp_rational(m, bigPow10(-d.exponent));
+}
+
+/// A big integer as the nearest real.
+double bigToDouble(const mp::cpp_int& v) {
+    const std::string s = v.str();
+    double d = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (ec == std::errc::result_out_of_range)
+        return s[0] == '-' ? -std::numeric_limits<double>::infinity()
+                           : std::numeric_limits<double>::infinity();
+    return d;
+}
+
+double rationalToDouble(const mp::cpp_rational& r) {
+    return bigToDouble(mp::numerator(r)) / bigToDouble(mp::denominator(r));
+}
+
+i128 abs128(i128 v) {
+    return v < 0 ? -v : v;
+}
+
+i128 gcd128(i128 a, i128 b) {
+    a = abs128(a);
+    b = abs128(b);
+    while (b != 0) {
+        const i128 t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+/// p / q in lowest terms, each converted to a real, then divided.
+double fractionToDouble(i128 p, i128 q) {
+    if (q < 0) {
+        p = -p;
+        q = -q;
+    }
+    const i128 g = gcd128(p, q);
+    if (g > 1) {
+        p /= g;
+        q /= g;
+    }
+    return double(p) / double(q);
+}
+
+/// r * 10^e as a real, when it can be done in 128 bits; false otherwise.
+bool scaledToDouble(i128 r, int e, double& out) {
+    if (r == 0) {
+        out = 0.0;
+        return true;
+    }
+    if (e >= 0) {
+        if (e > 18)
+            return false;
+        const i128 limit = (std::numeric_limits<i128>::max() / pow10(18));
+        if (abs128(r) > limit)
+            return false;
+        out = double(r * pow10(e));
+        return true;
+    }
+    if (-e > 36)
+        return false;
+    out = fractionToDouble(r, pow10(-e));
+    return true;
+}
+
+double bigApply(char op, const Dec& a, const Dec& b) {
+    const mp::cpp_rational x = toRational(a);
+    const mp::cpp_rational y = toRational(b);
+    switch (op) {
+    case '+':
+        return rationalToDouble(x + y);
+    case '-':
+        return rationalToDouble(x - y);
+    case '*':
+        return rationalToDouble(x * y);
+    case '/':
+        if (y == 0)
+            fail(QStringLiteral("Division by zero"));
+        return rationalToDouble(x / y);
+    case '%': {
+        if (y == 0)
+            fail(QStringLiteral("Division by zero"));
+        const mp::cpp_rational q = x / y;
+        const mp::cpp_int truncated = mp::numerator(q) / mp::denominator(q);
+        mp::cpp_rational r = x - y * mp::cpp_rational(truncated);
+        if (r != 0 && x < 0)
+            r += mp::abs(y);
+        return rationalToDouble(r);
+    }
+    }
+    fail(QStringLiteral("Unknown operator"));
+}
+
+} // namespace
+
+bool DecimalArithmetic::isDecimalText(QStringView text) {
+    Dec d;
+    bool outOfRange = false;
+    return parseDecimal(text, d, outOfRange) || outOfRange;
+}
+
+double DecimalArithmetic::apply(char op, const Value& left, const Value& right) {
+    // Two integers: the common case of bound expressions, exact in 128 bits.
+    if (left.isInt() && right.isInt()) {
+        const i128 a = left.toInt();
+        const i128 b = right.toInt();
+        switch (op) {
+        case '+':
+            return double(a + b);
+        case '-':
+            return double(a - b);
+        case '*':
+            return double(a * b);
+        case '/':
+            if (b == 0)
+                fail(QStringLiteral("Division by zero"));
+            return fractionToDouble(a, b);
+        case '%': {
+            if (b == 0)
+                fail(QStringLiteral("Division by zero"));
+            i128 r = a % b;
+            if (r != 0 && a < 0)
+                r += abs128(b);
+            return double(r);
+        }
+        }
+    }
+
+    const Dec a = toDecimal(left);
+    const Dec b = toDecimal(right);
+    if (a.isBig || b.isBig)
+        return bigApply(op, a, b);
+
+    const int e = std::min(a.exponent, b.exponent);
+    const int da = a.exponent - e;
+    const int db = b.exponent - e;
+    double out = 0;
+    switch (op) {
+    case '*':
+        if (scaledToDouble(i128(a.mantissa) * b.mantissa, a.exponent + b.exponent, out))
+            return out;
+        break;
+    case '+':
+    case '-':
+    case '%':
+        if (da <= 18 && db <= 18) {
+            const i128 x = i128(a.mantissa) * pow10(da);
+            const i128 y = i128(b.mantissa) * pow10(db);
+            i128 r = 0;
+            if (op == '+') {
+                r = x + y;
+            } else if (op == '-') {
+                r = x - y;
+            } else {
+                if (y == 0)
+                    fail(QStringLiteral("Division by zero"));
+                r = x % y;
+                if (r != 0 && x < 0)
+                    r += abs128(y);
+            }
+            if (scaledToDouble(r, e, out))
+                return out;
+        }
+        break;
+    case '/':
+        if (b.mantissa == 0)
+            fail(QStringLiteral("Division by zero"));
+        if (da <= 18 && db <= 18)
+            return fractionToDouble(i128(a.mantissa) * pow10(da), i128(b.mantissa) * pow10(db));
+        break;
+    }
+    return bigApply(op, a, b);
+}
+
+} // namespace vyn

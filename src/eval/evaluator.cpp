@@ -1,0 +1,355 @@
+#include "eval/evaluator.h"
+
+#include "eval/decimal.h"
+#include "eval/eval_error.h"
+#include "helper/log.h"
+#include "helper/s.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vyn {
+
+namespace {
+
+[[noreturn]] void fail(const QString& message) {
+    throw EvalError(message);
+}
+
+QString describe(const Value& v) {
+    return QLatin1String(Value::kindName(v.kind()));
+}
+
+[[noreturn]] void badOperands(const QString& op, const Value& a, const Value& b) {
+    fail(QStringLiteral("Operator %1 cannot take %2 and %3").arg(op, describe(a), describe(b)));
+}
+
+/// a ^ b in 64-bit integers that wrap around, by repeated squaring.
+qint64 wrappingPower(qint64 base, qint64 exponent) {
+    quint64 result = 1;
+    quint64 b = quint64(base);
+    quint64 e = quint64(exponent);
+    while (e) {
+        if (e & 1)
+            result *= b;
+        b *= b;
+        e >>= 1;
+    }
+    return qint64(result);
+}
+
+/// Orders two numbers exactly (an integer beyond 2^53 against a real included); NaN is unordered.
+std::partial_ordering compareNumbers(const Value& a, const Value& b) {
+    if (a.isInt() && b.isInt())
+        return a.toInt() <=> b.toInt();
+    const long double x =
+        a.isInt() ? static_cast<long double>(a.toInt()) : static_cast<long double>(a.toDouble());
+    const long double y =
+        b.isInt() ? static_cast<long double>(b.toInt()) : static_cast<long double>(b.toDouble());
+    return x <=> y;
+}
+
+} // namespace
+
+const Value* EvalContext::find(const QString& name) const {
+    if (m_map)
+        return m_map->find(name);
+    if (m_placeholders) {
+        const int index = placeholderIndex(name);
+        if (index >= 0 && size_t(index) < m_placeholders->size())
+            return &(*m_placeholders)[size_t(index)];
+    }
+    if (m_builtins) {
+        const auto it = m_builtins->constFind(name);
+        if (it != m_builtins->constEnd())
+            return &it.value();
+    }
+    if (m_extra)
+        return m_extra->find(name);
+    return nullptr;
+}
+
+int EvalContext::placeholderIndex(QStringView name) {
+    if (name.size() < 5 || !name.startsWith(QLatin1String("___V")) || name[4] == QLatin1Char('0'))
+        return -1;
+    int n = 0;
+    for (qsizetype i = 4; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c < '0' || c > '9' || n > 100'000'000)
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n - 1;
+}
+
+QString EvalContext::placeholderName(int index) {
+    static const QList<QString> common = [] {
+        QList<QString> names;
+        for (int i = 0; i < 64; ++i)
+            names.append(QStringLiteral("___V") + QString::number(i + 1));
+        return names;
+    }();
+    if (index >= 0 && index < common.size())
+        return common[index];
+    return QStringLiteral("___V") + QString::number(index + 1);
+}
+
+bool ExpressionEvaluator::isVariable(const Expression& expression) {
+    if (expression.kind() == Expression::Kind::Variable)
+        return true;
+    if (expression.kind() != Expression::Kind::Member)
+        return false;
+    const QString printed = expression.toString();
+    return printed.contains(QLatin1Char('.')) && !printed.contains(QLatin1Char('(')) &&
+           !printed.contains(QLatin1Char('['));
+}
+
+Value ExpressionEvaluator::eval(const ExprPtr& expression, const EvalContext& context) const {
+    if (!expression)
+        fail(QStringLiteral("Must not be null"));
+    const Expression& e = *expression;
+    switch (e.kind()) {
+    case Expression::Kind::Literal:
+        return evalLiteral(static_cast<const Literal&>(e), context);
+    case Expression::Kind::Variable:
+        return evalVariable(static_cast<const Variable&>(e), context);
+    case Expression::Kind::This: {
+        const Value* self = context.find(QStringLiteral("this"));
+        return self ? *self : Value();
+    }
+    case Expression::Kind::Member:
+        return evalMemberExpression(static_cast<const MemberExpression&>(e), context);
+    case Expression::Kind::Index:
+        return evalIndexExpression(static_cast<const IndexExpression&>(e), context);
+    case Expression::Kind::Call:
+        return evalCallExpression(static_cast<const CallExpression&>(e), context);
+    case Expression::Kind::Unary:
+        return evalUnaryExpression(static_cast<const UnaryExpression&>(e), context);
+    case Expression::Kind::Binary:
+        return evalBinaryExpression(static_cast<const BinaryExpression&>(e), context);
+    case Expression::Kind::Conditional:
+        return evalConditionalExpression(static_cast<const ConditionalExpression&>(e), context);
+    }
+    fail(QStringLiteral("Unknown expression type '") + QLatin1String(Expression::kindName(e.kind())) +
+         QLatin1Char('\''));
+}
+
+Value ExpressionEvaluator::evalLiteral(const Literal& e, const EvalContext& context) const {
+    switch (e.type()) {
+    case Literal::Type::Scalar:
+        return e.value();
+    case Literal::Type::List: {
+        ValueList items;
+        items.reserve(e.elements().size());
+        for (const auto& element : e.elements())
+            items.push_back(eval(element, context));
+        return Value::list(std::move(items));
+    }
+    case Literal::Type::Map: {
+        Value result = Value::map();
+        ValueMap& map = result.asMap();
+        for (const auto& [key, value] : e.entries()) {
+            const Value k = eval(key, context);
+            const Value v = eval(value, context);
+            map.insert(S::toStr(k).value_or(QStringLiteral("null")), v);
+        }
+        return result;
+    }
+    }
+    return {};
+}
+
+Value ExpressionEvaluator::evalVariable(const Variable& e, const EvalContext& context) const {
+    const Value* v = context.find(e.name());
+    return v ? *v : Value();
+}
+
+Value ExpressionEvaluator::evalMemberExpression(const MemberExpression&, const EvalContext&) const {
+    fail(QStringLiteral("Member expressions not supported"));
+}
+
+Value ExpressionEvaluator::evalIndexExpression(const IndexExpression& e, const EvalContext& context) const {
+    const Value object = eval(e.object(), context);
+    const Value index = eval(e.index(), context);
+    if (object.isMap()) {
+        const auto key = S::toStr(index);
+        if (!key)
+            return {};
+        const Value* v = object.asMap().find(*key);
+        return v ? *v : Value();
+    }
+    if (object.isList() || object.isText()) {
+        if (!index.isInt())
+            fail(QStringLiteral("Index must be an integer, not ") + describe(index));
+        const qint64 i = index.toInt();
+        const qint64 size = object.isList() ? qint64(object.asList().size()) : qint64(object.toText().size());
+        if (i < 0 || i >= size)
+            fail(QStringLiteral("Index %1 out of range 0..%2").arg(i).arg(size - 1));
+        if (object.isList())
+            return object.asList()[size_t(i)];
+        return Value(QString(object.toText().at(i)));
+    }
+    fail(QStringLiteral("Cannot index ") + describe(object));
+}
+
+Value ExpressionEvaluator::evalCallExpression(const CallExpression& e, const EvalContext& context) const {
+    const ExprPtr& callee = e.callee();
+    auto evalArguments = [&] {
+        ValueList args;
+        args.reserve(e.arguments().size());
+        for (const auto& argument : e.arguments())
+            args.push_back(eval(argument, context));
+        return args;
+    };
+    auto call = [](const Value& function, const ValueList& args) -> Value {
+        if (!function.isFunction())
+            fail(QStringLiteral("Not a function: ") + describe(function));
+        const Function& f = *function.function();
+        if (!f.accepts(int(args.size())))
+            fail(QStringLiteral("Function %1 does not take %2 arguments").arg(f.name).arg(args.size()));
+        return f.call(args);
+    };
+
+    if (callee->kind() == Expression::Kind::Member) {
+        const auto& member = static_cast<const MemberExpression&>(*callee);
+        if (!isVariable(*member.object()))
+            fail(QStringLiteral("Member expressions not supported"));
+        // A method call on an element: handed to the context's "execute" as texts and argument values.
+        auto resolve = [&](const QString& name) {
+            if (name.startsWith(QLatin1String("___V"))) {
+                const Value* v = context.find(name);
+                if (v && v->isText())
+                    return v->toText();
+            }
+            return name;
+        };
+        const QString object = resolve(member.object()->toString());
+        const QString method = resolve(member.property().name);
+        const Value* execute = context.find(QStringLiteral("execute"));
+        if (!execute || !execute->isFunction())
+            fail(QStringLiteral("No function execute for ") + object + QLatin1Char('.') + method);
+        ValueList args = evalArguments();
+        return call(*execute, ValueList{Value(object), Value(method), Value::list(std::move(args))});
+    }
+
+    const Value function = eval(callee, context);
+    const ValueList args = evalArguments();
+    return call(function, args);
+}
+
+Value ExpressionEvaluator::evalUnaryExpression(const UnaryExpression& e, const EvalContext& context) const {
+    const Value v = eval(e.argument(), context);
+    const char16_t op = e.op().at(0).unicode();
+    switch (op) {
+    case '+':
+        return v;
+    case '-':
+        if (v.isInt())
+            return Value(qint64(0 - quint64(v.toInt())));
+        if (v.isDouble())
+            return Value(-v.toDouble());
+        break;
+    case '!':
+        if (v.isBool())
+            return Value(!v.toBool());
+        break;
+    case '~':
+        if (v.isInt())
+            return Value(~v.toInt());
+        break;
+    }
+    fail(QStringLiteral("Operator %1 cannot take %2").arg(e.op(), describe(v)));
+}
+
+Value ExpressionEvaluator::evalBinaryExpression(const BinaryExpression& e, const EvalContext& context) const {
+    const QString& op = e.op();
+    const Value left = eval(e.left(), context);
+
+    if (op.size() == 2 && op[0] == op[1]) {
+        const char16_t c = op[0].unicode();
+        if (c == '|' || c == '&') {
+            if (!left.isBool())
+                badOperands(op, left, Value());
+            if (left.toBool() == (c == '|'))
+                return left;
+            const Value right = eval(e.right(), context);
+            if (!right.isBool())
+                badOperands(op, left, right);
+            return right;
+        }
+        if (c == '?')
+            return left.isNone() ? eval(e.right(), context) : left;
+    }
+
+    const Value right = eval(e.right(), context);
+    const char16_t c0 = op[0].unicode();
+    if (op.size() == 1) {
+        switch (c0) {
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '%':
+            return Value(DecimalArithmetic::apply(char(c0), left, right));
+        case '|':
+        case '&':
+            if (left.isInt() && right.isInt())
+                return Value(c0 == '|' ? (left.toInt() | right.toInt()) : (left.toInt() & right.toInt()));
+            if (left.isBool() && right.isBool())
+                return Value(c0 == '|' ? (left.toBool() || right.toBool())
+                                       : (left.toBool() && right.toBool()));
+            badOperands(op, left, right);
+        case '^':
+            if (!left.isNumber() || !right.isNumber())
+                badOperands(op, left, right);
+            if (left.isInt() && right.isInt() && right.toInt() >= 0)
+                return Value(wrappingPower(left.toInt(), right.toInt()));
+            return Value(std::pow(left.toNumber(), right.toNumber()));
+        case '<':
+        case '>': {
+            if (!left.isNumber() || !right.isNumber())
+                badOperands(op, left, right);
+            const auto order = compareNumbers(left, right);
+            return Value(c0 == '<' ? order < 0 : order > 0);
+        }
+        }
+        badOperands(op, left, right);
+    }
+
+    if (op == QLatin1String("=="))
+        return Value(left == right);
+    if (op == QLatin1String("!="))
+        return Value(left != right);
+    if (op == QLatin1String("<=") || op == QLatin1String(">=")) {
+        if (!left.isNumber() || !right.isNumber())
+            badOperands(op, left, right);
+        const auto order = compareNumbers(left, right);
+        return Value(c0 == '<' ? order <= 0 : order >= 0);
+    }
+    if (op == QLatin1String("<<") || op == QLatin1String(">>")) {
+        if (!left.isInt() || !right.isInt())
+            badOperands(op, left, right);
+        const qint64 a = left.toInt();
+        const qint64 n = right.toInt();
+        if (n < 0)
+            fail(QStringLiteral("Negative shift count"));
+        if (c0 == '<')
+            return Value(n >= 64 ? qint64(0) : qint64(quint64(a) << n));
+        return Value(n >= 64 ? (a < 0 ? qint64(-1) : qint64(0)) : (a >> n));
+    }
+    badOperands(op, left, right);
+}
+
+Value ExpressionEvaluator::evalConditionalExpression(const ConditionalExpression& e,
+                                                     const EvalContext& context) const {
+    bool test = false;
+    try {
+        const Value v = eval(e.test(), context);
+        test = v.isBool() && v.toBool();
+    } catch (const std::exception&) {
+        Log::debug(QStringLiteral("Expression is invalid ") + e.test()->toString(), QStringLiteral("eval"));
+    }
+    return eval(test ? e.consequent() : e.alternate(), context);
+}
+
+} // namespace vyn
