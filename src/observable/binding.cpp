@@ -1,0 +1,224 @@
+#include "observable/binding.h"
+
+#include "helper/s.h"
+#include "observable/application_context.h"
+#include "observable/scope_manager.h"
+
+#include <QRegularExpression>
+
+namespace vyn {
+
+namespace {
+
+const QRegularExpression& bindingPattern() {
+    static const QRegularExpression pattern(QStringLiteral(R"(\{(\s*?\S[a-zA-Z0-9.:_-]*?\s*?)\})"));
+    return pattern;
+}
+
+// Reads the value at a dotted path of a row or a list of rows.
+Value readPath(const Value& value, const QString& path) {
+    // Wired to the row-list reader once it is available.
+    Q_UNUSED(value);
+    Q_UNUSED(path);
+    return {};
+}
+
+QString textOf(const Value& v) {
+    return S::toStr(v).value_or(QString());
+}
+
+QString escapeXml(QString text) {
+    text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    text.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    text.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    return text;
+}
+
+/// Replaces every match of `pattern` by `replacement` taken literally.
+QString replaceMatches(const QString& text, const QRegularExpression& pattern, const QString& replacement) {
+    QString result;
+    qsizetype last = 0;
+    auto it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        result += QStringView(text).mid(last, m.capturedStart() - last);
+        result += replacement;
+        last = m.capturedEnd();
+    }
+    if (last == 0)
+        return text;
+    result += QStringView(text).mid(last);
+    return result;
+}
+
+} // namespace
+
+QString Binding::toKey(const QString& source, const QString& property) {
+    if (source.isNull())
+        return {};
+    const QString p = property.isNull() ? QStringLiteral("value") : property;
+    return (source + QLatin1Char('.') + p).toLower();
+}
+
+std::optional<Binding> Binding::fromString(const QString& text) {
+    if (text.isNull())
+        return std::nullopt;
+    Binding b;
+    b.m_signature = text.trimmed();
+    QString inner = b.m_signature;
+    if (inner.startsWith(QLatin1Char('{')))
+        inner.remove(0, 1);
+    if (inner.endsWith(QLatin1Char('}')))
+        inner.chop(1);
+    QStringList parts = inner.split(QLatin1Char('.'));
+
+    if (parts.size() >= 2) {
+        const QString first = parts.first().trimmed();
+        if (ScopeManager* manager = ApplicationContext::scopeManager(); manager && manager->hasScope(first)) {
+            b.m_scope = first;
+            parts.removeFirst();
+        }
+    }
+
+    QString source = parts.takeFirst().trimmed();
+    if (source.contains(QLatin1Char(':'))) {
+        const QStringList pieces = source.split(QLatin1Char(':'));
+        source = pieces[0].trimmed();
+        b.m_offset = S::toInt(pieces[1]);
+    }
+    b.m_source = source;
+
+    if (!parts.isEmpty()) {
+        QString property = parts.takeFirst().trimmed();
+        if (property.contains(QLatin1Char(':'))) {
+            const QStringList pieces = property.split(QLatin1Char(':'));
+            property = pieces[0].trimmed();
+            b.m_offset = S::toInt(pieces[1]);
+        }
+        b.m_property = property;
+    }
+    if (!parts.isEmpty())
+        b.m_path = parts.join(QLatin1Char('.'));
+    if (S::isNullOrEmpty(b.m_property))
+        b.m_property = QStringLiteral("value");
+
+    if (b.m_source.isEmpty())
+        return std::nullopt;
+    return b;
+}
+
+Value Binding::translate(const Value& value) const {
+    if (value.isNone() || value.isText() || !value.isList())
+        return value;
+    Value v = value;
+    if (m_offset && *m_offset >= 0 && *m_offset < qint64(value.asList().size()))
+        v = value.asList()[size_t(*m_offset)];
+    if (!m_path.isNull())
+        return readPath(v, m_path);
+    return v;
+}
+
+QString Binding::name() const {
+    QString result = key();
+    if (m_path.isNull())
+        return result;
+    for (const QString& segment : m_path.split(QLatin1Char('.')))
+        result += QLatin1Char('.') + segment.section(QLatin1Char(':'), 0, 0);
+    return result;
+}
+
+QStringList Binding::getBindingStrings(const QString& text) {
+    QStringList result;
+    if (text.isEmpty())
+        return result;
+    auto it = bindingPattern().globalMatch(text);
+    while (it.hasNext())
+        result.append(it.next().captured(0));
+    return result;
+}
+
+QList<Binding> Binding::getBindings(const QString& text) {
+    QList<Binding> result;
+    for (const QString& s : getBindingStrings(text))
+        if (auto b = fromString(s))
+            result.append(std::move(*b));
+    return result;
+}
+
+QStringList Binding::getBindingKeys(const QString& text) {
+    QStringList result;
+    for (const Binding& b : getBindings(text)) {
+        const QString key = b.key();
+        if (!result.contains(key))
+            result.append(key);
+        const QString name = b.name();
+        if (!result.contains(name))
+            result.append(name);
+    }
+    return result;
+}
+
+bool Binding::hasBindings(const QString& text) {
+    return !text.isEmpty() && bindingPattern().match(text).hasMatch();
+}
+
+QString Binding::applyMap(const QString& text, const ValueMap& map, bool caseSensitive) {
+    if (text.isNull())
+        return text;
+    QString result = text;
+    for (const auto& [key, value] : map) {
+        const QString placeholder = QLatin1Char('{') + key + QLatin1Char('}');
+        const QString replacement = textOf(value);
+        if (caseSensitive) {
+            result.replace(placeholder, replacement);
+            continue;
+        }
+        // Keys come from addresses and markup: bound the matching work a pattern may take.
+        const QRegularExpression pattern(QStringLiteral("(*LIMIT_MATCH=100000)") + placeholder,
+                                         QRegularExpression::CaseInsensitiveOption);
+        if (pattern.isValid()) {
+            result = replaceMatches(result, pattern, replacement);
+        } else {
+            result.replace(placeholder.toLower(), replacement);
+            result.replace(placeholder.toUpper(), replacement);
+            result.replace(placeholder, replacement);
+        }
+    }
+    return result;
+}
+
+QString Binding::rowPath() const {
+    return m_path.isNull() ? m_property : m_property + QLatin1Char('.') + m_path;
+}
+
+ValueMap Binding::readValues(const QList<Binding>& bindings, const Value& row) {
+    ValueMap result;
+    if (row.isNone())
+        return result;
+    for (const Binding& b : bindings) {
+        if (b.m_source != QLatin1String("data") || result.contains(b.m_signature))
+            continue;
+        const Value v = readPath(row, b.rowPath());
+        result.insert(b.m_signature, v.isNone() ? Value(QString()) : v);
+    }
+    return result;
+}
+
+QString Binding::replaceValue(const QString& text, const Value& row) {
+    const QList<Binding> bindings = getBindings(text);
+    if (bindings.isEmpty())
+        return text;
+    QString result = text;
+    for (const Binding& b : bindings) {
+        if (b.m_source.toLower() != QLatin1String("data"))
+            continue;
+        const Value v = readPath(row, b.rowPath());
+        const QString replacement = v.isText() ? escapeXml(v.toText()) : textOf(v);
+        result.replace(b.m_signature, replacement);
+    }
+    return result;
+}
+
+} // namespace vyn

@@ -1,0 +1,298 @@
+#include "observable/observable.h"
+
+#include "helper/log.h"
+#include "helper/s.h"
+#include "observable/expression_engine.h"
+#include "observable/scope.h"
+
+#include <exception>
+
+namespace vyn {
+
+namespace {
+
+const char kChangeHandlerTag = 0;
+
+QPair<quintptr, quintptr> identity(const Listener& l) {
+    return {quintptr(l.owner()), quintptr(l.tag())};
+}
+
+} // namespace
+
+Observable::Observable(const QString& key, const Options& options)
+    : m_scope(options.scope)
+    , m_getter(options.getter)
+    , m_setter(options.setter)
+    , m_key(key)
+    , m_lazyEvaluation(options.lazyEvaluation) {}
+
+Observable::~Observable() {
+    detachFromSources();
+}
+
+void Observable::initialize(const Value& initial, const Listener& listener) {
+    Value plain = initial;
+    if (initial.isText()) {
+        QString text = initial.toText();
+        m_bindings = Binding::getBindings(text);
+        if (!m_bindings.isEmpty() && text.contains(QLatin1String("this")) && !m_key.isEmpty()) {
+            // {this.x} names a property of the owner: the owner id is the key's first part.
+            const QString ownerId = m_key.section(QLatin1Char('.'), 0, 0);
+            for (const Binding& b : std::as_const(m_bindings)) {
+                if (b.source() != QLatin1String("this"))
+                    continue;
+                QString replacement = b.signature();
+                replacement.replace(replacement.indexOf(QLatin1String("this")), 4, ownerId);
+                text.replace(b.signature(), replacement);
+            }
+            m_bindings = Binding::getBindings(text);
+        }
+        if (!m_bindings.isEmpty())
+            m_signature = text;
+        m_isEval = isEvalSignature(text);
+        if (m_isEval) {
+            text = getEvalSignature(text);
+            m_signature = text;
+        }
+        if (m_bindings.size() == 1) {
+            const QString t = text.trimmed().toLower();
+            if (t.startsWith(QLatin1String("@{")) && t.endsWith(QLatin1Char('}'))) {
+                m_twoWay = true;
+                text.remove(0, 1);
+                m_signature = text;
+            }
+        }
+        plain = text.isNull() ? Value() : Value(text);
+    }
+    m_bindingSources.resize(size_t(m_bindings.size()));
+
+    if (m_bindings.isEmpty()) {
+        if (auto converted = to(plain))
+            m_storedValue = *converted;
+    }
+    if ((m_isEval && !m_lazyEvaluation) || !m_bindings.isEmpty())
+        onObservableChange(nullptr);
+    if (!listener.isNull())
+        registerListener(listener);
+    if (auto scope = m_scope.lock())
+        scope->registerObservable(shared_from_this());
+    notifyListeners();
+}
+
+Value Observable::value() {
+    return to(m_storedValue).value_or(Value());
+}
+
+Value Observable::get() const {
+    return m_getter ? m_getter() : m_storedValue;
+}
+
+void Observable::set(const Value& value, bool notify) {
+    const Value given = m_setter ? m_setter(value) : value;
+    const std::optional<Value> converted = to(given);
+    if (!converted)
+        return;
+    if (*converted == m_storedValue && converted->kind() == m_storedValue.kind())
+        return;
+    m_storedValue = *converted;
+    if (notify)
+        notifyListeners();
+}
+
+void Observable::registerListener(const Listener& listener) {
+    if (listener.isNull())
+        return;
+    if (!m_listeners)
+        m_listeners = std::make_unique<ListenerSet>();
+    const auto id = identity(listener);
+    if (m_listeners->index.contains(id))
+        return;
+    auto entry = std::make_shared<ListenerEntry>(ListenerEntry{listener, false});
+    m_listeners->index.insert(id, entry.get());
+    m_listeners->entries.push_back(std::move(entry));
+}
+
+void Observable::removeListener(const Listener& listener) {
+    if (!m_listeners)
+        return;
+    const auto it = m_listeners->index.constFind(identity(listener));
+    if (it == m_listeners->index.constEnd())
+        return;
+    (*it)->removed = true;
+    m_listeners->index.erase(it);
+    ++m_listeners->removed;
+    if (m_listeners->index.isEmpty()) {
+        m_listeners.reset();
+        return;
+    }
+    auto& entries = m_listeners->entries;
+    if (m_listeners->removed * 2 > qsizetype(entries.size())) {
+        std::erase_if(entries, [](const auto& e) { return e->removed; });
+        m_listeners->removed = 0;
+    }
+}
+
+bool Observable::hasListeners() const {
+    return m_listeners && !m_listeners->index.isEmpty();
+}
+
+QList<Listener> Observable::listeners() const {
+    QList<Listener> result;
+    if (m_listeners)
+        for (const auto& e : m_listeners->entries)
+            if (!e->removed)
+                result.append(e->listener);
+    return result;
+}
+
+void Observable::notifyListeners() {
+    if (!m_listeners)
+        return;
+    // A listener may add or remove listeners, or drop the last owner of this observable.
+    const auto snapshot = m_listeners->entries;
+    const Ptr keepAlive = weak_from_this().lock();
+    for (const auto& entry : snapshot)
+        if (!entry->removed)
+            entry->listener(*this);
+}
+
+void Observable::clearListeners() {
+    if (!m_listeners)
+        return;
+    for (const auto& e : m_listeners->entries)
+        e->removed = true;
+    m_listeners.reset();
+}
+
+Listener Observable::changeHandler() {
+    std::weak_ptr<Observable> self = weak_from_this();
+    Listener l(
+        this,
+        [self](Observable& changed) {
+            if (auto o = self.lock())
+                o->onObservableChange(&changed);
+        },
+        &kChangeHandlerTag);
+    l.m_dependent = self;
+    return l;
+}
+
+void Observable::onObservableChange(Observable* changed) {
+    // A binding that leads back to this observable (directly or round a cycle) would recompute
+    // forever; the change reaching it again while it recomputes is dropped.
+    if (m_recomputing)
+        return;
+    m_recomputing = true;
+    const Ptr keepAlive = weak_from_this().lock();
+
+    Value result = m_signature.isNull() ? Value() : Value(m_signature);
+    const bool evaluate = m_isEval && !m_lazyEvaluation;
+    std::optional<ValueMap> variables;
+    const auto scope = m_scope.lock();
+    if (!m_bindings.isEmpty() && scope) {
+        QString text = m_signature;
+        bool whole = false;
+        for (const Binding& b : std::as_const(m_bindings)) {
+            const Ptr source = scope->getObservable(b, this);
+            const Value v = source ? b.translate(source->get()) : Value();
+            if (evaluate) {
+                if (!variables)
+                    variables.emplace();
+                variables->insert(b.signature(), v);
+                continue;
+            }
+            if (takesWholeValue() && m_bindings.size() == 1) {
+                QString rest = m_signature;
+                rest.remove(rest.indexOf(b.signature()), b.signature().size());
+                if (rest.trimmed().isEmpty()) {
+                    result = !v.isNone() ? v : (source ? source->get() : Value());
+                    whole = true;
+                    break;
+                }
+            }
+            text.replace(b.signature(), S::toStr(v).value_or(QString()));
+        }
+        if (!evaluate && !whole)
+            result = text;
+    }
+    if (evaluate)
+        result = doEvaluation(m_signature, variables ? &*variables : nullptr);
+    if (changed && changed->partner().get() == this)
+        result = changed->value();
+    set(result);
+    m_recomputing = false;
+}
+
+ValueMap Observable::getVariables() const {
+    ValueMap result;
+    for (qsizetype i = 0; i < m_bindings.size(); ++i) {
+        const Binding& b = m_bindings[i];
+        // Each binding reads the source it resolved to, so bindings that differ only in their scope
+        // id keep their own values.
+        const Ptr source = m_bindingSources[size_t(i)].lock();
+        result.insert(b.signature(), source ? b.translate(source->get()) : Value());
+    }
+    return result;
+}
+
+void Observable::addSource(const Ptr& source) {
+    m_sources.add(source);
+}
+
+void Observable::replaceSource(Observable* old, const Ptr& source) {
+    m_sources.remove(old);
+    m_sources.add(source);
+    for (auto& w : m_bindingSources)
+        if (w.lock().get() == old)
+            w = source;
+}
+
+void Observable::detachFromSources() {
+    const Listener handler(this, {}, &kChangeHandlerTag);
+    for (const Ptr& source : m_sources.items())
+        source->removeListener(handler);
+    m_sources.clear();
+    m_bindingSources.assign(m_bindingSources.size(), {});
+}
+
+void Observable::dispose() {
+    clearListeners();
+    detachFromSources();
+}
+
+bool Observable::isEvalSignature(const QString& text) {
+    if (text.isNull())
+        return false;
+    const QString t = text.trimmed().toLower();
+    return (t.startsWith(QLatin1String("eval(")) && t.endsWith(QLatin1Char(')'))) ||
+           text.startsWith(QLatin1Char('='));
+}
+
+QString Observable::getEvalSignature(const QString& text) {
+    if (!isEvalSignature(text))
+        return {};
+    const QString lower = text.toLower();
+    if (lower.trimmed().startsWith(QLatin1String("eval("))) {
+        const qsizetype start = lower.indexOf(QLatin1String("eval(")) + 5;
+        const qsizetype end = text.lastIndexOf(QLatin1Char(')'));
+        if (end <= start)
+            return {};
+        return text.mid(start, end - start);
+    }
+    return text.mid(text.indexOf(QLatin1Char('=')) + 1);
+}
+
+Value Observable::doEvaluation(const QString& expression, const ValueMap* variables) {
+    try {
+        const Value result = evaluateExpression(expression, variables ? *variables : ValueMap());
+        return result.isNone() ? Value(QString()) : result;
+    } catch (const std::exception& e) {
+        Log::error(QStringLiteral("Error in Eval() -> ") + expression + QStringLiteral(". Error is ") +
+                   QString::fromUtf8(e.what()));
+    } catch (...) {
+        Log::error(QStringLiteral("Error in Eval() -> ") + expression + QStringLiteral(". Error is unknown"));
+    }
+    return {};
+}
+
+} // namespace vyn

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "data/value.h"
+#include "observable/binding.h"
+#include "observable/weak_list.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vyn {
+
+class Observable;
+class Scope;
+
+/// A callback registered with an observable. Listeners are equal when their owner and tag are: an
+/// observable's change handler is owned by that observable, a model's method by the model.
+class Listener {
+public:
+    using Callback = std::function<void(Observable&)>;
+
+    Listener() = default;
+    Listener(const void* owner, Callback callback, const void* tag = nullptr)
+        : m_owner(owner)
+        , m_tag(tag)
+        , m_callback(std::move(callback)) {}
+
+    const void* owner() const { return m_owner; }
+    const void* tag() const { return m_tag; }
+    bool isNull() const { return !m_callback; }
+    bool sameAs(const Listener& o) const { return m_owner == o.m_owner && m_tag == o.m_tag; }
+    void operator()(Observable& changed) const { m_callback(changed); }
+
+private:
+    friend class Observable;
+    friend class Scope;
+    const void* m_owner = nullptr;
+    const void* m_tag = nullptr;
+    Callback m_callback;
+    // For a change handler: the observable that recomputes when the listened-to one changes.
+    std::weak_ptr<Observable> m_dependent;
+};
+
+/// A named, typed, listenable value. When its initial text holds bindings or an expression it listens
+/// to its sources (found through its scope) and recomputes itself, synchronously, whenever one of them
+/// changes. Concrete classes give the conversion `to` and the typed `get`.
+///
+/// Observables are shared: create them with the typed classes' `create`, which also runs the binding
+/// and registration steps that need the finished object.
+class Observable : public std::enable_shared_from_this<Observable> {
+public:
+    using Ptr = std::shared_ptr<Observable>;
+    using Getter = std::function<Value()>;
+    using Setter = std::function<Value(const Value&)>;
+
+    struct Options {
+        std::shared_ptr<Scope> scope;
+        Listener listener;
+        Getter getter;
+        Setter setter;
+        /// Event strings: the expression is kept as text and evaluated by the event handler.
+        bool lazyEvaluation = false;
+    };
+
+    virtual ~Observable();
+    Observable(const Observable&) = delete;
+    Observable& operator=(const Observable&) = delete;
+
+    /// "owner.property" in lower case, or a null text.
+    const QString& key() const { return m_key; }
+    std::shared_ptr<Scope> scope() const { return m_scope.lock(); }
+    /// The template that recomputation fills in, or the expression it evaluates; a null text for none.
+    const QString& signature() const { return m_signature; }
+    const QList<Binding>& bindings() const { return m_bindings; }
+    bool isEval() const { return m_isEval; }
+    bool lazyEvaluation() const { return m_lazyEvaluation; }
+    bool isTwoWay() const { return m_twoWay; }
+    /// The source of a two-way binding once linked.
+    Ptr partner() const { return m_partner.lock(); }
+    /// The observables this one listens to.
+    std::vector<Ptr> sources() const { return m_sources.items(); }
+    const Value& storedValue() const { return m_storedValue; }
+
+    /// The stored value converted again (no value when the conversion refuses it).
+    Value value();
+    /// The getter's result when there is a getter, else the stored value; typed classes answer only
+    /// a value of their kind.
+    virtual Value get() const;
+    /// Puts `value` through the setter and the conversion and stores it; a refused value changes
+    /// nothing, an equal value notifies nobody.
+    virtual void set(const Value& value, bool notify = true);
+    /// The conversion: the converted value, or nothing when the value is refused.
+    virtual std::optional<Value> to(const Value& value) = 0;
+
+    void registerListener(const Listener& listener);
+    void removeListener(const Listener& listener);
+    bool hasListeners() const;
+    /// The registered listeners in order.
+    QList<Listener> listeners() const;
+    /// Calls every listener with this observable, in registration order, over the list as it was
+    /// when the pass started; a listener removed during the pass is not called.
+    void notifyListeners();
+
+    /// Recomputes the value from the bindings and the expression; `changed` is the source that
+    /// changed, or null to compute afresh.
+    void onObservableChange(Observable* changed);
+    /// This observable's change handler, as its sources hold it.
+    Listener changeHandler();
+
+    /// Binding text -> the value each binding's own source currently selects.
+    ValueMap getVariables() const;
+
+    /// Empties the listeners and detaches this observable from everything it listens to.
+    void dispose();
+
+    /// Whether `text` is an expression: "=..." (not trimmed) or "eval(...)" in any case and blanks.
+    static bool isEvalSignature(const QString& text);
+    /// The expression of an expression text, or a null text.
+    static QString getEvalSignature(const QString& text);
+    /// Evaluates an expression; no value from the engine becomes the empty text.
+    static Value doEvaluation(const QString& expression, const ValueMap* variables = nullptr);
+
+protected:
+    Observable(const QString& key, const Options& options);
+
+    /// Runs the construction steps that need the finished object: classifying the initial value,
+    /// computing it, registering the listener, registering in the scope and announcing.
+    void initialize(const Value& initial, const Listener& listener);
+    template <class T>
+    static std::shared_ptr<T> finish(std::shared_ptr<T> observable, const Value& initial,
+                                     const Options& options) {
+        observable->initialize(initial, options.listener);
+        return observable;
+    }
+
+    /// Text observables fill a lone binding in as text; the others take the source's value itself.
+    virtual bool takesWholeValue() const { return true; }
+    const Setter& setter() const { return m_setter; }
+    const Getter& getter() const { return m_getter; }
+    void storeValue(const Value& v) { m_storedValue = v; }
+
+private:
+    friend class Scope;
+    friend class ScopeManager;
+
+    struct ListenerEntry {
+        Listener listener;
+        bool removed = false;
+    };
+    struct ListenerSet {
+        std::vector<std::shared_ptr<ListenerEntry>> entries;
+        QHash<QPair<quintptr, quintptr>, ListenerEntry*> index;
+        qsizetype removed = 0;
+    };
+
+    void addSource(const Ptr& source);
+    void replaceSource(Observable* old, const Ptr& source);
+    void detachFromSources();
+    void clearListeners();
+
+    std::weak_ptr<Scope> m_scope;
+    Getter m_getter;
+    Setter m_setter;
+    QString m_key;
+    QString m_signature;
+    QList<Binding> m_bindings;
+    std::unique_ptr<ListenerSet> m_listeners;
+    WeakList<Observable> m_sources;
+    // The source each binding resolved to, by binding position.
+    std::vector<std::weak_ptr<Observable>> m_bindingSources;
+    bool m_lazyEvaluation = false;
+    bool m_isEval = false;
+    bool m_twoWay = false;
+    bool m_recomputing = false;
+    std::weak_ptr<Observable> m_partner;
+    Value m_storedValue;
+};
+
+} // namespace vyn

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "observable/observable.h"
+
+namespace vyn {
+
+/// Holds a 64-bit integer: integer texts (decimal or "0x" hexadecimal) are read, reals are truncated toward
+/// zero.
+class IntegerObservable final : public Observable {
+public:
+    static std::shared_ptr<IntegerObservable> create(const QString& key, const Value& initial,
+                                                     const Options& options = {}) {
+        return finish(std::shared_ptr<IntegerObservable>(new IntegerObservable(key, options)), initial,
+                      options);
+    }
+
+    std::optional<Value> to(const Value& value) override;
+    Value get() const override;
+
+private:
+    IntegerObservable(const QString& key, const Options& options)
+        : Observable(key, options) {}
+};
+
+} // namespace vyn

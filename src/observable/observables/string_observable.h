@@ -1,0 +1,27 @@
+#pragma once
+
+#include "observable/observable.h"
+
+namespace vyn {
+
+/// Holds a text; other values become their text form.
+class StringObservable final : public Observable {
+public:
+    static std::shared_ptr<StringObservable> create(const QString& key, const Value& initial,
+                                                    const Options& options = {}) {
+        return finish(std::shared_ptr<StringObservable>(new StringObservable(key, options)), initial,
+                      options);
+    }
+
+    std::optional<Value> to(const Value& value) override;
+    Value get() const override;
+
+protected:
+    bool takesWholeValue() const override { return false; }
+
+private:
+    StringObservable(const QString& key, const Options& options)
+        : Observable(key, options) {}
+};
+
+} // namespace vyn

@@ -1,0 +1,312 @@
+#include "observable/scope.h"
+
+#include "helper/log.h"
+#include "helper/s.h"
+#include "observable/application_context.h"
+#include "observable/observables/string_observable.h"
+#include "observable/scope_manager.h"
+
+#include <algorithm>
+
+namespace vyn {
+
+IScopedModel::~IScopedModel() {
+    for (const auto& w : m_registeredIn)
+        if (auto scope = w.lock())
+            scope->forgetModel(this);
+}
+
+IDataSource::~IDataSource() {
+    for (const auto& w : m_registeredIn)
+        if (auto scope = w.lock())
+            scope->forgetDataSource(this);
+}
+
+Scope::Scope(const QString& id)
+    : m_id(id.isNull() ? S::newId() : id) {}
+
+Scope::Ptr Scope::create(const QString& id, const Ptr& parent) {
+    Ptr scope(new Scope(id));
+    scope->m_parent = parent;
+    if (parent)
+        parent->addChild(scope);
+    if (ScopeManager* manager = ApplicationContext::scopeManager())
+        manager->add(scope);
+    return scope;
+}
+
+Scope::~Scope() {
+    if (!m_disposed)
+        disposeContents();
+    if (ScopeManager* manager = ApplicationContext::scopeManager())
+        manager->remove(this);
+}
+
+bool Scope::registerObservable(const Observable::Ptr& observable) {
+    if (!observable)
+        return false;
+    const QString& key = observable->key();
+    if (key.isEmpty()) {
+        m_keyless.add(observable);
+    } else {
+        const Observable::Ptr old = m_observables.value(key);
+        if (old && old != observable && old->hasListeners()) {
+            Log::debug(QStringLiteral("Duplicate observable ") + key + QStringLiteral(" found in scope"));
+            // The newer observable takes over the older one's listeners; observables that listened to
+            // the older one now list the newer one as their source.
+            for (const Listener& l : old->listeners()) {
+                observable->registerListener(l);
+                if (auto dependent = l.m_dependent.lock())
+                    dependent->replaceSource(old.get(), observable);
+            }
+            old->clearListeners();
+        }
+        m_observables.insert(key, observable);
+    }
+    bind(observable);
+    if (ScopeManager* manager = ApplicationContext::scopeManager())
+        manager->registerObservable(observable.get());
+    return true;
+}
+
+bool Scope::bind(const Observable::Ptr& observable) {
+    if (!observable || observable->m_bindings.isEmpty())
+        return true;
+    ScopeManager* manager = ApplicationContext::scopeManager();
+    bool complete = true;
+    const auto& bindings = observable->m_bindings;
+    for (qsizetype i = 0; i < bindings.size(); ++i) {
+        const Binding& b = bindings[i];
+        const QString key = b.key();
+        Observable::Ptr source;
+        if (b.scope().isNull()) {
+            if (manager && !key.isEmpty()) {
+                source = m_observables.value(key);
+                if (!source)
+                    source = manager->scoped(parent().get(), key);
+            }
+        } else if (manager) {
+            source = manager->named(observable.get(), b.scope(), key);
+        }
+        if (!source) {
+            m_unresolved[key].add(observable);
+            complete = false;
+            continue;
+        }
+        const auto waiting = m_unresolved.find(key);
+        if (waiting != m_unresolved.end()) {
+            waiting->remove(observable.get());
+            if (waiting->isEmpty())
+                m_unresolved.erase(waiting);
+        }
+        source->registerListener(observable->changeHandler());
+        observable->addSource(source);
+        observable->m_bindingSources[size_t(i)] = source;
+        if (observable->m_twoWay && !observable->m_partner.lock()) {
+            observable->registerListener(source->changeHandler());
+            source->addSource(observable);
+            observable->m_partner = source;
+        }
+    }
+    if (complete)
+        observable->onObservableChange(nullptr);
+    return true;
+}
+
+Observable::Ptr Scope::getObservable(const Binding& binding, Observable* requestor) const {
+    ScopeManager* manager = ApplicationContext::scopeManager();
+    if (!manager)
+        return {};
+    if (binding.scope().isNull())
+        return manager->scoped(this, binding.key());
+    return manager->named(requestor, binding.scope(), binding.key());
+}
+
+void Scope::setObservable(const QString& bindingText, const Value& value) {
+    const std::optional<Binding> binding = Binding::fromString(bindingText);
+    if (!binding)
+        return;
+    if (const Observable::Ptr existing = getObservable(*binding)) {
+        existing->set(value);
+        return;
+    }
+    Ptr target;
+    if (binding->scope().isNull()) {
+        target = shared_from_this();
+    } else if (ScopeManager* manager = ApplicationContext::scopeManager()) {
+        target = manager->of(binding->scope());
+    }
+    if (!target)
+        return;
+    // Made without a scope and given the value with `set`, so a text such as "=1+1" or "{a}" is
+    // kept as it was written at run time instead of being read as an expression or a binding.
+    auto created = StringObservable::create(binding->key(), Value());
+    created->set(value, false);
+    created->m_scope = weak_from_this();
+    registerObservable(created);
+    if (target.get() != this)
+        target->registerObservable(created);
+}
+
+void Scope::registerModel(IScopedModel* model) {
+    if (!model)
+        return;
+    m_models.insert(model->id(), model);
+    model->m_registeredIn.push_back(weak_from_this());
+}
+
+void Scope::unregisterModel(IScopedModel* model) {
+    if (!model)
+        return;
+    forgetModel(model);
+    const QString prefix = model->id().toLower() + QLatin1Char('.');
+    for (auto it = m_observables.begin(); it != m_observables.end();) {
+        if (it.key().startsWith(prefix)) {
+            it.value()->dispose();
+            it = m_observables.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Scope::forgetModel(const IScopedModel* model) {
+    for (auto it = m_models.begin(); it != m_models.end();) {
+        if (it.value() == model)
+            it = m_models.erase(it);
+        else
+            ++it;
+    }
+}
+
+void Scope::registerDataSource(IDataSource* source) {
+    if (!source)
+        return;
+    const QString id = source->id();
+    const auto it = std::find_if(m_datasources.begin(), m_datasources.end(),
+                                 [&](const auto& e) { return e.first == id; });
+    if (it != m_datasources.end())
+        it->second = source;
+    else
+        m_datasources.emplace_back(id, source);
+    source->m_registeredIn.push_back(weak_from_this());
+}
+
+void Scope::removeDataSource(IDataSource* source) {
+    if (!source)
+        return;
+    const QString id = source->id();
+    std::erase_if(m_datasources, [&](const auto& e) { return e.first == id; });
+}
+
+void Scope::forgetDataSource(const IDataSource* source) {
+    std::erase_if(m_datasources, [&](const auto& e) { return e.second == source; });
+}
+
+IDataSource* Scope::getDataSource(const QString& id) const {
+    if (id.isNull())
+        return nullptr;
+    for (const auto& [key, source] : m_datasources)
+        if (key == id)
+            return source;
+    const Ptr p = parent();
+    return p ? p->getDataSource(id) : nullptr;
+}
+
+void Scope::addFile(const QString& key, std::shared_ptr<IScopeFile> file) {
+    for (auto& entry : m_files) {
+        if (entry.first == key) {
+            entry.second = std::move(file);
+            return;
+        }
+    }
+    m_files.emplace_back(key, std::move(file));
+}
+
+QCoro::Task<QString> Scope::replaceFileReferences(QString text) {
+    if (S::isNullOrEmpty(text) || m_files.empty())
+        co_return text;
+    const Ptr keepAlive = shared_from_this();
+    // The table is walked over a copy: a file filed while a read is awaited waits for the next call.
+    const auto files = m_files;
+    for (const auto& [key, file] : files) {
+        if (!text.contains(key))
+            continue;
+        QString replacement;
+        if (file) {
+            const QString reference = file->reference();
+            if (reference.startsWith(QLatin1String("data:"))) {
+                replacement = reference;
+            } else {
+                if (file->bytesDataUri().isNull())
+                    co_await file->read();
+                replacement = file->bytesDataUri();
+            }
+        }
+        text.replace(key, replacement.isNull() ? QString(QLatin1String("")) : replacement);
+    }
+    co_return text;
+}
+
+void Scope::addChild(const Ptr& child) {
+    if (child)
+        m_children.add(child);
+}
+
+void Scope::removeChild(const Scope* child) {
+    m_children.remove(child);
+}
+
+void Scope::disposeContents() {
+    m_disposed = true;
+    const auto sources = m_datasources;
+    for (const auto& entry : sources)
+        entry.second->dispose();
+    m_datasources.clear();
+    m_models.clear();
+    const auto observables = m_observables;
+    for (const Observable::Ptr& o : observables)
+        o->dispose();
+    for (const Observable::Ptr& o : m_keyless.items())
+        o->dispose();
+    m_observables.clear();
+    m_keyless.clear();
+    m_unresolved.clear();
+    m_children.clear();
+    if (const Ptr p = parent())
+        p->removeChild(this);
+}
+
+void Scope::dispose() {
+    disposeContents();
+    if (ScopeManager* manager = ApplicationContext::scopeManager())
+        manager->remove(this);
+}
+
+Scope::Ptr Scope::of(const IScopedModel* model) {
+    for (const IScopedModel* m = model; m; m = m->parentModel())
+        if (Ptr scope = m->scope())
+            return scope;
+    return {};
+}
+
+IScopedModel* Scope::findWidgetModel(const QString& id, Ptr scope) {
+    if (id.isNull())
+        return nullptr;
+    QString name = id;
+    if (id.contains(QLatin1Char('.'))) {
+        QStringList parts = id.split(QLatin1Char('.'));
+        ScopeManager* manager = ApplicationContext::scopeManager();
+        if (manager && manager->hasScope(parts.first().trimmed())) {
+            scope = manager->of(parts.first().trimmed());
+            parts.removeFirst();
+        }
+        name = parts.first();
+    }
+    for (Ptr s = scope; s; s = s->parent())
+        if (IScopedModel* m = s->m_models.value(name))
+            return m;
+    return nullptr;
+}
+
+} // namespace vyn

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <vector>
+
+namespace vyn {
+
+class Scope;
+
+/// What a scope needs of a widget model: its id, its own scope and its parent model. A model that
+/// is destroyed while still registered takes itself out of the scopes that hold it.
+class IScopedModel {
+public:
+    IScopedModel() = default;
+    IScopedModel(const IScopedModel&) = delete;
+    IScopedModel& operator=(const IScopedModel&) = delete;
+    virtual ~IScopedModel();
+
+    virtual QString id() const = 0;
+    /// The model's own scope, or null.
+    virtual std::shared_ptr<Scope> scope() const = 0;
+    virtual IScopedModel* parentModel() const = 0;
+
+private:
+    friend class Scope;
+    std::vector<std::weak_ptr<Scope>> m_registeredIn;
+};
+
+/// What a scope holds of a data source: its id and its disposal.
+class IDataSource {
+public:
+    IDataSource() = default;
+    IDataSource(const IDataSource&) = delete;
+    IDataSource& operator=(const IDataSource&) = delete;
+    virtual ~IDataSource();
+
+    virtual QString id() const = 0;
+    virtual void dispose() = 0;
+
+private:
+    friend class Scope;
+    std::vector<std::weak_ptr<Scope>> m_registeredIn;
+};
+
+/// A picked or captured file filed in a scope under its address.
+class IScopeFile {
+public:
+    virtual ~IScopeFile() = default;
+    /// The platform file path, or a data URI when the file is one.
+    virtual QString reference() const = 0;
+    /// The data URI of the file's bytes, or a null text while they are not loaded.
+    virtual QString bytesDataUri() const = 0;
+    /// Loads the bytes (a failure is logged by the file and leaves them unloaded).
+    virtual QCoro::Task<> read() = 0;
+};
+
+} // namespace vyn

@@ -1,0 +1,254 @@
+#include "observable/observables/boolean_observable.h"
+#include "observable/observables/integer_observable.h"
+#include "observable/observables/list_observable.h"
+#include "observable/observables/string_observable.h"
+#include "observable_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vyn::test {
+
+namespace {
+
+struct EvalCase {
+    QString text;
+    bool isEval;
+    QString expression; // null: none
+};
+
+class EvalSignature : public ::testing::TestWithParam<EvalCase> {};
+
+TEST_P(EvalSignature, ClassifiesAndExtracts) {
+    const EvalCase& c = GetParam();
+    EXPECT_EQ(Observable::isEvalSignature(c.text), c.isEval);
+    const QString e = Observable::getEvalSignature(c.text);
+    EXPECT_EQ(e, c.expression);
+    EXPECT_EQ(e.isNull(), c.expression.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EvalSignature,
+                         ::testing::Values(EvalCase{"=1+2", true, "1+2"}, EvalCase{" =1+2", false, {}},
+                                           EvalCase{"eval(1+2)", true, "1+2"},
+                                           EvalCase{"  EVAL(1+2)  ", true, "1+2"},
+                                           EvalCase{"Eval( f(x) )", true, " f(x) "},
+                                           EvalCase{"eval()", true, {}}, EvalCase{"eval(1+2", false, {}},
+                                           EvalCase{"a=b", false, {}}, EvalCase{"==", true, "="},
+                                           EvalCase{"", false, {}}, EvalCase{QString(), false, {}}));
+
+TEST_F(ScopeTest, SubstitutesBoundTextsAndFollowsChanges) {
+    auto scope = Scope::create(QStringLiteral("page"));
+    auto name =
+        StringObservable::create(QStringLiteral("user.name"), QStringLiteral("Ann"), {.scope = scope});
+    auto greeting = StringObservable::create(QStringLiteral("t.value"), QStringLiteral("Hello {user.name}!"),
+                                             {.scope = scope});
+    EXPECT_EQ(greeting->get(), Value("Hello Ann!"));
+    EXPECT_EQ(greeting->signature(), QStringLiteral("Hello {user.name}!"));
+    name->set(QStringLiteral("Bob"));
+    EXPECT_EQ(greeting->get(), Value("Hello Bob!"));
+    name->set(Value());
+    EXPECT_EQ(greeting->get(), Value("Hello !"));
+
+    // A missing source contributes the empty text; the other binding still fills in.
+    auto two = StringObservable::create(QStringLiteral("t2.value"),
+                                        QStringLiteral("{user.name}/{nobody.here}"), {.scope = scope});
+    name->set(QStringLiteral("Cy"));
+    EXPECT_EQ(two->get(), Value("Cy/"));
+}
+
+TEST_F(ScopeTest, ALoneBindingGivesNonTextObservablesTheSourcesValue) {
+    auto scope = Scope::create();
+    const Value rows = Value::list({Value::map({{"a", 1}})});
+    auto ds = ListObservable::create(QStringLiteral("ds.data"), rows, {.scope = scope});
+    auto list =
+        ListObservable::create(QStringLiteral("l.value"), QStringLiteral("{ds.data}"), {.scope = scope});
+    EXPECT_EQ(list->items(), rows.listPtr()) << "the very list, not a copy";
+    auto text =
+        StringObservable::create(QStringLiteral("s.value"), QStringLiteral("{ds.data}"), {.scope = scope});
+    EXPECT_TRUE(text->get().isText());
+
+    auto five = StringObservable::create(QStringLiteral("a.b"), QStringLiteral("5"), {.scope = scope});
+    auto whole =
+        IntegerObservable::create(QStringLiteral("i.value"), QStringLiteral("{a.b}"), {.scope = scope});
+    EXPECT_EQ(whole->get(), Value(5));
+    auto trailing =
+        IntegerObservable::create(QStringLiteral("j.value"), QStringLiteral("{a.b} "), {.scope = scope});
+    EXPECT_EQ(trailing->get(), Value(5));
+    auto prefixed =
+        IntegerObservable::create(QStringLiteral("k.value"), QStringLiteral("x{a.b}"), {.scope = scope});
+    EXPECT_TRUE(prefixed->get().isNone()) << "x5 is no integer: the previous value (none) stays";
+}
+
+TEST_F(ScopeTest, EqualValuesAndRefusedValuesNotifyNobody) {
+    Recorder rec;
+    auto n = IntegerObservable::create(QStringLiteral("n.value"), 1, {.listener = rec.listener()});
+    EXPECT_EQ(rec.calls.size(), 1) << "the constructor calls its listener once";
+    n->set(1);
+    n->set(QStringLiteral(" 1 "));
+    n->set(QStringLiteral("abc"));
+    EXPECT_EQ(n->get(), Value(1));
+    EXPECT_EQ(rec.calls.size(), 1);
+    n->set(2);
+    EXPECT_EQ(rec.calls.size(), 2);
+    n->set(Value());
+    EXPECT_TRUE(n->get().isNone());
+    EXPECT_EQ(rec.calls.size(), 3) << "no value over a value notifies";
+    n->set(3, false);
+    EXPECT_EQ(n->get(), Value(3));
+    EXPECT_EQ(rec.calls.size(), 3);
+
+    Recorder none;
+    auto empty = StringObservable::create({}, Value(), {.listener = none.listener("x")});
+    EXPECT_EQ(none.calls, QStringList{"x"}) << "called even when the value is none";
+}
+
+TEST_F(ScopeTest, SetterAndGetterTransformTheValue) {
+    auto n = IntegerObservable::create(
+        {}, 1,
+        {.getter = [] { return Value(99); }, .setter = [](const Value& v) { return Value(v.toInt() * 10); }});
+    n->set(2);
+    EXPECT_EQ(n->storedValue(), Value(20));
+    EXPECT_EQ(n->get(), Value(99));
+}
+
+TEST_F(ScopeTest, ChainsRecomputeSynchronouslyDepthFirst) {
+    auto scope = Scope::create();
+    QStringList order;
+    auto a = StringObservable::create(QStringLiteral("a.value"), QStringLiteral("1"), {.scope = scope});
+    auto b = StringObservable::create(
+        QStringLiteral("b.value"), QStringLiteral("b{a.value}"),
+        {.scope = scope, .listener = Listener(&order, [&](Observable& o) { order << o.get().toText(); })});
+    auto c = StringObservable::create(
+        QStringLiteral("c.value"), QStringLiteral("c{b.value}"),
+        {.scope = scope, .listener = Listener(&order, [&](Observable& o) { order << o.get().toText(); })});
+    auto d = StringObservable::create(
+        QStringLiteral("d.value"), QStringLiteral("d{a.value}"),
+        {.scope = scope, .listener = Listener(&order, [&](Observable& o) { order << o.get().toText(); })});
+    order.clear();
+    a->set(QStringLiteral("2"));
+    // b's own dependants run before a's next listener (d).
+    EXPECT_EQ(order, (QStringList{"b2", "cb2", "d2"}));
+    EXPECT_EQ(c->get(), Value("cb2"));
+}
+
+TEST_F(ScopeTest, ThisNamesTheOwner) {
+    auto scope = Scope::create();
+    auto value =
+        StringObservable::create(QStringLiteral("box1.value"), QStringLiteral("v"), {.scope = scope});
+    auto width = StringObservable::create(QStringLiteral("box1.width"), QStringLiteral("w={this.value}"),
+                                          {.scope = scope});
+    EXPECT_EQ(width->signature(), QStringLiteral("w={box1.value}"));
+    EXPECT_EQ(width->get(), Value("w=v"));
+    auto upper = StringObservable::create(QStringLiteral("box1.height"), QStringLiteral("{This.value}"),
+                                          {.scope = scope});
+    EXPECT_EQ(upper->signature(), QStringLiteral("{This.value}"));
+}
+
+TEST_F(ScopeTest, TwoWayBindingsWriteBack) {
+    auto scope = Scope::create();
+    Recorder rec;
+    auto source = StringObservable::create(QStringLiteral("v.value"), QStringLiteral("start"),
+                                           {.scope = scope, .listener = rec.listener("source")});
+    auto field = StringObservable::create(QStringLiteral("f.value"), QStringLiteral("@{v.value}"),
+                                          {.scope = scope, .listener = rec.listener("field")});
+    EXPECT_TRUE(field->isTwoWay());
+    EXPECT_EQ(field->partner(), source);
+    EXPECT_EQ(field->get(), Value("start"));
+    rec.calls.clear();
+
+    field->set(QStringLiteral("typed"));
+    EXPECT_EQ(source->get(), Value("typed"));
+    EXPECT_EQ(rec.calls, (QStringList{"field", "source"})) << "the echo back stops at the equal value";
+
+    source->set(QStringLiteral("from source"));
+    EXPECT_EQ(field->get(), Value("from source"));
+
+    auto notTwoWay = StringObservable::create(QStringLiteral("g.value"),
+                                              QStringLiteral("@{v.value}{v.value}"), {.scope = scope});
+    EXPECT_FALSE(notTwoWay->isTwoWay());
+}
+
+TEST_F(ScopeTest, SelfReferenceAndCyclesTerminate) {
+    auto scope = Scope::create();
+    auto self =
+        StringObservable::create(QStringLiteral("a.value"), QStringLiteral("x{a.value}"), {.scope = scope});
+    auto b =
+        StringObservable::create(QStringLiteral("b.value"), QStringLiteral("b{c.value}"), {.scope = scope});
+    auto c =
+        StringObservable::create(QStringLiteral("c.value"), QStringLiteral("c{b.value}"), {.scope = scope});
+    b->set(QStringLiteral("start"));
+    EXPECT_TRUE(c->get().isText());
+    SUCCEED() << "no endless recursion";
+}
+
+TEST_F(ScopeTest, ListenersAreUniqueAndSafeToChangeWhileNotifying) {
+    auto o = StringObservable::create({}, QStringLiteral("a"));
+    QStringList calls;
+    int owner1 = 0, owner2 = 0, owner3 = 0;
+    const Listener second(&owner2, [&](Observable&) { calls << "second"; });
+    const Listener third(&owner3, [&](Observable&) { calls << "third"; });
+    const Listener first(&owner1, [&](Observable& changed) {
+        calls << "first";
+        changed.removeListener(second);
+        changed.registerListener(third);
+    });
+    o->registerListener(first);
+    o->registerListener(first);
+    o->registerListener(second);
+    EXPECT_EQ(o->listeners().size(), 2);
+
+    o->set(QStringLiteral("b"));
+    // The pass runs over the list it started with; a listener removed during it is skipped.
+    EXPECT_EQ(calls, QStringList{"first"});
+    calls.clear();
+    o->set(QStringLiteral("c"));
+    EXPECT_EQ(calls, (QStringList{"first", "third"}));
+
+    o->removeListener(first);
+    o->removeListener(first);
+    o->removeListener(third);
+    EXPECT_FALSE(o->hasListeners());
+}
+
+TEST_F(ScopeTest, AListenerMayDropTheLastOwnerWhileNotified) {
+    auto scope = Scope::create();
+    auto source = StringObservable::create(QStringLiteral("s.value"), QStringLiteral("1"), {.scope = scope});
+    auto holder = std::make_shared<Observable::Ptr>();
+    *holder =
+        StringObservable::create(QStringLiteral("d.value"), QStringLiteral("{s.value}"), {.scope = scope});
+    int owner = 0;
+    (*holder)->registerListener(Listener(&owner, [holder, scope](Observable&) {
+        scope->unregisterModel(nullptr);
+        holder->reset();
+    }));
+    source->set(QStringLiteral("2"));
+    SUCCEED();
+}
+
+TEST_F(ScopeTest, DisposeDetachesFromSources) {
+    auto scope = Scope::create();
+    auto source = StringObservable::create(QStringLiteral("s.value"), QStringLiteral("1"), {.scope = scope});
+    auto bound = StringObservable::create({}, QStringLiteral("{s.value}"), {.scope = scope});
+    EXPECT_TRUE(source->hasListeners());
+    bound->dispose();
+    EXPECT_FALSE(source->hasListeners());
+    EXPECT_TRUE(bound->sources().empty());
+    EXPECT_EQ(bound->get(), Value("1")) << "the stored value stays readable";
+
+    // Destroying a bound observable without disposing it leaves nothing behind either.
+    auto other = StringObservable::create({}, QStringLiteral("{s.value}"), {.scope = scope});
+    EXPECT_TRUE(source->hasListeners());
+    other.reset();
+    EXPECT_FALSE(source->hasListeners());
+}
+
+TEST_F(ScopeTest, WithoutAScopeBindingsKeepTheirRawText) {
+    auto raw = StringObservable::create({}, QStringLiteral("Hi {a.b}"));
+    EXPECT_EQ(raw->get(), Value("Hi {a.b}"));
+    auto lazy = StringObservable::create({}, QStringLiteral("=1+2"), {.lazyEvaluation = true});
+    EXPECT_EQ(lazy->get(), Value("1+2"));
+    EXPECT_TRUE(lazy->isEval());
+}
+
+} // namespace
+
+} // namespace vyn::test

@@ -1,0 +1,333 @@
+#include "observable/observables/integer_observable.h"
+#include "observable/observables/string_observable.h"
+#include "observable_fixture.h"
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+namespace vyn::test {
+
+namespace {
+
+Observable::Ptr text(const QString& key, const QString& initial, const Scope::Ptr& scope) {
+    return StringObservable::create(key, initial, {.scope = scope});
+}
+
+TEST_F(ScopeTest, UnnamedBindingsResolveHereThenUpTheParents) {
+    auto page = Scope::create(QStringLiteral("page"));
+    auto row = Scope::create(QStringLiteral("row"), page);
+    text(QStringLiteral("a.value"), QStringLiteral("page a"), page);
+    text(QStringLiteral("b.value"), QStringLiteral("page b"), page);
+    text(QStringLiteral("a.value"), QStringLiteral("row a"), row);
+    auto bound = text({}, QStringLiteral("{a}|{b}"), row);
+    EXPECT_EQ(bound->get(), Value("row a|page b"));
+    // Property keys are lower case; bindings may write them in any case.
+    auto upper = text({}, QStringLiteral("{A.VALUE}"), row);
+    EXPECT_EQ(upper->get(), Value("row a"));
+}
+
+TEST_F(ScopeTest, ABindingWaitsForASourceThatRegistersLater) {
+    auto page = Scope::create(QStringLiteral("page"));
+    auto row = Scope::create({}, page);
+    auto early = text({}, QStringLiteral("[{late.value}]"), row);
+    auto sameScope = text({}, QStringLiteral("<{late.value}>"), page);
+    EXPECT_EQ(early->get(), Value("[]"));
+    EXPECT_EQ(row->unresolvedKeys(), QStringList{"late.value"});
+
+    text(QStringLiteral("late.value"), QStringLiteral("here"), page);
+    EXPECT_EQ(early->get(), Value("[here]")) << "a row waiting for a page value finds it";
+    EXPECT_EQ(sameScope->get(), Value("<here>"));
+    EXPECT_TRUE(row->unresolvedKeys().isEmpty());
+}
+
+TEST_F(ScopeTest, NamedBindingsLookOnlyInTheScopeFiledLast) {
+    auto system = Scope::create(QStringLiteral("SYSTEM"));
+    auto page = Scope::create(QStringLiteral("page"));
+    text(QStringLiteral("screenwidth.value"), QStringLiteral("800"), system);
+    text(QStringLiteral("screenwidth.value"), QStringLiteral("local"), page);
+    EXPECT_EQ(text({}, QStringLiteral("{SYSTEM.screenwidth}"), page)->get(), Value("800"));
+    // Scope ids are exact: "system" names no scope, so this looks for system.screenwidth here.
+    EXPECT_EQ(text({}, QStringLiteral("{system.screenwidth}"), page)->get(), Value(""));
+    // A named scope's parents are not searched.
+    auto child = Scope::create(QStringLiteral("CHILD"), system);
+    EXPECT_EQ(text({}, QStringLiteral("{CHILD.screenwidth}"), page)->get(), Value(""));
+}
+
+TEST_F(ScopeTest, ANamedBindingWaitsForItsKeyInThatScope) {
+    auto page1 = Scope::create(QStringLiteral("PAGE1"));
+    auto page2 = Scope::create(QStringLiteral("PAGE2"));
+    auto waiting = text({}, QStringLiteral("x={PAGE1.x}"), page2);
+    EXPECT_EQ(waiting->get(), Value("x="));
+    EXPECT_EQ(app.manager().waitingFor(QStringLiteral("PAGE1")), 1);
+    text(QStringLiteral("other.value"), QStringLiteral("o"), page1);
+    EXPECT_EQ(waiting->get(), Value("x="));
+    auto x = text(QStringLiteral("x.value"), QStringLiteral("1"), page1);
+    EXPECT_EQ(waiting->get(), Value("x=1"));
+    EXPECT_EQ(app.manager().waitingFor(QStringLiteral("PAGE1")), 0);
+    x->set(QStringLiteral("2"));
+    EXPECT_EQ(waiting->get(), Value("x=2"));
+}
+
+TEST_F(ScopeTest, NothingResolvesWhileNoApplicationIsCurrent) {
+    auto scope = Scope::create(QStringLiteral("s"));
+    app.setCurrent(false);
+    text(QStringLiteral("a.value"), QStringLiteral("A"), scope);
+    auto bound = text({}, QStringLiteral("{a}"), scope);
+    EXPECT_EQ(bound->get(), Value(""));
+    EXPECT_FALSE(scope->getObservable(*Binding::fromString(QStringLiteral("{a}"))));
+}
+
+TEST_F(ScopeTest, ScopesFiledUnderOneIdAreReachedLastFirst) {
+    auto first = Scope::create(QStringLiteral("P"));
+    auto second = Scope::create(QStringLiteral("P"));
+    text(QStringLiteral("v.value"), QStringLiteral("first"), first);
+    text(QStringLiteral("v.value"), QStringLiteral("second"), second);
+    auto reader = Scope::create();
+    EXPECT_EQ(text({}, QStringLiteral("{P.v}"), reader)->get(), Value("second"));
+    second->dispose();
+    EXPECT_EQ(text({}, QStringLiteral("{P.v}"), reader)->get(), Value("first"));
+    first->dispose();
+    EXPECT_FALSE(app.manager().hasScope(QStringLiteral("P")));
+    EXPECT_FALSE(app.manager().of(QStringLiteral("P")));
+}
+
+TEST_F(ScopeTest, ADisposedScopeLeavesEveryNameItWasFiledUnder) {
+    auto application = Scope::create(QStringLiteral("APPLICATION"));
+    app.manager().add(application, QStringLiteral("GLOBAL"));
+    auto page = Scope::create(QStringLiteral("page-auto-id"));
+    app.manager().add(page, QStringLiteral("orders"));
+    EXPECT_EQ(app.manager().namesOf(page.get()), (QStringList{"page-auto-id", "orders"}));
+    EXPECT_EQ(app.manager().of(QStringLiteral("GLOBAL")), application);
+
+    page->dispose();
+    EXPECT_FALSE(app.manager().hasScope(QStringLiteral("orders"))) << "the alias is gone too";
+    EXPECT_FALSE(app.manager().hasScope(QStringLiteral("page-auto-id")));
+
+    // An earlier scope filed under the same alias is reached again.
+    auto older = Scope::create(QStringLiteral("older"));
+    app.manager().add(older, QStringLiteral("GLOBAL2"));
+    auto newer = Scope::create(QStringLiteral("newer"));
+    app.manager().add(newer, QStringLiteral("GLOBAL2"));
+    newer->dispose();
+    EXPECT_EQ(app.manager().of(QStringLiteral("GLOBAL2")), older);
+
+    // A scope destroyed without being disposed is not reached either.
+    auto temp = Scope::create(QStringLiteral("TEMP"));
+    temp.reset();
+    EXPECT_FALSE(app.manager().hasScope(QStringLiteral("TEMP")));
+}
+
+TEST_F(ScopeTest, RemovingAScopeDropsWhatWaitsForItsId) {
+    auto page = Scope::create(QStringLiteral("PAGE"));
+    auto reader = Scope::create();
+    text({}, QStringLiteral("{PAGE.x}"), reader);
+    EXPECT_EQ(app.manager().waitingFor(QStringLiteral("PAGE")), 1);
+    page->dispose();
+    EXPECT_EQ(app.manager().waitingFor(QStringLiteral("PAGE")), 0);
+}
+
+TEST_F(ScopeTest, ARegisteredKeyTakesOverTheListenersOfTheOlderObservable) {
+    auto scope = Scope::create();
+    auto old = text(QStringLiteral("k.value"), QStringLiteral("old"), scope);
+    auto dependant = text({}, QStringLiteral("({k.value})"), scope);
+    EXPECT_EQ(dependant->get(), Value("(old)"));
+
+    auto replacement = text(QStringLiteral("k.value"), QStringLiteral("new"), scope);
+    EXPECT_EQ(scope->observable(QStringLiteral("k.value")), replacement);
+    EXPECT_FALSE(old->hasListeners());
+    EXPECT_TRUE(replacement->hasListeners());
+    replacement->set(QStringLiteral("newer"));
+    EXPECT_EQ(dependant->get(), Value("(newer)"));
+    EXPECT_EQ(dependant->getVariables().value(QStringLiteral("{k.value}")), Value("newer"));
+
+    dependant->dispose();
+    EXPECT_FALSE(replacement->hasListeners()) << "the dependant lets go of the observable it listens to now";
+}
+
+TEST_F(ScopeTest, GetVariablesKeepsEachBindingsOwnSource) {
+    auto a = Scope::create(QStringLiteral("A"));
+    auto b = Scope::create(QStringLiteral("B"));
+    text(QStringLiteral("x.value"), QStringLiteral("from A"), a);
+    auto bx = text(QStringLiteral("x.value"), QStringLiteral("from B"), b);
+    auto page = Scope::create();
+    auto event =
+        StringObservable::create(QStringLiteral("btn.onclick"), QStringLiteral("=toast({A.x}, {B.x}, {y})"),
+                                 {.scope = page, .lazyEvaluation = true});
+    const ValueMap vars = event->getVariables();
+    EXPECT_EQ(vars.value(QStringLiteral("{A.x}")), Value("from A"));
+    EXPECT_EQ(vars.value(QStringLiteral("{B.x}")), Value("from B"));
+    EXPECT_TRUE(vars.contains(QStringLiteral("{y}")));
+    EXPECT_TRUE(vars.value(QStringLiteral("{y}")).isNone());
+    bx->set(QStringLiteral("changed"));
+    EXPECT_EQ(event->getVariables().value(QStringLiteral("{B.x}")), Value("changed"));
+    // Lazily evaluated: the expression text with the bound values filled in.
+    EXPECT_EQ(event->get(), Value("toast(from A, changed, )"));
+}
+
+TEST_F(ScopeTest, UnregisteringAModelDetachesItsObservables) {
+    auto system = Scope::create(QStringLiteral("SYSTEM"));
+    auto width = text(QStringLiteral("screenwidth.value"), QStringLiteral("800"), system);
+    auto page = Scope::create();
+    FakeModel input(QStringLiteral("Input1"), {}, nullptr);
+    page->registerModel(&input);
+    auto value = text(QStringLiteral("input1.value"), QStringLiteral("{SYSTEM.screenwidth}"), page);
+    auto label = text(QStringLiteral("input1.label"), QStringLiteral("L"), page);
+    auto other = text(QStringLiteral("input10.value"), QStringLiteral("{SYSTEM.screenwidth}"), page);
+    Recorder rec;
+    label->registerListener(rec.listener());
+    EXPECT_EQ(page->model(QStringLiteral("Input1")), &input);
+
+    page->unregisterModel(&input);
+    EXPECT_FALSE(page->model(QStringLiteral("Input1")));
+    EXPECT_FALSE(page->observable(QStringLiteral("input1.value")));
+    EXPECT_FALSE(page->observable(QStringLiteral("input1.label")));
+    EXPECT_EQ(page->observable(QStringLiteral("input10.value")), other);
+    EXPECT_FALSE(label->hasListeners());
+    // The long-lived SYSTEM value no longer drives the removed model's observable.
+    EXPECT_TRUE(value->sources().empty());
+    EXPECT_EQ(width->listeners().size(), 1) << "only input10.value still listens";
+    width->set(QStringLiteral("1024"));
+    EXPECT_EQ(value->get(), Value("800"));
+    EXPECT_EQ(other->get(), Value("1024"));
+}
+
+TEST_F(ScopeTest, DisposingAScopeDetachesEverythingItHolds) {
+    auto system = Scope::create(QStringLiteral("SYSTEM"));
+    auto width = text(QStringLiteral("screenwidth.value"), QStringLiteral("800"), system);
+    auto page = Scope::create(QStringLiteral("page"));
+    auto row = Scope::create({}, page);
+    auto keyed = text(QStringLiteral("box.width"), QStringLiteral("{SYSTEM.screenwidth}"), page);
+    auto keyless = text({}, QStringLiteral("{SYSTEM.screenwidth}"), page);
+    text({}, QStringLiteral("{SYSTEM.missing}"), page);
+    FakeDataSource ds(QStringLiteral("ds"));
+    page->registerDataSource(&ds);
+    EXPECT_EQ(width->listeners().size(), 2);
+
+    page->dispose();
+    EXPECT_FALSE(width->hasListeners());
+    EXPECT_EQ(ds.disposed, 1);
+    EXPECT_FALSE(page->getDataSource(QStringLiteral("ds")));
+    EXPECT_TRUE(page->observables().isEmpty());
+    EXPECT_TRUE(page->unresolvedKeys().isEmpty());
+    EXPECT_TRUE(page->children().empty());
+    EXPECT_FALSE(app.manager().hasScope(QStringLiteral("page")));
+    EXPECT_EQ(row->parent(), page) << "children keep their parent; they are not disposed";
+    EXPECT_EQ(keyed->get(), Value("800"));
+}
+
+TEST_F(ScopeTest, SetObservableStoresRunTimeValuesAsTheyAre) {
+    auto page = Scope::create(QStringLiteral("page"));
+    auto stash = Scope::create(QStringLiteral("STASH"));
+    auto existing = IntegerObservable::create(QStringLiteral("count.value"), 1, {.scope = page});
+
+    page->setObservable(QStringLiteral("{count}"), QStringLiteral("5"));
+    EXPECT_EQ(existing->get(), Value(5));
+    page->setObservable(QStringLiteral("count"), QStringLiteral("abc"));
+    EXPECT_EQ(existing->get(), Value(5));
+
+    // A user's text that looks like an expression or a binding is kept as written.
+    page->setObservable(QStringLiteral("{x}"), QStringLiteral("=1+1"));
+    ASSERT_TRUE(page->observable(QStringLiteral("x.value")));
+    EXPECT_EQ(page->observable(QStringLiteral("x.value"))->get(), Value("=1+1"));
+    page->setObservable(QStringLiteral("{y.value}"), QStringLiteral("{x}"));
+    EXPECT_EQ(page->observable(QStringLiteral("y.value"))->get(), Value("{x}"));
+
+    // A value written before anything binds to it is found by later bindings.
+    auto reader = text({}, QStringLiteral("<{z}>"), page);
+    page->setObservable(QStringLiteral("z"), 7);
+    EXPECT_EQ(reader->get(), Value("<7>"));
+
+    // Into a named scope: registered there and in the writing scope.
+    page->setObservable(QStringLiteral("{STASH.token}"), QStringLiteral("abc"));
+    ASSERT_TRUE(stash->observable(QStringLiteral("token.value")));
+    EXPECT_EQ(stash->observable(QStringLiteral("token.value"))->get(), Value("abc"));
+    EXPECT_EQ(page->observable(QStringLiteral("token.value")),
+              stash->observable(QStringLiteral("token.value")));
+
+    // A first part that names no filed scope is the source id.
+    page->setObservable(QStringLiteral("{NOSCOPE.token}"), QStringLiteral("t"));
+    EXPECT_EQ(page->observable(QStringLiteral("noscope.token"))->get(), Value("t"));
+    page->setObservable(QStringLiteral("{.bad}"), QStringLiteral("t"));
+}
+
+TEST_F(ScopeTest, FindsModelsAndDataSourcesUpTheChain) {
+    auto system = Scope::create(QStringLiteral("SYSTEM"));
+    auto page = Scope::create(QStringLiteral("page"));
+    auto row = Scope::create({}, page);
+    FakeModel pageModel(QStringLiteral("pageModel"), page);
+    FakeModel a(QStringLiteral("a"), {}, &pageModel);
+    FakeModel x(QStringLiteral("x"));
+    page->registerModel(&a);
+    system->registerModel(&x);
+
+    EXPECT_EQ(Scope::findWidgetModel(QStringLiteral("a"), row), &a);
+    EXPECT_EQ(Scope::findWidgetModel(QStringLiteral("a.b"), row), &a) << "no scope a: looks for a";
+    EXPECT_EQ(Scope::findWidgetModel(QStringLiteral("SYSTEM.x"), row), &x);
+    EXPECT_FALSE(Scope::findWidgetModel(QStringLiteral("x"), row));
+    EXPECT_FALSE(Scope::findWidgetModel(QStringLiteral("A"), row)) << "ids are exact";
+    EXPECT_FALSE(Scope::findWidgetModel(QString(), row));
+
+    EXPECT_EQ(Scope::of(&a), page);
+    EXPECT_FALSE(Scope::of(&x));
+    EXPECT_FALSE(Scope::of(nullptr));
+
+    FakeDataSource ds(QStringLiteral("ds"));
+    page->registerDataSource(&ds);
+    EXPECT_EQ(row->getDataSource(QStringLiteral("ds")), &ds);
+    page->removeDataSource(&ds);
+    EXPECT_FALSE(row->getDataSource(QStringLiteral("ds")));
+
+    {
+        FakeModel shortLived(QStringLiteral("gone"));
+        page->registerModel(&shortLived);
+        FakeDataSource shortSource(QStringLiteral("gone"));
+        page->registerDataSource(&shortSource);
+    }
+    EXPECT_FALSE(page->model(QStringLiteral("gone"))) << "a destroyed model leaves the scope";
+    EXPECT_FALSE(page->getDataSource(QStringLiteral("gone")));
+}
+
+class FakeFile final : public IScopeFile {
+public:
+    FakeFile(QString reference, QString loaded)
+        : m_reference(std::move(reference))
+        , m_loaded(std::move(loaded)) {}
+    QString reference() const override { return m_reference; }
+    QString bytesDataUri() const override { return m_uri; }
+    QCoro::Task<> read() override {
+        ++reads;
+        m_uri = m_loaded;
+        co_return;
+    }
+    int reads = 0;
+
+private:
+    QString m_reference;
+    QString m_loaded;
+    QString m_uri;
+};
+
+TEST_F(ScopeTest, ReplacesFileReferencesWithDataUris) {
+    auto scope = Scope::create();
+    auto picked = std::make_shared<FakeFile>(QStringLiteral("/tmp/a.png"),
+                                             QStringLiteral("data:image/png;base64,AA=="));
+    auto inline_ = std::make_shared<FakeFile>(QStringLiteral("data:text/plain,hi"), QString());
+    auto unreadable = std::make_shared<FakeFile>(QStringLiteral("/tmp/missing"), QString());
+    scope->addFile(QStringLiteral("file://a"), picked);
+    scope->addFile(QStringLiteral("file://b"), inline_);
+    scope->addFile(QStringLiteral("file://c"), unreadable);
+
+    const QString result = QCoro::waitFor(scope->replaceFileReferences(
+        QStringLiteral("{\"a\":\"file://a\",\"a2\":\"file://a\",\"b\":\"file://b\",\"c\":\"file://c\"}")));
+    EXPECT_EQ(result,
+              QStringLiteral("{\"a\":\"data:image/png;base64,AA==\",\"a2\":\"data:image/png;base64,AA==\","
+                             "\"b\":\"data:text/plain,hi\",\"c\":\"\"}"));
+    EXPECT_EQ(picked->reads, 1);
+    EXPECT_EQ(inline_->reads, 0);
+    EXPECT_EQ(QCoro::waitFor(scope->replaceFileReferences(QStringLiteral("  "))), QStringLiteral("  "));
+}
+
+} // namespace
+
+} // namespace vyn::test
