@@ -1,0 +1,420 @@
+#include "datasources/http/http_client.h"
+
+#include "helper/clock.h"
+#include "helper/log.h"
+#include "helper/s.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringConverter>
+
+#include <algorithm>
+#include <coroutine>
+#include <utility>
+
+namespace vyn {
+
+namespace {
+
+const QString kCaller = QStringLiteral("HTTP");
+
+std::shared_ptr<IHttpSession>& installedSession() {
+    static std::shared_ptr<IHttpSession> session;
+    return session;
+}
+
+QNetworkAccessManager& manager() {
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam) {
+        nam = new QNetworkAccessManager(QCoreApplication::instance());
+        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return *nam;
+}
+
+/// Which of the two comes first: the reply finishing or the time-out.
+struct Race {
+    std::coroutine_handle<> waiter;
+    bool settled = false;
+    bool timedOut = false;
+    std::unique_ptr<TimerHandle> timer;
+};
+
+// The waiting coroutine resumes on a later turn of the event loop, never inside the reply's signal or
+// the timer's callback, so it may freely delete both.
+void settle(const std::weak_ptr<Race>& weak, bool timedOut) {
+    const auto race = weak.lock();
+    if (!race || race->settled)
+        return;
+    race->settled = true;
+    race->timedOut = timedOut;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak] {
+            if (const auto r = weak.lock(); r && r->waiter)
+                std::exchange(r->waiter, {}).resume();
+        },
+        Qt::QueuedConnection);
+}
+
+struct RaceAwaiter {
+    std::shared_ptr<Race> race;
+    bool await_ready() const noexcept { return race->settled; }
+    void await_suspend(std::coroutine_handle<> handle) noexcept { race->waiter = handle; }
+    bool await_resume() const noexcept { return race->timedOut; }
+};
+
+int defaultPort(const QString& scheme) {
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("ws"))
+        return 80;
+    if (scheme == QLatin1String("https") || scheme == QLatin1String("wss"))
+        return 443;
+    return -1;
+}
+
+bool isTokenChar(QChar c) {
+    if (c.unicode() > 127)
+        return false;
+    return c.isLetterOrNumber() || QStringLiteral("!#$%&'*+-.^_`|~").contains(c);
+}
+
+/// A header that could split the request or forge another header is refused, not sent.
+bool isValidHeader(const QString& name, const QString& value) {
+    if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isTokenChar))
+        return false;
+    return std::none_of(value.begin(), value.end(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f;
+    });
+}
+
+/// The charset parameter of a content type, lower-cased and unquoted; empty when there is none.
+QString charsetOf(const QString& contentType) {
+    const QStringList parts = contentType.split(QLatin1Char(';'));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString part = parts[i].trimmed();
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0 || part.left(eq).trimmed().compare(QLatin1String("charset"), Qt::CaseInsensitive) != 0)
+            continue;
+        QString value = part.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        return value.toLower();
+    }
+    return {};
+}
+
+std::optional<QByteArray> encodeText(const QString& text, const QString& charset) {
+    if (charset == QLatin1String("us-ascii") || charset == QLatin1String("ascii")) {
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 127; }))
+            return std::nullopt;
+        return text.toLatin1();
+    }
+    const auto encoding = QStringConverter::encodingForName(charset.toLatin1().constData());
+    if (!encoding)
+        return std::nullopt;
+    QStringEncoder encoder(*encoding);
+    QByteArray bytes = encoder(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
+QString decodeText(const QByteArray& bytes, const QString& charset) {
+    if (!charset.isEmpty()) {
+        if (const auto encoding = QStringConverter::encodingForName(charset.toLatin1().constData())) {
+            QStringDecoder decoder(*encoding, QStringConverter::Flag::ConvertInitialBom);
+            return decoder(bytes);
+        }
+    }
+    return QString::fromLatin1(bytes);
+}
+
+/// Encodes the request body in the charset its content type names (UTF-8 when none) and completes the
+/// content type. Answers the failure text when the body cannot be encoded.
+std::optional<QByteArray> encodeBody(const QString& body, HeaderMap& headers, QString& error) {
+    auto contentType = headers.end();
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (it.key().compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0) {
+            contentType = it;
+            break;
+        }
+    }
+    if (contentType == headers.end()) {
+        headers.insert(QStringLiteral("content-type"), QStringLiteral("text/plain; charset=utf-8"));
+        return body.toUtf8();
+    }
+    const QString charset = charsetOf(contentType.value());
+    if (charset.isEmpty()) {
+        contentType.value() += QStringLiteral("; charset=utf-8");
+        return body.toUtf8();
+    }
+    auto bytes = encodeText(body, charset);
+    if (!bytes)
+        error = QStringLiteral("The body cannot be encoded as %1").arg(charset);
+    return bytes;
+}
+
+// Errors of the connection itself; the others come with a status code the server sent.
+bool isTransportError(QNetworkReply::NetworkError error) {
+    const int code = int(error);
+    if (error == QNetworkReply::ProxyAuthenticationRequiredError)
+        return false;
+    return (code > 0 && code < 200) || error == QNetworkReply::ProtocolUnknownError ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
+HeaderMap responseHeaders(const QNetworkReply& reply) {
+    HeaderMap headers;
+    for (const auto& [name, value] : reply.rawHeaderPairs()) {
+        const QString key = QString::fromLatin1(name).toLower();
+        const QString text = QString::fromUtf8(value);
+        auto it = headers.find(key);
+        if (it == headers.end())
+            headers.insert(key, text);
+        else
+            it.value() += QLatin1Char(',') + text;
+    }
+    return headers;
+}
+
+/// Query pairs in order of first appearance, one value per name (the last one given).
+QList<QPair<QString, QString>> queryParameters(const QUrl& url) {
+    QList<QPair<QString, QString>> params;
+    const QString query = url.query(QUrl::FullyEncoded);
+    if (query.isEmpty())
+        return params;
+    const auto decode = [](QString part) {
+        part.replace(QLatin1Char('+'), QLatin1Char(' '));
+        return QUrl::fromPercentEncoding(part.toUtf8());
+    };
+    for (const QString& item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        const QString name = decode(eq < 0 ? item : item.left(eq));
+        const QString value = eq < 0 ? QString() : decode(item.mid(eq + 1));
+        auto it = std::find_if(params.begin(), params.end(), [&](const auto& p) { return p.first == name; });
+        if (it == params.end())
+            params.append({name, value});
+        else
+            it->second = value;
+    }
+    return params;
+}
+
+} // namespace
+
+HttpResponse HttpResponse::failure(int statusCode, const QString& message) {
+    HttpResponse response;
+    response.statusCode = statusCode;
+    response.statusMessage = message;
+    return response;
+}
+
+HttpResponse HttpResponse::fromReply(QNetworkReply& reply) {
+    HttpResponse response;
+    const QByteArray bytes = reply.readAll();
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = decodeText(bytes, charsetOf(reply.header(QNetworkRequest::ContentTypeHeader).toString()));
+    response.body = text;
+    response.bytes = bytes;
+    response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.statusMessage = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    return response;
+}
+
+QCoro::Task<HttpResponse> Http::get(const QString& url, const std::optional<HeaderMap>& headers, bool refresh,
+                                    int timeoutSeconds) {
+    return send("GET", url, std::nullopt, headers, refresh, timeoutSeconds);
+}
+
+QCoro::Task<HttpResponse> Http::post(const QString& url, const std::optional<QString>& body,
+                                     const std::optional<HeaderMap>& headers, int timeoutSeconds) {
+    return send("POST", url, body, headers, false, timeoutSeconds);
+}
+
+QCoro::Task<HttpResponse> Http::put(const QString& url, const std::optional<QString>& body,
+                                    const std::optional<HeaderMap>& headers, int timeoutSeconds) {
+    return send("PUT", url, body, headers, false, timeoutSeconds);
+}
+
+QCoro::Task<HttpResponse> Http::patch(const QString& url, const std::optional<QString>& body,
+                                      const std::optional<HeaderMap>& headers, int timeoutSeconds) {
+    return send("PATCH", url, body, headers, false, timeoutSeconds);
+}
+
+QCoro::Task<HttpResponse> Http::del(const QString& url, const std::optional<HeaderMap>& headers,
+                                    int timeoutSeconds) {
+    return send("DELETE", url, std::nullopt, headers, false, timeoutSeconds);
+}
+
+QCoro::Task<HttpResponse> Http::send(QByteArray method, QString url, std::optional<QString> body,
+                                     std::optional<HeaderMap> headers, bool refresh, int timeoutSeconds) {
+    const bool isGet = method == "GET";
+    const auto failure = [isGet](const QString& text) {
+        if (isGet && text.toLower().startsWith(QLatin1String("xmlhttp")))
+            return HttpResponse::failure(404, QStringLiteral("Not Found: ") + text);
+        return HttpResponse::failure(500, text);
+    };
+
+    const std::optional<QUrl> target = encodeUri(url, refresh);
+    if (!target) {
+        const auto tail =
+            method == "DELETE" ? QLatin1String(" is null or invalid") : QLatin1String(" is invalid");
+        co_return HttpResponse::failure(500, QStringLiteral("Url ") + url + tail);
+    }
+    const QString scheme = target->scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        co_return failure(QStringLiteral("Unsupported scheme '%1'").arg(scheme));
+
+    HeaderMap sent = encodeHeaders(headers, *target);
+    QByteArray payload;
+    if (body) {
+        QString error;
+        const auto encoded = encodeBody(*body, sent, error);
+        if (!encoded)
+            co_return failure(error);
+        payload = *encoded;
+    }
+
+    QNetworkRequest request(*target);
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
+        if (!isValidHeader(it.key(), it.value()))
+            co_return failure(QStringLiteral("Invalid header '%1'").arg(it.key()));
+        request.setRawHeader(it.key().toLatin1(), it.value().toUtf8());
+    }
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Only the headers given are sent: no cookies are kept or replayed between exchanges.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+
+    QNetworkAccessManager& nam = manager();
+    QPointer<QNetworkReply> reply =
+        body ? nam.sendCustomRequest(request, method, payload) : nam.sendCustomRequest(request, method);
+
+    const int seconds = timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds;
+    auto race = std::make_shared<Race>();
+    const std::weak_ptr<Race> weak = race;
+    QObject::connect(reply, &QNetworkReply::finished, reply, [weak] { settle(weak, false); });
+    race->timer = Clock::instance().singleShot(qint64(seconds) * 1000, [weak] { settle(weak, true); });
+
+    const bool timedOut = co_await RaceAwaiter{race};
+    race->timer.reset();
+    if (!reply)
+        co_return failure(QStringLiteral("The request was cancelled"));
+    if (timedOut) {
+        // The request goes on; its answer is dropped when it comes.
+        if (reply->isFinished())
+            reply->deleteLater();
+        else
+            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        co_return failure(QStringLiteral("The request timed out after %1 seconds").arg(seconds));
+    }
+
+    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || isTransportError(reply->error()))
+        co_return failure(reply->errorString());
+    decodeHeaders(*target, responseHeaders(*reply));
+    co_return HttpResponse::fromReply(*reply);
+}
+
+std::optional<QUrl> Http::encodeUri(const QString& text, bool refresh) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    QUrl url(trimmed, QUrl::TolerantMode);
+    if (!url.isValid())
+        return std::nullopt;
+    if (url.isRelative()) {
+        const auto current = session();
+        const QUrl base(current ? current->domain() : QString());
+        if (base.isValid() && !base.isRelative())
+            url = base.resolved(url);
+    }
+    if (url.isRelative())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && url.host().isEmpty())
+        return std::nullopt;
+
+    auto params = queryParameters(url);
+    if (refresh) {
+        const QString id = S::newId();
+        auto it = std::find_if(params.begin(), params.end(),
+                               [](const auto& p) { return p.first == QLatin1String("refresh"); });
+        if (it == params.end())
+            params.append({QStringLiteral("refresh"), id});
+        else
+            it->second = id;
+    }
+    QStringList items;
+    for (const auto& [name, value] : params)
+        items.append(
+            QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value)));
+    if (items.isEmpty())
+        url.setQuery(QString());
+    else
+        url.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
+    return url;
+}
+
+HeaderMap Http::encodeHeaders(const std::optional<HeaderMap>& headers, const QUrl& url) {
+    if (headers)
+        return *headers;
+    HeaderMap defaults{{QStringLiteral("age"), QStringLiteral("0")},
+                       {QStringLiteral("content-encoding"), QStringLiteral("utf8")},
+                       {QStringLiteral("content-type"), QStringLiteral("application/xml")}};
+    const auto current = session();
+    if (!current)
+        return defaults;
+    const std::optional<QString> token = current->token();
+    // The user's token is for the application's own server only.
+    if (token && !token->isEmpty() && sameOrigin(url, current->origin()))
+        defaults.insert(QStringLiteral("authorization"), QStringLiteral("Bearer ") + *token);
+    return defaults;
+}
+
+void Http::decodeHeaders(const QUrl& url, const HeaderMap& headers) {
+    const auto it = headers.constFind(QStringLiteral("authorization"));
+    if (it == headers.cend() || it->trimmed().isEmpty())
+        return;
+    const auto current = session();
+    if (!current)
+        return;
+    if (!sameOrigin(url, current->origin())) {
+        Log::debug(QStringLiteral("Ignored a token sent by ") + url.host(), kCaller);
+        return;
+    }
+    QString token = it.value();
+    token.remove(QStringLiteral("Bearer"));
+    token = token.trimmed();
+    if (!token.isEmpty())
+        current->signIn(token);
+}
+
+bool Http::sameOrigin(const QUrl& a, const QUrl& b) {
+    if (!a.isValid() || !b.isValid() || a.host().isEmpty() || b.host().isEmpty())
+        return false;
+    const QString scheme = a.scheme().toLower();
+    if (scheme != b.scheme().toLower())
+        return false;
+    if (a.host().compare(b.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    const int port = defaultPort(scheme);
+    return a.port(port) == b.port(port);
+}
+
+std::shared_ptr<IHttpSession> Http::setSession(std::shared_ptr<IHttpSession> session) {
+    return std::exchange(installedSession(), std::move(session));
+}
+
+std::shared_ptr<IHttpSession> Http::session() {
+    return installedSession();
+}
+
+} // namespace vyn

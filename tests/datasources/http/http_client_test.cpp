@@ -1,0 +1,371 @@
+#include "datasources/http/http_client.h"
+
+#include "support/fake_clock.h"
+#include "support/http_server.h"
+
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace vyn {
+namespace {
+
+using test::HttpServer;
+using Reply = test::HttpResponse;
+
+HttpResponse run(QCoro::Task<HttpResponse> task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+/// Starts `task` and keeps its result once it completes, so a test can move fake time meanwhile.
+struct Pending {
+    std::optional<HttpResponse> result;
+
+    explicit Pending(QCoro::Task<HttpResponse> task)
+        : m_task(std::move(task)) {
+        m_task.then([this](HttpResponse response) { result = std::move(response); });
+    }
+
+private:
+    QCoro::Task<HttpResponse> m_task;
+};
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.isListening());
+        session = std::make_shared<FakeHttpSession>();
+        session->baseDomain = url("/app/");
+        session->appOrigin = server.url();
+        m_previous = Http::setSession(session);
+    }
+    void TearDown() override { Http::setSession(m_previous); }
+
+    QString url(const QString& path) const { return server.url(path).toString(); }
+
+    HttpServer server;
+    std::shared_ptr<FakeHttpSession> session;
+
+private:
+    std::shared_ptr<IHttpSession> m_previous;
+};
+
+struct StatusCase {
+    int status;
+    QByteArray body;
+};
+
+class HttpStatusTest : public HttpClientTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(HttpStatusTest, EveryStatusComesBackAsTheServerSentIt) {
+    const StatusCase c = GetParam();
+    server.script("/r",
+                  Reply::text(c.body, c.status).withHeader("Location", server.url("/elsewhere").toEncoded()));
+
+    const HttpResponse response = run(Http::get(url("/r")));
+
+    EXPECT_EQ(response.statusCode, c.status);
+    EXPECT_FALSE(response.statusMessage.value_or(QString()).isEmpty());
+    EXPECT_EQ(response.bytes, c.body);
+    EXPECT_EQ(response.body, QString::fromUtf8(c.body));
+    // Redirects are answers, not followed.
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requestsTo("/elsewhere").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, HttpStatusTest,
+                         ::testing::Values(StatusCase{200, "[]"}, StatusCase{201, "{\"id\":1}"},
+                                           StatusCase{204, ""}, StatusCase{301, "moved"}, StatusCase{302, ""},
+                                           StatusCase{307, "again"}, StatusCase{401, "who are you"},
+                                           StatusCase{404, "none here"}, StatusCase{500, "broken"},
+                                           StatusCase{503, ""}));
+
+TEST_F(HttpClientTest, ReasonPhraseIsTheServers) {
+    server.script("/missing", Reply::error(404));
+    const HttpResponse response = run(Http::get(url("/missing")));
+    EXPECT_EQ(response.statusCode, 404);
+    EXPECT_EQ(response.statusMessage, QStringLiteral("Not Found"));
+}
+
+TEST_F(HttpClientTest, EachMethodSendsItsVerbAndBody) {
+    server.script("/m", Reply::text("ok"));
+    const HeaderMap none;
+    struct Case {
+        const char* method;
+        QCoro::Task<HttpResponse> (*call)(const QString&);
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"GET", [](const QString& u) { return Http::get(u); }, ""},
+        {"POST", [](const QString& u) { return Http::post(u, QStringLiteral("a=1"), HeaderMap{}); }, "a=1"},
+        {"PUT", [](const QString& u) { return Http::put(u, QStringLiteral("é"), HeaderMap{}); }, "\xc3\xa9"},
+        {"PATCH", [](const QString& u) { return Http::patch(u, QStringLiteral("p"), HeaderMap{}); }, "p"},
+        {"DELETE", [](const QString& u) { return Http::del(u); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        server.clearRequests();
+        EXPECT_EQ(run(c.call(url("/m"))).statusCode, 200);
+        ASSERT_EQ(server.requests().size(), 1);
+        EXPECT_EQ(server.requests()[0].method, QByteArray(c.method));
+        EXPECT_EQ(server.requests()[0].body, c.body);
+    }
+}
+
+TEST_F(HttpClientTest, DefaultHeadersOnlyWithoutAMapOfTheCallers) {
+    server.script("/h", Reply::text("ok").withHeader("Set-Cookie", "session=1"));
+
+    run(Http::get(url("/h")));
+    run(Http::get(url("/h"), HeaderMap{}));
+    run(Http::get(url("/h"), HeaderMap{{QStringLiteral("X-Mine"), QStringLiteral("yes")}}));
+
+    const auto requests = server.requestsTo("/h");
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].header("age"), "0");
+    EXPECT_EQ(requests[0].header("content-encoding"), "utf8");
+    EXPECT_EQ(requests[0].header("content-type"), "application/xml");
+    EXPECT_FALSE(requests[0].hasHeader("authorization")) << "no user token in the session";
+    for (const auto& request : {requests[1], requests[2]}) {
+        for (const char* name : {"age", "content-encoding", "content-type", "authorization"})
+            EXPECT_FALSE(request.hasHeader(name)) << name;
+        // A cookie the server set is never sent back on its own.
+        EXPECT_FALSE(request.hasHeader("cookie"));
+    }
+    EXPECT_EQ(requests[2].header("x-mine"), "yes");
+}
+
+TEST_F(HttpClientTest, BodyIsEncodedByTheContentTypesCharset) {
+    server.script("/b", Reply::text("ok"));
+    const QString xml = QStringLiteral("<a>é</a>");
+    struct Case {
+        std::optional<HeaderMap> headers;
+        QByteArray contentType;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {std::nullopt, "application/xml; charset=utf-8", xml.toUtf8()},
+        {HeaderMap{}, "text/plain; charset=utf-8", xml.toUtf8()},
+        {HeaderMap{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}},
+         "application/json; charset=utf-8", xml.toUtf8()},
+        {HeaderMap{{QStringLiteral("content-type"), QStringLiteral("text/xml; charset=ISO-8859-1")}},
+         "text/xml; charset=ISO-8859-1", xml.toLatin1()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentType.toStdString());
+        server.clearRequests();
+        EXPECT_EQ(run(Http::post(url("/b"), xml, c.headers)).statusCode, 200);
+        ASSERT_EQ(server.requests().size(), 1);
+        EXPECT_EQ(server.requests()[0].header("content-type"), c.contentType);
+        EXPECT_EQ(server.requests()[0].body, c.body);
+    }
+}
+
+TEST_F(HttpClientTest, UnencodableBodyOrUnsafeHeaderFailsWithoutSending) {
+    server.script("/x", Reply::text("ok"));
+    const HttpResponse unencodable = run(Http::post(
+        url("/x"), QStringLiteral("€"),
+        HeaderMap{{QStringLiteral("content-type"), QStringLiteral("text/plain; charset=latin1")}}));
+    EXPECT_EQ(unencodable.statusCode, 500);
+
+    for (const auto& [name, value] : {std::pair{QStringLiteral("x-a"), QStringLiteral("1\r\nx-injected: 2")},
+                                      std::pair{QStringLiteral("bad name"), QStringLiteral("1")},
+                                      std::pair{QStringLiteral("x-b"), QStringLiteral("1\n")}}) {
+        const HttpResponse response = run(Http::get(url("/x"), HeaderMap{{name, value}}));
+        EXPECT_EQ(response.statusCode, 500);
+        EXPECT_TRUE(response.statusMessage->startsWith(QStringLiteral("Invalid header")))
+            << response.statusMessage->toStdString();
+        EXPECT_FALSE(response.body.has_value());
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(HttpClientTest, InvalidUrlsAreRefusedWithTheirMessages) {
+    session->baseDomain.clear();
+    struct Case {
+        QCoro::Task<HttpResponse> (*call)(const QString&);
+        QString url;
+        QString message;
+    };
+    const Case cases[] = {
+        {[](const QString& u) { return Http::del(u); }, QString(), QStringLiteral("Url  is null or invalid")},
+        {[](const QString& u) { return Http::get(u); }, QStringLiteral("  "),
+         QStringLiteral("Url    is invalid")},
+        {[](const QString& u) { return Http::post(u, QString()); }, QStringLiteral("data.json"),
+         QStringLiteral("Url data.json is invalid")},
+        {[](const QString& u) { return Http::get(u); }, QStringLiteral("http://"),
+         QStringLiteral("Url http:// is invalid")},
+    };
+    for (const Case& c : cases) {
+        const HttpResponse response = run(c.call(c.url));
+        EXPECT_EQ(response.statusCode, 500);
+        EXPECT_EQ(response.statusMessage, c.message);
+        EXPECT_FALSE(response.bytes.has_value());
+    }
+
+    const HttpResponse file = run(Http::get(QStringLiteral("file:///etc/hostname")));
+    EXPECT_EQ(file.statusCode, 500);
+    EXPECT_FALSE(file.body.has_value()) << "other schemes are not read";
+}
+
+TEST_F(HttpClientTest, TransportFailuresAre500WithTheirText) {
+    Reply drop;
+    drop.dropConnection = true;
+    server.script("/drop", drop);
+    QString closedUrl;
+    {
+        HttpServer gone;
+        closedUrl = gone.url(QStringLiteral("/x")).toString();
+    }
+
+    for (const QString& target : {url("/drop"), closedUrl}) {
+        const HttpResponse response = run(Http::post(target, QStringLiteral("x")));
+        EXPECT_EQ(response.statusCode, 500) << target.toStdString();
+        EXPECT_FALSE(response.statusMessage.value_or(QString()).isEmpty());
+        EXPECT_FALSE(response.bytes.has_value());
+    }
+}
+
+TEST_F(HttpClientTest, ABodyThatIsNotUtf8KeepsItsBytes) {
+    const QByteArray latin1 = "caf\xe9";
+    server.script("/l", Reply::text(latin1, 200, "text/plain; charset=iso-8859-1"));
+    server.script("/n", Reply::text(latin1, 200, "text/plain"));
+
+    for (const char* path : {"/l", "/n"}) {
+        const HttpResponse response = run(Http::get(url(QString::fromLatin1(path))));
+        EXPECT_EQ(response.bytes, latin1);
+        EXPECT_EQ(response.body, QStringLiteral("café"));
+    }
+}
+
+struct TimeoutCase {
+    int given;
+    int waitedSeconds;
+};
+
+class HttpTimeoutTest : public HttpClientTest, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(HttpTimeoutTest, AnUnansweredRequestEndsAfterItsTimeout) {
+    test::FakeClock clock;
+    Reply held = Reply::text("late");
+    held.hold = true;
+    server.script("/slow", held);
+
+    Pending pending(Http::get(url("/slow"), std::nullopt, false, GetParam().given));
+    ASSERT_TRUE(server.waitForRequests(1));
+
+    clock.advance(GetParam().waitedSeconds * 1000 - 1);
+    HttpServer::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(pending.result.has_value());
+
+    clock.advance(1);
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return pending.result.has_value(); }));
+    EXPECT_EQ(pending.result->statusCode, 500);
+    EXPECT_TRUE(pending.result->statusMessage->contains(QStringLiteral("timed out")));
+
+    // The late answer is dropped.
+    server.release();
+    HttpServer::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(pending.result->statusCode, 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, HttpTimeoutTest,
+                         ::testing::Values(TimeoutCase{2, 2}, TimeoutCase{0, 60}, TimeoutCase{-5, 60},
+                                           TimeoutCase{60, 60}));
+
+TEST_F(HttpClientTest, RefreshAddsANewIdAndKeepsTheQuery) {
+    const auto first = Http::encodeUri(QStringLiteral("data.json?a=1"), true);
+    const auto second = Http::encodeUri(QStringLiteral("data.json?a=1"), true);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(first->adjusted(QUrl::RemoveQuery), server.url("/app/data.json"));
+    const QUrlQuery query(*first);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^auto[0-9a-f]{32}$"))
+                    .match(query.queryItemValue(QStringLiteral("refresh")))
+                    .hasMatch());
+
+    server.script("/app/data.json", Reply::json("[]"));
+    EXPECT_EQ(run(Http::get(QStringLiteral("data.json?a=1"), std::nullopt, true)).statusCode, 200);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].query().queryItemValue(QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_TRUE(server.requests()[0].query().hasQueryItem(QStringLiteral("refresh")));
+}
+
+TEST_F(HttpClientTest, QueryIsRebuiltWithOneValuePerName) {
+    const struct {
+        const char* given;
+        const char* sent;
+    } cases[] = {
+        {"http://h/p?a=1&b=2&a=3", "http://h/p?a=3&b=2"},
+        {"http://h/p?q=a+b&r=x%26y", "http://h/p?q=a%20b&r=x%26y"},
+        {"http://h/p?flag", "http://h/p?flag="},
+        {"http://h/p?", "http://h/p"},
+        {"http://h/p#frag", "http://h/p#frag"},
+    };
+    for (const auto& c : cases) {
+        const auto encoded = Http::encodeUri(QString::fromUtf8(c.given), false);
+        ASSERT_TRUE(encoded) << c.given;
+        EXPECT_EQ(encoded->toEncoded(), QByteArray(c.sent)) << c.given;
+    }
+}
+
+TEST_F(HttpClientTest, SameOriginComparesSchemeHostAndPort) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"https://app.example/x", "https://APP.example:443/y?z", true},
+        {"http://app.example/", "http://app.example:80", true},
+        {"http://app.example/", "https://app.example/", false},
+        {"https://app.example/", "https://app.example:8443/", false},
+        {"https://app.example/", "https://other.example/", false},
+        {"https://app.example/", "https://app.example.evil/", false},
+        {"https://app.example/", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Http::sameOrigin(QUrl(QString::fromUtf8(c.a)), QUrl(QString::fromUtf8(c.b))), c.same)
+            << c.a << " vs " << c.b;
+}
+
+TEST_F(HttpClientTest, TokenGoesOnlyToTheApplicationsOrigin) {
+    session->userToken = QStringLiteral("tok.en.value");
+    HttpServer other;
+    server.script("/t", Reply::text("ok"));
+    other.script("/t", Reply::text("ok"));
+
+    run(Http::get(url("/t")));
+    run(Http::get(QStringLiteral("/t"))); // relative: resolves to the application
+    run(Http::get(other.url(QStringLiteral("/t")).toString()));
+    session->appOrigin = QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.port()));
+    run(Http::get(url("/t"))); // same host and port, but plain http where the application is https
+    session->appOrigin = QUrl();
+    run(Http::get(url("/t"))); // no current application
+
+    const auto sent = server.requestsTo("/t");
+    ASSERT_EQ(sent.size(), 4);
+    EXPECT_EQ(sent[0].header("authorization"), "Bearer tok.en.value");
+    EXPECT_EQ(sent[1].header("authorization"), "Bearer tok.en.value");
+    EXPECT_FALSE(sent[2].hasHeader("authorization"));
+    EXPECT_FALSE(sent[3].hasHeader("authorization"));
+    ASSERT_EQ(other.requests().size(), 1);
+    EXPECT_FALSE(other.requests()[0].hasHeader("authorization"));
+    EXPECT_EQ(other.requests()[0].header("age"), "0") << "the other defaults still go";
+}
+
+TEST_F(HttpClientTest, TokenInAnAnswerIsTakenOnlyFromTheApplicationsOrigin) {
+    HttpServer other;
+    server.script("/renew", Reply::text("ok").withHeader("Authorization", "Bearer new.token.here "));
+    server.script("/blank", Reply::text("ok").withHeader("Authorization", "   "));
+    other.script("/renew", Reply::text("ok").withHeader("Authorization", "Bearer foreign.token.x"));
+
+    EXPECT_EQ(run(Http::get(url("/renew"))).statusCode, 200);
+    EXPECT_EQ(run(Http::get(url("/blank"))).statusCode, 200);
+    EXPECT_EQ(run(Http::get(other.url(QStringLiteral("/renew")).toString())).statusCode, 200);
+
+    EXPECT_EQ(session->signIns, QList<QString>{QStringLiteral("new.token.here")});
+}
+
+} // namespace
+} // namespace vyn
