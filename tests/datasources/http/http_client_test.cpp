@@ -3,6 +3,7 @@
 #include "support/fake_clock.h"
 #include "support/http_server.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -238,6 +239,30 @@ TEST_F(HttpClientTest, ABodyThatIsNotUtf8KeepsItsBytes) {
     }
 }
 
+TEST_F(HttpClientTest, ExchangesInFlightCompleteIndependently) {
+    Reply first = Reply::text("first");
+    first.hold = true;
+    Reply second = Reply::text("second", 201);
+    second.hold = true;
+    server.script("/one", first);
+    server.script("/two", second);
+
+    Pending one(Http::get(url("/one")));
+    Pending two(Http::post(url("/two"), QStringLiteral("b")));
+    ASSERT_TRUE(server.waitForRequests(2));
+
+    server.release(QStringLiteral("/two"));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return two.result.has_value(); }));
+    EXPECT_FALSE(one.result.has_value());
+    EXPECT_EQ(two.result->statusCode, 201);
+    EXPECT_EQ(two.result->body, QStringLiteral("second"));
+
+    server.release(QStringLiteral("/one"));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return one.result.has_value(); }));
+    EXPECT_EQ(one.result->statusCode, 200);
+    EXPECT_EQ(one.result->body, QStringLiteral("first"));
+}
+
 struct TimeoutCase {
     int given;
     int waitedSeconds;
@@ -255,7 +280,7 @@ TEST_P(HttpTimeoutTest, AnUnansweredRequestEndsAfterItsTimeout) {
     ASSERT_TRUE(server.waitForRequests(1));
 
     clock.advance(GetParam().waitedSeconds * 1000 - 1);
-    HttpServer::waitUntil([] { return false; }, 50);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(pending.result.has_value());
 
     clock.advance(1);
