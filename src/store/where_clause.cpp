@@ -1,0 +1,148 @@
+#include "store/where_clause.h"
+
+#include "eval/eval.h"
+
+namespace vyn {
+
+namespace {
+
+const Value* findField(const ValueMap& record, const QString& name) {
+    if (const Value* v = record.find(name))
+        return v;
+    for (const auto& [key, value] : record)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return &value;
+    return nullptr;
+}
+
+QString textOf(const Value& v) {
+    switch (v.kind()) {
+    case Value::Kind::Text:
+        return v.toText();
+    case Value::Kind::Int:
+        return QString::number(v.toInt());
+    case Value::Kind::Double:
+        return QString::number(v.toDouble(), 'g', 17);
+    case Value::Kind::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Value::Kind::Obj:
+        return v.objectPtr()->toText();
+    default:
+        return {};
+    }
+}
+
+/// A field used outside quotes stands for itself: numbers and booleans as they are, a text that reads as
+/// a number as that number, as if its text had been written there.
+Value bareValue(const Value& v) {
+    if (v.isText()) {
+        const QString t = v.toText().trimmed();
+        bool ok = false;
+        const qint64 i = t.toLongLong(&ok);
+        if (ok)
+            return i;
+        const double d = t.toDouble(&ok);
+        if (ok)
+            return d;
+        if (t == QLatin1String("true") || t == QLatin1String("false"))
+            return t == QLatin1String("true");
+    }
+    return v;
+}
+
+std::optional<bool> toBool(const Value& v) {
+    if (v.isBool())
+        return v.toBool();
+    if (v.isText()) {
+        const QString t = v.toText().trimmed().toLower();
+        if (t == QLatin1String("true") || t == QLatin1String("1"))
+            return true;
+        if (t == QLatin1String("false") || t == QLatin1String("0"))
+            return false;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+WhereClause::WhereClause(const QString& text)
+    : m_text(text) {
+    const QString t = text.trimmed();
+    m_empty = t.isEmpty() || t == QLatin1String("null");
+}
+
+WhereClause::Prepared WhereClause::prepare(const ValueMap& record) const {
+    Prepared out;
+    const QString& s = m_text;
+    QChar quote; // the open literal's quote, or null outside literals
+    qsizetype literalStart = -1;
+    int next = 0;
+    auto variable = [&](const Value& v) {
+        // A name no literal written by the program contains, so the engine never substitutes it there.
+        const QString name = QStringLiteral("__vynField%1__").arg(next++);
+        out.variables.insert(name, v);
+        return name;
+    };
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (!quote.isNull()) {
+            if (c == quote) {
+                quote = QChar();
+            } else if (c == QLatin1Char('{')) {
+                const qsizetype close = s.indexOf(QLatin1Char('}'), i + 1);
+                const Value* field = close > i ? findField(record, s.mid(i + 1, close - i - 1)) : nullptr;
+                if (field) {
+                    const bool whole =
+                        i == literalStart + 1 && close + 1 < s.size() && s.at(close + 1) == quote;
+                    if (whole) {
+                        // '{field}' is the field's text: replace the whole literal by a variable.
+                        out.expression.chop(1);
+                        out.expression += variable(textOf(*field));
+                        i = close + 1;
+                        quote = QChar();
+                        continue;
+                    }
+                    // Inside a longer literal the text is placed as is, unless it could end the literal.
+                    const QString text = textOf(*field);
+                    if (text.contains(QLatin1Char('\'')) || text.contains(QLatin1Char('"')) ||
+                        text.contains(QLatin1Char('\\')))
+                        out.valid = false;
+                    out.expression += text;
+                    i = close;
+                    continue;
+                }
+            }
+            out.expression += c;
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            literalStart = i;
+            out.expression += c;
+            continue;
+        }
+        if (c == QLatin1Char('{')) {
+            const qsizetype close = s.indexOf(QLatin1Char('}'), i + 1);
+            if (close > i) {
+                if (const Value* field = findField(record, s.mid(i + 1, close - i - 1))) {
+                    out.expression += QLatin1Char(' ') + variable(bareValue(*field)) + QLatin1Char(' ');
+                    i = close;
+                    continue;
+                }
+            }
+        }
+        out.expression += c;
+    }
+    return out;
+}
+
+std::optional<bool> WhereClause::matches(const ValueMap& record) const {
+    if (m_empty)
+        return true;
+    const Prepared p = prepare(record);
+    if (!p.valid)
+        return false;
+    return toBool(Eval::evaluate(p.expression, p.variables));
+}
+
+} // namespace vyn
