@@ -1,32 +1,13 @@
 #include "log/log_entry.h"
 
 #include "helper/clock.h"
+#include "helper/s.h"
 
 #include <QDateTime>
-#include <QUuid>
 
 namespace vyn {
 
 namespace {
-
-QString newId() {
-    return QStringLiteral("auto") + QUuid::createUuid().toString(QUuid::Id128);
-}
-
-std::optional<qint64> intField(const ValueMap& map, const QString& name) {
-    const Value v = map.value(name);
-    if (v.isInt())
-        return v.toInt();
-    if (v.isDouble())
-        return qint64(v.toDouble());
-    if (v.isText()) {
-        bool ok = false;
-        const double d = v.toText().trimmed().toDouble(&ok);
-        if (ok)
-            return qint64(d);
-    }
-    return std::nullopt;
-}
 
 QString textField(const ValueMap& map, const QString& name) {
     const Value v = map.value(name);
@@ -37,7 +18,7 @@ QString textField(const ValueMap& map, const QString& name) {
 
 LogEntry::LogEntry(const QString& caller, const QString& message, const QString& type,
                    std::optional<qint64> epoch, const QString& key)
-    : m_key(key.isEmpty() ? newId() : key)
+    : m_key(key.isEmpty() ? S::newId() : key)
     , m_type(type.isEmpty() ? QStringLiteral("error") : type)
     , m_epoch(epoch ? *epoch : Clock::instance().nowMillis())
     , m_message(message.isNull() ? QString(QLatin1String("")) : message)
@@ -68,7 +49,7 @@ std::optional<LogEntry> LogEntry::fromRecord(const Value& record) {
     const ValueMap& m = record.asMap();
     const Value caller = m.value(QStringLiteral("caller"));
     return LogEntry(caller.isText() ? caller.toText() : QString(), textField(m, QStringLiteral("message")),
-                    textField(m, QStringLiteral("type")), intField(m, QStringLiteral("epoch")),
+                    textField(m, QStringLiteral("type")), S::mapInt(record, QStringLiteral("epoch")),
                     textField(m, QStringLiteral("key")));
 }
 

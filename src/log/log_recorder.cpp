@@ -96,7 +96,7 @@ void LogRecorder::flush() {
         qWarning().noquote() << "Log entries could not be written to the store:" << failed->text;
 }
 
-ValueList LogRecorder::data() const {
+Data LogRecorder::data() const {
     return toData(m_entries);
 }
 

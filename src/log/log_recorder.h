@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/data.h"
 #include "helper/log.h"
 #include "log/log_entry.h"
 

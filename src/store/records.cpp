@@ -413,8 +413,9 @@ Stash Stash::getStash() {
 
 ValueList Stash::getData() {
     ValueList rows;
-    for (const auto& [name, value] : getStash().values())
-        rows.push_back(Value::map({{kKey, name}, {kValue, value}}));
+    const Stash stash = getStash();
+    for (const auto& [name, value] : stash.values())
+        rows.add(Value::map({{kKey, name}, {kValue, value}}));
     return rows;
 }
 

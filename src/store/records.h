@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/data.h"
 #include "data/value.h"
 #include "store/database.h"
 
@@ -149,7 +150,7 @@ public:
     /// The stash of the current application (its domain from the provider; the empty text when none).
     static Stash getStash();
     /// The current application's stash as rows {key, value}, in the map's order.
-    static ValueList getData();
+    static Data getData();
 
     /// Tells the records where to find the current application's domain.
     static void setDomainProvider(std::function<QString()> provider);

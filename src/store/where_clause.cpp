@@ -1,6 +1,7 @@
 #include "store/where_clause.h"
 
 #include "eval/eval.h"
+#include "helper/s.h"
 
 namespace vyn {
 
@@ -50,25 +51,11 @@ Value bareValue(const Value& v) {
     return v;
 }
 
-std::optional<bool> toBool(const Value& v) {
-    if (v.isBool())
-        return v.toBool();
-    if (v.isText()) {
-        const QString t = v.toText().trimmed().toLower();
-        if (t == QLatin1String("true") || t == QLatin1String("1"))
-            return true;
-        if (t == QLatin1String("false") || t == QLatin1String("0"))
-            return false;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 WhereClause::WhereClause(const QString& text)
     : m_text(text) {
-    const QString t = text.trimmed();
-    m_empty = t.isEmpty() || t == QLatin1String("null");
+    m_empty = S::isNullOrEmpty(text);
 }
 
 WhereClause::Prepared WhereClause::prepare(const ValueMap& record) const {
@@ -142,7 +129,7 @@ std::optional<bool> WhereClause::matches(const ValueMap& record) const {
     const Prepared p = prepare(record);
     if (!p.valid)
         return false;
-    return toBool(Eval::evaluate(p.expression, p.variables));
+    return S::toBool(Eval::evaluate(p.expression, p.variables));
 }
 
 } // namespace vyn

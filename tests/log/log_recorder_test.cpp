@@ -35,9 +35,9 @@ TEST_F(LogRecorderTest, KeepsTheNewest5000NewestFirst) {
     ASSERT_EQ(m_log.entries().size(), 5000u);
     EXPECT_EQ(m_log.entries().front().message(), "5000");
     EXPECT_EQ(m_log.entries().back().message(), "1");
-    const ValueList rows = m_log.data();
+    const Data rows = m_log.data();
     ASSERT_EQ(rows.size(), 5000u);
-    EXPECT_EQ(rows.front().asMap().value("message"), Value("5000"));
+    EXPECT_EQ(rows.at(0).asMap().value("message"), Value("5000"));
     m_log.flush();
     EXPECT_EQ(stored().size(), 5001u) << "every entry reaches the store, also those dropped from memory";
 }

@@ -188,12 +188,12 @@ TEST_F(RecordsTest, CachedDataKeysAndDefaults) {
 TEST_F(RecordsTest, StashAndSettings) {
     EXPECT_TRUE(Stash::get("https://a.test").values().isEmpty());
     Stash::setDomainProvider([] { return QStringLiteral("https://a.test"); });
-    EXPECT_TRUE(Stash::getData().empty());
+    EXPECT_TRUE(Stash::getData().isEmpty());
     Stash s = Stash::getStash();
     s.values().insert("b", 2);
     s.values().insert("a", "one");
     ASSERT_TRUE(s.upsert());
-    const ValueList rows = Stash::getData();
+    const Data rows = Stash::getData();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].asMap().value("key"), Value("b"));
     EXPECT_EQ(rows[0].asMap().value("value"), Value(2));
