@@ -33,12 +33,11 @@ public:
 
     const std::deque<LogEntry>& entries() const { return m_entries; }
     /// The in-memory entries as rows (each row the entry's record), newest first.
-    ValueList data() const;
-    template <typename Entries> static ValueList toData(const Entries& entries) {
-        ValueList rows;
-        rows.reserve(entries.size());
+    Data data() const;
+    template <typename Entries> static Data toData(const Entries& entries) {
+        Data rows;
         for (const LogEntry& e : entries)
-            rows.push_back(e.record());
+            rows.add(e.record());
         return rows;
     }
 

@@ -411,8 +411,8 @@ Stash Stash::getStash() {
     return get(provider ? provider() : QString());
 }
 
-ValueList Stash::getData() {
-    ValueList rows;
+Data Stash::getData() {
+    Data rows;
     const Stash stash = getStash();
     for (const auto& [name, value] : stash.values())
         rows.add(Value::map({{kKey, name}, {kValue, value}}));

@@ -1,32 +1,15 @@
 #include "token/jwt.h"
 
 #include "helper/log.h"
+#include "helper/s.h"
 
 #include <QByteArray>
-#include <QStringDecoder>
 
 #include <simdjson.h>
 
 namespace vyn {
 
 namespace {
-
-std::optional<QString> fromBase64(QString text) {
-    while (text.size() % 4 != 0)
-        text += QLatin1Char('=');
-    const QByteArray raw = text.toLatin1();
-    const auto options =
-        raw.contains('-') || raw.contains('_') ? QByteArray::Base64UrlEncoding : QByteArray::Base64Encoding;
-    const auto decoded =
-        QByteArray::fromBase64Encoding(raw, options | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString out = utf8(*decoded);
-    if (utf8.hasError())
-        return std::nullopt;
-    return out;
-}
 
 QString textOf(simdjson::ondemand::value value) {
     using simdjson::ondemand::json_type;
@@ -65,7 +48,7 @@ Jwt::Jwt(const QString& token)
 }
 
 bool Jwt::decodePart(const QString& part) {
-    const std::optional<QString> text = fromBase64(part);
+    const std::optional<QString> text = S::fromBase64(part);
     if (!text)
         throw std::runtime_error("a part is not Base64 text of UTF-8");
     const QByteArray json = text->toUtf8();
