@@ -11,8 +11,7 @@ using namespace vyn;
 
 namespace {
 
-Value formRecord(int i)
-{
+Value formRecord(int i) {
     return Value::map({{"key", QStringLiteral("form%1").arg(i)},
                        {"parent", Value()},
                        {"complete", i % 2 == 0},
@@ -20,8 +19,7 @@ Value formRecord(int i)
                        {"data", Value::map({{"name", "Ann"}, {"count", i}})}});
 }
 
-void BM_StorePutForm(benchmark::State& state)
-{
+void BM_StorePutForm(benchmark::State& state) {
     QTemporaryDir dir;
     Database db;
     db.initialize(dir.path());
@@ -32,8 +30,7 @@ void BM_StorePutForm(benchmark::State& state)
 }
 BENCHMARK(BM_StorePutForm)->Unit(benchmark::kMicrosecond);
 
-void BM_StoreGet(benchmark::State& state)
-{
+void BM_StoreGet(benchmark::State& state) {
     QTemporaryDir dir;
     Database db;
     db.initialize(dir.path());
@@ -46,8 +43,7 @@ void BM_StoreGet(benchmark::State& state)
 }
 BENCHMARK(BM_StoreGet)->Unit(benchmark::kMicrosecond);
 
-void BM_StoreQueryOrdered(benchmark::State& state)
-{
+void BM_StoreQueryOrdered(benchmark::State& state) {
     QTemporaryDir dir;
     Database db;
     db.initialize(dir.path());
@@ -62,8 +58,7 @@ void BM_StoreQueryOrdered(benchmark::State& state)
 BENCHMARK(BM_StoreQueryOrdered)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 /// The caller's side of logging: 100,000 entries with the store open, writes batched per loop turn.
-void BM_LogCallerSide(benchmark::State& state)
-{
+void BM_LogCallerSide(benchmark::State& state) {
     QTemporaryDir dir;
     Database db;
     db.initialize(dir.path());
@@ -88,8 +83,7 @@ BENCHMARK(BM_LogCallerSide)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

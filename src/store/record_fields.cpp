@@ -4,25 +4,21 @@
 
 namespace vyn::record_fields {
 
-QString newId()
-{
+QString newId() {
     return S::newId();
 }
 
-std::optional<qint64> integer(const ValueMap& map, const QString& name)
-{
+std::optional<qint64> integer(const ValueMap& map, const QString& name) {
     const Value* v = map.find(name);
     return v ? S::mapInt(Value::map({{name, *v}}), name) : std::nullopt;
 }
 
-std::optional<bool> boolean(const ValueMap& map, const QString& name)
-{
+std::optional<bool> boolean(const ValueMap& map, const QString& name) {
     const Value* v = map.find(name);
     return v ? S::mapBoo(Value::map({{name, *v}}), name) : std::nullopt;
 }
 
-std::optional<QString> text(const ValueMap& map, const QString& name, bool* wrongType)
-{
+std::optional<QString> text(const ValueMap& map, const QString& name, bool* wrongType) {
     const Value v = map.value(name);
     if (v.isText())
         return v.toText();

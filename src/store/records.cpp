@@ -1,13 +1,13 @@
 #include "store/records.h"
 
 #include "helper/clock.h"
+#include "helper/cryptography.h"
 #include "helper/log.h"
 #include "store/record_fields.h"
 #include "store/secret_box.h"
 #include "store/value_codec.h"
 
 #include <QCborMap>
-#include <QMessageAuthenticationCode>
 #include <QSet>
 
 namespace vyn {
@@ -345,9 +345,7 @@ QString CachedData::keyFor(const QString& url) {
     if (url.size() <= kMaxKeyLength)
         return url;
     // Fixed so that one URL always maps to one record key; it protects nothing.
-    static const QByteArray hashKey = QByteArrayLiteral("Vyn0CacheKey4Long8Urls2In6Store9");
-    return QString::fromLatin1(
-        QMessageAuthenticationCode::hash(url.toUtf8(), hashKey, QCryptographicHash::Sha256).toBase64());
+    return Cryptography::hash(QStringLiteral("Vyn0CacheKey4Long8Urls2In6Store9"), url);
 }
 
 QString CachedData::key() const {

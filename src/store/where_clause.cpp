@@ -51,6 +51,12 @@ Value bareValue(const Value& v) {
     return v;
 }
 
+/// A text that cannot end a literal nor name one of the engine's placeholders goes into it as it is.
+bool placeableInLiteral(const QString& text) {
+    return !text.contains(QLatin1Char('\'')) && !text.contains(QLatin1Char('"')) &&
+           !text.contains(QLatin1Char('\\')) && !text.contains(QLatin1String("___V"));
+}
+
 } // namespace
 
 WhereClause::WhereClause(const QString& text)
@@ -79,23 +85,25 @@ WhereClause::Prepared WhereClause::prepare(const ValueMap& record) const {
                 const qsizetype close = s.indexOf(QLatin1Char('}'), i + 1);
                 const Value* field = close > i ? findField(record, s.mid(i + 1, close - i - 1)) : nullptr;
                 if (field) {
-                    const bool whole =
-                        i == literalStart + 1 && close + 1 < s.size() && s.at(close + 1) == quote;
-                    if (whole) {
-                        // '{field}' is the field's text: replace the whole literal by a variable.
-                        out.expression.chop(1);
-                        out.expression += variable(textOf(*field));
-                        i = close + 1;
-                        quote = QChar();
+                    const QString text = textOf(*field);
+                    if (placeableInLiteral(text)) {
+                        out.expression += text;
+                        i = close;
                         continue;
                     }
-                    // Inside a longer literal the text is placed as is, unless it could end the literal.
-                    const QString text = textOf(*field);
-                    if (text.contains(QLatin1Char('\'')) || text.contains(QLatin1Char('"')) ||
-                        text.contains(QLatin1Char('\\')))
+                    const bool whole =
+                        i == literalStart + 1 && close + 1 < s.size() && s.at(close + 1) == quote;
+                    if (!whole) {
+                        // Pasted into a longer literal, this text could end it and write code.
                         out.valid = false;
-                    out.expression += text;
-                    i = close;
+                        i = close;
+                        continue;
+                    }
+                    // '{field}' whose text holds quotes: the whole literal becomes a variable.
+                    out.expression.chop(1);
+                    out.expression += variable(text);
+                    i = close + 1;
+                    quote = QChar();
                     continue;
                 }
             }
@@ -112,6 +120,7 @@ WhereClause::Prepared WhereClause::prepare(const ValueMap& record) const {
             const qsizetype close = s.indexOf(QLatin1Char('}'), i + 1);
             if (close > i) {
                 if (const Value* field = findField(record, s.mid(i + 1, close - i - 1))) {
+                    // Blanks keep the name apart from neighbouring characters.
                     out.expression += QLatin1Char(' ') + variable(bareValue(*field)) + QLatin1Char(' ');
                     i = close;
                     continue;
@@ -120,6 +129,8 @@ WhereClause::Prepared WhereClause::prepare(const ValueMap& record) const {
         }
         out.expression += c;
     }
+    // The engine reads only a text that is an expression from its first character to its last.
+    out.expression = out.expression.trimmed();
     return out;
 }
 

@@ -146,6 +146,27 @@ INSTANTIATE_TEST_SUITE_P(Clauses, QueryWhereTest,
                                            WhereCase{"null", {"p1", "p2", "p3", "p4"}},
                                            WhereCase{"   ", {"p1", "p2", "p3", "p4"}}));
 
+TEST_F(StoreTest, StoredValuesNeverBecomePartOfTheWhereExpression) {
+    const QString hostile = QStringLiteral("x' || '1' == '1");
+    ASSERT_FALSE(m_db->insert(kPost, "p1", post("p1", 1, hostile)));
+    ASSERT_FALSE(m_db->insert(kPost, "p2", post("p2", "1 || true", "b\\'")));
+    ASSERT_FALSE(m_db->insert(kPost, "p3", post("p3", 2, "12")));
+    struct Case {
+        QString where;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {"'{formKey}' == 'nothing'", {}},
+        {"'{formKey}' == '" + QString(hostile).replace("'", "\\'") + "'", {"p1"}},
+        {"{status} == 2", {"p3"}},
+        {"'{formKey}' == '12'", {"p3"}},
+        {"'k{formKey}' == 'k12'", {"p3"}},
+        {"'{status}' == '1'", {"p1"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keysOf(m_db->query(kPost, c.where)), c.keys) << c.where.toStdString();
+}
+
 TEST_F(StoreTest, QueryEqualsComparesFieldValuesNotExpressions) {
     const QString hostile = QStringLiteral("x' || '1' == '1");
     ASSERT_FALSE(m_db->insert(kPost, "p1", post("p1", 1, hostile)));
@@ -194,9 +215,9 @@ TEST_F(StoreTest, QueryFailuresAreLoggedAndGiveWhatWasGathered) {
     EXPECT_EQ(m_log->entries[1].type, "exception");
     EXPECT_TRUE(m_log->entries[1].caller.contains("FORM")) << m_log->entries[1].caller.toStdString();
 
-    // A clause that gives no boolean stops at that record.
+    // A clause that gives no boolean stops at that record: 1 reads as true, "x" as nothing.
     m_log->entries.clear();
-    EXPECT_EQ(keysOf(m_db->query(kForm, "{n}")), QStringList());
+    EXPECT_EQ(keysOf(m_db->query(kForm, "{n}")), QStringList{"a"});
     EXPECT_EQ(m_log->entries.size(), 2u);
 }
 
