@@ -28,15 +28,13 @@ struct BoxData : ParentData {
 /// Carries a child view's model and offsets into the child's BoxData.
 struct LayoutBoxChildData {
     LayoutBoxChildData(const ILayoutModel* model = nullptr, std::optional<double> top = std::nullopt,
-                       std::optional<double> right = std::nullopt, std::optional<double> bottom = std::nullopt,
-                       std::optional<double> left = std::nullopt)
+                       std::optional<double> right = std::nullopt,
+                       std::optional<double> bottom = std::nullopt, std::optional<double> left = std::nullopt)
         : model(model)
         , top(top)
         , right(right)
         , bottom(bottom)
-        , left(left)
-    {
-    }
+        , left(left) {}
 
     const ILayoutModel* model = nullptr;
     std::optional<double> top;

@@ -10,7 +10,7 @@ namespace vyn {
 /// sized from its own model; children without a flex factor are laid out first, each against the whole
 /// main-axis extent, then the flexible children share what remains in proportion to their factors,
 /// never stretched to their share. The renderer's own size on each axis follows its model (FlexType);
-/// children that do not fit are clipped.
+/// children that do not fit are clipped. The model is not owned and must outlive the renderer.
 class FlexRenderer final : public BoxRenderer {
 public:
     /// The result of the size computation.

@@ -10,7 +10,8 @@ namespace vyn {
 /// and placed by the alignment; a child with any of top, right, bottom or left is sized and placed by
 /// those distances alone. The stack's size follows its model's width and height, its expansion, or its
 /// largest unpositioned child, and is not kept within the incoming constraints. Later children paint
-/// over earlier ones; a positioned child reaching outside the stack makes it clip all its children.
+/// over earlier ones; a positioned child reaching outside the stack makes it clip all its children. The
+/// model is not owned and must outlive the renderer.
 class StackRenderer final : public BoxRenderer {
 public:
     explicit StackRenderer(const ILayoutModel& model, Alignment alignment = Alignment::topLeft(),
