@@ -15,14 +15,6 @@ const QRegularExpression& bindingPattern() {
     return pattern;
 }
 
-// Reads the value at a dotted path of a row or a list of rows.
-Value readPath(const Value& value, const QString& path) {
-    // Wired to the row-list reader once it is available.
-    Q_UNUSED(value);
-    Q_UNUSED(path);
-    return {};
-}
-
 QString textOf(const Value& v) {
     return S::toStr(v).value_or(QString());
 }
@@ -100,7 +92,7 @@ std::optional<Binding> Binding::fromString(const QString& text) {
         b.m_property = property;
     }
     if (!parts.isEmpty())
-        b.m_path = parts.join(QLatin1Char('.'));
+        b.m_dotnotation = DotNotation::fromString(parts.join(QLatin1Char('.')));
     if (S::isNullOrEmpty(b.m_property))
         b.m_property = QStringLiteral("value");
 
@@ -115,17 +107,16 @@ Value Binding::translate(const Value& value) const {
     Value v = value;
     if (m_offset && *m_offset >= 0 && *m_offset < qint64(value.asList().size()))
         v = value.asList()[size_t(*m_offset)];
-    if (!m_path.isNull())
-        return readPath(v, m_path);
+    if (m_dotnotation)
+        return Data::readValue(v, m_dotnotation->signature());
     return v;
 }
 
 QString Binding::name() const {
     QString result = key();
-    if (m_path.isNull())
-        return result;
-    for (const QString& segment : m_path.split(QLatin1Char('.')))
-        result += QLatin1Char('.') + segment.section(QLatin1Char(':'), 0, 0);
+    if (m_dotnotation)
+        for (const NotationSegment& segment : *m_dotnotation)
+            result += QLatin1Char('.') + segment.name;
     return result;
 }
 
@@ -190,7 +181,7 @@ QString Binding::applyMap(const QString& text, const ValueMap& map, bool caseSen
 }
 
 QString Binding::rowPath() const {
-    return m_path.isNull() ? m_property : m_property + QLatin1Char('.') + m_path;
+    return m_dotnotation ? m_property + QLatin1Char('.') + m_dotnotation->signature() : m_property;
 }
 
 ValueMap Binding::readValues(const QList<Binding>& bindings, const Value& row) {
@@ -200,7 +191,7 @@ ValueMap Binding::readValues(const QList<Binding>& bindings, const Value& row) {
     for (const Binding& b : bindings) {
         if (b.m_source != QLatin1String("data") || result.contains(b.m_signature))
             continue;
-        const Value v = readPath(row, b.rowPath());
+        const Value v = Data::readValue(row, b.rowPath());
         result.insert(b.m_signature, v.isNone() ? Value(QString()) : v);
     }
     return result;
@@ -214,7 +205,7 @@ QString Binding::replaceValue(const QString& text, const Value& row) {
     for (const Binding& b : bindings) {
         if (b.m_source.toLower() != QLatin1String("data"))
             continue;
-        const Value v = readPath(row, b.rowPath());
+        const Value v = Data::readValue(row, b.rowPath());
         const QString replacement = v.isText() ? escapeXml(v.toText()) : textOf(v);
         result.replace(b.m_signature, replacement);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/data.h"
 #include "data/value.h"
 
 #include <QList>
@@ -26,8 +27,10 @@ public:
     const QString& signature() const { return m_signature; }
     const QString& source() const { return m_source; }
     const QString& property() const { return m_property; }
-    /// The dotted path after source and property, as written, or a null text.
-    const QString& path() const { return m_path; }
+    /// The dotted path after source and property, or nothing.
+    const std::optional<DotNotation>& dotnotation() const { return m_dotnotation; }
+    /// The dotted path's text, or a null text.
+    QString path() const { return m_dotnotation ? m_dotnotation->signature() : QString(); }
     std::optional<qint64> offset() const { return m_offset; }
     /// The key of the observable this binding names.
     QString key() const { return toKey(m_source, m_property); }
@@ -65,7 +68,7 @@ private:
     QString m_signature;
     QString m_source;
     QString m_property;
-    QString m_path;
+    std::optional<DotNotation> m_dotnotation;
     std::optional<qint64> m_offset;
 };
 

@@ -1,8 +1,8 @@
 #include "observable/observable.h"
 
+#include "eval/eval.h"
 #include "helper/log.h"
 #include "helper/s.h"
-#include "observable/expression_engine.h"
 #include "observable/scope.h"
 
 #include <exception>
@@ -284,7 +284,7 @@ QString Observable::getEvalSignature(const QString& text) {
 
 Value Observable::doEvaluation(const QString& expression, const ValueMap* variables) {
     try {
-        const Value result = evaluateExpression(expression, variables ? *variables : ValueMap());
+        const Value result = Eval::evaluate(expression, variables ? *variables : ValueMap());
         return result.isNone() ? Value(QString()) : result;
     } catch (const std::exception& e) {
         Log::error(QStringLiteral("Error in Eval() -> ") + expression + QStringLiteral(". Error is ") +

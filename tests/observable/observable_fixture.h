@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helper/s.h"
 #include "observable/application_context.h"
 #include "observable/observable.h"
 #include "observable/scope.h"
@@ -8,6 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+
+namespace vyn {
+
+/// Readable values in test failures.
+inline void PrintTo(const Value& v, std::ostream* os) {
+    *os << Value::kindName(v.kind());
+    if (!v.isNone())
+        *os << " " << S::toStr(v).value_or(QString()).toStdString();
+}
+
+} // namespace vyn
 
 namespace vyn::test {
 
