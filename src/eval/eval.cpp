@@ -4,6 +4,10 @@
 #include "helper/log.h"
 #include "helper/s.h"
 
+#include <QVarLengthArray>
+
+#include <span>
+
 namespace vyn {
 
 namespace {
@@ -11,9 +15,9 @@ namespace {
 /// Placeholder names and their context values, in the order of the variables.
 struct Placeholders {
     const QList<QString>* names = nullptr; // null: the names ___V1, ___V2, ...
-    const std::vector<Value>* values = nullptr;
+    std::span<const Value> values;
 
-    qsizetype size() const { return qsizetype(values->size()); }
+    qsizetype size() const { return qsizetype(values.size()); }
     QString name(qsizetype i) const { return names ? (*names)[i] : EvalContext::placeholderName(int(i)); }
     bool contains(const QString& name) const {
         if (!names) {
@@ -31,7 +35,7 @@ QString fillText(const QString& text, const Placeholders& placeholders, bool& fo
     QString out = text;
     for (qsizetype i = 0; i < placeholders.size(); ++i) {
         const QString name = placeholders.name(i);
-        const auto replacement = S::toStr((*placeholders.values)[size_t(i)]);
+        const auto replacement = S::toStr(placeholders.values[size_t(i)]);
         qsizetype from = 0;
         for (;;) {
             const qsizetype at = out.indexOf(name, from);
@@ -109,9 +113,31 @@ struct CacheEntry {
     ExprPtr rewritten;
 };
 
-QHash<QString, CacheEntry>& cache() {
-    thread_local QHash<QString, CacheEntry> entries;
+/// An expression text with the keys of its variables, and the placeholder text they gave.
+struct Substitution {
+    QStringList keys;
+    QString text;
+    std::shared_ptr<CacheEntry> entry;
+};
+
+struct Cache {
+    QHash<QString, std::shared_ptr<CacheEntry>> byText;
+    // Saves the placeholder substitution when the same expression comes with the same keys again.
+    QHash<QString, Substitution> bySource;
+};
+
+Cache& cache() {
+    thread_local Cache entries;
     return entries;
+}
+
+bool sameKeys(const QStringList& keys, const ValueMap& variables) {
+    if (keys.size() != variables.size())
+        return false;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (keys[i] != variables.at(i).first)
+            return false;
+    return true;
 }
 
 QString variablesText(const ValueMap& variables) {
@@ -131,7 +157,8 @@ const ExpressionEvaluator& Eval::evaluator() {
 }
 
 void Eval::clearCache() {
-    cache().clear();
+    cache().byText.clear();
+    cache().bySource.clear();
 }
 
 ExprPtr Eval::replaceInLiterals(const ExprPtr& tree, const ValueMap& placeholders) {
@@ -142,38 +169,52 @@ ExprPtr Eval::replaceInLiterals(const ExprPtr& tree, const ValueMap& placeholder
     for (const auto& entry : placeholders)
         values.push_back(entry.second);
     bool valueDependent = false;
-    return rewrite(tree, Placeholders{&names, &values}, valueDependent);
+    return rewrite(tree, Placeholders{&names, values}, valueDependent);
 }
 
 Value Eval::evaluate(const QString& expression, const ValueMap& variables, const ValueMap& altFunctions) {
     if (expression.isNull())
         return {};
     try {
-        QString text = expression;
-        std::vector<Value> values;
-        values.reserve(size_t(variables.size()));
+        QVarLengthArray<Value, 8> values;
         for (const auto& [key, value] : variables) {
             Value v = S::toNum(value);
             if (v.isNone()) {
                 const auto b = S::toBool(value);
                 v = b ? Value(*b) : value;
             }
-            const QString name = EvalContext::placeholderName(int(values.size()));
             values.push_back(std::move(v));
-            if (!key.isEmpty())
-                text.replace(key, name);
         }
 
-        auto& entries = cache();
-        auto it = entries.find(text);
-        if (it == entries.end()) {
-            if (entries.size() >= kCacheSize)
-                entries.clear();
-            CacheEntry entry;
-            entry.tree = Expression::tryParse(text, &entry.error);
-            it = entries.insert(text, std::move(entry));
+        Cache& c = cache();
+        std::shared_ptr<CacheEntry> found;
+        QString text;
+        const auto source = c.bySource.constFind(expression);
+        if (source != c.bySource.constEnd() && sameKeys(source->keys, variables)) {
+            found = source->entry;
+            text = source->text;
+        } else {
+            text = expression;
+            QStringList keys;
+            for (qsizetype i = 0; i < variables.size(); ++i) {
+                const QString& key = variables.at(i).first;
+                keys << key;
+                if (!key.isEmpty())
+                    text.replace(key, EvalContext::placeholderName(int(i)));
+            }
+            if (c.byText.size() >= kCacheSize || c.bySource.size() >= kCacheSize) {
+                c.byText.clear();
+                c.bySource.clear();
+            }
+            found = c.byText.value(text);
+            if (!found) {
+                found = std::make_shared<CacheEntry>();
+                found->tree = Expression::tryParse(text, &found->error);
+                c.byText.insert(text, found);
+            }
+            c.bySource.insert(expression, Substitution{std::move(keys), text, found});
         }
-        CacheEntry& entry = it.value();
+        CacheEntry& entry = *found;
         if (!entry.tree)
             throw EvalError(entry.error.isEmpty() ? QStringLiteral("Failed to parse ") + text : entry.error);
 
@@ -183,13 +224,13 @@ Value Eval::evaluate(const QString& expression, const ValueMap& variables, const
             tree = entry.rewritten;
         } else {
             bool valueDependent = false;
-            tree = rewrite(entry.tree, Placeholders{nullptr, &values}, valueDependent);
+            tree = rewrite(entry.tree, Placeholders{nullptr, values}, valueDependent);
             if (!valueDependent) {
                 entry.rewrittenFor = count;
                 entry.rewritten = tree;
             }
         }
-        const EvalContext context(&values, &functionTable(), &altFunctions);
+        const EvalContext context(values, &functionTable(), &altFunctions);
         return evaluator().eval(tree, context);
     } catch (const EvalError& e) {
         Log::debug(QStringLiteral("eval(") + expression + QStringLiteral(") [") + variablesText(variables) +

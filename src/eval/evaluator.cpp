@@ -54,10 +54,10 @@ std::partial_ordering compareNumbers(const Value& a, const Value& b) {
 const Value* EvalContext::find(const QString& name) const {
     if (m_map)
         return m_map->find(name);
-    if (m_placeholders) {
+    if (!m_placeholders.empty()) {
         const int index = placeholderIndex(name);
-        if (index >= 0 && size_t(index) < m_placeholders->size())
-            return &(*m_placeholders)[size_t(index)];
+        if (index >= 0 && size_t(index) < m_placeholders.size())
+            return &m_placeholders[size_t(index)];
     }
     if (m_builtins) {
         const auto it = m_builtins->constFind(name);

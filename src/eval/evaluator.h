@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <span>
 #include <vector>
 
 namespace vyn {
@@ -17,7 +18,7 @@ public:
     /// A context of exactly the entries of `map`.
     explicit EvalContext(const ValueMap* map)
         : m_map(map) {}
-    EvalContext(const std::vector<Value>* placeholders, const QHash<QString, Value>* builtins,
+    EvalContext(std::span<const Value> placeholders, const QHash<QString, Value>* builtins,
                 const ValueMap* extra)
         : m_placeholders(placeholders)
         , m_builtins(builtins)
@@ -33,7 +34,7 @@ public:
 
 private:
     const ValueMap* m_map = nullptr;
-    const std::vector<Value>* m_placeholders = nullptr;
+    std::span<const Value> m_placeholders;
     const QHash<QString, Value>* m_builtins = nullptr;
     const ValueMap* m_extra = nullptr;
 };

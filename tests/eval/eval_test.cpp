@@ -215,6 +215,21 @@ TEST(EvalTest, FailuresInsideExtraFunctionsGiveNoValue) {
     EXPECT_TRUE(sameValue(Eval::evaluate(QStringLiteral("boom() == 1 ? 'a' : 'b'"), {}, extra), Value("b")));
 }
 
+TEST(EvalTest, FunctionsMayEvaluateWhileAnEvaluationRuns) {
+    // The nested evaluations fill (and overflow) the parse cache while the outer one is running.
+    auto inner = std::make_shared<Function>();
+    inner->name = QStringLiteral("inner");
+    inner->call = [](const ValueList& args) {
+        Value last;
+        for (int i = 0; i < Eval::kCacheSize + 10; ++i)
+            last = Eval::evaluate(QStringLiteral("%1 + {x}").arg(i), {{"{x}", args.at(0)}});
+        return last;
+    };
+    const ValueMap extra{{"inner", Value(FunctionPtr(inner))}};
+    EXPECT_TRUE(sameValue(Eval::evaluate(QStringLiteral("inner({y}) * 2"), {{"{y}", 1}}, extra),
+                          Value(double(2 * (Eval::kCacheSize + 10)))));
+}
+
 TEST(EvalTest, ReplaceInLiteralsRewritesOnlyWhereTheRulesSay) {
     const ExprPtr tree =
         Expression::tryParse(QStringLiteral("f(word, '___V1 ___V12', -other, [x]) ? ___V1 : w"));

@@ -1,0 +1,82 @@
+#include "eval/eval.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using vyn::Eval;
+using vyn::Value;
+using vyn::ValueMap;
+
+struct Expression {
+    const char* text;
+    ValueMap variables;
+};
+
+const Expression& arithmetic() {
+    static const Expression e{"{a} * 2 + {b}", {{"{a}", Value(21)}, {"{b}", Value(3)}}};
+    return e;
+}
+
+const Expression& concatenation() {
+    static const Expression e{"join('Hello ', {first}, ' ', {last}, '!')",
+                              {{"{first}", Value("Ann")}, {"{last}", Value("Smith")}}};
+    return e;
+}
+
+const Expression& conditional() {
+    static const Expression e{"toUpper({status}) == 'OPEN' ? round({price}, 2) : 'closed'",
+                              {{"{status}", Value("open")}, {"{price}", Value(12.3456)}}};
+    return e;
+}
+
+/// Evaluations per second with the parse cache warm: the text was parsed once before.
+void warm(benchmark::State& state, const Expression& e) {
+    const QString text = QString::fromUtf8(e.text);
+    Eval::clearCache();
+    Eval::evaluate(text, e.variables);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Eval::evaluate(text, e.variables));
+    state.SetItemsProcessed(state.iterations());
+}
+
+/// Evaluations per second with a cold cache: every evaluation parses its text.
+void cold(benchmark::State& state, const Expression& e) {
+    const QString text = QString::fromUtf8(e.text);
+    for (auto _ : state) {
+        Eval::clearCache();
+        benchmark::DoNotOptimize(Eval::evaluate(text, e.variables));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ArithmeticWarm(benchmark::State& state) {
+    warm(state, arithmetic());
+}
+void BM_ArithmeticCold(benchmark::State& state) {
+    cold(state, arithmetic());
+}
+void BM_ConcatenationWarm(benchmark::State& state) {
+    warm(state, concatenation());
+}
+void BM_ConcatenationCold(benchmark::State& state) {
+    cold(state, concatenation());
+}
+void BM_ConditionalCallWarm(benchmark::State& state) {
+    warm(state, conditional());
+}
+void BM_ConditionalCallCold(benchmark::State& state) {
+    cold(state, conditional());
+}
+
+// Target: at least 2 million evaluations per second for BM_ArithmeticWarm.
+BENCHMARK(BM_ArithmeticWarm);
+BENCHMARK(BM_ArithmeticCold);
+BENCHMARK(BM_ConcatenationWarm);
+BENCHMARK(BM_ConcatenationCold);
+BENCHMARK(BM_ConditionalCallWarm);
+BENCHMARK(BM_ConditionalCallCold);
+
+} // namespace
+
+BENCHMARK_MAIN();
