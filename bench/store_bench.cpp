@@ -24,8 +24,10 @@ void BM_StorePutForm(benchmark::State& state) {
     Database db;
     db.initialize(dir.path());
     int i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(db.insert("FORM", QStringLiteral("form%1").arg(i++ % 1000), formRecord(i)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(db.insert("FORM", QStringLiteral("form%1").arg(i % 1000), formRecord(i)));
+        ++i;
+    }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StorePutForm)->Unit(benchmark::kMicrosecond);

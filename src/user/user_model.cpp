@@ -2,6 +2,10 @@
 
 #include "helper/clock.h"
 #include "helper/log.h"
+#include "observable/binding.h"
+#include "observable/observables/boolean_observable.h"
+#include "observable/observables/integer_observable.h"
+#include "observable/observables/string_observable.h"
 #include "phrase/phrases.h"
 
 #include <QUrl>
@@ -12,26 +16,21 @@ namespace vyn {
 
 namespace {
 
-/// The integer observable's reading of a claim: an integer, a real truncated, else none.
-std::optional<qint64> toInteger(const QString& text) {
-    bool ok = false;
-    const qint64 i = text.trimmed().toLongLong(&ok);
-    if (ok)
-        return i;
-    const double d = text.trimmed().toDouble(&ok);
-    if (ok)
-        return qint64(d);
-    return std::nullopt;
-}
-
-Value toValue(const std::optional<QString>& text) {
-    return text ? Value(*text) : Value();
-}
+const QString kConnected = QStringLiteral("connected");
+const QString kRights = QStringLiteral("rights");
+const QString kLanguage = QStringLiteral("language");
+const QString kJwt = QStringLiteral("jwt");
 
 } // namespace
 
 UserModel::UserModel(const QString& origin, const QString& token)
-    : m_origin(origin) {
+    : m_origin(origin)
+    , m_scope(Scope::create(QLatin1String(kScopeId))) {
+    const Observable::Options options{.scope = m_scope};
+    m_connected = BooleanObservable::create(Binding::toKey(kConnected), false, options);
+    m_rights = IntegerObservable::create(Binding::toKey(kRights), 0, options);
+    m_language = StringObservable::create(Binding::toKey(kLanguage), QStringLiteral("EN"), options);
+    m_token = StringObservable::create(Binding::toKey(kJwt), Value(), options);
     if (!token.isEmpty()) {
         Jwt jwt(token);
         if (jwt.valid())
@@ -48,15 +47,43 @@ bool UserModel::sameOrigin(const QString& origin, const QString& address) {
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
 }
 
-void UserModel::publish(const QString& name, const Value& value) {
-    if (m_listener)
-        m_listener(name.toLower() + QStringLiteral(".value"), value);
+Observable::Ptr UserModel::observable(const QString& name) const {
+    if (name == kConnected)
+        return m_connected;
+    if (name == kRights)
+        return m_rights;
+    if (name == kLanguage)
+        return m_language;
+    if (name == kJwt)
+        return m_token;
+    for (const auto& [key, obs] : m_claims)
+        if (key == name)
+            return obs;
+    return nullptr;
+}
+
+bool UserModel::connected() const {
+    const Value v = m_connected->get();
+    return v.isBool() && v.toBool();
+}
+
+std::optional<qint64> UserModel::rights() const {
+    const Value v = m_rights->get();
+    return v.isInt() ? std::optional(v.toInt()) : std::nullopt;
+}
+
+std::optional<QString> UserModel::language() const {
+    return m_language->get().text();
+}
+
+std::optional<QString> UserModel::token() const {
+    return m_token->get().text();
 }
 
 std::optional<QString> UserModel::claim(const QString& name) const {
-    for (const auto& [key, value] : m_claims)
+    for (const auto& [key, obs] : m_claims)
         if (key == name)
-            return value;
+            return obs->get().text();
     return std::nullopt;
 }
 
@@ -67,31 +94,18 @@ QStringList UserModel::claimNames() const {
     return names;
 }
 
-void UserModel::setClaim(const QString& name, const std::optional<QString>& value) {
+void UserModel::setClaim(const QString& name, const QString& value) {
     auto it = std::find_if(m_claims.begin(), m_claims.end(), [&](const auto& c) { return c.first == name; });
-    if (it == m_claims.end()) {
-        m_claims.emplace_back(name, value);
-        publish(name, toValue(value));
-    } else if (it->second != value) {
-        it->second = value;
-        publish(name, toValue(value));
-    }
-}
-
-void UserModel::setRights(const std::optional<qint64>& rights) {
-    if (m_rights == rights)
+    if (it != m_claims.end()) {
+        it->second->set(value);
         return;
-    m_rights = rights;
-    publish(QStringLiteral("rights"), rights ? Value(*rights) : Value());
+    }
+    m_claims.emplace_back(name, StringObservable::create(Binding::toKey(name), value, {.scope = m_scope}));
 }
 
-void UserModel::setLanguage(const std::optional<QString>& language) {
-    if (m_language != language) {
-        m_language = language;
-        publish(QStringLiteral("language"), toValue(language));
-    }
-    if (m_language)
-        Phrases::instance().setLanguage(*m_language);
+void UserModel::applyLanguage() {
+    if (const auto language = this->language())
+        Phrases::instance().setLanguage(*language);
 }
 
 bool UserModel::logon(const Jwt& jwt, const QString& origin) {
@@ -113,54 +127,37 @@ bool UserModel::logon(const Jwt& jwt, const QString& origin) {
         return false;
     }
     m_jwt = jwt;
-    if (m_token != jwt.token()) {
-        m_token = jwt.token();
-        publish(QStringLiteral("jwt"), *m_token);
-    }
-    if (!m_connected) {
-        m_connected = true;
-        publish(QStringLiteral("connected"), true);
-    }
+    m_token->set(jwt.token());
+    m_connected->set(true);
     QStringList seen;
     for (const auto& [rawName, value] : jwt.claims()) {
         const QString name = rawName.toLower().trimmed();
         seen << name;
-        if (name == QLatin1String("connected"))
+        if (name == kConnected)
             continue;
-        if (name == QLatin1String("rights"))
-            setRights(toInteger(value));
-        else if (name == QLatin1String("language"))
-            setLanguage(value);
+        if (name == kRights)
+            m_rights->set(value);
+        else if (name == kLanguage)
+            m_language->set(value);
         else
             setClaim(name, value);
     }
     // Claims of an earlier token do not outlive it.
-    for (auto& [name, value] : m_claims)
-        if (!seen.contains(name) && value) {
-            value.reset();
-            publish(name, Value());
-        }
-    setLanguage(m_language);
+    for (auto& [name, obs] : m_claims)
+        if (!seen.contains(name))
+            obs->set(Value());
+    applyLanguage();
     return true;
 }
 
 void UserModel::logoff() {
     m_jwt.reset();
-    if (m_token) {
-        m_token.reset();
-        publish(QStringLiteral("jwt"), Value());
-    }
-    if (m_connected) {
-        m_connected = false;
-        publish(QStringLiteral("connected"), false);
-    }
-    for (auto& [name, value] : m_claims)
-        if (value) {
-            value.reset();
-            publish(name, Value());
-        }
-    setLanguage(QStringLiteral("EN"));
-    setRights(0);
+    m_token->set(Value());
+    m_connected->set(false);
+    for (auto& [name, obs] : m_claims)
+        obs->set(Value());
+    m_language->set(QStringLiteral("EN"));
+    m_rights->set(0);
     Phrases::instance().setLanguage(QStringLiteral("EN"));
 }
 

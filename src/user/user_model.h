@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/value.h"
+#include "observable/observable.h"
+#include "observable/scope.h"
 #include "token/jwt.h"
 
 #include <QString>
@@ -12,28 +14,28 @@
 
 namespace vyn {
 
-/// The signed-in user of one application: whether someone is signed in, the token and its claims.
-/// Each value is published under its observable key (the name in lower case, a dot and "value") in the
-/// scope USER; the listener hears every change.
+/// The signed-in user of one application: whether someone is signed in, the token and its claims,
+/// shown to markup as observables of the scope USER (connected, rights, language, jwt and one text
+/// observable per claim, each under the key made from its name).
 class UserModel final {
 public:
-    /// Called with the observable key and the new value whenever one of the user's values changes.
-    using Listener = std::function<void(const QString& key, const Value& value)>;
-
     /// `origin` is the application's own address (its domain); a token offered from any other origin
     /// is ignored. A given token that decodes is kept as `jwt`, but nobody is signed in yet.
     explicit UserModel(const QString& origin = {}, const QString& token = {});
 
     static constexpr const char* kScopeId = "USER";
 
-    void setListener(Listener listener) { m_listener = std::move(listener); }
     const QString& origin() const { return m_origin; }
+    /// The scope USER holding the user's observables.
+    const Scope::Ptr& scope() const { return m_scope; }
+    /// The observable of a value or claim by its (lower-case) name, or null.
+    Observable::Ptr observable(const QString& name) const;
 
-    bool connected() const { return m_connected; }
-    std::optional<qint64> rights() const { return m_rights; }
-    std::optional<QString> language() const { return m_language; }
+    bool connected() const;
+    std::optional<qint64> rights() const;
+    std::optional<QString> language() const;
     /// The token text of the signed-in user (the jwt observable).
-    std::optional<QString> token() const { return m_token; }
+    std::optional<QString> token() const;
     const std::optional<Jwt>& jwt() const { return m_jwt; }
 
     /// The claim stored under exactly this (lower-case) name; none when no sign-in has seen it.
@@ -52,19 +54,17 @@ public:
     static bool sameOrigin(const QString& origin, const QString& address);
 
 private:
-    void publish(const QString& name, const Value& value);
-    void setClaim(const QString& name, const std::optional<QString>& value);
-    void setRights(const std::optional<qint64>& rights);
-    void setLanguage(const std::optional<QString>& language);
+    void setClaim(const QString& name, const QString& value);
+    void applyLanguage();
 
     QString m_origin;
     std::optional<Jwt> m_jwt;
-    bool m_connected = false;
-    std::optional<qint64> m_rights = 0;
-    std::optional<QString> m_language = QStringLiteral("EN");
-    std::optional<QString> m_token;
-    std::vector<std::pair<QString, std::optional<QString>>> m_claims;
-    Listener m_listener;
+    Scope::Ptr m_scope;
+    Observable::Ptr m_connected;
+    Observable::Ptr m_rights;
+    Observable::Ptr m_language;
+    Observable::Ptr m_token;
+    std::vector<std::pair<QString, Observable::Ptr>> m_claims;
 };
 
 } // namespace vyn

@@ -1,6 +1,7 @@
 #include "phrase/phrases.h"
 #include "support/fake_clock.h"
 #include "user/user_model.h"
+#include "observable/binding.h"
 
 #include <QByteArray>
 
@@ -19,14 +20,15 @@ QString token(const QByteArray& payload, const QByteArray& header = R"({"alg":"H
 
 class UserModelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        user.setListener([this](const QString& key, const Value& value) { published[key] = value; });
+    /// The value registered in the scope USER under the key made from `name`.
+    Value bound(const QString& name) const {
+        const auto obs = user.scope()->observable(Binding::toKey(name));
+        return obs ? obs->get() : Value("<missing>");
     }
     void TearDown() override { Phrases::instance().setLanguage("EN"); }
 
     vyn::test::FakeClock clock; // 2023-11-14
     UserModel user{"https://apps.example.test:8443/app"};
-    std::map<QString, Value> published;
 };
 
 } // namespace
@@ -42,17 +44,17 @@ TEST_F(UserModelTest, SignInPublishesClaimsAndSignOffClearsThem) {
     EXPECT_EQ(user.claim("alg"), QString("HS256"));
     EXPECT_EQ(user.claim("typ"), QString("JWT"));
     EXPECT_EQ(Phrases::instance().yes(), "Oui");
-    EXPECT_EQ(published["connected.value"], Value(true));
-    EXPECT_EQ(published["rights.value"], Value(5));
-    EXPECT_EQ(published["name.value"], Value("Ann"));
-    EXPECT_TRUE(published["jwt.value"].isText());
+    EXPECT_EQ(bound("connected"), Value(true));
+    EXPECT_EQ(bound("rights"), Value(5));
+    EXPECT_EQ(bound("name"), Value("Ann"));
+    EXPECT_TRUE(bound("jwt").isText());
 
     // A later token without rights keeps them; claims it lacks become none.
     ASSERT_TRUE(user.logon(Jwt(token(R"({"key":"k2"})"))));
     EXPECT_EQ(user.rights(), 5);
     EXPECT_EQ(user.claim("key"), QString("k2"));
     EXPECT_FALSE(user.claim("email"));
-    EXPECT_TRUE(published["email.value"].isNone());
+    EXPECT_TRUE(bound("email").isNone());
     EXPECT_EQ(user.language(), QString("FR")) << "the language observable keeps its value";
 
     user.logoff();
@@ -61,8 +63,8 @@ TEST_F(UserModelTest, SignInPublishesClaimsAndSignOffClearsThem) {
     EXPECT_FALSE(user.claim("key"));
     EXPECT_FALSE(user.token());
     EXPECT_EQ(Phrases::instance().yes(), "Yes");
-    EXPECT_EQ(published["connected.value"], Value(false));
-    EXPECT_TRUE(published["jwt.value"].isNone());
+    EXPECT_EQ(bound("connected"), Value(false));
+    EXPECT_TRUE(bound("jwt").isNone());
     EXPECT_TRUE(user.claimNames().contains("email")) << "the observables stay registered";
 }
 
