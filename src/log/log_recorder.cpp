@@ -30,7 +30,10 @@ LogRecorder::LogRecorder(Database* db)
     , m_context(std::make_unique<QObject>()) {}
 
 LogRecorder::~LogRecorder() {
-    flush();
+    // The program's recorder and store are both destroyed at exit, in no set order: the program's
+    // recorder is flushed when the application quits instead.
+    if (m_db)
+        flush();
 }
 
 std::shared_ptr<LogRecorder> LogRecorder::instance() {
@@ -40,6 +43,9 @@ std::shared_ptr<LogRecorder> LogRecorder::instance() {
 
 void LogRecorder::install() {
     Log::setSink(instance());
+    if (auto* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, instance()->m_context.get(),
+                         [] { instance()->flush(); });
 }
 
 Database& LogRecorder::database() const {
