@@ -62,6 +62,7 @@ bool Scope::registerObservable(const Observable::Ptr& observable) {
             old->clearListeners();
         }
         m_observables.insert(key, observable);
+        m_keysByOwner[key.section(QLatin1Char('.'), 0, 0)].insert(key);
     }
     bind(observable);
     if (ScopeManager* manager = ApplicationContext::scopeManager())
@@ -144,8 +145,13 @@ void Scope::setObservable(const QString& bindingText, const Value& value) {
     created->set(value, false);
     created->m_scope = weak_from_this();
     registerObservable(created);
-    if (target.get() != this)
+    if (target.get() != this) {
         target->registerObservable(created);
+        // Bindings that wait for the value in the named scope are served too, not only those of the
+        // writing scope.
+        if (ScopeManager* manager = ApplicationContext::scopeManager())
+            manager->announce(created.get(), target.get());
+    }
 }
 
 void Scope::registerModel(IScopedModel* model) {
@@ -160,14 +166,21 @@ void Scope::unregisterModel(IScopedModel* model) {
         return;
     forgetModel(model);
     const QString prefix = model->id().toLower() + QLatin1Char('.');
-    for (auto it = m_observables.begin(); it != m_observables.end();) {
-        if (it.key().startsWith(prefix)) {
-            it.value()->dispose();
-            it = m_observables.erase(it);
-        } else {
-            ++it;
+    // Keys are filed by their first part, so a page of many models does not scan every key per model.
+    const auto owner = m_keysByOwner.find(prefix.section(QLatin1Char('.'), 0, 0));
+    if (owner == m_keysByOwner.end())
+        return;
+    for (auto key = owner->begin(); key != owner->end();) {
+        if (!key->startsWith(prefix)) {
+            ++key;
+            continue;
         }
+        if (const Observable::Ptr o = m_observables.take(*key))
+            o->dispose();
+        key = owner->erase(key);
     }
+    if (owner->isEmpty())
+        m_keysByOwner.erase(owner);
 }
 
 void Scope::forgetModel(const IScopedModel* model) {
@@ -270,6 +283,7 @@ void Scope::disposeContents() {
     for (const Observable::Ptr& o : m_keyless.items())
         o->dispose();
     m_observables.clear();
+    m_keysByOwner.clear();
     m_keyless.clear();
     m_unresolved.clear();
     m_children.clear();

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -94,6 +95,8 @@ private:
     QHash<QString, IScopedModel*> m_models;
     std::vector<std::pair<QString, std::shared_ptr<IScopeFile>>> m_files;
     QHash<QString, Observable::Ptr> m_observables;
+    // First part of a key (the owner id up to its first dot) -> the keys that begin with it.
+    QHash<QString, QSet<QString>> m_keysByOwner;
     // Observables without a key that were bound here: disposed with the scope.
     WeakList<Observable> m_keyless;
     QHash<QString, WeakList<Observable>> m_unresolved;

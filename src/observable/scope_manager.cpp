@@ -84,13 +84,15 @@ Observable::Ptr ScopeManager::named(Observable* requestor, const QString& scopeI
 }
 
 void ScopeManager::registerObservable(Observable* observable) {
-    if (!observable || S::isNullOrEmpty(observable->key()))
-        return;
-    const auto scope = observable->scope();
-    if (!scope)
+    if (observable)
+        announce(observable, observable->scope().get());
+}
+
+void ScopeManager::announce(Observable* observable, Scope* scope) {
+    if (!observable || !scope || S::isNullOrEmpty(observable->key()))
         return;
     const QString& key = observable->key();
-    rebindWaiting(scope.get(), key);
+    rebindWaiting(scope, key);
 
     if (!m_unresolved)
         return;

@@ -36,6 +36,8 @@ public:
     /// Announces a registered observable: observables of its scope and the scope's descendants that
     /// wait for its key, and those waiting for its scope's id, are bound again.
     void registerObservable(Observable* observable);
+    /// The same announcement for `scope`, where the observable is filed besides its own scope.
+    void announce(Observable* observable, Scope* scope);
 
     /// Number of observables waiting for a key in the scope named `scopeId`.
     qsizetype waitingFor(const QString& scopeId) const;

@@ -190,6 +190,15 @@ TEST_F(ScopeTest, UnregisteringAModelDetachesItsObservables) {
     width->set(QStringLiteral("1024"));
     EXPECT_EQ(value->get(), Value("800"));
     EXPECT_EQ(other->get(), Value("1024"));
+
+    // A model id with a dot removes only its own keys.
+    FakeModel dotted(QStringLiteral("Grp.X"));
+    page->registerModel(&dotted);
+    text(QStringLiteral("grp.x.value"), QStringLiteral("1"), page);
+    auto sibling = text(QStringLiteral("grp.xy.value"), QStringLiteral("2"), page);
+    page->unregisterModel(&dotted);
+    EXPECT_FALSE(page->observable(QStringLiteral("grp.x.value")));
+    EXPECT_EQ(page->observable(QStringLiteral("grp.xy.value")), sibling);
 }
 
 TEST_F(ScopeTest, DisposingAScopeDetachesEverythingItHolds) {
@@ -244,6 +253,13 @@ TEST_F(ScopeTest, SetObservableStoresRunTimeValuesAsTheyAre) {
     EXPECT_EQ(stash->observable(QStringLiteral("token.value"))->get(), Value("abc"));
     EXPECT_EQ(page->observable(QStringLiteral("token.value")),
               stash->observable(QStringLiteral("token.value")));
+
+    // A binding elsewhere that waits for the named scope's value gets it.
+    auto other = Scope::create(QStringLiteral("other"));
+    auto waiting = text({}, QStringLiteral("[{STASH.user}]"), other);
+    EXPECT_EQ(waiting->get(), Value("[]"));
+    page->setObservable(QStringLiteral("{STASH.user}"), QStringLiteral("ann"));
+    EXPECT_EQ(waiting->get(), Value("[ann]"));
 
     // A first part that names no filed scope is the source id.
     page->setObservable(QStringLiteral("{NOSCOPE.token}"), QStringLiteral("t"));
