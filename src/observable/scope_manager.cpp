@@ -94,22 +94,28 @@ void ScopeManager::announce(Observable* observable, Scope* scope) {
     const QString& key = observable->key();
     rebindWaiting(scope, key);
 
-    if (!m_unresolved)
-        return;
-    const auto byId = m_unresolved->find(scope->id());
-    if (byId == m_unresolved->end())
-        return;
-    const auto waiting = byId->find(key);
-    if (waiting == byId->end())
-        return;
-    // Taken out before serving: those still missing a value queue again while they are bound.
-    const auto observables = waiting->items();
-    byId->erase(waiting);
-    if (byId->isEmpty())
-        m_unresolved->erase(byId);
-    for (const Observable::Ptr& o : observables)
-        if (const auto own = o->scope())
-            own->bind(o);
+    // Bindings may name the scope by its id or by an alias it is filed under (GLOBAL).
+    QStringList names = m_namesOf.value(scope);
+    if (!names.contains(scope->id()))
+        names.prepend(scope->id());
+    for (const QString& name : std::as_const(names)) {
+        if (!m_unresolved)
+            return;
+        const auto byName = m_unresolved->find(name);
+        if (byName == m_unresolved->end())
+            continue;
+        const auto waiting = byName->find(key);
+        if (waiting == byName->end())
+            continue;
+        // Taken out before serving: those still missing a value queue again while they are bound.
+        const auto observables = waiting->items();
+        byName->erase(waiting);
+        if (byName->isEmpty())
+            m_unresolved->erase(byName);
+        for (const Observable::Ptr& o : observables)
+            if (const auto own = o->scope())
+                own->bind(o);
+    }
 }
 
 void ScopeManager::rebindWaiting(Scope* scope, const QString& key) {

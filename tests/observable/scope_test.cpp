@@ -69,6 +69,16 @@ TEST_F(ScopeTest, ANamedBindingWaitsForItsKeyInThatScope) {
     EXPECT_EQ(waiting->get(), Value("x=2"));
 }
 
+TEST_F(ScopeTest, ABindingThroughAnAliasWaitsForItsKey) {
+    auto application = Scope::create(QStringLiteral("APPLICATION"));
+    app.manager().add(application, QStringLiteral("GLOBAL"));
+    auto page = Scope::create();
+    auto waiting = text({}, QStringLiteral("v={GLOBAL.x}"), page);
+    EXPECT_EQ(waiting->get(), Value("v="));
+    text(QStringLiteral("x.value"), QStringLiteral("1"), application);
+    EXPECT_EQ(waiting->get(), Value("v=1"));
+}
+
 TEST_F(ScopeTest, NothingResolvesWhileNoApplicationIsCurrent) {
     auto scope = Scope::create(QStringLiteral("s"));
     app.setCurrent(false);
