@@ -33,8 +33,15 @@ void ScopeManager::remove(const Scope* scope) {
         if (it->empty())
             m_scopes.erase(it);
     }
+    // Waiters for a name are let go once no scope is filed under it; while another scope still holds
+    // the name they keep waiting for it.
     if (m_unresolved) {
-        m_unresolved->remove(scope->id());
+        QStringList gone = names;
+        if (!gone.contains(scope->id()))
+            gone.append(scope->id());
+        for (const QString& name : std::as_const(gone))
+            if (!m_scopes.contains(name))
+                m_unresolved->remove(name);
         if (m_unresolved->isEmpty())
             m_unresolved.reset();
     }

@@ -95,8 +95,12 @@ TEST_F(ScopeTest, ScopesFiledUnderOneIdAreReachedLastFirst) {
     text(QStringLiteral("v.value"), QStringLiteral("second"), second);
     auto reader = Scope::create();
     EXPECT_EQ(text({}, QStringLiteral("{P.v}"), reader)->get(), Value("second"));
+    auto waiting = text({}, QStringLiteral("[{P.w}]"), reader);
     second->dispose();
     EXPECT_EQ(text({}, QStringLiteral("{P.v}"), reader)->get(), Value("first"));
+    // A binding that waited while the later scope was filed is served by the earlier one.
+    text(QStringLiteral("w.value"), QStringLiteral("w"), first);
+    EXPECT_EQ(waiting->get(), Value("[w]"));
     first->dispose();
     EXPECT_FALSE(app.manager().hasScope(QStringLiteral("P")));
     EXPECT_FALSE(app.manager().of(QStringLiteral("P")));
