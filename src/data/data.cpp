@@ -9,6 +9,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 namespace vyn {
 
 namespace {
@@ -26,7 +28,11 @@ std::optional<Data> rowsFromJson(const QString& text, bool* wasList) {
         *wasList = doc->isList();
     Data rows;
     if (doc->isList()) {
-        for (const Value& v : doc->asList())
+        const ValueList& list = doc->asList();
+        // The usual list holds only rows: take it as it is rather than copy it.
+        if (std::all_of(list.begin(), list.end(), [](const Value& v) { return v.isMap(); }))
+            return Data(*doc);
+        for (const Value& v : list)
             if (v.isMap())
                 rows.add(v);
     } else if (doc->isMap()) {

@@ -5,15 +5,19 @@
 #include <simdjson.h>
 
 #include <cmath>
+#include <cstring>
 #include <string_view>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace vyn {
 
 namespace {
 
-/// Builds values from a parsed document; object keys are shared between rows, so a list of rows
-/// with the same keys holds each key text once.
+/// Builds values from a parsed document. Object keys are interned, so a list of rows with the same
+/// keys holds each key text once; rows usually repeat the previous row's keys in the same order,
+/// which is checked first, before the hash table.
 class Builder {
 public:
     Value build(simdjson::dom::element e) {
@@ -27,24 +31,16 @@ public:
                 list->push_back(build(child));
             return Value(std::move(list));
         }
-        case T::OBJECT: {
-            const simdjson::dom::object object = e.get_object().value_unsafe();
-            auto map = std::make_shared<ValueMap>();
-            map->reserve(qsizetype(object.size()));
-            for (simdjson::dom::key_value_pair field : object)
-                (*map)[key(field.key)] = build(field.value);
-            return Value(std::move(map));
-        }
+        case T::OBJECT:
+            return buildObject(e.get_object().value_unsafe());
         case T::INT64:
             return Value(qint64(e.get_int64().value_unsafe()));
         case T::UINT64:
             return Value(double(e.get_uint64().value_unsafe()));
         case T::DOUBLE:
             return Value(e.get_double().value_unsafe());
-        case T::STRING: {
-            const std::string_view s = e.get_string().value_unsafe();
-            return Value(QString::fromUtf8(s.data(), qsizetype(s.size())));
-        }
+        case T::STRING:
+            return Value(text(e.get_string().value_unsafe()));
         case T::BOOL:
             return Value(e.get_bool().value_unsafe());
         case T::NULL_VALUE:
@@ -53,21 +49,96 @@ public:
         return {};
     }
 
+    /// Large documents repeat short texts (states, codes, places): those share one text each.
+    void shareShortTexts() { m_short.resize(kShortSlots); }
+
 private:
-    const QString& key(std::string_view k) {
-        auto it = m_keys.find(k);
-        if (it != m_keys.end())
-            return it->second;
-        if (m_keys.size() >= kMaxKeys) {
-            m_spare = QString::fromUtf8(k.data(), qsizetype(k.size()));
-            return m_spare;
+    QString text(std::string_view s) {
+        if (m_short.empty() || s.size() > kShortLength)
+            return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        // A direct-mapped cache: a slot holds the last short text that hashed to it.
+        size_t h = 14695981039346656037ull;
+        for (char c : s)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        ShortText& slot = m_short[h & (kShortSlots - 1)];
+        if (slot.length == s.size() && std::memcmp(slot.bytes, s.data(), s.size()) == 0 &&
+            !slot.text.isNull())
+            return slot.text;
+        slot.length = s.size();
+        std::memcpy(slot.bytes, s.data(), s.size());
+        slot.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+        return slot.text;
+    }
+
+    static constexpr size_t kShortLength = 16;
+    static constexpr size_t kShortSlots = 1024;
+    struct ShortText {
+        char bytes[kShortLength];
+        size_t length = 0;
+        QString text;
+    };
+    std::vector<ShortText> m_short;
+
+    struct Interned {
+        std::string text;
+        QString key;
+    };
+
+    Value buildObject(simdjson::dom::object object) {
+        auto map = std::make_shared<ValueMap>();
+        const size_t count = object.size();
+        map->reserve(qsizetype(count));
+        // Interned keys of equal text share their data, so distinct pointers mean distinct keys and the
+        // duplicate check needs no text comparison.
+        const QChar* seen[kFastKeys];
+        size_t index = 0;
+        bool unique = true;
+        for (simdjson::dom::key_value_pair field : object) {
+            bool interned = true;
+            const QString& k = key(field.key, index, &interned);
+            bool fresh = interned && unique && index < kFastKeys;
+            if (fresh) {
+                for (size_t j = 0; j < index && fresh; ++j)
+                    fresh = seen[j] != k.constData();
+                seen[index] = k.constData();
+            }
+            if (fresh) {
+                map->appendNew(k, build(field.value));
+            } else {
+                unique = false;
+                (*map)[k] = build(field.value);
+            }
+            ++index;
         }
-        // The view points into the parser's string buffer, which lives as long as this builder.
-        return m_keys.emplace(k, QString::fromUtf8(k.data(), qsizetype(k.size()))).first->second;
+        return Value(std::move(map));
+    }
+
+    const QString& key(std::string_view k, size_t position, bool* interned) {
+        if (position < m_byPosition.size() && m_byPosition[position] && m_byPosition[position]->text == k)
+            return m_byPosition[position]->key;
+        auto it = m_keys.find(k);
+        if (it == m_keys.end()) {
+            if (m_keys.size() >= kMaxKeys) {
+                *interned = false;
+                m_spare = QString::fromUtf8(k.data(), qsizetype(k.size()));
+                return m_spare;
+            }
+            auto entry = std::make_unique<Interned>(
+                Interned{std::string(k), QString::fromUtf8(k.data(), qsizetype(k.size()))});
+            it = m_keys.emplace(std::string_view(entry->text), std::move(entry)).first;
+        }
+        if (position < kFastKeys) {
+            if (m_byPosition.size() <= position)
+                m_byPosition.resize(position + 1, nullptr);
+            m_byPosition[position] = it->second.get();
+        }
+        return it->second->key;
     }
 
     static constexpr size_t kMaxKeys = 4096;
-    std::unordered_map<std::string_view, QString> m_keys;
+    static constexpr size_t kFastKeys = 64;
+    std::unordered_map<std::string_view, std::unique_ptr<Interned>> m_keys;
+    std::vector<Interned*> m_byPosition;
     QString m_spare;
 };
 
@@ -160,6 +231,8 @@ void writeValue(QString& out, const Value& v) {
     }
 }
 
+constexpr size_t kLargeDocument = 64 * 1024;
+
 } // namespace
 
 std::optional<Value> Json::parse(const QString& text, QString* error) {
@@ -168,10 +241,10 @@ std::optional<Value> Json::parse(const QString& text, QString* error) {
 
 std::optional<Value> Json::parseUtf8(QByteArray utf8, QString* error) {
     thread_local simdjson::dom::parser parser;
-    // simdjson reads a little past the end: give it the padding it needs.
+    // simdjson reads (never writes) a little past the end: a buffer with that much room to spare is
+    // read where it is, any other is copied once with the padding.
     const size_t length = size_t(utf8.size());
-    utf8.reserve(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING));
-    const bool fits = size_t(utf8.capacity()) >= length + simdjson::SIMDJSON_PADDING;
+    const bool fits = size_t(utf8.data_ptr().freeSpaceAtEnd()) >= simdjson::SIMDJSON_PADDING;
     simdjson::dom::element root;
     const auto code = parser.parse(utf8.constData(), length, !fits).get(root);
     if (code != simdjson::SUCCESS) {
@@ -180,6 +253,8 @@ std::optional<Value> Json::parseUtf8(QByteArray utf8, QString* error) {
         return std::nullopt;
     }
     Builder builder;
+    if (length > kLargeDocument)
+        builder.shareShortTexts();
     return builder.build(root);
 }
 

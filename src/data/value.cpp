@@ -177,6 +177,14 @@ void ValueMap::insert(const QString& key, Value v) {
     (*this)[key] = std::move(v);
 }
 
+void ValueMap::appendNew(const QString& key, Value v) {
+    m_entries.emplace_back(key, std::move(v));
+    if (m_index)
+        m_index->insert(key, size() - 1);
+    else if (size() >= kIndexThreshold)
+        reindex();
+}
+
 Value& ValueMap::operator[](const QString& key) {
     const qsizetype i = indexOf(key);
     if (i >= 0)

@@ -187,6 +187,8 @@ public:
     Value* find(const QString& key);
     /// Sets the entry; a new key goes to the end, an existing key keeps its place.
     void insert(const QString& key, Value v);
+    /// Appends an entry whose key the caller knows to be absent (bulk building, no lookup).
+    void appendNew(const QString& key, Value v);
     /// The entry, added as no value at the end when the key is absent.
     Value& operator[](const QString& key);
     bool remove(const QString& key);
