@@ -1,0 +1,299 @@
+#include "helper/uri.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+
+namespace vyn {
+
+namespace {
+
+struct Context {
+    QString domain;
+    QString root;
+    std::shared_ptr<IUriLoader> loader;
+};
+
+Context& context() {
+    static Context c;
+    return c;
+}
+
+/// Assets from the program's resources (":/assets/...") or its folder; no HTTP.
+class DefaultLoader final : public IUriLoader {
+public:
+    QCoro::Task<std::pair<int, QByteArray>> httpGet(const QString&) override {
+        co_return std::pair{0, QByteArray()};
+    }
+
+    QCoro::Task<std::optional<QByteArray>> loadAsset(const QString& key) override {
+        for (const QString& path :
+             {QStringLiteral(":/") + key, QCoreApplication::applicationDirPath() + QLatin1Char('/') + key}) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                co_return file.readAll();
+        }
+        co_return std::nullopt;
+    }
+};
+
+IUriLoader& loader() {
+    static DefaultLoader fallback;
+    return context().loader ? *context().loader : fallback;
+}
+
+QUrl parseUrl(const QString& text) {
+    QUrl url(text, QUrl::TolerantMode);
+    return url.isValid() ? url : QUrl();
+}
+
+bool isSafeSegment(const QString& decoded) {
+    return decoded != QLatin1String(".") && decoded != QLatin1String("..") &&
+           !decoded.contains(QLatin1Char('/')) && !decoded.contains(QLatin1Char('\\')) &&
+           !decoded.contains(QChar(0));
+}
+
+/// `path` when, cleaned, it lies inside `<root>/applications`.
+std::optional<QString> confined(const QString& path) {
+    const QString base = QDir::cleanPath(URI::rootPath() + QStringLiteral("/applications"));
+    const QString clean = QDir::cleanPath(path);
+    if (clean == base || clean.startsWith(base + QLatin1Char('/')))
+        return clean;
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList Url::encodedSegments() const {
+    if (isData())
+        return {};
+    QString path = m_url.path(QUrl::FullyEncoded);
+    if (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    if (path.isEmpty())
+        return {};
+    return path.split(QLatin1Char('/'));
+}
+
+QStringList Url::pathSegments() const {
+    QStringList out;
+    for (const QString& s : encodedSegments())
+        out.append(QUrl::fromPercentEncoding(s.toUtf8()));
+    return out;
+}
+
+Url Url::withSegments(const QStringList& segments) const {
+    QUrl copy = m_url;
+    const bool absolute = !m_url.authority().isEmpty() || !m_url.scheme().isEmpty() ||
+                          m_url.path().startsWith(QLatin1Char('/'));
+    copy.setPath((absolute && !segments.isEmpty() ? QStringLiteral("/") : QString()) +
+                     segments.join(QLatin1Char('/')),
+                 QUrl::TolerantMode);
+    return Url(copy);
+}
+
+QString Url::toString() const {
+    return isData() ? m_data->toString() : m_url.toString(QUrl::FullyEncoded);
+}
+
+std::optional<QString> Url::page() const {
+    const QStringList segments = pathSegments();
+    if (segments.isEmpty() || !segments.last().contains(QLatin1Char('.')))
+        return std::nullopt;
+    return segments.last();
+}
+
+std::optional<QString> Url::pageExtension() const {
+    const auto p = page();
+    if (!p)
+        return std::nullopt;
+    return p->mid(p->lastIndexOf(QLatin1Char('.')) + 1).toLower().trimmed();
+}
+
+QString Url::domain() const {
+    if (isData())
+        return toString();
+    QUrl copy = m_url;
+    copy.setFragment(QString());
+    Url stripped = Url(copy).removePage();
+    QUrl out = stripped.m_url;
+    out.setQuery(QString());
+    return out.toString(QUrl::FullyEncoded);
+}
+
+Url Url::setPage(const QString& page) const {
+    if (isData())
+        return *this;
+    QStringList segments = encodedSegments();
+    const QString encoded = QString::fromUtf8(QUrl::toPercentEncoding(page));
+    if (this->page())
+        segments.last() = encoded;
+    else {
+        if (!segments.isEmpty() && segments.last().isEmpty())
+            segments.removeLast();
+        segments.append(encoded);
+    }
+    return withSegments(segments);
+}
+
+Url Url::removePage() const {
+    if (isData() || !page())
+        return *this;
+    QStringList segments = encodedSegments();
+    segments.removeLast();
+    return withSegments(segments);
+}
+
+Url Url::removeQuery() const {
+    if (isData() || !m_url.hasQuery())
+        return *this;
+    const QString text = toString();
+    return Url(parseUrl(text.left(text.indexOf(QLatin1Char('?')))));
+}
+
+std::optional<QString> Url::asFolderPath() const {
+    if (isData() || URI::rootPath().isEmpty())
+        return std::nullopt;
+    QString host = m_url.host();
+    if (!isSafeSegment(host) && !host.isEmpty())
+        return std::nullopt;
+    // Two servers on one host keep their files apart.
+    const int port = m_url.port();
+    const int defaultPort = m_url.scheme() == QLatin1String("https")  ? 443
+                            : m_url.scheme() == QLatin1String("http") ? 80
+                                                                      : -1;
+    if (port != -1 && port != defaultPort)
+        host += QLatin1Char('_') + QString::number(port);
+    QStringList parts{host};
+    for (const QString& segment : removePage().pathSegments()) {
+        if (segment.trimmed().isEmpty())
+            continue;
+        if (!isSafeSegment(segment))
+            return std::nullopt;
+        parts.append(segment);
+    }
+    QString text = parts.join(QLatin1Char('/'));
+    if (m_url.host() != QLatin1String("applications"))
+        text = QStringLiteral("applications/") + text;
+    return confined(URI::rootPath() + QLatin1Char('/') + text);
+}
+
+std::optional<QString> Url::asFilePath() const {
+    const auto p = page();
+    if (!p || !isSafeSegment(*p))
+        return std::nullopt;
+    const auto folder = asFolderPath();
+    if (!folder)
+        return std::nullopt;
+    return confined(*folder + QLatin1Char('/') + *p);
+}
+
+std::optional<Url> URI::parse(const QString& text, const std::optional<QString>& domain) {
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    QUrl url = parseUrl(text);
+    if (url.isEmpty())
+        return std::nullopt;
+    if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
+        auto data = DataUri::parse(text);
+        return data ? std::optional<Url>(Url(*data)) : std::nullopt;
+    }
+    if (text.contains(QLatin1String("/#"))) {
+        QString again = text;
+        again.replace(again.indexOf(QLatin1String("/#")), 2, QStringLiteral("/"));
+        url = parseUrl(again);
+        if (url.isEmpty())
+            return std::nullopt;
+    }
+    return toAbsolute(removeEmptySegments(Url(url)), domain);
+}
+
+std::optional<Url> URI::toAbsolute(const Url& url, const std::optional<QString>& domain) {
+    if (url.isData() || !url.url().scheme().isEmpty())
+        return url;
+    const QString base = domain.value_or(currentDomain());
+    QString text = base + QLatin1Char('/') + url.url().host(QUrl::FullyEncoded) + QLatin1Char('/') +
+                   url.url().path(QUrl::FullyEncoded);
+    if (url.url().hasQuery())
+        text += QLatin1Char('?') + url.url().query(QUrl::FullyEncoded);
+    if (url.url().hasFragment())
+        text += QLatin1Char('#') + url.url().fragment(QUrl::FullyEncoded);
+    const QUrl parsed = parseUrl(text);
+    if (parsed.isEmpty())
+        return std::nullopt;
+    return removeEmptySegments(Url(parsed));
+}
+
+Url URI::removeEmptySegments(const Url& url) {
+    if (url.isData())
+        return url;
+    QUrl copy = url.url();
+    QStringList kept;
+    QString path = copy.path(QUrl::FullyEncoded);
+    const bool rooted = path.startsWith(QLatin1Char('/'));
+    for (const QString& segment : path.split(QLatin1Char('/')))
+        if (!QUrl::fromPercentEncoding(segment.toUtf8()).trimmed().isEmpty())
+            kept.append(segment);
+    const bool absolute = rooted || !copy.authority().isEmpty();
+    copy.setPath((absolute && !kept.isEmpty() ? QStringLiteral("/") : QString()) +
+                     kept.join(QLatin1Char('/')),
+                 QUrl::TolerantMode);
+    return Url(copy);
+}
+
+QCoro::Task<std::optional<DataUri>> URI::toUriData(QString text) {
+    const std::optional<Url> url = parse(text);
+    if (!url)
+        co_return std::nullopt;
+    if (url->isData())
+        co_return url->data();
+    const QString scheme = url->scheme().toLower();
+    QString error;
+    if (scheme == QLatin1String("file")) {
+        const auto path = url->asFilePath();
+        if (!path)
+            co_return std::nullopt;
+        QFile file(*path);
+        if (file.open(QIODevice::ReadOnly))
+            co_return DataUri::fromBytes(file.readAll(), S::mimetype(text));
+        error = file.errorString();
+    } else if (scheme == QLatin1String("assets")) {
+        const QString key = scheme + QLatin1Char('/') + url->host() + url->url().path();
+        const std::optional<QByteArray> bytes = co_await loader().loadAsset(key);
+        if (bytes)
+            co_return DataUri::fromBytes(*bytes, S::mimetype(text));
+        error = QStringLiteral("no asset ") + key;
+    } else {
+        const auto [status, body] = co_await loader().httpGet(url->toString());
+        if (status == 200)
+            co_return DataUri::fromBytes(body, S::mimetype(text));
+        co_return std::nullopt;
+    }
+    qWarning().noquote() << QStringLiteral("Error in toUriData using ") + text +
+                                QStringLiteral(". Error is ") + error;
+    co_return std::nullopt;
+}
+
+QString URI::currentDomain() {
+    return context().domain;
+}
+
+void URI::setCurrentDomain(const QString& domain) {
+    context().domain = domain;
+}
+
+QString URI::rootPath() {
+    return context().root;
+}
+
+void URI::setRootPath(const QString& path) {
+    context().root = path;
+}
+
+std::shared_ptr<IUriLoader> URI::setLoader(std::shared_ptr<IUriLoader> loader) {
+    std::swap(context().loader, loader);
+    return loader;
+}
+
+} // namespace vyn

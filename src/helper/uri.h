@@ -1,0 +1,97 @@
+#pragma once
+
+#include "helper/s.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace vyn {
+
+/// A parsed address: a web or file URL, or a data address.
+class Url {
+public:
+    Url() = default;
+    explicit Url(QUrl url)
+        : m_url(std::move(url)) {}
+    explicit Url(DataUri data)
+        : m_data(std::move(data)) {}
+
+    bool isData() const { return m_data.has_value(); }
+    const QUrl& url() const { return m_url; }
+    const std::optional<DataUri>& data() const { return m_data; }
+    QString scheme() const { return isData() ? QStringLiteral("data") : m_url.scheme(); }
+    QString host() const { return m_url.host(); }
+    /// The decoded path segments ("/a/b" gives a and b).
+    QStringList pathSegments() const;
+    QString toString() const;
+    bool operator==(const Url& o) const { return m_data == o.m_data && m_url == o.m_url; }
+
+    /// The last path segment when it holds a "."; otherwise none.
+    std::optional<QString> page() const;
+    /// The page's extension, lower-cased, without its dot.
+    std::optional<QString> pageExtension() const;
+    /// The address without fragment, page and query.
+    QString domain() const;
+    /// The address with `page` in place of its page, or appended when it has none.
+    Url setPage(const QString& page) const;
+    Url removePage() const;
+    /// The address without its query (and whatever follows it).
+    Url removeQuery() const;
+
+    /// The local folder mirroring this address: `<root>/applications/<host[_port]>/<path>`. No value when
+    /// the address would leave that folder (decoded "." or ".." segments, separators inside a segment)
+    /// or when no root folder is set.
+    std::optional<QString> asFolderPath() const;
+    /// The folder path and the page; no value without a page or where `asFolderPath` gives none.
+    std::optional<QString> asFilePath() const;
+
+private:
+    Url withSegments(const QStringList& encodedSegments) const;
+    QStringList encodedSegments() const;
+
+    QUrl m_url;
+    std::optional<DataUri> m_data;
+};
+
+/// How addresses are fetched: HTTP and the program's assets. The runtime installs the real one.
+class IUriLoader {
+public:
+    virtual ~IUriLoader() = default;
+    /// The status and body of an HTTP GET.
+    virtual QCoro::Task<std::pair<int, QByteArray>> httpGet(const QString& url) = 0;
+    /// An asset by key ("assets/images/logo.png"), or none.
+    virtual QCoro::Task<std::optional<QByteArray>> loadAsset(const QString& key) = 0;
+};
+
+/// Addresses relative to the current application.
+class URI {
+public:
+    /// Parses `text`; a relative address resolves under `domain`, or the current domain when none.
+    static std::optional<Url> parse(const QString& text, const std::optional<QString>& domain = std::nullopt);
+    /// A URL without scheme placed under `domain` (none: the current domain).
+    static std::optional<Url> toAbsolute(const Url& url, const std::optional<QString>& domain);
+    /// Drops path segments that are empty after decoding and trimming.
+    static Url removeEmptySegments(const Url& url);
+    /// The content of the address as a data address, or none.
+    static QCoro::Task<std::optional<DataUri>> toUriData(QString text);
+
+    /// The current application's domain ("" when none is current).
+    static QString currentDomain();
+    static void setCurrentDomain(const QString& domain);
+    /// The folder under which the program keeps its files ("" until the runtime sets it).
+    static QString rootPath();
+    static void setRootPath(const QString& path);
+    /// Installs `loader` (null restores the default, which loads assets from the program's resources
+    /// and folder and answers every HTTP request with status 0) and returns the previous one.
+    static std::shared_ptr<IUriLoader> setLoader(std::shared_ptr<IUriLoader> loader);
+};
+
+} // namespace vyn

@@ -1,0 +1,208 @@
+#include "helper/xml.h"
+
+#include "helper/log.h"
+
+#include <sstream>
+
+namespace vyn {
+
+namespace {
+
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments |
+                                   pugi::parse_pi | pugi::parse_declaration;
+
+QByteArray utf8(const QString& s) {
+    return s.toUtf8();
+}
+
+bool checkArguments(const pugi::xml_node& node, const QString& tag, const char* operation) {
+    if (!node || node.type() != pugi::node_element) {
+        Log::exception(QStringLiteral("No element given"), QLatin1String(operation));
+        return false;
+    }
+    if (tag.isNull()) {
+        Log::exception(QStringLiteral("No name given"), QLatin1String(operation));
+        return false;
+    }
+    return true;
+}
+
+pugi::xml_node childNamed(const pugi::xml_node& node, const QByteArray& name) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && name == child.name())
+            return child;
+    return {};
+}
+
+pugi::xml_node descendantNamed(const pugi::xml_node& node, const QByteArray& name) {
+    return node.find_node(
+        [&name](const pugi::xml_node& n) { return n.type() == pugi::node_element && name == n.name(); });
+}
+
+pugi::xml_attribute attributeNamed(const pugi::xml_node& node, const QString& tag) {
+    for (const QString& spelling : {tag.toLower(), tag.toUpper(), tag})
+        if (pugi::xml_attribute a = node.attribute(utf8(spelling).constData()))
+            return a;
+    return {};
+}
+
+XmlParseResult parse(const QString& text) {
+    auto doc = std::make_shared<pugi::xml_document>();
+    const QByteArray bytes = text.toUtf8();
+    const pugi::xml_parse_result result =
+        doc->load_buffer(bytes.constData(), size_t(bytes.size()), kParseOptions, pugi::encoding_utf8);
+    if (!result)
+        return {nullptr, QStringLiteral("%1 at offset %2")
+                             .arg(QString::fromUtf8(result.description()))
+                             .arg(result.offset)};
+    // A document needs its root element.
+    if (!doc->document_element())
+        return {nullptr, QStringLiteral("No document element")};
+    return {doc, {}};
+}
+
+} // namespace
+
+std::optional<QString> Xml::get(const pugi::xml_node& node, const QString& tag) {
+    if (!checkArguments(node, tag, "Xml.get"))
+        return std::nullopt;
+    if (auto a = attribute(node, tag))
+        return a;
+    return element(node, tag);
+}
+
+std::optional<QString> Xml::attribute(const pugi::xml_node& node, const QString& tag) {
+    if (!checkArguments(node, tag, "Xml.attribute"))
+        return std::nullopt;
+    if (const pugi::xml_attribute a = attributeNamed(node, tag))
+        return QString::fromUtf8(a.value());
+    return std::nullopt;
+}
+
+std::optional<QString> Xml::element(const pugi::xml_node& node, const QString& tag) {
+    if (!checkArguments(node, tag, "Xml.element"))
+        return std::nullopt;
+    for (const QString& spelling : {tag.toUpper(), tag.toLower(), tag})
+        if (const pugi::xml_node child = getChildElement(node, spelling))
+            return getText(child);
+    return std::nullopt;
+}
+
+bool Xml::hasAttribute(const pugi::xml_node& node, const QString& tag) {
+    if (!checkArguments(node, tag, "Xml.hasAttribute"))
+        return false;
+    return bool(attributeNamed(node, tag));
+}
+
+void Xml::setAttribute(pugi::xml_node node, const QString& tag, const std::optional<QString>& value) {
+    if (!checkArguments(node, tag, "Xml.setAttribute"))
+        return;
+    const QByteArray name = utf8(tag);
+    const QByteArray text = utf8(value.value_or(QString()));
+    pugi::xml_attribute a = node.attribute(name.constData());
+    if (!a)
+        a = node.append_attribute(name.constData());
+    a.set_value(text.constData());
+}
+
+std::optional<QString> Xml::getText(const pugi::xml_node& node) {
+    if (!node || !node.first_child())
+        return std::nullopt;
+    QString out;
+    bool any = false;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            out += QString::fromUtf8(child.value()).trimmed();
+            any = true;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    return out;
+}
+
+pugi::xml_node Xml::getChildElement(const pugi::xml_node& node, const QString& tag) {
+    if (!checkArguments(node, tag, "Xml.getChildElement"))
+        return {};
+    for (const QString& spelling : {tag, tag.toUpper(), tag.toLower()})
+        if (const pugi::xml_node child = childNamed(node, utf8(spelling)))
+            return child;
+    return {};
+}
+
+std::vector<pugi::xml_node> Xml::getChildElements(const pugi::xml_node& node, const QString& tag) {
+    if (!checkArguments(node, tag, "Xml.getChildElements"))
+        return {};
+    std::vector<pugi::xml_node> out;
+    auto collect = [&](const QString& spelling) {
+        const QByteArray name = utf8(spelling);
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element && name == child.name())
+                out.push_back(child);
+    };
+    collect(tag);
+    if (tag.toLower() != tag)
+        collect(tag.toLower());
+    if (tag.toUpper() != tag)
+        collect(tag.toUpper());
+    return out;
+}
+
+bool Xml::hasChildElements(const pugi::xml_node& node) {
+    if (!node) {
+        Log::exception(QStringLiteral("No element given"), QStringLiteral("Xml.hasChildElements"));
+        return false;
+    }
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            return true;
+    return false;
+}
+
+pugi::xml_node Xml::getElement(const pugi::xml_node& node, const QString& tag) {
+    if (!node || tag.isNull()) {
+        Log::exception(QStringLiteral("No element or name given"), QStringLiteral("Xml.getElement"));
+        return {};
+    }
+    for (const QString& spelling : {tag, tag.toUpper(), tag.toLower()})
+        if (const pugi::xml_node found = descendantNamed(node, utf8(spelling)))
+            return found;
+    return {};
+}
+
+XmlDocument Xml::tryParse(const QString& text) {
+    if (text.isNull())
+        return nullptr;
+    XmlParseResult result = parse(text);
+    if (!result.ok())
+        Log::exception(result.error, QStringLiteral("Xml.tryParse"));
+    return result.document;
+}
+
+XmlParseResult Xml::tryParseException(const QString& text) {
+    if (text.isNull())
+        return {nullptr, QStringLiteral("No text to parse")};
+    return parse(text);
+}
+
+bool Xml::hasIllegalCharacters(const std::optional<QString>& text) {
+    if (!text)
+        return false;
+    for (QChar c : *text)
+        if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('&') ||
+            c == QLatin1Char('\'') || c == QLatin1Char('"'))
+            return true;
+    return false;
+}
+
+QString Xml::name(const pugi::xml_node& node) {
+    return QString::fromUtf8(node.name());
+}
+
+QString Xml::toText(const pugi::xml_node& node, bool indent) {
+    std::ostringstream out;
+    node.print(out, indent ? "  " : "", indent ? pugi::format_indent : pugi::format_raw);
+    return QString::fromStdString(out.str());
+}
+
+} // namespace vyn
