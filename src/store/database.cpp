@@ -1,6 +1,7 @@
 #include "store/database.h"
 
 #include "helper/log.h"
+#include "helper/s.h"
 #include "store/secret_box.h"
 #include "store/value_codec.h"
 #include "store/where_clause.h"
@@ -47,41 +48,29 @@ QString quoted(const QString& table) {
     return QLatin1Char('"') + table + QLatin1Char('"');
 }
 
-/// A short text form of a record for the log, with any stored sign-in token masked.
-QString recordText(const Value& v) {
-    switch (v.kind()) {
-    case Value::Kind::None:
-        return QStringLiteral("null");
-    case Value::Kind::Bool:
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case Value::Kind::Int:
-        return QString::number(v.toInt());
-    case Value::Kind::Double:
-        return QString::number(v.toDouble());
-    case Value::Kind::Text:
-        return v.toText();
-    case Value::Kind::List: {
-        QStringList parts;
+/// A copy of `v` in which every stored sign-in token is masked, for the log.
+Value withSecretsMasked(const Value& v) {
+    if (v.isList()) {
+        ValueList items;
+        items.reserve(v.asList().size());
         for (const Value& item : v.asList())
-            parts << recordText(item);
-        return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+            items.push_back(withSecretsMasked(item));
+        return Value::list(std::move(items));
     }
-    case Value::Kind::Map: {
-        QStringList parts;
+    if (v.isMap()) {
+        auto masked = std::make_shared<ValueMap>();
         for (const auto& [key, item] : v.asMap()) {
             const bool secret = key.compare(QLatin1String("jwt"), Qt::CaseInsensitive) == 0 && !item.isNone();
-            parts << key + QStringLiteral(": ") + (secret ? QStringLiteral("*****") : recordText(item));
+            masked->insert(key, secret ? Value(QStringLiteral("*****")) : withSecretsMasked(item));
         }
-        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+        return Value(masked);
     }
-    case Value::Kind::Date:
-        return QString::number(v.toDate().micros);
-    case Value::Kind::Func:
-        return QStringLiteral("function");
-    case Value::Kind::Obj:
-        return v.objectPtr()->toText();
-    }
-    return {};
+    return v;
+}
+
+/// The text form of a record for the log, with any stored sign-in token masked.
+QString recordText(const Value& v) {
+    return S::toStr(withSecretsMasked(v)).value_or(QStringLiteral("null"));
 }
 
 } // namespace
