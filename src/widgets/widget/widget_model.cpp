@@ -1,0 +1,455 @@
+#include "widgets/widget/widget_model.h"
+
+#include "helper/log.h"
+#include "helper/s.h"
+#include "helper/xml.h"
+#include "observable/observables/boolean_observable.h"
+#include "observable/observables/double_observable.h"
+#include "observable/observables/list_observable.h"
+#include "observable/observables/string_observable.h"
+#include "observable/scope.h"
+#include "widgets/widget/data_source_model_interface.h"
+#include "widgets/widget/element_factory.h"
+#include "widgets/widget/framework_model_interface.h"
+#include "widgets/widget/widget_runtime.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vyn {
+
+namespace {
+
+const char kPropertyTag = 0;
+
+const std::vector<WidgetModel::Ptr>& emptyModels() {
+    static const std::vector<WidgetModel::Ptr> empty;
+    return empty;
+}
+
+QString className(const std::type_info& type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type.name());
+    std::free(demangled);
+    const qsizetype colon = name.lastIndexOf(QLatin1String("::"));
+    return colon < 0 ? name : name.mid(colon + 2);
+}
+
+} // namespace
+
+WidgetModel::WidgetModel(WidgetModel* parent, const QString& id, std::shared_ptr<Scope> scope)
+    : m_id(S::isNullOrEmpty(Value(id)) ? S::newId() : id)
+    , m_parent(parent)
+    , m_scope(std::move(scope)) {
+    if (!m_scope)
+        m_scope = Scope::of(this);
+    for (WidgetModel* p = m_parent; p; p = p->parent()) {
+        if (dynamic_cast<IFrameworkModel*>(p)) {
+            m_framework = p;
+            break;
+        }
+    }
+    if (m_scope)
+        m_scope->registerModel(this);
+}
+
+WidgetModel::~WidgetModel() {
+    // Children kept alive elsewhere (by work still running) must not reach a parent that is gone.
+    if (m_children)
+        for (const Ptr& child : *m_children)
+            if (child->m_parent == this)
+                child->m_parent = nullptr;
+    if (m_datasources)
+        for (const Ptr& source : *m_datasources)
+            if (source->m_parent == this)
+                source->m_parent = nullptr;
+}
+
+const std::vector<WidgetModel::Ptr>& WidgetModel::children() const {
+    return m_children ? *m_children : emptyModels();
+}
+
+void WidgetModel::insertChild(const Ptr& child, qsizetype index) {
+    if (!child)
+        return;
+    if (!m_children)
+        m_children.emplace();
+    if (index < 0 || index >= qsizetype(m_children->size()))
+        m_children->push_back(child);
+    else
+        m_children->insert(m_children->begin() + index, child);
+}
+
+void WidgetModel::removeChildAt(qsizetype index) {
+    if (!m_children || index < 0 || index >= qsizetype(m_children->size()))
+        return;
+    const Ptr child = (*m_children)[size_t(index)];
+    child->dispose();
+    // Disposing may have edited the list; take the child out wherever it now is.
+    const auto it = std::find(m_children->begin(), m_children->end(), child);
+    if (it != m_children->end())
+        m_children->erase(it);
+}
+
+qsizetype WidgetModel::indexOfChild(const WidgetModel* child) const {
+    if (!m_children)
+        return -1;
+    for (size_t i = 0; i < m_children->size(); ++i)
+        if ((*m_children)[i].get() == child)
+            return qsizetype(i);
+    return -1;
+}
+
+const std::vector<WidgetModel::Ptr>& WidgetModel::datasources() const {
+    return m_datasources ? *m_datasources : emptyModels();
+}
+
+void WidgetModel::appendDataSource(const Ptr& source) {
+    if (!source)
+        return;
+    if (!m_datasources)
+        m_datasources.emplace();
+    m_datasources->push_back(source);
+}
+
+WidgetModel::Ptr WidgetModel::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return ElementFactory::build(parent, element);
+}
+
+bool WidgetModel::isDataSource(const QString& name) {
+    return ElementFactory::isDataSource(name);
+}
+
+XmlElement WidgetModel::cloneNode(const XmlElement& element, const std::shared_ptr<Scope>& scope) {
+    return ElementFactory::cloneNode(element, scope);
+}
+
+bool WidgetModel::excludeFromTemplate(const XmlElement& element, const std::shared_ptr<Scope>& scope) {
+    return ElementFactory::excludeFromTemplate(element, scope);
+}
+
+XmlElement WidgetModel::prototypeOf(const XmlElement& element) {
+    return ElementFactory::prototypeOf(element);
+}
+
+void WidgetModel::deserialize(const XmlElement& element) {
+    setBusy(true);
+    setElement(element);
+    const pugi::xml_node node = element.node();
+    m_dataSourceId = Xml::attribute(node, QStringLiteral("data"));
+    setDebug(Xml::get(node, QStringLiteral("debug")));
+    setDepth(Xml::get(node, QStringLiteral("depth")));
+    setState(Xml::get(node, QStringLiteral("state")));
+    if (auto* source = dynamic_cast<IDataSourceModel*>(this); source && m_scope)
+        m_scope->registerDataSource(source);
+    if (m_children)
+        m_children->clear();
+    buildChildren(element);
+    listenToDataSource();
+    setBusy(false);
+}
+
+void WidgetModel::buildChildren(const XmlElement& element) {
+    // Taken before building: a clone replaces its element in the document while the children are built.
+    std::vector<pugi::xml_node> elements;
+    for (pugi::xml_node child = element.node().first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            elements.push_back(child);
+
+    std::vector<pugi::xml_node> others;
+    for (const pugi::xml_node& child : elements) {
+        const XmlElement childElement = element.sibling(child);
+        if (!isDataSource(childElement.localName())) {
+            others.push_back(child);
+            continue;
+        }
+        const Ptr model = fromXml(this, childElement);
+        if (model && dynamic_cast<IDataSourceModel*>(model.get()))
+            appendDataSource(model);
+    }
+    for (const pugi::xml_node& child : others) {
+        if (const Ptr model = fromXml(this, element.sibling(child))) {
+            if (!m_children)
+                m_children.emplace();
+            m_children->push_back(model);
+        }
+    }
+}
+
+void WidgetModel::listenToDataSource() {
+    if (!m_dataSourceId || !m_scope)
+        return;
+    auto* source = dynamic_cast<IDataSourceModel*>(m_scope->getDataSource(*m_dataSourceId));
+    if (!source)
+        return;
+    if (const Ptr self = weak_from_this().lock())
+        source->registerDataListener(self);
+}
+
+void WidgetModel::initialize() {
+    const std::vector<Ptr> sources = datasources();
+    for (const Ptr& model : sources) {
+        auto* source = dynamic_cast<IDataSourceModel*>(model.get());
+        if (!source || source->initialized())
+            continue;
+        source->setInitialized(true);
+        const Value rows = model->data();
+        if (rows.isList() && !Data(rows).isEmpty())
+            source->notify();
+        if (source->autoexecute() == true)
+            source->start();
+    }
+}
+
+void WidgetModel::dispose() {
+    m_disposed = true;
+    removeAllListeners();
+    if (m_datasources) {
+        const std::vector<Ptr> sources = *m_datasources;
+        for (const Ptr& source : sources)
+            if (source->parent() == this)
+                source->dispose();
+        m_datasources->clear();
+    }
+    if (m_scope)
+        m_scope->unregisterModel(this);
+    if (m_children) {
+        const std::vector<Ptr> children = *m_children;
+        for (const Ptr& child : children)
+            child->dispose();
+        m_children->clear();
+    }
+}
+
+bool WidgetModel::busy() const {
+    if (!m_busy)
+        return false;
+    const Value v = m_busy->get();
+    return v.isBool() && v.toBool();
+}
+
+void WidgetModel::setBusy(bool busy) {
+    if (m_busy) {
+        m_busy->set(busy);
+        return;
+    }
+    m_busy =
+        BooleanObservable::create(attributeKey(QStringLiteral("busy")), Value(busy), observableOptions({}));
+}
+
+void WidgetModel::setDebug(const std::optional<QString>& text) {
+    setAttribute(m_debug, QStringLiteral("debug"), text);
+}
+
+void WidgetModel::setState(const std::optional<QString>& text) {
+    setAttribute(m_state, QStringLiteral("state"), text);
+}
+
+std::optional<double> WidgetModel::depth() const {
+    if (!m_depth)
+        return std::nullopt;
+    const Value v = m_depth->get();
+    if (!v.isNumber())
+        return std::nullopt;
+    return v.toNumber();
+}
+
+void WidgetModel::setDepth(const std::optional<QString>& text) {
+    setAttribute(m_depth, QStringLiteral("depth"), text);
+}
+
+Value WidgetModel::data() const {
+    return m_data ? m_data->get() : Value();
+}
+
+void WidgetModel::setData(const Value& value) {
+    if (m_data) {
+        m_data->set(value);
+        return;
+    }
+    if (value.isNone())
+        return;
+    m_data = ListObservable::create(attributeKey(QStringLiteral("data")), Value(), observableOptions({}));
+    m_data->set(value);
+}
+
+Listener WidgetModel::propertyListener() {
+    return Listener(
+        this, [this](Observable& changed) { onPropertyChange(changed); }, &kPropertyTag);
+}
+
+Observable::Options WidgetModel::observableOptions(const AttributeSpec& spec) {
+    Observable::Options options;
+    options.scope = m_scope;
+    if (spec.listen)
+        options.listener = spec.listener.isNull() ? propertyListener() : spec.listener;
+    options.setter = spec.setter;
+    options.lazyEvaluation = spec.lazy;
+    return options;
+}
+
+void WidgetModel::onPropertyChange(Observable& observable) {
+    notifyListeners(observable.key(), observable.get());
+}
+
+void WidgetModel::notifyListeners(const QString& property, const Value& value) {
+    if (!m_listeners)
+        return;
+    // A listener may register or remove listeners while it is called: the pass runs over a copy, and a
+    // listener removed during the pass is not called any more.
+    const QList<IModelListener*> listeners = *m_listeners;
+    for (IModelListener* listener : listeners) {
+        if (!m_listeners || !m_listeners->contains(listener))
+            continue;
+        listener->onModelChange(property, value);
+    }
+}
+
+void WidgetModel::registerListener(IModelListener* listener) {
+    if (!listener)
+        return;
+    if (!m_listeners)
+        m_listeners.emplace();
+    if (!m_listeners->contains(listener))
+        m_listeners->append(listener);
+}
+
+void WidgetModel::removeListener(IModelListener* listener) {
+    if (!m_listeners)
+        return;
+    m_listeners->removeAll(listener);
+    if (m_listeners->isEmpty())
+        m_listeners.reset();
+}
+
+void WidgetModel::removeAllListeners() {
+    if (m_listeners)
+        m_listeners->clear();
+}
+
+const QList<IModelListener*>& WidgetModel::listeners() const {
+    static const QList<IModelListener*> none;
+    return m_listeners ? *m_listeners : none;
+}
+
+QObject* WidgetModel::context() const {
+    for (const IModelListener* listener : listeners())
+        if (QObject* context = listener->buildContext())
+            return context;
+    if (m_parent)
+        return m_parent->context();
+    return WidgetRuntime::instance().rootContext();
+}
+
+QString WidgetModel::elementName() const {
+    if (m_element.isNull())
+        return className(typeid(*this));
+    return m_element.localName().toUpper();
+}
+
+bool WidgetModel::isBound(const QString& key) const {
+    if (S::isNullOrEmpty(Value(key)))
+        return false;
+    const auto* page = dynamic_cast<const IFrameworkModel*>(m_framework);
+    return page && page->bindingKeys().contains(key);
+}
+
+void WidgetModel::unfocus() {
+    try {
+        WidgetRuntime::instance().unfocus();
+    } catch (const std::exception& e) {
+        Log::exception(QString::fromUtf8(e.what()), QStringLiteral("widget.Model => unfocus()"));
+    }
+}
+
+QCoro::Task<bool> WidgetModel::onDataSourceSuccess(IDataSourceModel*, Data) {
+    setBusy(false);
+    co_return true;
+}
+
+void WidgetModel::onDataSourceException() {
+    setBusy(false);
+}
+
+WidgetModel* WidgetModel::findChildOfExactType(const std::type_info& type) const {
+    for (const Ptr& child : children())
+        if (typeid(*child) == type)
+            return child.get();
+    return nullptr;
+}
+
+std::vector<WidgetModel*> WidgetModel::findChildrenOfExactType(const std::type_info& type) const {
+    std::vector<WidgetModel*> found;
+    for (const Ptr& child : children())
+        if (typeid(*child) == type)
+            found.push_back(child.get());
+    return found;
+}
+
+WidgetModel* WidgetModel::findParentOfExactType(const std::type_info& type) const {
+    return m_parent && typeid(*m_parent) == type ? m_parent : nullptr;
+}
+
+std::optional<std::vector<WidgetModel*>> WidgetModel::findDescendantsOfExactType(const std::type_info* type,
+                                                                                 const QString& id) const {
+    if (!m_children)
+        return std::nullopt;
+    std::vector<WidgetModel*> found;
+    const std::function<void(const WidgetModel&)> walk = [&](const WidgetModel& model) {
+        for (const Ptr& child : model.children()) {
+            if (isExactly(child.get(), type) && (id.isNull() || child->id() == id))
+                found.push_back(child.get());
+            walk(*child);
+        }
+    };
+    walk(*this);
+    return found;
+}
+
+WidgetModel* WidgetModel::findDescendantOfExactType(const std::type_info* type, const QString& id) const {
+    const auto found = findDescendantsOfExactType(type, id);
+    return found && !found->empty() ? found->front() : nullptr;
+}
+
+std::optional<std::vector<WidgetModel*>> WidgetModel::findAncestorsOfExactType(const std::type_info* type,
+                                                                               const QString& id,
+                                                                               bool includeSiblings) const {
+    if (!m_parent)
+        return std::nullopt;
+    const auto matches = [&](const WidgetModel* m) {
+        return isExactly(m, type) && (id.isNull() || m->id() == id);
+    };
+    std::vector<WidgetModel*> found;
+    for (WidgetModel* ancestor = m_parent; ancestor; ancestor = ancestor->parent()) {
+        if (matches(ancestor))
+            found.push_back(ancestor);
+        if (includeSiblings)
+            for (const Ptr& child : ancestor->children())
+                if (matches(child.get()))
+                    found.push_back(child.get());
+    }
+    return found;
+}
+
+WidgetModel* WidgetModel::findAncestorOfExactType(const std::type_info* type, const QString& id,
+                                                  bool includeSiblings) const {
+    const auto found = findAncestorsOfExactType(type, id, includeSiblings);
+    return found && !found->empty() ? found->front() : nullptr;
+}
+
+IModelListener* WidgetModel::findListenerOfExactType(const std::type_info& type) const {
+    for (IModelListener* listener : listeners())
+        if (typeid(*listener) == type)
+            return listener;
+    return nullptr;
+}
+
+void WidgetModel::removeChildrenOfExactType(const std::type_info& type) {
+    if (m_children)
+        std::erase_if(*m_children, [&](const Ptr& child) { return typeid(*child) == type; });
+}
+
+} // namespace vyn

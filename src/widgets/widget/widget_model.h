@@ -1,0 +1,233 @@
+#pragma once
+
+#include "data/value.h"
+#include "observable/binding.h"
+#include "observable/observable.h"
+#include "observable/scoped_model.h"
+#include "widgets/widget/data_source_listener.h"
+#include "widgets/widget/model_listener.h"
+#include "widgets/widget/xml_element.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <typeinfo>
+#include <vector>
+
+class QObject;
+
+namespace vyn {
+
+class BooleanObservable;
+class DoubleObservable;
+class ListObservable;
+class Scope;
+class StringObservable;
+
+/// The base of every model built from a markup element: its identity, its place in the tree, the scope
+/// its observables live in, its element, the data sources built from its children, and the base
+/// attributes busy, debug, state, depth and data.
+///
+/// Models are always owned through `std::shared_ptr` (the factory makes them so): a parent owns its
+/// children, and asynchronous work keeps its model alive with `shared_from_this()` and checks
+/// `isDisposed()` after every wait.
+class WidgetModel : public IScopedModel,
+                    public IDataSourceListener,
+                    public std::enable_shared_from_this<WidgetModel> {
+public:
+    using Ptr = std::shared_ptr<WidgetModel>;
+
+    /// How an attribute's observable is made.
+    struct AttributeSpec {
+        /// Event strings keep their expression as text until the event runs.
+        bool lazy = false;
+        /// Whether `onPropertyChange` listens to it.
+        bool listen = true;
+        Observable::Setter setter = {};
+        /// A listener of the model's own in place of `onPropertyChange` (when `listen`).
+        Listener listener = {};
+    };
+
+    /// `id` empty (absent, blank or "null") takes a generated one; `scope` null takes the scope of the
+    /// nearest ancestor that has one.
+    explicit WidgetModel(WidgetModel* parent, const QString& id = {}, std::shared_ptr<Scope> scope = {});
+    ~WidgetModel() override;
+
+    // Identity and place in the tree.
+    QString id() const override { return m_id; }
+    std::shared_ptr<Scope> scope() const final { return m_scope; }
+    IScopedModel* parentModel() const final { return m_parent; }
+    WidgetModel* parent() const { return m_parent; }
+    /// The page model: the nearest ancestor that is one (`IFrameworkModel`), found at construction.
+    WidgetModel* framework() const { return m_framework; }
+    const XmlElement& element() const { return m_element; }
+    virtual void setElement(const XmlElement& element) { m_element = element; }
+    /// The id named by the `data` attribute.
+    const std::optional<QString>& dataSourceId() const { return m_dataSourceId; }
+
+    /// Child models in element order; empty when there is no list.
+    const std::vector<Ptr>& children() const;
+    /// True once the children list exists (it may be empty).
+    bool hasChildList() const { return m_children.has_value(); }
+    /// Inserts `child` at `index` (appended when out of range or negative).
+    void insertChild(const Ptr& child, qsizetype index = -1);
+    /// Disposes the child at `index` and takes it out of the list; nothing outside the list.
+    void removeChildAt(qsizetype index);
+    qsizetype indexOfChild(const WidgetModel* child) const;
+
+    /// Data sources built from this element's data-source children or added later.
+    const std::vector<Ptr>& datasources() const;
+    void appendDataSource(const Ptr& source);
+
+    // Life cycle.
+    /// The element factory: the model of the class the element's name selects, or null.
+    static Ptr fromXml(WidgetModel* parent, const XmlElement& element);
+    /// True when the lower-cased `name` is a data-source element name.
+    static bool isDataSource(const QString& name);
+    /// The element to build after its `clone` attribute is applied.
+    static XmlElement cloneNode(const XmlElement& element, const std::shared_ptr<Scope>& scope);
+    /// True when the element's `exclude` attribute reads true in `scope`.
+    static bool excludeFromTemplate(const XmlElement& element, const std::shared_ptr<Scope>& scope);
+    /// The prototype element of a collection's first item (null for null).
+    static XmlElement prototypeOf(const XmlElement& element);
+    /// Reads the base attributes and builds the children; every subclass calls the base first.
+    virtual void deserialize(const XmlElement& element);
+    /// Initialises the owned data sources (once each), handing over rows they hold and starting them.
+    void initialize();
+    /// The element methods that event strings call. Answers none without a scope, true for a known
+    /// method, false for any other name.
+    virtual QCoro::Task<Value> execute(QString caller, QString function, Value arguments);
+    /// Releases listeners, owned data sources, scope registrations and children.
+    virtual void dispose();
+    bool isDisposed() const { return m_disposed; }
+
+    // Base attributes.
+    bool busy() const;
+    void setBusy(bool busy) override;
+    void setDebug(const std::optional<QString>& text);
+    void setState(const std::optional<QString>& text);
+    std::optional<double> depth() const;
+    virtual void setDepth(const std::optional<QString>& text);
+    /// The rows or record of the `data` attribute, or none.
+    Value data() const;
+    void setData(const Value& value);
+    const std::shared_ptr<ListObservable>& dataObservable() const { return m_data; }
+
+    // Notification.
+    /// The listener of attribute observables: passes the change on to the model's listeners.
+    virtual void onPropertyChange(Observable& observable);
+    void notifyListeners(const QString& property, const Value& value);
+    void registerListener(IModelListener* listener);
+    void removeListener(IModelListener* listener);
+    void removeAllListeners();
+    const QList<IModelListener*>& listeners() const;
+    /// The build context of the first mounted view up the tree, else the application shell's.
+    QObject* context() const;
+    /// The element's local name in upper case, or the class name when there is no element.
+    QString elementName() const;
+    /// True when the page template binds to `key`.
+    bool isBound(const QString& key) const;
+    /// Removes the keyboard focus from the focused input.
+    static void unfocus();
+
+    // IDataSourceListener.
+    QCoro::Task<bool> onDataSourceSuccess(IDataSourceModel* source, Data rows) override;
+    void onDataSourceException() override;
+
+    // Tree queries by exact class (a subclass does not match); a null type matches every class and a
+    // null id every id.
+    WidgetModel* findChildOfExactType(const std::type_info& type) const;
+    std::vector<WidgetModel*> findChildrenOfExactType(const std::type_info& type) const;
+    WidgetModel* findParentOfExactType(const std::type_info& type) const;
+    /// Depth-first pre-order, this model excluded; none when there is no children list.
+    std::optional<std::vector<WidgetModel*>> findDescendantsOfExactType(const std::type_info* type,
+                                                                        const QString& id = {}) const;
+    WidgetModel* findDescendantOfExactType(const std::type_info* type, const QString& id = {}) const;
+    /// Nearest first; with `includeSiblings`, each ancestor's matching children follow it. None without
+    /// a parent.
+    std::optional<std::vector<WidgetModel*>> findAncestorsOfExactType(const std::type_info* type,
+                                                                      const QString& id = {},
+                                                                      bool includeSiblings = false) const;
+    WidgetModel* findAncestorOfExactType(const std::type_info* type, const QString& id = {},
+                                         bool includeSiblings = false) const;
+    IModelListener* findListenerOfExactType(const std::type_info& type) const;
+    /// Takes every child of that class out of the children without disposing it.
+    void removeChildrenOfExactType(const std::type_info& type);
+
+    template <class T> T* findChildOfExactType() const {
+        return static_cast<T*>(findChildOfExactType(typeid(T)));
+    }
+    template <class T> T* findParentOfExactType() const {
+        return static_cast<T*>(findParentOfExactType(typeid(T)));
+    }
+    template <class T> T* findDescendantOfExactType(const QString& id = {}) const {
+        return static_cast<T*>(findDescendantOfExactType(&typeid(T), id));
+    }
+    template <class T>
+    T* findAncestorOfExactType(const QString& id = {}, bool includeSiblings = false) const {
+        return static_cast<T*>(findAncestorOfExactType(&typeid(T), id, includeSiblings));
+    }
+
+    /// The key of this model's attribute `property`: "id.property" in lower case.
+    QString attributeKey(const QString& property) const { return Binding::toKey(m_id, property); }
+
+    /// Whether `model` is exactly of class `T`.
+    template <class T> static bool isExactly(const WidgetModel* model) {
+        return model && typeid(*model) == typeid(T);
+    }
+    static bool isExactly(const WidgetModel* model, const std::type_info* type) {
+        return model && (!type || typeid(*model) == *type);
+    }
+
+protected:
+    /// The listener that attribute observables get: `onPropertyChange` of this model.
+    Listener propertyListener();
+    /// Options for an observable of this model in its scope.
+    Observable::Options observableOptions(const AttributeSpec& spec);
+
+    /// The setter rule of attributes: sets the observable when it exists; otherwise creates it under the
+    /// attribute key from a present text (bindings and expressions in it resolve); an absent text
+    /// creates nothing.
+    template <class O>
+    void setAttribute(std::shared_ptr<O>& slot, const QString& property, const std::optional<QString>& text,
+                      const AttributeSpec& spec = {}) {
+        if (slot) {
+            slot->set(text ? Value(*text) : Value());
+            return;
+        }
+        if (!text)
+            return;
+        slot = O::create(attributeKey(property), Value(*text), observableOptions(spec));
+    }
+
+private:
+    void buildChildren(const XmlElement& element);
+    void listenToDataSource();
+
+    // The element methods (widget_methods.cpp).
+    bool executeSet(const QString& caller, const Value& arguments);
+    void appendXml(const QString& text, std::optional<qint64> position, bool silent);
+    void removeChildAtPosition(std::optional<qint64> position);
+    void removeAllChildren();
+
+    QString m_id;
+    WidgetModel* m_framework = nullptr;
+    XmlElement m_element;
+    std::optional<std::vector<Ptr>> m_datasources;
+    std::optional<QString> m_dataSourceId;
+    std::shared_ptr<ListObservable> m_data;
+    std::optional<QList<IModelListener*>> m_listeners;
+    std::shared_ptr<BooleanObservable> m_debug;
+    WidgetModel* m_parent = nullptr;
+    std::optional<std::vector<Ptr>> m_children;
+    std::shared_ptr<Scope> m_scope;
+    std::shared_ptr<StringObservable> m_state;
+    std::shared_ptr<DoubleObservable> m_depth;
+    std::shared_ptr<BooleanObservable> m_busy;
+    bool m_disposed = false;
+};
+
+} // namespace vyn
