@@ -45,8 +45,7 @@ void TimerModel::dispose() {
 }
 
 Listener TimerModel::timerListener() {
-    return Listener(
-        this, [this](Observable&) { onTimerChange(); }, &kTimerTag);
+    return modelListener([this](Observable&) { onTimerChange(); }, &kTimerTag);
 }
 
 bool TimerModel::enabled() const {

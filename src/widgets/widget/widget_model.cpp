@@ -57,6 +57,7 @@ WidgetModel::WidgetModel(WidgetModel* parent, const QString& id, std::shared_ptr
 }
 
 WidgetModel::~WidgetModel() {
+    *m_alive = false;
     // Children kept alive elsewhere (by work still running) must not reach a parent that is gone.
     if (m_children)
         for (const Ptr& child : *m_children)
@@ -277,8 +278,17 @@ void WidgetModel::setData(const Value& value) {
 }
 
 Listener WidgetModel::propertyListener() {
+    return modelListener([this](Observable& changed) { onPropertyChange(changed); }, &kPropertyTag);
+}
+
+Listener WidgetModel::modelListener(std::function<void(Observable&)> callback, const void* tag) {
     return Listener(
-        this, [this](Observable& changed) { onPropertyChange(changed); }, &kPropertyTag);
+        this,
+        [alive = m_alive, callback = std::move(callback)](Observable& changed) {
+            if (*alive)
+                callback(changed);
+        },
+        tag);
 }
 
 Observable::Options WidgetModel::observableOptions(const AttributeSpec& spec) {

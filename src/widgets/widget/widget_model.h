@@ -185,6 +185,9 @@ public:
 protected:
     /// The listener that attribute observables get: `onPropertyChange` of this model.
     Listener propertyListener();
+    /// A listener owned by this model that calls `callback` only while the model exists (the scope keeps
+    /// observables of a model that was dropped without `dispose`).
+    Listener modelListener(std::function<void(Observable&)> callback, const void* tag);
     /// Options for an observable of this model in its scope.
     Observable::Options observableOptions(const AttributeSpec& spec);
 
@@ -228,6 +231,7 @@ private:
     std::shared_ptr<DoubleObservable> m_depth;
     std::shared_ptr<BooleanObservable> m_busy;
     bool m_disposed = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace vyn

@@ -230,6 +230,25 @@ TEST_F(WidgetModelTest, IsBoundAsksThePageForItsBindingKeys) {
     EXPECT_FALSE(std::make_shared<WidgetModel>(nullptr)->isBound(QStringLiteral("b.value")));
 }
 
+TEST_F(WidgetModelTest, AnObservableThatOutlivesItsModelNoLongerCallsIt) {
+    struct Counting final : WidgetModel {
+        using WidgetModel::WidgetModel;
+        void onPropertyChange(Observable&) override { ++*calls; }
+        std::shared_ptr<int> calls = std::make_shared<int>(0);
+    };
+    auto scope = Scope::create(QStringLiteral("page"));
+    auto model = std::make_shared<Counting>(nullptr, QStringLiteral("m"), scope);
+    const auto calls = model->calls;
+    model->setState(QStringLiteral("a"));
+    const auto state = scope->observable(QStringLiteral("m.state"));
+    const int before = *calls;
+    state->set(Value("b"));
+    EXPECT_EQ(*calls, before + 1);
+    model.reset();
+    state->set(Value("c"));
+    EXPECT_EQ(*calls, before + 1);
+}
+
 TEST_F(WidgetModelTest, DataSourceCallbacksClearBusy) {
     auto model = std::make_shared<WidgetModel>(nullptr, QStringLiteral("m"), Scope::create());
     model->setBusy(true);
