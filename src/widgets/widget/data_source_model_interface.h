@@ -22,7 +22,8 @@ public:
     virtual std::optional<bool> autoexecute() const = 0;
     /// Adds `model` to the listeners unless it is already there; the source holds it weakly.
     virtual void registerDataListener(const std::shared_ptr<WidgetModel>& model) = 0;
-    /// Hands the source's rows to each listener in turn.
+    /// Hands the source's rows to each listener in turn, awaiting each; after every await it checks that
+    /// the source and the next listener are still alive and not disposed.
     virtual QCoro::Task<> notify() = 0;
     /// Starts the source; the base answers true without doing anything.
     virtual QCoro::Task<bool> start() = 0;

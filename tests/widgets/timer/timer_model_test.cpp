@@ -22,6 +22,10 @@ struct FrequencyCase {
     qint64 ms;
 };
 
+void PrintTo(const FrequencyCase& c, std::ostream* os) {
+    *os << "frequency '" << c.text << "'";
+}
+
 class TimerFrequencyTest : public TimerModelTest, public ::testing::WithParamInterface<FrequencyCase> {};
 
 TEST_P(TimerFrequencyTest, ReadsMillisecondsOrSecondsAndIgnoresAnythingElse) {

@@ -45,6 +45,10 @@ struct TypeCase {
     QStringList runs;
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os) {
+    *os << "type " << (c.type ? c.type : "(none)");
+}
+
 class TriggerTypeTest : public TriggerModelTest, public ::testing::WithParamInterface<TypeCase> {};
 
 TEST_P(TriggerTypeTest, OnlyTheExactTypeSingleStopsAfterTheFirstCall) {
@@ -63,6 +67,10 @@ struct WhenCase {
     const char* condition;
     bool runs;
 };
+
+void PrintTo(const WhenCase& c, std::ostream* os) {
+    *os << c.condition;
+}
 
 class TriggerWhenTest : public TriggerModelTest, public ::testing::WithParamInterface<WhenCase> {};
 

@@ -23,6 +23,10 @@ struct NameCase {
     bool constant;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.element;
+}
+
 class VariableNameTest : public VariableModelTest, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(VariableNameTest, EveryNameBuildsAVariable) {

@@ -42,6 +42,11 @@ struct Selection {
     const char* attributes = "";
 };
 
+void PrintTo(const Selection& c, std::ostream* os) {
+    *os << "<" << c.name << " " << c.attributes << "/> under "
+        << (*c.parentClass ? c.parentClass : "a model");
+}
+
 class ElementSelectionTest : public FactoryTest, public ::testing::WithParamInterface<Selection> {};
 
 TEST_P(ElementSelectionTest, SelectsTheClassByNameAndParent) {

@@ -72,6 +72,10 @@ struct AddCase {
     QStringList expected;
 };
 
+void PrintTo(const AddCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AddChildTest : public WidgetMethodsTest, public ::testing::WithParamInterface<AddCase> {};
 
 TEST_P(AddChildTest, AppendsOrInsertsTheBuiltModels) {
@@ -150,6 +154,10 @@ struct RemoveCase {
     Value position;
     QStringList expected;
 };
+
+void PrintTo(const RemoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RemoveChildTest : public WidgetMethodsTest, public ::testing::WithParamInterface<RemoveCase> {};
 
