@@ -29,9 +29,9 @@ std::optional<QString> xmlArg(const Value& arguments) {
 std::shared_ptr<pugi::xml_document> parseDocument(const QString& text, QString* error) {
     auto document = std::make_shared<pugi::xml_document>();
     const QByteArray utf8 = text.toUtf8();
-    const pugi::xml_parse_result result =
-        document->load_buffer(utf8.constData(), size_t(utf8.size()),
-                              pugi::parse_default | pugi::parse_comments, pugi::encoding_utf8);
+    const pugi::xml_parse_result result = document->load_buffer(
+        utf8.constData(), size_t(utf8.size()),
+        pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments, pugi::encoding_utf8);
     if (!result) {
         if (error)
             *error = QString::fromUtf8(result.description());
