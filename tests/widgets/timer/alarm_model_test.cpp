@@ -53,6 +53,18 @@ TEST_F(AlarmModelTest, ExposesItsAttributesToBindingsAndNotifiesViews) {
     EXPECT_EQ(views.changes, QStringList{"high.error="});
 }
 
+TEST_F(AlarmModelTest, AnErrorExpressionFollowsTheFieldsValue) {
+    model->deserialize(parse(
+        QStringLiteral("<VYN><BOX id='field'><ALARM id='big' error='={field.value} > 10'/></BOX></VYN>")));
+    auto big = std::dynamic_pointer_cast<AlarmModel>(model->children()[0]->children()[0]);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->errorObservable()->get(), Value(false));
+    fieldValue->set(Value("12"));
+    EXPECT_EQ(big->errorObservable()->get(), Value(true));
+    fieldValue->set(Value("3"));
+    EXPECT_EQ(big->errorObservable()->get(), Value(false));
+}
+
 TEST_F(AlarmModelTest, RunsOnalarmWhenRaisedAndOndismissedOtherwise) {
     alarm->executeAlarmString(true);
     alarm->executeAlarmString(false);
