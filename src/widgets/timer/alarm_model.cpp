@@ -1,7 +1,7 @@
 #include "widgets/timer/alarm_model.h"
 
 #include "helper/s.h"
-#include "widgets/widget/element_xml.h"
+#include "helper/xml.h"
 #include "observable/observables/boolean_observable.h"
 #include "observable/observables/string_observable.h"
 #include "widgets/widget/element_factory.h"
@@ -24,7 +24,7 @@ WidgetModel::Ptr AlarmModel::fromXml(WidgetModel* parent, const XmlElement& elem
         QStringLiteral("alarm.Model"),
         [&]() -> Ptr {
             auto model = std::make_shared<AlarmModel>(
-                parent, ElementXml::get(element.node(), QStringLiteral("id")).value_or(QString()));
+                parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
             model->deserialize(element);
             return model;
         },
@@ -34,11 +34,11 @@ WidgetModel::Ptr AlarmModel::fromXml(WidgetModel* parent, const XmlElement& elem
 void AlarmModel::deserialize(const XmlElement& element) {
     WidgetModel::deserialize(element);
     const pugi::xml_node node = element.node();
-    setError(ElementXml::get(node, QStringLiteral("error")));
-    setErrortext(ElementXml::get(node, QStringLiteral("errortext")));
-    setOnalarm(ElementXml::get(node, QStringLiteral("onalarm")));
-    setOndismissed(ElementXml::get(node, QStringLiteral("ondismissed")));
-    setAlarmtrigger(ElementXml::get(node, QStringLiteral("type")));
+    setError(Xml::get(node, QStringLiteral("error")));
+    setErrortext(Xml::get(node, QStringLiteral("errortext")));
+    setOnalarm(Xml::get(node, QStringLiteral("onalarm")));
+    setOndismissed(Xml::get(node, QStringLiteral("ondismissed")));
+    setAlarmtrigger(Xml::get(node, QStringLiteral("type")));
 }
 
 std::optional<QString> AlarmModel::errortext() const {

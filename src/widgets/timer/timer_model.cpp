@@ -1,7 +1,7 @@
 #include "widgets/timer/timer_model.h"
 
 #include "helper/s.h"
-#include "widgets/widget/element_xml.h"
+#include "helper/xml.h"
 #include "observable/observables/boolean_observable.h"
 #include "observable/observables/integer_observable.h"
 #include "observable/observables/string_observable.h"
@@ -24,7 +24,7 @@ TimerModel::~TimerModel() = default;
 WidgetModel::Ptr TimerModel::fromXml(WidgetModel* parent, const XmlElement& element) {
     return ElementFactory::guarded(QStringLiteral("timer.Model"), [&]() -> Ptr {
         auto model = std::make_shared<TimerModel>(
-            parent, ElementXml::get(element.node(), QStringLiteral("id")).value_or(QString()));
+            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
         model->deserialize(element);
         model->start();
         return model;
@@ -34,9 +34,9 @@ WidgetModel::Ptr TimerModel::fromXml(WidgetModel* parent, const XmlElement& elem
 void TimerModel::deserialize(const XmlElement& element) {
     WidgetModel::deserialize(element);
     const pugi::xml_node node = element.node();
-    setAction(ElementXml::get(node, QStringLiteral("action")));
-    setEnabled(ElementXml::get(node, QStringLiteral("enabled")));
-    setFrequency(ElementXml::get(node, QStringLiteral("frequency")));
+    setAction(Xml::get(node, QStringLiteral("action")));
+    setEnabled(Xml::get(node, QStringLiteral("enabled")));
+    setFrequency(Xml::get(node, QStringLiteral("frequency")));
 }
 
 void TimerModel::dispose() {

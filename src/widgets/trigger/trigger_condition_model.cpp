@@ -1,6 +1,6 @@
 #include "widgets/trigger/trigger_condition_model.h"
 
-#include "widgets/widget/element_xml.h"
+#include "helper/xml.h"
 #include "observable/observables/string_observable.h"
 
 namespace vyn {
@@ -14,8 +14,8 @@ TriggerConditionModel::TriggerConditionModel(WidgetModel* parent, const std::opt
 
 WidgetModel::Ptr TriggerConditionModel::fromXml(WidgetModel* parent, const XmlElement& element) {
     const pugi::xml_node node = element.node();
-    const std::optional<QString> when = ElementXml::get(node, QStringLiteral("when"));
-    const std::optional<QString> call = ElementXml::get(node, QStringLiteral("call"));
+    const std::optional<QString> when = Xml::get(node, QStringLiteral("when"));
+    const std::optional<QString> call = Xml::get(node, QStringLiteral("call"));
     return std::make_shared<TriggerConditionModel>(parent, call, when);
 }
 

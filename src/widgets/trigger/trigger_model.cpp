@@ -2,7 +2,7 @@
 
 #include "helper/log.h"
 #include "helper/s.h"
-#include "widgets/widget/element_xml.h"
+#include "helper/xml.h"
 #include "observable/observables/string_observable.h"
 #include "widgets/trigger/trigger_condition_model.h"
 #include "widgets/widget/widget_runtime.h"
@@ -15,12 +15,12 @@ TriggerModel::TriggerModel(WidgetModel* parent, const QString& id, const std::op
 
 WidgetModel::Ptr TriggerModel::fromXml(WidgetModel* parent, const XmlElement& element) {
     const pugi::xml_node node = element.node();
-    std::optional<QString> id = ElementXml::get(node, QStringLiteral("id"));
+    std::optional<QString> id = Xml::get(node, QStringLiteral("id"));
     if (S::isNullOrEmpty(Value(id))) {
         Log::warning(QStringLiteral("<TRIGGER> missing required id"));
         id = S::newId();
     }
-    auto model = std::make_shared<TriggerModel>(parent, *id, ElementXml::get(node, QStringLiteral("type")));
+    auto model = std::make_shared<TriggerModel>(parent, *id, Xml::get(node, QStringLiteral("type")));
     model->deserialize(element);
     return model;
 }

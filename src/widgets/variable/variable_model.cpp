@@ -1,7 +1,7 @@
 #include "widgets/variable/variable_model.h"
 
 #include "helper/s.h"
-#include "widgets/widget/element_xml.h"
+#include "helper/xml.h"
 #include "observable/observables/string_observable.h"
 #include "widgets/widget/element_factory.h"
 #include "widgets/widget/widget_runtime.h"
@@ -15,7 +15,7 @@ VariableModel::VariableModel(WidgetModel* parent, const QString& id, bool consta
 WidgetModel::Ptr VariableModel::fromXml(WidgetModel* parent, const XmlElement& element, bool constant) {
     return ElementFactory::guarded(QStringLiteral("variable.Model"), [&]() -> Ptr {
         auto model = std::make_shared<VariableModel>(
-            parent, ElementXml::get(element.node(), QStringLiteral("id")).value_or(QString()), constant);
+            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()), constant);
         model->deserialize(element);
         return model;
     });
@@ -24,9 +24,9 @@ WidgetModel::Ptr VariableModel::fromXml(WidgetModel* parent, const XmlElement& e
 void VariableModel::deserialize(const XmlElement& element) {
     WidgetModel::deserialize(element);
     const pugi::xml_node node = element.node();
-    setValue(ElementXml::get(node, QStringLiteral("value")));
-    setOnchange(ElementXml::get(node, QStringLiteral("onchange")));
-    setReturnas(ElementXml::get(node, QStringLiteral("return")));
+    setValue(Xml::get(node, QStringLiteral("value")));
+    setOnchange(Xml::get(node, QStringLiteral("onchange")));
+    setReturnas(Xml::get(node, QStringLiteral("return")));
 }
 
 std::optional<QString> VariableModel::value() const {

@@ -2,7 +2,7 @@
 
 #include "helper/log.h"
 #include "helper/s.h"
-#include "widgets/widget/element_xml.h"
+#include "helper/xml.h"
 #include "observable/binding.h"
 #include "observable/observables/boolean_observable.h"
 #include "observable/scope.h"
@@ -217,8 +217,8 @@ const std::vector<Row>& table() {
             {L({"tip", "tooltip"}),
              [](WidgetModel*, const XmlElement& element) {
                  const pugi::xml_node node = element.node();
-                 const bool labelled = ElementXml::attribute(node, QStringLiteral("label")).has_value() ||
-                                       ElementXml::attribute(node, QStringLiteral("text")).has_value();
+                 const bool labelled = Xml::attribute(node, QStringLiteral("label")).has_value() ||
+                                       Xml::attribute(node, QStringLiteral("text")).has_value();
                  return std::optional<Choice>(Choice{
                      labelled ? QStringLiteral("LabelTooltipModel") : QStringLiteral("TooltipModel"), {}});
              }},
@@ -348,9 +348,9 @@ bool ElementFactory::isDataSource(const QString& name) {
 
 XmlElement ElementFactory::cloneNode(const XmlElement& element, const std::shared_ptr<Scope>& scope) {
     const pugi::xml_node node = element.node();
-    if (!ElementXml::hasAttribute(node, QStringLiteral("clone")))
+    if (!Xml::hasAttribute(node, QStringLiteral("clone")))
         return element;
-    const QString sourceId = ElementXml::attribute(node, QStringLiteral("clone")).value_or(QString());
+    const QString sourceId = Xml::attribute(node, QStringLiteral("clone")).value_or(QString());
     auto* source = dynamic_cast<WidgetModel*>(Scope::findWidgetModel(sourceId, scope));
     if (!source) {
         Log::exception(QStringLiteral("Error attempting to clone model ") + sourceId +
@@ -388,7 +388,7 @@ XmlElement ElementFactory::cloneNode(const XmlElement& element, const std::share
         const qsizetype colon = attributeName.indexOf(QLatin1Char(':'));
         if (colon >= 0)
             attributeName = attributeName.mid(colon + 1);
-        ElementXml::setAttribute(copy.node(), attributeName, QString::fromUtf8(attribute.value()));
+        Xml::setAttribute(copy.node(), attributeName, QString::fromUtf8(attribute.value()));
     }
     if (place)
         place.remove_child(node);
@@ -412,10 +412,10 @@ XmlElement ElementFactory::prototypeOf(const XmlElement& element) {
     if (element.isNull())
         return {};
     const pugi::xml_node node = element.node();
-    QString id = ElementXml::attribute(node, QStringLiteral("id")).value_or(QString());
-    if (!ElementXml::attribute(node, QStringLiteral("id"))) {
+    QString id = Xml::attribute(node, QStringLiteral("id")).value_or(QString());
+    if (!Xml::attribute(node, QStringLiteral("id"))) {
         id = S::newId();
-        ElementXml::setAttribute(node, QStringLiteral("id"), id);
+        Xml::setAttribute(node, QStringLiteral("id"), id);
     }
     std::ostringstream out;
     node.print(out, "", pugi::format_raw);
@@ -435,7 +435,7 @@ XmlElement ElementFactory::prototypeOf(const XmlElement& element) {
         replacement += QLatin1Char('}');
         text.replace(binding.signature(), replacement);
     }
-    const std::shared_ptr<pugi::xml_document> document = ElementXml::tryParse(text);
+    const std::shared_ptr<pugi::xml_document> document = Xml::tryParse(text);
     if (!document || !document->document_element())
         return element;
     return XmlElement::rootOf(document);

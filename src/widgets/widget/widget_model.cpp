@@ -2,7 +2,7 @@
 
 #include "helper/log.h"
 #include "helper/s.h"
-#include "widgets/widget/element_xml.h"
+#include "helper/xml.h"
 #include "observable/observables/boolean_observable.h"
 #include "observable/observables/double_observable.h"
 #include "observable/observables/list_observable.h"
@@ -140,10 +140,10 @@ void WidgetModel::deserialize(const XmlElement& element) {
     setBusy(true);
     setElement(element);
     const pugi::xml_node node = element.node();
-    m_dataSourceId = ElementXml::attribute(node, QStringLiteral("data"));
-    setDebug(ElementXml::get(node, QStringLiteral("debug")));
-    setDepth(ElementXml::get(node, QStringLiteral("depth")));
-    setState(ElementXml::get(node, QStringLiteral("state")));
+    m_dataSourceId = Xml::attribute(node, QStringLiteral("data"));
+    setDebug(Xml::get(node, QStringLiteral("debug")));
+    setDepth(Xml::get(node, QStringLiteral("depth")));
+    setState(Xml::get(node, QStringLiteral("state")));
     if (auto* source = dynamic_cast<IDataSourceModel*>(this); source && m_scope)
         m_scope->registerDataSource(source);
     if (m_children)
