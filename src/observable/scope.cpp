@@ -127,8 +127,13 @@ void Scope::setObservable(const QString& bindingText, const Value& value) {
     const std::optional<Binding> binding = Binding::fromString(bindingText);
     if (!binding)
         return;
+    // An expression written by the caller ("=1+1") is stored as its result; it is evaluated once,
+    // without variables, and never kept as a live expression.
+    Value stored = value;
+    if (value.isText() && Observable::isEvalSignature(value.toText()))
+        stored = Observable::doEvaluation(Observable::getEvalSignature(value.toText()));
     if (const Observable::Ptr existing = getObservable(*binding)) {
-        existing->set(value);
+        existing->set(stored);
         return;
     }
     Ptr target;
@@ -139,10 +144,10 @@ void Scope::setObservable(const QString& bindingText, const Value& value) {
     }
     if (!target)
         return;
-    // Made without a scope and given the value with `set`, so a text such as "=1+1" or "{a}" is
-    // kept as it was written at run time instead of being read as an expression or a binding.
+    // Made without a scope and given the value with `set`, so a text such as "{a}" is kept as it was
+    // written at run time instead of becoming a live binding.
     auto created = StringObservable::create(binding->key(), Value());
-    created->set(value, false);
+    created->set(stored, false);
     created->m_scope = weak_from_this();
     registerObservable(created);
     if (target.get() != this) {

@@ -239,7 +239,7 @@ TEST_F(ScopeTest, DisposingAScopeDetachesEverythingItHolds) {
     EXPECT_EQ(keyed->get(), Value("800"));
 }
 
-TEST_F(ScopeTest, SetObservableStoresRunTimeValuesAsTheyAre) {
+TEST_F(ScopeTest, SetObservableEvaluatesExpressionsAndKeepsOtherTextsAsWritten) {
     auto page = Scope::create(QStringLiteral("page"));
     auto stash = Scope::create(QStringLiteral("STASH"));
     auto existing = IntegerObservable::create(QStringLiteral("count.value"), 1, {.scope = page});
@@ -249,10 +249,13 @@ TEST_F(ScopeTest, SetObservableStoresRunTimeValuesAsTheyAre) {
     page->setObservable(QStringLiteral("count"), QStringLiteral("abc"));
     EXPECT_EQ(existing->get(), Value(5));
 
-    // A user's text that looks like an expression or a binding is kept as written.
+    // An expression is stored as its result; a text that looks like a binding is kept as written.
     page->setObservable(QStringLiteral("{x}"), QStringLiteral("=1+1"));
     ASSERT_TRUE(page->observable(QStringLiteral("x.value")));
-    EXPECT_EQ(page->observable(QStringLiteral("x.value"))->get(), Value("=1+1"));
+    // Arithmetic hands out reals, so the text form is "2.0".
+    EXPECT_EQ(page->observable(QStringLiteral("x.value"))->get(), Value("2.0"));
+    page->setObservable(QStringLiteral("{count}"), QStringLiteral("=2*3"));
+    EXPECT_EQ(existing->get(), Value(6));
     page->setObservable(QStringLiteral("{y.value}"), QStringLiteral("{x}"));
     EXPECT_EQ(page->observable(QStringLiteral("y.value"))->get(), Value("{x}"));
 
