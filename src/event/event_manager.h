@@ -1,0 +1,82 @@
+#pragma once
+
+#include "event/event.h"
+#include "event/event_types.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vyn {
+
+class WidgetModel;
+
+/// What identifies a listener: the object that registers it and the name of its operation. Two
+/// callables cannot be compared, so registering the same operation of the same object again is
+/// recognised by this key.
+struct EventListenerKey {
+    const void* object = nullptr;
+    QString operation;
+
+    bool operator==(const EventListenerKey&) const = default;
+};
+
+/// Called with the event; a listener that takes the request on marks it handled.
+using EventListener = std::function<void(const EventPtr&)>;
+
+/// Implemented by the models that own an event manager (the system model and every page model); they
+/// forward to their `EventManager` with themselves as the owner.
+class IEventManager {
+public:
+    virtual ~IEventManager() = default;
+    /// `priority`: the position in the kind's list; none, negative or past the end puts it last.
+    virtual void registerEventListener(EventTypes type, const EventListenerKey& key, EventListener listener,
+                                       std::optional<int> priority = std::nullopt) = 0;
+    virtual void removeEventListener(EventTypes type, const EventListenerKey& key) = 0;
+    virtual void broadcastEvent(const EventPtr& event) = 0;
+};
+
+/// The listeners of one owner, per event kind, in order.
+class EventManager {
+public:
+    EventManager() = default;
+    EventManager(const EventManager&) = delete;
+    EventManager& operator=(const EventManager&) = delete;
+
+    /// Inserts at `priority` (none, negative or past the end: last). A key already in the kind's list
+    /// is neither added again nor moved.
+    void registerListener(EventTypes type, const EventListenerKey& key, EventListener listener,
+                          std::optional<int> priority = std::nullopt);
+    /// Removes the key's listener from the kind's list when it is there.
+    void removeListener(EventTypes type, const EventListenerKey& key);
+    /// Drops every listener (a page model does this when it is disposed).
+    void clear();
+
+    /// Delivers `event` to this manager's listeners of its kind, in order, until one marks it handled;
+    /// while unhandled it goes on to the next manager above `owner` (never down into child pages). An
+    /// event is delivered at most once to each manager.
+    void broadcast(WidgetModel* owner, const EventPtr& event);
+
+    /// The keys of a kind's listeners, in order (empty when the kind has none).
+    std::vector<EventListenerKey> listeners(EventTypes type) const;
+
+    /// The model's own manager when it has one, else that of the first such model among its parents;
+    /// null when there is none.
+    static IEventManager* of(WidgetModel* model);
+
+private:
+    struct Entry {
+        EventListenerKey key;
+        EventListener listener;
+        bool removed = false;
+    };
+    using EntryPtr = std::shared_ptr<Entry>;
+
+    std::map<EventTypes, std::vector<EntryPtr>> m_listeners;
+};
+
+} // namespace vyn
