@@ -24,8 +24,13 @@ public:
         events.removeListener(type, key);
     }
     void broadcastEvent(const EventPtr& event) override { events.broadcast(this, event); }
+    ~ManagerModel() override {
+        if (destroyed)
+            *destroyed = true;
+    }
 
     EventManager events;
+    bool* destroyed = nullptr;
 };
 class FakeRoot final : public ManagerModel {
 public:
@@ -269,7 +274,9 @@ TEST_F(EventTree, ClearingDuringABroadcastStopsTheRestOfThatManagerButNotTheBubb
 
 TEST_F(EventTree, APageReleasedByItsOwnListenerFinishesTheBroadcastSafely) {
     // A listener that closes its page drops the last owner of the page (and of its manager).
-    std::weak_ptr<FakePage> watch = window;
+    // No weak reference is kept here, so a memory checker sees any use of the released page.
+    bool destroyed = false;
+    window->destroyed = &destroyed;
     window->registerEventListener(EventTypes::open, {this, "close"}, [this](const EventPtr&) {
         calls.push_back("close");
         box->removeChildAt(box->indexOfChild(window.get()));
@@ -280,7 +287,7 @@ TEST_F(EventTree, APageReleasedByItsOwnListenerFinishesTheBroadcastSafely) {
     const EventPtr event = openEvent();
     window->broadcastEvent(event);
     EXPECT_EQ(calls, (std::vector<QString>{"close", "after", "page"}));
-    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(destroyed);
 }
 
 // --- the event and its kinds -----------------------------------------------------------------------
