@@ -4,6 +4,8 @@
 #include "eval/evaluator.h"
 #include "helper/s.h"
 
+#include "eval/eval_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -11,22 +13,10 @@
 namespace vyn {
 namespace {
 
+using test::sameValue;
+
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-
-/// Compares kind and value; reals by their exact value.
-::testing::AssertionResult sameValue(const Value& actual, const Value& expected) {
-    if (actual.kind() == expected.kind() && (actual == expected || actual.deepEquals(expected)))
-        return ::testing::AssertionSuccess();
-    if (actual.isDouble() && expected.isDouble() && std::isnan(actual.toDouble()) &&
-        std::isnan(expected.toDouble()))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got " << Value::kindName(actual.kind()) << " "
-           << S::toStr(actual).value_or(QStringLiteral("<none>")).toStdString() << ", expected "
-           << Value::kindName(expected.kind()) << " "
-           << S::toStr(expected).value_or(QStringLiteral("<none>")).toStdString();
-}
 
 struct EvalCase {
     const char* text;

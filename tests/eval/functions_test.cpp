@@ -4,6 +4,8 @@
 #include "helper/log.h"
 #include "helper/s.h"
 
+#include "eval/eval_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <unicode/locid.h>
@@ -14,15 +16,7 @@
 namespace vyn {
 namespace {
 
-::testing::AssertionResult sameValue(const Value& actual, const Value& expected) {
-    if (actual.kind() == expected.kind() && (actual == expected || actual.deepEquals(expected)))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got " << Value::kindName(actual.kind()) << " "
-           << S::toStr(actual).value_or(QStringLiteral("<none>")).toStdString() << ", expected "
-           << Value::kindName(expected.kind()) << " "
-           << S::toStr(expected).value_or(QStringLiteral("<none>")).toStdString();
-}
+using test::sameValue;
 
 struct Case {
     const char* text;
