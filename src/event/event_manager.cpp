@@ -1,5 +1,7 @@
 #include "event/event_manager.h"
 
+#include "event/event_handler.h"
+
 #include "widgets/widget/widget_model.h"
 
 #include <algorithm>
@@ -82,6 +84,11 @@ IEventManager* EventManager::of(WidgetModel* model) {
         if (auto* manager = dynamic_cast<IEventManager*>(m))
             return manager;
     return nullptr;
+}
+
+QCoro::Task<Value> EventManager::execute(WidgetModel* model, QString text) {
+    EventHandler handler(model);
+    co_return co_await handler.executeEvent(std::move(text));
 }
 
 } // namespace vyn

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "data/value.h"
 #include "event/event.h"
 #include "event/event_types.h"
+
+#include <QCoroTask>
 
 #include <QString>
 
@@ -67,6 +70,10 @@ public:
     /// The model's own manager when it has one, else that of the first such model among its parents;
     /// null when there is none.
     static IEventManager* of(WidgetModel* model);
+
+    /// Runs one event call (`text`, a single call such as "DEBUG.open()") for `model` with a new event
+    /// handler, without splitting or conditionals; the call's answer (none when it failed).
+    static QCoro::Task<Value> execute(WidgetModel* model, QString text);
 
 private:
     struct Entry {

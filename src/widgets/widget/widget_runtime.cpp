@@ -7,10 +7,14 @@ namespace vyn {
 namespace {
 IWidgetRuntime g_neutral;
 IWidgetRuntime* g_runtime = nullptr;
+WidgetRuntime::EventRunner g_eventRunner;
 } // namespace
 
-QCoro::Task<bool> IWidgetRuntime::executeEvent(WidgetModel&, std::shared_ptr<Observable>) {
-    co_return true;
+QCoro::Task<bool> IWidgetRuntime::executeEvent(WidgetModel& model, std::shared_ptr<Observable> eventString) {
+    if (!g_eventRunner)
+        co_return true;
+    const WidgetRuntime::EventRunner runner = g_eventRunner;
+    co_return co_await runner(model, std::move(eventString));
 }
 
 Value IWidgetRuntime::applicationSetting(const QString&) const {
@@ -27,6 +31,14 @@ IWidgetRuntime& WidgetRuntime::instance() {
 
 void WidgetRuntime::setInstance(IWidgetRuntime* runtime) {
     g_runtime = runtime;
+}
+
+void WidgetRuntime::setEventRunner(EventRunner runner) {
+    g_eventRunner = std::move(runner);
+}
+
+const WidgetRuntime::EventRunner& WidgetRuntime::eventRunner() {
+    return g_eventRunner;
 }
 
 } // namespace vyn

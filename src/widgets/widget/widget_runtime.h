@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,7 +31,8 @@ class IWidgetRuntime {
 public:
     virtual ~IWidgetRuntime() = default;
 
-    /// Runs the event string held by `eventString` for `model` (its id replaces "this."); answers true.
+    /// Runs the event string held by `eventString` for `model` (its id replaces "this."): through the
+    /// installed event runner (see `WidgetRuntime::setEventRunner`); true when none is installed.
     virtual QCoro::Task<bool> executeEvent(WidgetModel& model, std::shared_ptr<Observable> eventString);
     /// The build context of the application shell's navigator, or null.
     virtual QObject* rootContext() const { return nullptr; }
@@ -55,6 +57,11 @@ public:
     static IWidgetRuntime& instance();
     /// Installs `runtime` (null restores the neutral one); the caller keeps ownership.
     static void setInstance(IWidgetRuntime* runtime);
+
+    /// What runs an event string for a model; the event handler installs itself here at start-up.
+    using EventRunner = std::function<QCoro::Task<bool>(WidgetModel&, std::shared_ptr<Observable>)>;
+    static void setEventRunner(EventRunner runner);
+    static const EventRunner& eventRunner();
 };
 
 } // namespace vyn

@@ -1,0 +1,317 @@
+#include "event/event_handler.h"
+
+#include "eval/eval.h"
+#include "eval/eval_error.h"
+#include "helper/log.h"
+#include "helper/s.h"
+#include "observable/observable.h"
+#include "widgets/widget/widget_model.h"
+#include "widgets/widget/widget_runtime.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace vyn {
+
+void registerBuiltInEventFunctions(); // event_functions.cpp
+
+namespace {
+
+// A separator outside single quotes: what follows holds only complete quoted runs (a backslash
+// escapes the next character). The match limit keeps a pathological text from running away; a text
+// that reaches it is simply not split there.
+const QRegularExpression& nonQuotedSemiColons() {
+    static const QRegularExpression re(QStringLiteral(
+        "(*LIMIT_MATCH=1000000)\\);(?=([^'\\\\]*(\\\\.|'([^'\\\\]*\\\\.)*[^'\\\\]*'))*[^']*$)"));
+    return re;
+}
+
+const QRegularExpression& nonQuotedPlusSigns() {
+    static const QRegularExpression re(QStringLiteral(
+        "(*LIMIT_MATCH=1000000)\\)\\+(?=([^'\\\\]*(\\\\.|'([^'\\\\]*\\\\.)*[^'\\\\]*'))*[^']*$)"));
+    return re;
+}
+
+// "this." and its capitalised form as a whole word.
+const QRegularExpression& thisDot() {
+    static const QRegularExpression re(QStringLiteral("\\b[tT]his\\.\\b"));
+    return re;
+}
+
+/// Whether the test of a conditional evaluates with the bound values and the engine's own functions.
+bool testEvaluates(const ExprPtr& test, const ValueMap& named) {
+    ValueMap context = named;
+    for (const auto& [name, function] : Eval::functions())
+        context.insert(name, function);
+    try {
+        Eval::evaluator().eval(Eval::replaceInLiterals(test, named), EvalContext(&context));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString placeholder(int counter) {
+    return QStringLiteral("___V") + QString::number(counter);
+}
+
+struct Registry {
+    bool builtIns = false;
+    QHash<QString, EventFunction> functions;
+    QStringList order;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+void ensureBuiltIns() {
+    // Everything runs on the UI thread; the flag is set first so that the built-ins can add themselves.
+    Registry& r = registry();
+    if (r.builtIns)
+        return;
+    r.builtIns = true;
+    registerBuiltInEventFunctions();
+}
+
+} // namespace
+
+// --- the process-wide table ------------------------------------------------------------------------
+
+void EventFunctions::add(const QString& name, EventFunction function) {
+    ensureBuiltIns();
+    Registry& r = registry();
+    if (!r.functions.contains(name))
+        r.order.append(name);
+    r.functions.insert(name, std::move(function));
+}
+
+void EventFunctions::remove(const QString& name) {
+    ensureBuiltIns();
+    Registry& r = registry();
+    r.functions.remove(name);
+    r.order.removeAll(name);
+}
+
+std::optional<EventFunction> EventFunctions::find(const QString& name) {
+    ensureBuiltIns();
+    const Registry& r = registry();
+    const auto it = r.functions.constFind(name);
+    if (it == r.functions.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QStringList EventFunctions::names() {
+    ensureBuiltIns();
+    return registry().order;
+}
+
+ScopedEventFunction::ScopedEventFunction(const QString& name, EventFunction function)
+    : m_name(name)
+    , m_previous(EventFunctions::find(name)) {
+    EventFunctions::add(name, std::move(function));
+}
+
+ScopedEventFunction::~ScopedEventFunction() {
+    if (m_previous)
+        EventFunctions::add(m_name, std::move(*m_previous));
+    else
+        EventFunctions::remove(m_name);
+}
+
+// --- the handler -------------------------------------------------------------------------------------
+
+EventHandler::EventHandler(WidgetModel* model)
+    : m_raw(model) {
+    if (model) {
+        m_model = model->weak_from_this();
+        m_shared = !m_model.expired();
+    }
+}
+
+WidgetModel* EventHandler::model() const {
+    if (m_shared)
+        return m_model.lock().get();
+    return m_raw;
+}
+
+QCoro::Task<bool> EventHandler::execute(std::shared_ptr<Observable> observable) {
+    if (!observable)
+        co_return true;
+    // The model stays alive for the run, even when one of its calls closes its page.
+    const std::shared_ptr<WidgetModel> keepAlive = m_model.lock();
+
+    QString text = observable->signature();
+    if (text.isEmpty() || (observable->isEval() && !observable->lazyEvaluation()))
+        text = S::toStr(observable->get()).value_or(QString());
+    if (S::isNullOrEmpty(Value(text)))
+        co_return true;
+    // Markup often spreads a chain over lines; the blanks around the whole string mean nothing.
+    text = text.trimmed();
+
+    if (WidgetModel* owner = model(); owner && text.contains(thisDot()))
+        text.replace(thisDot(), owner->id() + QLatin1Char('.'));
+
+    ValueMap variables = observable->getVariables();
+    const std::optional<QString> prepared = evaluate(text, variables);
+    const QStringList calls = getEvents(prepared);
+    for (const QString& call : calls) {
+        const Value answer = co_await executeEvent(call, variables);
+        if (answer.isBool() && !answer.toBool())
+            co_return false;
+    }
+    co_return true;
+}
+
+std::optional<QString> EventHandler::evaluate(QString text, ValueMap& variables) {
+    try {
+        // The chain reads as one expression joined by "+".
+        text.replace(nonQuotedSemiColons(), QStringLiteral(")+"));
+        while (text.contains(QLatin1String(")+ ")))
+            text.replace(QLatin1String(")+ "), QLatin1String(")+"));
+        text.replace(QLatin1String("+?"), QLatin1String("?"));
+        text.replace(QLatin1String("+:"), QLatin1String(":"));
+        if (text.endsWith(QLatin1Char('+')))
+            text.chop(1);
+
+        int counter = 0;
+        ValueMap named;
+        for (const auto& [binding, value] : variables) {
+            const QString name = placeholder(++counter);
+            Value v = S::toNum(value);
+            if (v.isNone()) {
+                const std::optional<bool> b = S::toBool(value);
+                v = b ? Value(*b) : value;
+            }
+            named.insert(name, v);
+            if (!binding.isEmpty())
+                text.replace(binding, name);
+        }
+        variables = named;
+
+        const ExprPtr expression = Expression::tryParse(text);
+        if (!expression) {
+            Log::debug(QStringLiteral("Unable to pre-parse conditionals ") + text);
+            return std::nullopt;
+        }
+
+        if (expression->kind() == Expression::Kind::Conditional) {
+            QStringList conditionals = getConditionals(expression);
+            std::stable_sort(conditionals.begin(), conditionals.end(),
+                             [](const QString& a, const QString& b) { return a.size() > b.size(); });
+            const auto& conditional = static_cast<const ConditionalExpression&>(*expression);
+            const ExprPtr& test = conditional.test();
+            // The engine reads a test that cannot be evaluated as false and would choose the second
+            // branch; here such a string runs nothing (a call written before the conditional ends up
+            // in its test, and running the other branch alone would be a surprise).
+            if (!testEvaluates(test, named))
+                throw std::runtime_error("the test of the conditional cannot be evaluated");
+            text =
+                (test->kind() == Expression::Kind::Conditional ? test->toTokenString() : test->toString()) +
+                QLatin1String(" ? ") + conditional.consequent()->toString() + QLatin1String(" : ") +
+                conditional.alternate()->toString();
+            ValueMap branches = named;
+            for (const QString& branch : std::as_const(conditionals)) {
+                const QString name = placeholder(++counter);
+                branches.insert(name, Value(branch));
+                text.replace(branch, name);
+            }
+            const Value chosen = Eval::evaluate(text, branches);
+            if (!chosen.isText())
+                throw std::runtime_error("the conditional did not choose a branch");
+            text = chosen.toText();
+        }
+
+        text.replace(nonQuotedPlusSigns(), QStringLiteral(");"));
+        return text;
+    } catch (const std::exception& e) {
+        Log::exception(QStringLiteral("Unable to prepare the event string ") + text + QStringLiteral(": ") +
+                           QString::fromLocal8Bit(e.what()),
+                       QStringLiteral("EventHandler.evaluate"));
+    } catch (...) {
+        Log::exception(QStringLiteral("Unable to prepare the event string ") + text,
+                       QStringLiteral("EventHandler.evaluate"));
+    }
+    return QString();
+}
+
+QStringList EventHandler::getEvents(const std::optional<QString>& text) {
+    if (!text)
+        return {};
+    QString marked = *text;
+    marked.replace(nonQuotedSemiColons(), QStringLiteral(")!~^"));
+    return marked.split(QStringLiteral("!~^"));
+}
+
+QStringList EventHandler::getConditionals(const ExprPtr& expression) {
+    if (!expression)
+        return {};
+    switch (expression->kind()) {
+    case Expression::Kind::Conditional: {
+        const auto& c = static_cast<const ConditionalExpression&>(*expression);
+        return getConditionals(c.consequent()) + getConditionals(c.alternate());
+    }
+    case Expression::Kind::Call:
+    case Expression::Kind::Binary:
+        return {expression->toString()};
+    default:
+        return {};
+    }
+}
+
+QCoro::Task<Value> EventHandler::executeEvent(QString text, ValueMap variables) {
+    initialize();
+    // Each call is one expression; blanks around it (a chain written over lines) mean nothing.
+    Value answer = Eval::evaluate(text.trimmed(), variables, m_functions);
+    if (const auto pending = answer.object<PendingCall>()) {
+        try {
+            answer = co_await pending->task();
+        } catch (const EvalError& e) {
+            Log::debug(QStringLiteral("eval(") + text + QStringLiteral(") failed. Error is ") + e.message());
+            answer = Value();
+        } catch (const std::exception& e) {
+            Log::debug(QStringLiteral("eval(") + text + QStringLiteral(") failed. Error is ") +
+                       QString::fromLocal8Bit(e.what()));
+            answer = Value();
+        } catch (...) {
+            Log::debug(QStringLiteral("eval(") + text + QStringLiteral(") failed. Error is unknown"));
+            answer = Value();
+        }
+    }
+    co_return answer;
+}
+
+void EventHandler::initialize() {
+    if (m_initialized)
+        return;
+    m_initialized = true;
+    ensureBuiltIns();
+    const Registry& r = registry();
+    for (const QString& name : r.order) {
+        const EventFunction function = r.functions.value(name);
+        auto callable = std::make_shared<Function>();
+        callable->name = name;
+        callable->minArgs = function.minArgs;
+        callable->maxArgs = function.maxArgs;
+        // The handler outlives the call: `executeEvent` awaits the answer before the handler goes.
+        callable->call = [this, call = function.call](const ValueList& arguments) -> Value {
+            return Value(std::make_shared<PendingCall>(call(*this, arguments)));
+        };
+        m_functions.insert(name, Value(FunctionPtr(std::move(callable))));
+    }
+}
+
+QCoro::Task<bool> EventHandler::run(WidgetModel& model, std::shared_ptr<Observable> observable) {
+    EventHandler handler(&model);
+    co_return co_await handler.execute(std::move(observable));
+}
+
+void EventHandler::install() {
+    WidgetRuntime::setEventRunner(&EventHandler::run);
+}
+
+} // namespace vyn
