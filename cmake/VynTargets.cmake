@@ -1,6 +1,7 @@
 # Sources are sorted into the layer libraries by their folder, so a new component needs no CMake edit:
-# drop its files into the folder that names it. Views (`*_view.*`, `*_dialog.*`, and the folders that
-# only hold views) go to vyn_views, the one library besides the executable that links QtWidgets.
+# drop its files into the folder that names it. Views (`*_view.*`, `*_dialog.*`, `*_widget.*`, and the
+# folder views/ with the frame driver) go to vyn_views, the one library besides the executable that links
+# QtWidgets.
 
 set(VYN_CORE_DIRS observable eval data helper)
 set(VYN_RUNTIME_DIRS system application store config user token crypto event template navigation log
@@ -23,7 +24,7 @@ function(vyn_layer_of relpath out)
     if(depth GREATER 2)
         list(GET parts 1 sub)
     endif()
-    if(name MATCHES "(_view|_dialog|_widget)(_test)?$" OR name STREQUAL "views")
+    if(name MATCHES "(_view|_dialog|_widget)(_test)?$" OR name STREQUAL "views" OR top STREQUAL "views")
         set(layer views)
     elseif(top IN_LIST VYN_CORE_DIRS)
         set(layer core)

@@ -1,0 +1,44 @@
+#include "views/view_factory.h"
+
+#include "helper/log.h"
+#include "widgets/widget/widget_model.h"
+#include "widgets/widget/widget_view.h"
+
+#include <exception>
+#include <typeindex>
+#include <unordered_map>
+
+namespace vyn {
+
+namespace {
+std::unordered_map<std::type_index, ViewFactory::Builder>& builders() {
+    static std::unordered_map<std::type_index, ViewFactory::Builder> table;
+    return table;
+}
+} // namespace
+
+void ViewFactory::registerBuilder(const std::type_info& modelType, Builder builder) {
+    builders()[std::type_index(modelType)] = std::move(builder);
+}
+
+bool ViewFactory::hasView(const std::type_info& modelType) {
+    return builders().count(std::type_index(modelType)) > 0;
+}
+
+WidgetView* ViewFactory::create(const std::shared_ptr<WidgetModel>& model, QWidget* parent) {
+    if (!model) {
+        return nullptr;
+    }
+    const auto it = builders().find(std::type_index(typeid(*model)));
+    if (it == builders().end()) {
+        return nullptr;
+    }
+    try {
+        return it->second(model, parent);
+    } catch (const std::exception& e) {
+        Log::exception(QString::fromUtf8(e.what()), QStringLiteral("View"));
+        return nullptr;
+    }
+}
+
+} // namespace vyn

@@ -1,0 +1,70 @@
+#include "views/view_theme.h"
+
+#include "observable/application_context.h"
+#include "observable/color.h"
+#include "observable/observable.h"
+#include "observable/scope.h"
+#include "observable/scope_manager.h"
+
+#include <QHash>
+
+#include <optional>
+
+namespace vyn {
+
+std::optional<QColor> ViewTheme::defaultColor(const QString& role) {
+    // A light scheme built from a violet seed.
+    static const QHash<QString, quint32> scheme{
+        {QStringLiteral("background"), 0xFFFFFBFE},
+        {QStringLiteral("onbackground"), 0xFF1C1B1F},
+        {QStringLiteral("shadow"), 0xFF000000},
+        {QStringLiteral("outline"), 0xFF79747E},
+        {QStringLiteral("surface"), 0xFFFFFBFE},
+        {QStringLiteral("onsurface"), 0xFF1C1B1F},
+        {QStringLiteral("surfacevariant"), 0xFFE7E0EC},
+        {QStringLiteral("onsurfacevariant"), 0xFF49454F},
+        {QStringLiteral("inversesurface"), 0xFF313033},
+        {QStringLiteral("oninversesurface"), 0xFFF4EFF4},
+        {QStringLiteral("primary"), 0xFF6750A4},
+        {QStringLiteral("onprimary"), 0xFFFFFFFF},
+        {QStringLiteral("primarycontainer"), 0xFFEADDFF},
+        {QStringLiteral("onprimarycontainer"), 0xFF21005D},
+        {QStringLiteral("inverseprimary"), 0xFFD0BCFF},
+        {QStringLiteral("secondary"), 0xFF625B71},
+        {QStringLiteral("onsecondary"), 0xFFFFFFFF},
+        {QStringLiteral("secondarycontainer"), 0xFFE8DEF8},
+        {QStringLiteral("onsecondarycontainer"), 0xFF1D192B},
+        {QStringLiteral("tertiarycontainer"), 0xFFFFD8E4},
+        {QStringLiteral("ontertiarycontainer"), 0xFF31111D},
+        {QStringLiteral("error"), 0xFFB3261E},
+        {QStringLiteral("onerror"), 0xFFFFFFFF},
+        {QStringLiteral("errorcontainer"), 0xFFF9DEDC},
+        {QStringLiteral("onerrorcontainer"), 0xFF410E0B},
+    };
+    const auto it = scheme.constFind(role);
+    if (it == scheme.constEnd()) {
+        return std::nullopt;
+    }
+    return QColor::fromRgba(*it);
+}
+
+QColor ViewTheme::color(const QString& role) {
+    if (ScopeManager* manager = ApplicationContext::scopeManager()) {
+        if (const auto scope = manager->of(QStringLiteral("THEME"))) {
+            if (const auto observable = scope->observable(role + QStringLiteral(".value"))) {
+                const Value v = observable->get();
+                if (const auto argb = Color::of(v)) {
+                    return QColor::fromRgba(*argb);
+                }
+                if (v.isText()) {
+                    if (const auto argb = ColorHelper::toThemeColor(v.toText())) {
+                        return QColor::fromRgba(*argb);
+                    }
+                }
+            }
+        }
+    }
+    return defaultColor(role).value_or(QColor(Qt::black));
+}
+
+} // namespace vyn

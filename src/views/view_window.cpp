@@ -1,0 +1,133 @@
+#include "views/view_window.h"
+
+#include "views/frame_scheduler.h"
+#include "views/render_view_host.h"
+#include "widgets/widget/widget_view.h"
+
+#include <cmath>
+#include <vector>
+
+namespace vyn {
+
+/// Places the widgets of the views where the laid-out tree put them. Walks the tree in paint order;
+/// each view's widget goes to its node's rectangle relative to the enclosing view's widget (edges
+/// rounded to whole pixels, so neighbours neither overlap nor leave gaps), siblings are restacked when
+/// their paint order changed, views built again are repainted, and child views the tree left out are
+/// hidden.
+class GeometryPass final : public ViewPaintContext {
+public:
+    static constexpr int kCastReach = 48;
+
+    explicit GeometryPass(qint64 frame)
+        : m_frame(frame) {}
+
+    void paintBox(const RenderBox&, const Offset&) override {}
+    void pushClip(const Rect&, const BorderRadius&, Clip) override {}
+    void popClip() override {}
+    void pushOpacity(double) override {}
+    void popOpacity() override {}
+
+    void enterView(WidgetView& view, const Offset& offset, const Size& size) override {
+        const int x0 = int(std::lround(offset.dx));
+        const int y0 = int(std::lround(offset.dy));
+        const int x1 = int(std::lround(offset.dx + size.width));
+        const int y1 = int(std::lround(offset.dy + size.height));
+        const QPoint parentOrigin = m_stack.empty() ? QPoint() : m_stack.back().origin;
+        const QRect rect(x0 - parentOrigin.x(), y0 - parentOrigin.y(), std::max(0, x1 - x0),
+                         std::max(0, y1 - y0));
+        if (view.geometry() != rect) {
+            // What a view casts on its parent (a shadow) reaches a little past its edges.
+            if (QWidget* parent = view.parentWidget(); parent && !view.isHidden()) {
+                parent->update(
+                    view.geometry().united(rect).adjusted(-kCastReach, -kCastReach, kCastReach, kCastReach));
+            }
+            view.setGeometry(rect);
+        }
+        if (view.isHidden()) {
+            view.show();
+        }
+        if (view.m_needsUpdate) {
+            view.m_needsUpdate = false;
+            view.update();
+        }
+        view.m_seenFrame = m_frame;
+        if (!m_stack.empty()) {
+            m_stack.back().order.push_back(&view);
+        }
+        m_stack.push_back({&view, QPoint(x0, y0), {}});
+    }
+
+    void leaveView(WidgetView& view) override {
+        Entry entry = std::move(m_stack.back());
+        m_stack.pop_back();
+        if (entry.order != view.m_paintOrder) {
+            for (WidgetView* child : entry.order) {
+                child->raise();
+            }
+            view.m_paintOrder = std::move(entry.order);
+        }
+        for (auto& [model, child] : view.m_children) {
+            if (child->m_seenFrame != m_frame && !child->isHidden()) {
+                child->hide();
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        WidgetView* view = nullptr;
+        QPoint origin;
+        std::vector<WidgetView*> order;
+    };
+    qint64 m_frame;
+    std::vector<Entry> m_stack;
+};
+
+ViewWindow::ViewWindow(QWidget* parent)
+    : QWidget(parent) {
+    FrameScheduler::instance().addWindow(this);
+}
+
+ViewWindow::~ViewWindow() {
+    FrameScheduler::instance().removeWindow(this);
+    m_host.reset();
+}
+
+void ViewWindow::setRootView(WidgetView* view) {
+    if (view == m_view) {
+        return;
+    }
+    m_host.reset();
+    if (m_view) {
+        delete m_view;
+    }
+    m_view = view;
+    if (m_view) {
+        m_view->setParent(this);
+        m_host = m_view->mount();
+    }
+    m_laidOutSize = {-1, -1};
+    FrameScheduler::instance().requestLayout();
+}
+
+bool ViewWindow::runFrame(bool force) {
+    if (!m_host) {
+        return false;
+    }
+    const Size size{double(width()), double(height())};
+    if (!force && !m_host->needsLayout() && size == m_laidOutSize) {
+        return false;
+    }
+    m_host->layout(BoxConstraints::tight(size));
+    m_laidOutSize = size;
+    GeometryPass pass(FrameScheduler::instance().frameNumber());
+    m_host->paint(pass, Offset{});
+    return true;
+}
+
+void ViewWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FrameScheduler::instance().requestLayout();
+}
+
+} // namespace vyn

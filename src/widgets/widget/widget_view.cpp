@@ -1,0 +1,238 @@
+#include "widgets/widget/widget_view.h"
+
+#include "helper/log.h"
+#include "views/frame_scheduler.h"
+#include "views/render_view_host.h"
+#include "views/view_factory.h"
+#include "widgets/widget/widget_model.h"
+
+#include <QPainter>
+#include <QPointer>
+
+#include <cmath>
+#include <exception>
+
+namespace vyn {
+
+WidgetView::WidgetView(std::shared_ptr<WidgetModel> model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(std::move(model)) {
+    // Geometry comes from the render tree; the widget is shown once a frame places it.
+    setAttribute(Qt::WA_NoSystemBackground);
+    hide();
+    m_root = std::make_unique<RenderLayoutBuilder>(
+        [this](RenderLayoutBuilder& self, const BoxConstraints& constraints) {
+            runBuilder(self, constraints);
+        });
+    listen(true);
+    if (m_model) {
+        m_model->initialize();
+    }
+}
+
+WidgetView::~WidgetView() {
+    listen(false);
+    if (m_host) {
+        m_host->release();
+        m_host = nullptr;
+    }
+    // Child widgets go after this destructor; their nodes must not point into a tree that is gone.
+    for (auto& [model, child] : m_children) {
+        if (child->m_host) {
+            child->m_host->release();
+            child->m_host = nullptr;
+        }
+    }
+    m_root.reset();
+}
+
+void WidgetView::listen(bool on) {
+    if (!m_model) {
+        return;
+    }
+    if (on) {
+        m_model->registerListener(this);
+    } else {
+        m_model->removeListener(this);
+    }
+}
+
+void WidgetView::setModel(std::shared_ptr<WidgetModel> model) {
+    if (model == m_model) {
+        return;
+    }
+    listen(false);
+    m_model = std::move(model);
+    listen(true);
+    markNeedsBuild();
+}
+
+std::unique_ptr<RenderViewHost> WidgetView::mount() {
+    if (m_host) {
+        m_host->release();
+        m_host = nullptr;
+    }
+    auto host = std::make_unique<RenderViewHost>(*this);
+    m_host = host.get();
+    return host;
+}
+
+void WidgetView::hostGone(RenderViewHost* host) {
+    if (m_host == host) {
+        m_host = nullptr;
+    }
+}
+
+void WidgetView::markNeedsBuild() {
+    if (m_building) {
+        return;
+    }
+    m_needsBuild = true;
+    m_root->markNeedsLayout();
+    FrameScheduler::instance().requestLayout();
+}
+
+void WidgetView::markNeedsPaint() {
+    m_needsUpdate = true;
+    update();
+}
+
+void WidgetView::onModelChange(const QString&, const Value&) {
+    markNeedsBuild();
+}
+
+QObject* WidgetView::buildContext() const {
+    return m_host ? const_cast<WidgetView*>(this) : nullptr;
+}
+
+WidgetView* WidgetView::childViewOf(const WidgetModel* model) const {
+    const auto it = m_children.find(model);
+    return it == m_children.end() ? nullptr : it->second;
+}
+
+std::optional<Rect> WidgetView::layoutRect() const {
+    if (!m_host || !m_root->hasSize()) {
+        return std::nullopt;
+    }
+    return Rect::fromSize(m_root->size(), m_root->globalOffset());
+}
+
+LayoutBoxChildData WidgetView::layoutChildData() const {
+    return LayoutBoxChildData(dynamic_cast<const ILayoutModel*>(model()));
+}
+
+void WidgetView::paintShadow(QPainter&, const QPoint&) {}
+
+void WidgetView::paintChildShadows(QPainter& painter) {
+    for (WidgetView* child : m_paintOrder) {
+        if (!child->isHidden()) {
+            child->paintShadow(painter, child->pos());
+        }
+    }
+}
+
+void WidgetView::paintEvent(QPaintEvent*) {
+    if (m_paintOrder.empty()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintChildShadows(painter);
+}
+
+std::unique_ptr<RenderBox> WidgetView::applyConstraints(std::unique_ptr<RenderBox> view,
+                                                        const Constraints& c) {
+    if (c.isEmpty()) {
+        return view;
+    }
+    const double minWidth = c.minWidth().value_or(0);
+    const double maxWidth = c.maxWidth().value_or(kInfinity);
+    const double minHeight = c.minHeight().value_or(0);
+    const double maxHeight = c.maxHeight().value_or(kInfinity);
+    if (minWidth <= 0 && std::isinf(maxWidth) && minHeight <= 0 && std::isinf(maxHeight)) {
+        return view;
+    }
+    return std::make_unique<RenderConstrainedBox>(BoxConstraints{minWidth, maxWidth, minHeight, maxHeight},
+                                                  std::move(view));
+}
+
+std::unique_ptr<RenderBox> WidgetView::addMargins(std::unique_ptr<RenderBox> view, std::optional<double> top,
+                                                  std::optional<double> right, std::optional<double> bottom,
+                                                  std::optional<double> left) {
+    if (!top && !bottom && !right && !left) {
+        return view;
+    }
+    const EdgeInsets insets{left.value_or(0), top.value_or(0), right.value_or(0), bottom.value_or(0)};
+    return std::make_unique<RenderPadding>(insets, std::move(view));
+}
+
+std::unique_ptr<RenderBox> WidgetView::offstage() {
+    return std::make_unique<RenderOffstage>(true);
+}
+
+void WidgetView::onLayout(const BoxConstraints& constraints) {
+    Q_UNUSED(constraints);
+    QPointer<WidgetView> self(this);
+    FrameScheduler::instance().addPostFrameCallback([self] {
+        if (self) {
+            self->layoutCompleted();
+        }
+    });
+}
+
+WidgetView* WidgetView::childView(const std::shared_ptr<WidgetModel>& model) {
+    if (!model) {
+        return nullptr;
+    }
+    m_used.insert(model.get());
+    if (WidgetView* existing = childViewOf(model.get())) {
+        return existing;
+    }
+    WidgetView* view = ViewFactory::create(model, this);
+    if (view) {
+        m_children[model.get()] = view;
+    }
+    return view;
+}
+
+std::unique_ptr<RenderBox> WidgetView::childNode(const std::shared_ptr<WidgetModel>& model) {
+    WidgetView* view = childView(model);
+    if (!view) {
+        return nullptr;
+    }
+    return view->mount();
+}
+
+void WidgetView::runBuilder(RenderLayoutBuilder& self, const BoxConstraints& constraints) {
+    if (!m_needsBuild && m_builtFor && *m_builtFor == constraints) {
+        return;
+    }
+    m_used.clear();
+    m_building = true;
+    std::unique_ptr<RenderBox> content;
+    try {
+        content = build(constraints);
+    } catch (const std::exception& e) {
+        Log::exception(QString::fromUtf8(e.what()), QStringLiteral("View"));
+        content.reset();
+    }
+    m_building = false;
+    // Child views whose models were not asked for this time are gone from the page.
+    for (auto it = m_children.begin(); it != m_children.end();) {
+        if (m_used.count(it->first) == 0) {
+            WidgetView* gone = it->second;
+            it = m_children.erase(it);
+            delete gone;
+        } else {
+            ++it;
+        }
+    }
+    m_used.clear();
+    self.setChild(std::move(content));
+    m_needsBuild = false;
+    m_needsUpdate = true;
+    m_builtFor = constraints;
+    ++m_buildCount;
+}
+
+} // namespace vyn

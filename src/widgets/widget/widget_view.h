@@ -1,0 +1,132 @@
+#pragma once
+
+#include "layout/box_data.h"
+#include "layout/constraints.h"
+#include "layout/render_context.h"
+#include "layout/render_wrappers.h"
+#include "widgets/widget/model_listener.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace vyn {
+
+class RenderViewHost;
+class WidgetModel;
+
+/// A view that shows a model.
+class IWidgetView {
+public:
+    virtual ~IWidgetView() = default;
+    /// The model shown, or null.
+    virtual WidgetModel* model() const = 0;
+};
+
+/// The base of every view of a model: a widget without a layout of its own whose place and size come
+/// from the render tree. Its top render node is a layout-builder boundary that calls `build` with the
+/// incoming constraints whenever the view was marked for a build or the constraints changed; the content
+/// built there is kept until then. The view listens to its model (every change marks it for a build,
+/// views that need less override `onModelChange`), initialises the model's data sources when it is
+/// created, and keeps one child view per child model across builds (a child view whose model is still
+/// asked for keeps its widget and its state; the others are deleted after the build).
+class WidgetView : public QWidget, public IWidgetView, public IModelListener, public IRenderContext {
+public:
+    explicit WidgetView(std::shared_ptr<WidgetModel> model, QWidget* parent = nullptr);
+    ~WidgetView() override;
+
+    WidgetModel* model() const override { return m_model.get(); }
+    const std::shared_ptr<WidgetModel>& sharedModel() const { return m_model; }
+    /// Shows another model: the view stops listening to the previous one and listens to the new one
+    /// (which is not initialised again) and is built anew. The same model changes nothing.
+    void setModel(std::shared_ptr<WidgetModel> model);
+
+    /// A new host for this view, to put into the parent's render tree; the view leaves its previous
+    /// host, which then shows nothing.
+    std::unique_ptr<RenderViewHost> mount();
+    /// Whether the view has a place in a render tree.
+    bool isMounted() const { return m_host != nullptr; }
+    RenderLayoutBuilder* rootNode() const { return m_root.get(); }
+    const RenderBox* renderObject() const override { return m_root.get(); }
+
+    /// The next frame builds this view again and lays the tree out.
+    void markNeedsBuild();
+    bool needsBuild() const { return m_needsBuild; }
+    /// The next paint reads the model again; nothing is built or laid out (for properties that change
+    /// only how the view looks).
+    void markNeedsPaint();
+    /// How many times `build` ran.
+    int buildCount() const { return m_buildCount; }
+
+    void onModelChange(const QString& property, const Value& value) override;
+    QObject* buildContext() const override;
+
+    /// The child view kept for `model`, or null.
+    WidgetView* childViewOf(const WidgetModel* model) const;
+    /// This view's place in its window at the last frame, in logical pixels (none before it).
+    std::optional<Rect> layoutRect() const;
+    /// What a box renderer that lays this view out carries on it: the model whose size rules apply
+    /// (and, for a positioned view in a stack, its distances).
+    virtual LayoutBoxChildData layoutChildData() const;
+    /// Paints what this view casts on its parent (a shadow) with this widget's top-left at `origin` of
+    /// the parent's painter; nothing by default. The parent calls it before its children paint.
+    virtual void paintShadow(QPainter& painter, const QPoint& origin);
+
+    /// Constraints with no minimum above 0 and no finite maximum leave `view` as it is; otherwise it is
+    /// kept within the record's minimum and maximum width and height (fixed sizes take no part).
+    static std::unique_ptr<RenderBox> applyConstraints(std::unique_ptr<RenderBox> view, const Constraints& c);
+    /// Space around `view`; no side given leaves it as it is, a missing side counts as 0.
+    static std::unique_ptr<RenderBox> addMargins(std::unique_ptr<RenderBox> view, std::optional<double> top,
+                                                 std::optional<double> right, std::optional<double> bottom,
+                                                 std::optional<double> left);
+    /// The empty off-stage placeholder of a hidden model.
+    static std::unique_ptr<RenderBox> offstage();
+
+protected:
+    /// The view's content for the incoming constraints.
+    virtual std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) = 0;
+    /// Runs after the frame in which `onLayout` was called, while the view still exists.
+    virtual void layoutCompleted() {}
+    /// Hands the incoming constraints to the model and asks for `layoutCompleted` after the frame.
+    void onLayout(const BoxConstraints& constraints);
+    /// Paints the shadows of the child views, in paint order; views that paint call it after their own
+    /// background.
+    void paintChildShadows(QPainter& painter);
+    void paintEvent(QPaintEvent* event) override;
+
+    /// The view of a child model: the one kept from earlier builds, else a new one from the view
+    /// registry (null when no view is registered for its class). Call it from `build`.
+    WidgetView* childView(const std::shared_ptr<WidgetModel>& model);
+    /// The render node that shows the child model's view at this point of the tree (null when there
+    /// is no view).
+    std::unique_ptr<RenderBox> childNode(const std::shared_ptr<WidgetModel>& model);
+
+private:
+    friend class RenderViewHost;
+    friend class ViewWindow;
+    friend class GeometryPass;
+
+    void runBuilder(RenderLayoutBuilder& self, const BoxConstraints& constraints);
+    void hostGone(RenderViewHost* host);
+    void listen(bool on);
+
+    std::shared_ptr<WidgetModel> m_model;
+    std::unique_ptr<RenderLayoutBuilder> m_root;
+    RenderViewHost* m_host = nullptr;
+    bool m_needsBuild = true;
+    bool m_building = false;
+    bool m_needsUpdate = true;
+    std::optional<BoxConstraints> m_builtFor;
+    int m_buildCount = 0;
+    std::unordered_map<const WidgetModel*, WidgetView*> m_children;
+    std::unordered_set<const WidgetModel*> m_used;
+    // Filled by the frame's geometry pass.
+    std::vector<WidgetView*> m_paintOrder;
+    qint64 m_seenFrame = -1;
+};
+
+} // namespace vyn
