@@ -1,0 +1,438 @@
+#include "widgets/text/text_paragraph.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTextCharFormat>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+namespace vyn {
+
+namespace {
+
+constexpr double kDefaultSize = 14;
+const QChar kEllipsis(0x2026);
+
+template <class T> std::optional<T> either(const std::optional<T>& own, const std::optional<T>& base) {
+    return own ? own : base;
+}
+
+QFont fontOf(const TextPieceStyle& style) {
+    QFont font;
+    if (style.family)
+        font.setFamilies({*style.family});
+    font.setPixelSize(std::max(1, int(std::lround(style.size.value_or(kDefaultSize)))));
+    font.setWeight(QFont::Weight(std::clamp(style.weight.value_or(400), 1, 1000)));
+    font.setItalic(style.italic.value_or(false));
+    if (style.letterSpacing)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, *style.letterSpacing);
+    if (style.wordSpacing)
+        font.setWordSpacing(*style.wordSpacing);
+    return font;
+}
+
+QTextCharFormat::UnderlineStyle underlineStyleOf(std::optional<DecorationStyle> style) {
+    switch (style.value_or(DecorationStyle::Solid)) {
+    case DecorationStyle::Dashed:
+        return QTextCharFormat::DashUnderline;
+    case DecorationStyle::Dotted:
+        return QTextCharFormat::DotLine;
+    case DecorationStyle::Wavy:
+        return QTextCharFormat::WaveUnderline;
+    case DecorationStyle::Solid:
+    case DecorationStyle::Double:
+        break;
+    }
+    return QTextCharFormat::SingleUnderline;
+}
+
+QTextCharFormat formatOf(const TextPieceStyle& style) {
+    QTextCharFormat format;
+    QFont font = fontOf(style);
+    if (style.script != TextScript::Normal) {
+        // Sub- and superscripts are drawn at 0.7 of the size, 4 pixels below or above the baseline.
+        font.setPixelSize(
+            std::max(1, int(std::lround(style.size.value_or(kDefaultSize) * TextStyles::kScriptScale))));
+        const double height = QFontMetricsF(font).height();
+        if (height > 0)
+            format.setBaselineOffset((style.script == TextScript::Superscript ? 1 : -1) *
+                                     TextStyles::kScriptDy / height * 100);
+    }
+    format.setFont(font, QTextCharFormat::FontPropertiesAll);
+    format.setForeground(style.color.value_or(QColor(Qt::black)));
+    if (style.background)
+        format.setBackground(*style.background);
+    switch (style.decoration.value_or(TextDecoration::None)) {
+    case TextDecoration::Underline:
+        format.setUnderlineStyle(underlineStyleOf(style.decorationStyle));
+        if (style.decorationColor)
+            format.setUnderlineColor(*style.decorationColor);
+        break;
+    case TextDecoration::Strikethrough:
+        format.setFontStrikeOut(true);
+        break;
+    case TextDecoration::Overline:
+        format.setFontOverline(true);
+        break;
+    case TextDecoration::None:
+        break;
+    }
+    return format;
+}
+
+// Line breaks in the text are line separators for the layout.
+QString layoutText(const QString& text) {
+    QString result = text;
+    result.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return result;
+}
+
+Qt::Alignment alignmentOf(TextAlign align) {
+    switch (align) {
+    case TextAlign::Left:
+        return Qt::AlignLeft | Qt::AlignAbsolute;
+    case TextAlign::Right:
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    case TextAlign::Center:
+        return Qt::AlignHCenter;
+    case TextAlign::Justify:
+        return Qt::AlignJustify;
+    case TextAlign::Start:
+        break;
+    }
+    return Qt::AlignLeading;
+}
+
+} // namespace
+
+TextPieceStyle TextPieceStyle::over(const TextPieceStyle& base) const {
+    TextPieceStyle merged;
+    merged.family = either(family, base.family);
+    merged.size = either(size, base.size);
+    merged.weight = either(weight, base.weight);
+    merged.italic = either(italic, base.italic);
+    merged.color = either(color, base.color);
+    merged.background = either(background, base.background);
+    merged.decoration = either(decoration, base.decoration);
+    merged.decorationColor = either(decorationColor, base.decorationColor);
+    merged.decorationStyle = either(decorationStyle, base.decorationStyle);
+    merged.decorationThickness = either(decorationThickness, base.decorationThickness);
+    merged.letterSpacing = either(letterSpacing, base.letterSpacing);
+    merged.wordSpacing = either(wordSpacing, base.wordSpacing);
+    merged.lineHeight = either(lineHeight, base.lineHeight);
+    merged.shadow = either(shadow, base.shadow);
+    merged.script = script != TextScript::Normal ? script : base.script;
+    return merged;
+}
+
+struct TextParagraph::Built {
+    QString text;
+    QTextLayout layout;
+    QList<QTextLayout::FormatRange> formats;
+    // The shadow of each piece that has one, over its range.
+    std::vector<std::pair<std::unique_ptr<QTextLayout>, QPointF>> shadowLayouts;
+    double width = 0;
+    double height = 0;
+    double naturalWidth = 0;
+};
+
+TextParagraph::TextParagraph() = default;
+TextParagraph::~TextParagraph() = default;
+
+void TextParagraph::setPieces(std::vector<TextPiece> pieces) {
+    m_pieces = std::move(pieces);
+    invalidate();
+}
+
+void TextParagraph::setStyle(const TextPieceStyle& style) {
+    m_style = style;
+    invalidate();
+}
+
+void TextParagraph::setAlign(TextAlign align) {
+    m_align = align;
+    invalidate();
+}
+
+void TextParagraph::setOverflow(TextOverflowMode overflow) {
+    m_overflow = overflow;
+    invalidate();
+}
+
+void TextParagraph::invalidate() {
+    m_selectionStart = m_selectionEnd = 0;
+    m_maxIntrinsic.reset();
+    m_minIntrinsic.reset();
+    m_built.reset();
+    m_size = {};
+    m_contentHeight = 0;
+}
+
+QString TextParagraph::text() const {
+    QString text;
+    for (const TextPiece& piece : m_pieces)
+        text += piece.text;
+    return text;
+}
+
+std::unique_ptr<TextParagraph::Built> TextParagraph::build(double width, bool oneLine, bool wordsOnly) const {
+    auto built = std::make_unique<Built>();
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    QList<std::pair<QTextLayout::FormatRange, TextShadow>> shadows;
+    std::optional<double> lineHeight = m_style.lineHeight;
+    double fontSize = m_style.size.value_or(kDefaultSize);
+    for (const TextPiece& piece : m_pieces) {
+        const QString pieceText = layoutText(piece.text);
+        if (pieceText.isEmpty())
+            continue;
+        const TextPieceStyle style = piece.style.over(m_style);
+        QTextLayout::FormatRange range{int(text.size()), int(pieceText.size()), formatOf(style)};
+        formats.append(range);
+        if (style.shadow)
+            shadows.append({range, *style.shadow});
+        if (style.lineHeight)
+            lineHeight = style.lineHeight;
+        fontSize = std::max(fontSize, style.size.value_or(kDefaultSize));
+        text += pieceText;
+    }
+
+    const auto layOutInto = [&](QTextLayout& layout, const QString& drawn,
+                                const QList<QTextLayout::FormatRange>& ranges) {
+        layout.clearLayout();
+        layout.setText(drawn);
+        layout.setFont(fontOf(m_style));
+        layout.setFormats(ranges);
+        QTextOption option(alignmentOf(m_align));
+        option.setWrapMode(oneLine     ? QTextOption::NoWrap
+                           : wordsOnly ? QTextOption::WordWrap
+                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setUseDesignMetrics(true);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        double y = 0;
+        double natural = 0;
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(std::isfinite(width) ? width : std::numeric_limits<int>::max() / 4.0);
+            const double height = lineHeight ? *lineHeight * fontSize : line.height();
+            // A taller line height puts the extra space above and below the text in equal parts.
+            line.setPosition(QPointF(0, y + (height - line.height()) / 2));
+            y += height;
+            natural = std::max(natural, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        return std::pair(y, natural);
+    };
+    const auto layOut = [&](const QString& drawn) {
+        std::tie(built->height, built->naturalWidth) = layOutInto(built->layout, drawn, formats);
+    };
+
+    layOut(text);
+    if (oneLine && std::isfinite(width) && built->naturalWidth > width && !text.isEmpty()) {
+        // Cut the text where the ellipsis still fits and end it with the ellipsis, in the format of
+        // the last character kept.
+        const QTextLine line = built->layout.lineAt(0);
+        QFont lastFont = fontOf(m_style);
+        int cut = 0;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const double room = width - QFontMetricsF(lastFont).horizontalAdvance(kEllipsis);
+            cut = std::clamp(line.xToCursor(std::max(0.0, room), QTextLine::CursorBetweenCharacters), 0,
+                             int(text.size()));
+            // The cursor may land past the room on a wide glyph.
+            while (cut > 0 && line.cursorToX(cut) > room)
+                --cut;
+            for (const auto& range : formats) {
+                if (cut > 0 && range.start <= cut - 1 && cut - 1 < range.start + range.length)
+                    lastFont = range.format.font();
+            }
+        }
+        const QString drawn = text.left(cut) + kEllipsis;
+        // The ranges end at the cut; the ellipsis takes the format of the character before it.
+        QList<QTextLayout::FormatRange> cutFormats;
+        for (QTextLayout::FormatRange range : formats) {
+            if (range.start >= cut)
+                continue;
+            range.length = std::min(range.length, cut - range.start);
+            if (range.start + range.length == cut)
+                ++range.length;
+            cutFormats.append(range);
+        }
+        if (cutFormats.isEmpty() && !formats.isEmpty()) {
+            QTextLayout::FormatRange first = formats.first();
+            first.start = 0;
+            first.length = 1;
+            cutFormats.append(first);
+        }
+        formats = cutFormats;
+        QList<std::pair<QTextLayout::FormatRange, TextShadow>> cutShadows;
+        for (auto [range, shadow] : shadows) {
+            if (range.start >= cut)
+                continue;
+            range.length =
+                std::min(range.length, cut - range.start) + (range.start + range.length >= cut ? 1 : 0);
+            cutShadows.append({range, shadow});
+        }
+        shadows = cutShadows;
+        layOut(drawn);
+        text = drawn;
+    }
+    built->text = text;
+    built->formats = formats;
+    // Each shadow is the same lines once more, only its piece shown, in the shadow's colour.
+    for (const auto& [shadowRange, shadow] : shadows) {
+        QList<QTextLayout::FormatRange> ranges;
+        for (QTextLayout::FormatRange range : formats) {
+            const bool own =
+                range.start >= shadowRange.start && range.start < shadowRange.start + shadowRange.length;
+            const QColor color = own ? QColor::fromRgba(shadow.argb) : QColor(Qt::transparent);
+            range.format.setForeground(color);
+            range.format.setUnderlineColor(color);
+            range.format.clearBackground();
+            ranges.append(range);
+        }
+        auto layout = std::make_unique<QTextLayout>();
+        layOutInto(*layout, text, ranges);
+        built->shadowLayouts.emplace_back(std::move(layout), QPointF(shadow.dx, shadow.dy));
+    }
+    built->width = width;
+    return built;
+}
+
+double TextParagraph::maxIntrinsicWidth() {
+    if (!m_maxIntrinsic)
+        m_maxIntrinsic = std::ceil(build(std::numeric_limits<double>::infinity(), false)->naturalWidth);
+    return *m_maxIntrinsic;
+}
+
+double TextParagraph::minIntrinsicWidth() {
+    if (!m_minIntrinsic) {
+        if (m_overflow == TextOverflowMode::Ellipsis) {
+            m_minIntrinsic = 0;
+        } else {
+            // Laid out at no width, every word takes a line of its own.
+            double widest = 0;
+            const auto built = build(0, false, true);
+            for (int i = 0; i < built->layout.lineCount(); ++i)
+                widest = std::max(widest, built->layout.lineAt(i).naturalTextWidth());
+            m_minIntrinsic = std::ceil(widest);
+        }
+    }
+    return *m_minIntrinsic;
+}
+
+double TextParagraph::heightForWidth(double width) {
+    return std::ceil(build(width, m_overflow == TextOverflowMode::Ellipsis)->height);
+}
+
+QSizeF TextParagraph::layout(double minWidth, double maxWidth) {
+    const double width = std::clamp(maxIntrinsicWidth(), minWidth, std::max(minWidth, maxWidth));
+    m_built = build(width, m_overflow == TextOverflowMode::Ellipsis);
+    m_contentHeight = std::ceil(m_built->height);
+    m_size = QSizeF(width, m_contentHeight);
+    setSelection(m_selectionStart, m_selectionEnd);
+    return m_size;
+}
+
+QString TextParagraph::visibleText() const {
+    if (!m_built)
+        return {};
+    QString text = m_built->text;
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+int TextParagraph::lineCount() const {
+    return m_built ? m_built->layout.lineCount() : 0;
+}
+
+std::optional<double> TextParagraph::firstBaseline() const {
+    if (!m_built || m_built->layout.lineCount() == 0)
+        return std::nullopt;
+    const QTextLine line = m_built->layout.lineAt(0);
+    return line.y() + line.ascent();
+}
+
+int TextParagraph::positionAt(const QPointF& point) const {
+    if (!m_built || m_built->layout.lineCount() == 0)
+        return 0;
+    QTextLine found = m_built->layout.lineAt(0);
+    for (int i = 0; i < m_built->layout.lineCount(); ++i) {
+        const QTextLine line = m_built->layout.lineAt(i);
+        if (point.y() >= line.y())
+            found = line;
+    }
+    return found.xToCursor(point.x(), QTextLine::CursorBetweenCharacters);
+}
+
+void TextParagraph::setSelection(int anchor, int position) {
+    const int size = m_built ? int(m_built->text.size()) : 0;
+    m_selectionStart = std::clamp(std::min(anchor, position), 0, size);
+    m_selectionEnd = std::clamp(std::max(anchor, position), 0, size);
+}
+
+QString TextParagraph::selectedText() const {
+    if (!m_built || !hasSelection())
+        return {};
+    QString text = m_built->text.mid(m_selectionStart, m_selectionEnd - m_selectionStart);
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+void TextParagraph::paint(QPainter& painter, const QPointF& origin, const QSizeF& box) const {
+    if (!m_built)
+        return;
+    const auto drawText = [this](QPainter& p, const QPointF& at) {
+        for (const auto& [layout, offset] : m_built->shadowLayouts)
+            layout->draw(&p, at + offset);
+        QList<QTextLayout::FormatRange> selections;
+        if (hasSelection()) {
+            QTextLayout::FormatRange selected{m_selectionStart, m_selectionEnd - m_selectionStart, {}};
+            selected.format.setBackground(QColor(0x33, 0x99, 0xFF, 0x66));
+            selections.append(selected);
+        }
+        m_built->layout.draw(&p, at, selections);
+    };
+
+    const bool tooTall = m_contentHeight > box.height() + 0.5;
+    const bool tooWide = m_built->naturalWidth > box.width() + 0.5;
+    painter.save();
+    if (m_overflow != TextOverflowMode::Visible)
+        painter.setClipRect(QRectF(origin, box), Qt::IntersectClip);
+    if (m_overflow == TextOverflowMode::Fade && (tooTall || tooWide) && box.width() >= 1 &&
+        box.height() >= 1) {
+        // The overflowing edge fades out (the bottom when too tall, else the end of the line), drawn
+        // apart so the fade takes away only the text.
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        QImage image((box * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHints(painter.renderHints());
+            drawText(p, QPointF());
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            const double extent = tooTall ? std::min(box.height(), 16.0) : std::min(box.width(), 32.0);
+            const QRectF area = tooTall ? QRectF(0, box.height() - extent, box.width(), extent)
+                                        : QRectF(box.width() - extent, 0, extent, box.height());
+            QLinearGradient gradient(area.topLeft(), tooTall ? area.bottomLeft() : area.topRight());
+            gradient.setColorAt(0, QColor(0, 0, 0, 0));
+            gradient.setColorAt(1, QColor(0, 0, 0, 255));
+            p.fillRect(area, gradient);
+        }
+        painter.drawImage(origin, image);
+    } else {
+        drawText(painter, origin);
+    }
+    painter.restore();
+}
+
+} // namespace vyn
