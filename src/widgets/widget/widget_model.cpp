@@ -95,6 +95,13 @@ void WidgetModel::removeChildAt(qsizetype index) {
         m_children->erase(it);
 }
 
+void WidgetModel::reorderChildren(const std::vector<Ptr>& ordered) {
+    if (!m_children ||
+        !std::is_permutation(m_children->begin(), m_children->end(), ordered.begin(), ordered.end()))
+        return;
+    *m_children = ordered;
+}
+
 qsizetype WidgetModel::indexOfChild(const WidgetModel* child) const {
     if (!m_children)
         return -1;

@@ -109,7 +109,7 @@ public:
     void setBusy(bool busy) override;
     void setDebug(const std::optional<QString>& text);
     void setState(const std::optional<QString>& text);
-    std::optional<double> depth() const;
+    virtual std::optional<double> depth() const;
     virtual void setDepth(const std::optional<QString>& text);
     /// The rows or record of the `data` attribute, or none.
     Value data() const;
@@ -188,6 +188,9 @@ protected:
     /// A listener owned by this model that calls `callback` only while the model exists (the scope keeps
     /// observables of a model that was dropped without `dispose`).
     Listener modelListener(std::function<void(Observable&)> callback, const void* tag);
+    /// Puts the children in the order of `ordered`, which holds the same models (a stack orders its
+    /// children by depth); nothing when the models differ.
+    void reorderChildren(const std::vector<Ptr>& ordered);
     /// Options for an observable of this model in its scope.
     Observable::Options observableOptions(const AttributeSpec& spec);
 

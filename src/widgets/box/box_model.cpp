@@ -1,0 +1,273 @@
+#include "widgets/box/box_model.h"
+
+#include "helper/s.h"
+#include "helper/xml.h"
+#include "observable/color.h"
+#include "observable/observables/boolean_observable.h"
+#include "observable/observables/color_observable.h"
+#include "observable/observables/double_observable.h"
+#include "observable/observables/string_observable.h"
+#include "widgets/widget/element_factory.h"
+
+namespace vyn {
+
+namespace {
+
+std::optional<QString> textOf(const std::shared_ptr<StringObservable>& slot) {
+    if (!slot)
+        return std::nullopt;
+    const Value v = slot->get();
+    return v.isText() ? std::optional(v.toText()) : std::nullopt;
+}
+
+std::optional<bool> boolOf(const std::shared_ptr<BooleanObservable>& slot) {
+    if (!slot)
+        return std::nullopt;
+    const Value v = slot->get();
+    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
+}
+
+std::optional<double> realOf(const std::shared_ptr<DoubleObservable>& slot) {
+    if (!slot)
+        return std::nullopt;
+    const Value v = slot->get();
+    return v.isNumber() ? std::optional(v.toNumber()) : std::nullopt;
+}
+
+// The toolkit's usual shadow: black at 26 %.
+constexpr quint32 kDefaultShadow = 0x42000000;
+
+} // namespace
+
+BoxModel::BoxModel(WidgetModel* parent, const QString& id, bool expandDefault, std::shared_ptr<Scope> scope)
+    : DecoratedWidgetModel(parent, id, std::move(scope))
+    , m_expandDefault(expandDefault) {}
+
+BoxModel::~BoxModel() = default;
+
+std::shared_ptr<BoxModel> BoxModel::fromXml(WidgetModel* parent, const XmlElement& element,
+                                            bool expandDefault) {
+    return std::static_pointer_cast<BoxModel>(ElementFactory::guarded(QStringLiteral("box.Model"), [&] {
+        auto model = std::make_shared<BoxModel>(
+            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()), expandDefault);
+        model->deserialize(element);
+        return model;
+    }));
+}
+
+void BoxModel::deserialize(const XmlElement& element) {
+    DecoratedWidgetModel::deserialize(element);
+    const pugi::xml_node node = element.node();
+    const auto read = [&](const char* name) {
+        const std::optional<QString> text = Xml::get(node, QString::fromLatin1(name));
+        return text ? Value(*text) : Value();
+    };
+    setStart(read("start"));
+    setEnd(read("end"));
+    setBlur(read("blur"));
+    setRadius(read("radius"));
+    setBordercolor(read("bordercolor"));
+    setBorderwidth(read("borderwidth"));
+    setBorder(read("border"));
+    setElevation(read("elevation"));
+    setShadowcolor(read("shadowcolor"));
+    setShadowy(read("shadowy"));
+    setShadowx(read("shadowx"));
+    setLayout(read("layout"));
+    setCenter(read("center"));
+    setWrap(read("wrap"));
+    setExpand(read("expand"));
+}
+
+bool BoxModel::expand() const {
+    return boolOf(m_expand).value_or(m_expandDefault);
+}
+
+std::optional<QString> BoxModel::layout() const {
+    const auto text = textOf(m_layout);
+    return text ? std::optional(text->trimmed().toLower()) : std::nullopt;
+}
+
+std::optional<bool> BoxModel::center() const {
+    return boolOf(m_center);
+}
+
+bool BoxModel::wrap() const {
+    return boolOf(m_wrap).value_or(false);
+}
+
+bool BoxModel::blur() const {
+    return boolOf(m_blur).value_or(false);
+}
+
+QString BoxModel::start() const {
+    return textOf(m_start).value_or(QStringLiteral("top")).toLower();
+}
+
+QString BoxModel::end() const {
+    return textOf(m_end).value_or(QStringLiteral("bottom")).toLower();
+}
+
+std::optional<QString> BoxModel::radius() const {
+    const auto text = textOf(m_radius);
+    return text ? std::optional(text->toLower()) : std::nullopt;
+}
+
+Value BoxModel::bordercolor() const {
+    return m_bordercolor ? m_bordercolor->get() : Value();
+}
+
+double BoxModel::borderwidth() const {
+    if (const auto w = realOf(m_borderwidth))
+        return *w;
+    return border() != QLatin1String("none") ? 1 : 0;
+}
+
+QString BoxModel::border() const {
+    return textOf(m_border).value_or(QStringLiteral("none")).toLower();
+}
+
+Value BoxModel::shadowcolor() const {
+    const Value v = m_shadowcolor ? m_shadowcolor->get() : Value();
+    return v.isNone() ? Color::value(kDefaultShadow) : v;
+}
+
+std::optional<double> BoxModel::elevation() const {
+    return realOf(m_elevation);
+}
+
+double BoxModel::shadowx() const {
+    return realOf(m_shadowx).value_or(4);
+}
+
+double BoxModel::shadowy() const {
+    return realOf(m_shadowy).value_or(4);
+}
+
+void BoxModel::setExpand(const Value& value) {
+    setProperty(m_expand, QStringLiteral("expand"), value);
+}
+
+void BoxModel::setLayout(const Value& value) {
+    setProperty(m_layout, QStringLiteral("layout"), value);
+}
+
+void BoxModel::setCenter(const Value& value) {
+    setProperty(m_center, QStringLiteral("center"), value);
+}
+
+void BoxModel::setWrap(const Value& value) {
+    setProperty(m_wrap, QStringLiteral("wrap"), value);
+}
+
+void BoxModel::setBlur(const Value& value) {
+    setProperty(m_blur, QStringLiteral("blur"), value);
+}
+
+void BoxModel::setStart(const Value& value) {
+    setProperty(m_start, QStringLiteral("start"), value);
+}
+
+void BoxModel::setEnd(const Value& value) {
+    setProperty(m_end, QStringLiteral("end"), value);
+}
+
+void BoxModel::setRadius(const Value& value) {
+    setProperty(m_radius, QStringLiteral("radius"), value);
+}
+
+void BoxModel::setBordercolor(const Value& value) {
+    setProperty(m_bordercolor, QStringLiteral("bordercolor"), value);
+}
+
+void BoxModel::setBorderwidth(const Value& value) {
+    setProperty(m_borderwidth, QStringLiteral("borderwidth"), value);
+}
+
+void BoxModel::setBorder(const Value& value) {
+    setProperty(m_border, QStringLiteral("border"), value);
+}
+
+void BoxModel::setShadowcolor(const Value& value) {
+    setProperty(m_shadowcolor, QStringLiteral("shadowcolor"), value);
+}
+
+void BoxModel::setElevation(const Value& value) {
+    setProperty(m_elevation, QStringLiteral("elevation"), value);
+}
+
+void BoxModel::setShadowx(const Value& value) {
+    setProperty(m_shadowx, QStringLiteral("shadowx"), value);
+}
+
+void BoxModel::setShadowy(const Value& value) {
+    setProperty(m_shadowy, QStringLiteral("shadowy"), value);
+}
+
+LayoutType BoxModel::getLayoutType(const std::optional<QString>& text, LayoutType defaultLayout) {
+    if (!text)
+        return defaultLayout;
+    const QString word = text->trimmed().toLower();
+    if (word == QLatin1String("col") || word == QLatin1String("column"))
+        return LayoutType::column;
+    if (word == QLatin1String("row"))
+        return LayoutType::row;
+    if (word == QLatin1String("stack"))
+        return LayoutType::stack;
+    return defaultLayout;
+}
+
+LayoutType BoxModel::layoutType() const {
+    return getLayoutType(layout(), LayoutType::column);
+}
+
+WidgetAlignment BoxModel::widgetAlignment() const {
+    return WidgetAlignment(layoutType(), center(), halign(), valign());
+}
+
+bool BoxModel::expandHorizontally() const {
+    return expand() && !hasBoundedWidth();
+}
+
+bool BoxModel::expandVertically() const {
+    return expand() && !hasBoundedHeight();
+}
+
+double BoxModel::radiusAt(int index) const {
+    const std::optional<QString> text = radius();
+    if (!text)
+        return 0;
+    const QStringList pieces = text->split(QLatin1Char(','));
+    // One piece rounds every corner.
+    if (pieces.size() == 1)
+        index = 0;
+    if (index >= pieces.size())
+        return 0;
+    return S::toDouble(Value(pieces[index])).value_or(0);
+}
+
+double BoxModel::radiusTopRight() const {
+    return radiusAt(0);
+}
+
+double BoxModel::radiusBottomRight() const {
+    return radiusAt(1);
+}
+
+double BoxModel::radiusBottomLeft() const {
+    return radiusAt(2);
+}
+
+double BoxModel::radiusTopLeft() const {
+    return radiusAt(3);
+}
+
+BorderRadius BoxModel::borderRadius() const {
+    return {radiusTopLeft(), radiusTopRight(), radiusBottomLeft(), radiusBottomRight()};
+}
+
+std::vector<ViewableWidgetModel*> BoxModel::inflate() {
+    return ViewableWidgetModel::inflate();
+}
+
+} // namespace vyn

@@ -1,0 +1,35 @@
+#include "widgets/card/card_model.h"
+
+#include "helper/xml.h"
+#include "widgets/widget/element_factory.h"
+
+namespace vyn {
+
+std::shared_ptr<CardModel> CardModel::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return std::static_pointer_cast<CardModel>(ElementFactory::guarded(QStringLiteral("card.Model"), [&] {
+        auto model = std::make_shared<CardModel>(
+            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
+        model->deserialize(element);
+        return model;
+    }));
+}
+
+void CardModel::deserialize(const XmlElement& element) {
+    if (!Xml::get(element.node(), QStringLiteral("expand")))
+        setExpand(Value(false));
+    BoxModel::deserialize(element);
+}
+
+std::optional<double> CardModel::elevation() const {
+    return BoxModel::elevation().value_or(1);
+}
+
+std::optional<QString> CardModel::radius() const {
+    return BoxModel::radius().value_or(QStringLiteral("4"));
+}
+
+std::optional<QString> CardModel::valign() const {
+    return BoxModel::valign().value_or(QStringLiteral("start"));
+}
+
+} // namespace vyn

@@ -1,0 +1,52 @@
+#include "widgets/stack/stack_model.h"
+
+#include "helper/xml.h"
+#include "widgets/widget/element_factory.h"
+
+#include <algorithm>
+
+namespace vyn {
+
+std::shared_ptr<StackModel> StackModel::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return std::static_pointer_cast<StackModel>(ElementFactory::guarded(QStringLiteral("stack.Model"), [&] {
+        auto model = std::make_shared<StackModel>(
+            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
+        model->deserialize(element);
+        return model;
+    }));
+}
+
+void StackModel::deserialize(const XmlElement& element) {
+    BoxModel::deserialize(element);
+    sortChildren();
+}
+
+std::vector<ViewableWidgetModel*> StackModel::inflate() {
+    sortChildren();
+    return BoxModel::inflate();
+}
+
+void StackModel::sortByDepth(std::vector<WidgetModel::Ptr>& models) {
+    auto runStart = models.begin();
+    for (auto it = models.begin();; ++it) {
+        const bool atEnd = it == models.end();
+        if (atEnd || !(*it)->depth()) {
+            std::stable_sort(runStart, it, [](const WidgetModel::Ptr& a, const WidgetModel::Ptr& b) {
+                return *a->depth() < *b->depth();
+            });
+            if (atEnd)
+                break;
+            runStart = it + 1;
+        }
+    }
+}
+
+void StackModel::sortChildren() {
+    if (!hasChildList())
+        return;
+    std::vector<WidgetModel::Ptr> sorted = children();
+    sortByDepth(sorted);
+    reorderChildren(sorted);
+}
+
+} // namespace vyn

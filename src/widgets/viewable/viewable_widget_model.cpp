@@ -1,0 +1,444 @@
+#include "widgets/viewable/viewable_widget_model.h"
+
+#include "helper/s.h"
+#include "helper/xml.h"
+#include "observable/observables/boolean_observable.h"
+#include "observable/observables/double_observable.h"
+#include "observable/observables/string_observable.h"
+#include "widgets/widget/element_factory.h"
+#include "widgets/widget/widget_runtime.h"
+
+#include <algorithm>
+
+namespace vyn {
+
+namespace {
+
+std::optional<double> realOf(const std::shared_ptr<DoubleObservable>& slot) {
+    if (!slot)
+        return std::nullopt;
+    const Value v = slot->get();
+    return v.isNumber() ? std::optional(v.toNumber()) : std::nullopt;
+}
+
+std::optional<QString> textOf(const std::shared_ptr<StringObservable>& slot) {
+    if (!slot)
+        return std::nullopt;
+    const Value v = slot->get();
+    return v.isText() ? std::optional(v.toText()) : std::nullopt;
+}
+
+Value read(const pugi::xml_node& node, const char* name) {
+    const std::optional<QString> text = Xml::get(node, QString::fromLatin1(name));
+    return text ? Value(*text) : Value();
+}
+
+Value readAttribute(const pugi::xml_node& node, const char* name) {
+    const std::optional<QString> text = Xml::attribute(node, QString::fromLatin1(name));
+    return text ? Value(*text) : Value();
+}
+
+double side(std::optional<double> v) {
+    return v && *v > 0 ? *v : 0;
+}
+
+} // namespace
+
+ViewableWidgetModel::~ViewableWidgetModel() = default;
+
+void ViewableWidgetModel::deserialize(const XmlElement& element) {
+    ConstraintModel::deserialize(element);
+    readViewableAttributes(element);
+}
+
+void ViewableWidgetModel::readViewableAttributes(const XmlElement& element) {
+    const pugi::xml_node node = element.node();
+
+    // Read again now that the minimum and maximum exist, so a literal size is clamped against them.
+    readSizes(element);
+
+    setVisible(read(node, "visible"));
+    setEnabled(read(node, "enabled"));
+    setHalign(read(node, "halign"));
+    setValign(read(node, "valign"));
+    setFlexValue(read(node, "flex"));
+    setFlexfit(read(node, "flexfit"));
+    setOnscreen(read(node, "onscreen"));
+    setOffscreen(read(node, "offscreen"));
+
+    const auto bindIfBound = [this](std::shared_ptr<DoubleObservable>& slot, const char* name) {
+        const QString property = QString::fromLatin1(name);
+        if (!slot && isBound(attributeKey(property)))
+            slot = DoubleObservable::create(attributeKey(property), Value(),
+                                            observableOptions({.listen = false}));
+    };
+    bindIfBound(m_viewWidthObservable, "viewwidth");
+    bindIfBound(m_viewHeightObservable, "viewheight");
+    bindIfBound(m_viewXObservable, "viewx");
+    bindIfBound(m_viewYObservable, "viewy");
+
+    m_tracksVisibility = visible() && (!S::isNullOrEmpty(onscreen() ? Value(*onscreen()) : Value()) ||
+                                       !S::isNullOrEmpty(offscreen() ? Value(*offscreen()) : Value()) ||
+                                       isBound(attributeKey(QStringLiteral("visiblearea"))) ||
+                                       isBound(attributeKey(QStringLiteral("visibleheight"))) ||
+                                       isBound(attributeKey(QStringLiteral("visiblewidth"))));
+
+    Value margin = readAttribute(node, "margin");
+    if (margin.isNone())
+        margin = readAttribute(node, "margins");
+    setMargins(margin);
+
+    Value padding = readAttribute(node, "pad");
+    if (padding.isNone())
+        padding = readAttribute(node, "padding");
+    if (padding.isNone())
+        padding = readAttribute(node, "padd");
+    setPadding(padding);
+
+    // The overlay tooltip and the animations wrap the view instead of being drawn as children.
+    for (const WidgetModel::Ptr& child : children()) {
+        if (ElementFactory::isExactly(child.get(), QStringLiteral("TooltipModel"))) {
+            m_tooltip = child;
+            removeChildrenOfExactType(typeid(*child));
+            break;
+        }
+    }
+    for (const WidgetModel::Ptr& child : children()) {
+        if (dynamic_cast<IAnimationModel*>(child.get())) {
+            if (!m_animations)
+                m_animations.emplace();
+            m_animations->push_back(child);
+        }
+    }
+    if (m_animations)
+        for (const WidgetModel::Ptr& animation : *m_animations)
+            removeChildrenOfExactType(typeid(*animation));
+}
+
+bool ViewableWidgetModel::visible() const {
+    if (!m_visible)
+        return true;
+    const Value v = m_visible->get();
+    return v.isBool() ? v.toBool() : true;
+}
+
+bool ViewableWidgetModel::enabled() const {
+    if (!m_enabled)
+        return true;
+    const Value v = m_enabled->get();
+    return v.isBool() ? v.toBool() : true;
+}
+
+std::optional<QString> ViewableWidgetModel::halign() const {
+    return textOf(m_halign);
+}
+
+std::optional<QString> ViewableWidgetModel::valign() const {
+    return textOf(m_valign);
+}
+
+std::optional<double> ViewableWidgetModel::marginTop() const {
+    return realOf(m_marginTop);
+}
+
+std::optional<double> ViewableWidgetModel::marginRight() const {
+    return realOf(m_marginRight);
+}
+
+std::optional<double> ViewableWidgetModel::marginBottom() const {
+    return realOf(m_marginBottom);
+}
+
+std::optional<double> ViewableWidgetModel::marginLeft() const {
+    return realOf(m_marginLeft);
+}
+
+std::optional<double> ViewableWidgetModel::paddingTop() const {
+    return realOf(m_paddingTop);
+}
+
+std::optional<double> ViewableWidgetModel::paddingRight() const {
+    return realOf(m_paddingRight);
+}
+
+std::optional<double> ViewableWidgetModel::paddingBottom() const {
+    return realOf(m_paddingBottom);
+}
+
+std::optional<double> ViewableWidgetModel::paddingLeft() const {
+    return realOf(m_paddingLeft);
+}
+
+EdgeInsets ViewableWidgetModel::marginInsets() const {
+    return {side(marginLeft()), side(marginTop()), side(marginRight()), side(marginBottom())};
+}
+
+EdgeInsets ViewableWidgetModel::paddingInsets() const {
+    return {side(paddingLeft()), side(paddingTop()), side(paddingRight()), side(paddingBottom())};
+}
+
+void ViewableWidgetModel::setVisible(const Value& value) {
+    setProperty(m_visible, QStringLiteral("visible"), value);
+}
+
+void ViewableWidgetModel::setEnabled(const Value& value) {
+    setProperty(m_enabled, QStringLiteral("enabled"), value);
+}
+
+void ViewableWidgetModel::setHalign(const Value& value) {
+    setProperty(m_halign, QStringLiteral("halign"), value);
+}
+
+void ViewableWidgetModel::setValign(const Value& value) {
+    setProperty(m_valign, QStringLiteral("valign"), value);
+}
+
+void ViewableWidgetModel::setMarginTop(const Value& value) {
+    setProperty(m_marginTop, QStringLiteral("margintop"), value);
+}
+
+void ViewableWidgetModel::setMarginRight(const Value& value) {
+    setProperty(m_marginRight, QStringLiteral("marginright"), value);
+}
+
+void ViewableWidgetModel::setMarginBottom(const Value& value) {
+    setProperty(m_marginBottom, QStringLiteral("marginbottom"), value);
+}
+
+void ViewableWidgetModel::setMarginLeft(const Value& value) {
+    setProperty(m_marginLeft, QStringLiteral("marginleft"), value);
+}
+
+void ViewableWidgetModel::setPaddingTop(const Value& value) {
+    setProperty(m_paddingTop, QStringLiteral("paddingtop"), value);
+}
+
+void ViewableWidgetModel::setPaddingRight(const Value& value) {
+    setProperty(m_paddingRight, QStringLiteral("paddingright"), value);
+}
+
+void ViewableWidgetModel::setPaddingBottom(const Value& value) {
+    setProperty(m_paddingBottom, QStringLiteral("paddingbottom"), value);
+}
+
+void ViewableWidgetModel::setPaddingLeft(const Value& value) {
+    setProperty(m_paddingLeft, QStringLiteral("paddingleft"), value);
+}
+
+void ViewableWidgetModel::setSizeList(const Value& value, void (ViewableWidgetModel::*top)(const Value&),
+                                      void (ViewableWidgetModel::*right)(const Value&),
+                                      void (ViewableWidgetModel::*bottom)(const Value&),
+                                      void (ViewableWidgetModel::*left)(const Value&)) {
+    if (!value.isText())
+        return;
+    // Pieces are not trimmed: the real conversion ignores blanks, and a piece may hold a binding.
+    const QStringList pieces = value.toText().split(QLatin1Char(','));
+    Value t, r, b, l;
+    switch (pieces.size()) {
+    case 1:
+        t = r = b = l = Value(pieces[0]);
+        break;
+    case 2:
+        t = b = Value(pieces[0]);
+        r = l = Value(pieces[1]);
+        break;
+    case 3:
+        t = Value(pieces[0]);
+        r = l = Value(pieces[1]);
+        b = Value(pieces[2]);
+        break;
+    default:
+        t = Value(pieces[0]);
+        r = Value(pieces[1]);
+        b = Value(pieces[2]);
+        l = Value(pieces[3]);
+        break;
+    }
+    (this->*top)(t);
+    (this->*right)(r);
+    (this->*bottom)(b);
+    (this->*left)(l);
+}
+
+void ViewableWidgetModel::setMargins(const Value& value) {
+    setSizeList(value, &ViewableWidgetModel::setMarginTop, &ViewableWidgetModel::setMarginRight,
+                &ViewableWidgetModel::setMarginBottom, &ViewableWidgetModel::setMarginLeft);
+}
+
+void ViewableWidgetModel::setPadding(const Value& value) {
+    setSizeList(value, &ViewableWidgetModel::setPaddingTop, &ViewableWidgetModel::setPaddingRight,
+                &ViewableWidgetModel::setPaddingBottom, &ViewableWidgetModel::setPaddingLeft);
+}
+
+std::optional<QString> ViewableWidgetModel::onscreen() const {
+    return textOf(m_onscreen);
+}
+
+std::optional<QString> ViewableWidgetModel::offscreen() const {
+    return textOf(m_offscreen);
+}
+
+void ViewableWidgetModel::createShares() {
+    if (!m_visibleArea)
+        setShare(m_visibleArea, QStringLiteral("visiblearea"), 0);
+    if (!m_visibleHeight)
+        setShare(m_visibleHeight, QStringLiteral("visibleheight"), 0);
+    if (!m_visibleWidth)
+        setShare(m_visibleWidth, QStringLiteral("visiblewidth"), 0);
+}
+
+void ViewableWidgetModel::setOnscreen(const Value& value) {
+    const bool created = !m_onscreen && !value.isNone();
+    setProperty(m_onscreen, QStringLiteral("onscreen"), value, {.listen = false});
+    if (created)
+        createShares();
+}
+
+void ViewableWidgetModel::setOffscreen(const Value& value) {
+    const bool created = !m_offscreen && !value.isNone();
+    setProperty(m_offscreen, QStringLiteral("offscreen"), value, {.listen = false});
+    if (created)
+        createShares();
+}
+
+std::optional<double> ViewableWidgetModel::visibleArea() const {
+    return realOf(m_visibleArea);
+}
+
+std::optional<double> ViewableWidgetModel::visibleHeight() const {
+    return realOf(m_visibleHeight);
+}
+
+std::optional<double> ViewableWidgetModel::visibleWidth() const {
+    return realOf(m_visibleWidth);
+}
+
+void ViewableWidgetModel::setShare(std::shared_ptr<DoubleObservable>& slot, const QString& property,
+                                   double value) {
+    if (slot)
+        slot->set(Value(value));
+    else
+        slot = DoubleObservable::create(attributeKey(property), Value(value),
+                                        observableOptions({.listen = false}));
+}
+
+void ViewableWidgetModel::runEvent(const std::shared_ptr<StringObservable>& eventString) {
+    if (eventString)
+        WidgetRuntime::instance().executeEvent(*this, eventString);
+}
+
+void ViewableWidgetModel::onVisibilityChanged(const VisibilityReport& report) {
+    const double area = report.visibleFraction * 100;
+    if (m_lastVisibleArea == area)
+        return;
+    const Rect& bounds = report.visibleBounds;
+    setShare(m_visibleHeight, QStringLiteral("visibleheight"),
+             report.size.height > 0 ? bounds.height / report.size.height * 100 : 0);
+    setShare(m_visibleWidth, QStringLiteral("visiblewidth"),
+             report.size.width > 0 ? bounds.width / report.size.width * 100 : 0);
+    setShare(m_visibleArea, QStringLiteral("visiblearea"), area);
+    m_lastVisibleArea = visibleArea().value_or(0);
+
+    if (m_lastVisibleArea > 1 && !m_onscreenFired) {
+        runEvent(m_onscreen);
+        m_onscreenFired = true;
+    } else if (m_lastVisibleArea == 0 && m_onscreenFired) {
+        runEvent(m_offscreen);
+        m_onscreenFired = false;
+    }
+}
+
+void ViewableWidgetModel::setViewValue(std::shared_ptr<DoubleObservable>& slot, std::optional<double>& field,
+                                       const QString&, double value) {
+    field = value;
+    if (slot)
+        slot->set(Value(value));
+}
+
+void ViewableWidgetModel::setViewGeometry(const Rect& geometry) {
+    if (m_viewWidth == geometry.width && m_viewHeight == geometry.height && m_viewX == geometry.left &&
+        m_viewY == geometry.top)
+        return;
+    setViewValue(m_viewWidthObservable, m_viewWidth, QStringLiteral("viewwidth"), geometry.width);
+    setViewValue(m_viewHeightObservable, m_viewHeight, QStringLiteral("viewheight"), geometry.height);
+    setViewValue(m_viewXObservable, m_viewX, QStringLiteral("viewx"), geometry.left);
+    setViewValue(m_viewYObservable, m_viewY, QStringLiteral("viewy"), geometry.top);
+}
+
+const std::vector<WidgetModel::Ptr>& ViewableWidgetModel::animations() const {
+    static const std::vector<WidgetModel::Ptr> none;
+    return m_animations ? *m_animations : none;
+}
+
+std::vector<ViewableWidgetModel*> ViewableWidgetModel::viewableChildren() const {
+    std::vector<ViewableWidgetModel*> found;
+    for (const WidgetModel::Ptr& child : children())
+        if (auto* viewable = dynamic_cast<ViewableWidgetModel*>(child.get()))
+            found.push_back(viewable);
+    return found;
+}
+
+std::vector<ViewableWidgetModel*> ViewableWidgetModel::inflate() {
+    std::vector<ViewableWidgetModel*> drawn;
+    for (ViewableWidgetModel* child : viewableChildren())
+        if (!ElementFactory::isExactly(child, QStringLiteral("ModalModel")))
+            drawn.push_back(child);
+    return drawn;
+}
+
+std::optional<int> ViewableWidgetModel::flexWidth() const {
+    if (hasBoundedWidth() || !visible())
+        return std::nullopt;
+    if (const auto f = flex())
+        return int(*f);
+    if (expandHorizontally() || canExpandInfinitelyWide())
+        return 1;
+    return std::nullopt;
+}
+
+std::optional<int> ViewableWidgetModel::flexHeight() const {
+    if (hasBoundedHeight() || !visible())
+        return std::nullopt;
+    if (const auto f = flex())
+        return int(*f);
+    if (expandVertically() || canExpandInfinitelyHigh())
+        return 1;
+    return std::nullopt;
+}
+
+QCoro::Task<Value> ViewableWidgetModel::execute(QString caller, QString function, Value arguments) {
+    if (!scope())
+        co_return Value();
+    if (function.trimmed().toLower() == QLatin1String("animate")) {
+        if (m_animations && !m_animations->empty()) {
+            const Value first = S::item(arguments, 0);
+            WidgetModel::Ptr selected;
+            if (S::isNullOrEmpty(first)) {
+                selected = m_animations->front();
+            } else {
+                const QString wanted = S::toStr(first).value_or(QString());
+                for (const WidgetModel::Ptr& animation : *m_animations)
+                    if (animation->id() == wanted) {
+                        selected = animation;
+                        break;
+                    }
+            }
+            // Not awaited: the animation runs on while the event string goes on.
+            if (selected)
+                selected->execute(caller, function, arguments);
+        }
+        co_return Value(true);
+    }
+    co_return co_await WidgetModel::execute(caller, function, arguments);
+}
+
+void ViewableWidgetModel::dispose() {
+    if (m_tooltip)
+        m_tooltip->dispose();
+    if (m_animations)
+        for (const WidgetModel::Ptr& animation : *m_animations)
+            animation->dispose();
+    WidgetModel::dispose();
+}
+
+} // namespace vyn
