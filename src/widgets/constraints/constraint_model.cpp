@@ -3,6 +3,7 @@
 #include "helper/s.h"
 #include "helper/xml.h"
 #include "layout/screen_size.h"
+#include "observable/binding.h"
 #include "observable/observables/double_observable.h"
 #include "observable/observables/integer_observable.h"
 #include "observable/observables/string_observable.h"
@@ -24,6 +25,14 @@ std::optional<double> percentageOf(const Value& value) {
 
 bool isFinite(std::optional<double> v) {
     return v && std::isfinite(*v);
+}
+
+/// A text that the observable computes from bindings or an expression.
+bool isComputed(const Value& value) {
+    if (!value.isText())
+        return false;
+    const QString text = value.toText();
+    return Observable::isEvalSignature(text) || !Binding::getBindings(text).isEmpty();
 }
 
 } // namespace
@@ -80,7 +89,11 @@ void ConstraintModel::setHeight(const Value& value) {
 void ConstraintModel::setSize(Dimension dimension, const Value& value) {
     std::shared_ptr<DoubleObservable>& slot = dimension == Dimension::width ? m_width : m_height;
     if (slot) {
-        slot->set(value);
+        // The binding text itself (as the second reading of the sizes hands it over) would fail the real
+        // conversion after the hook had dropped a percentage the binding gave: the observable already
+        // follows its bindings, so there is nothing to set.
+        if (!isComputed(value))
+            slot->set(value);
         return;
     }
     if (value.isNone())
@@ -92,10 +105,13 @@ void ConstraintModel::setSize(Dimension dimension, const Value& value) {
     slot = DoubleObservable::create(
         attributeKey(dimension == Dimension::width ? QStringLiteral("width") : QStringLiteral("height")),
         value, observableOptions(spec));
-    // A literal first value passes only the conversion at creation: this puts it through the hook.
-    m_quietHook = true;
-    slot->set(value, false);
-    m_quietHook = false;
+    // A literal first value passes only the conversion at creation: this puts it through the hook. A
+    // computed one went through the hook already.
+    if (!isComputed(value)) {
+        m_quietHook = true;
+        slot->set(value, false);
+        m_quietHook = false;
+    }
 }
 
 Value ConstraintModel::sizeHook(Dimension dimension, const Value& value) {

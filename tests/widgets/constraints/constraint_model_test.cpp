@@ -109,6 +109,14 @@ TEST_F(ConstraintModelTest, ABoundWidthSwitchesBetweenPercentageAndFixedAndTells
     model->removeListener(&recorder);
 }
 
+TEST_F(ConstraintModelTest, ABoundPercentageSurvivesLoading) {
+    value(QStringLiteral("share"), QStringLiteral("30%"));
+    auto model = make<ViewableWidgetModel>(QStringLiteral(R"(<BOX width="{share.value}" height="=10*2"/>)"));
+    EXPECT_EQ(model->widthPercentage(), 30);
+    EXPECT_EQ(model->getWidth(200), 60);
+    EXPECT_EQ(model->height(), 20);
+}
+
 TEST_F(ConstraintModelTest, ALaterFixedWidthClearsThePercentageAndNoneClearsBoth) {
     auto model = make<ViewableWidgetModel>(QStringLiteral(R"(<BOX width="50%"/>)"));
     model->setWidth(Value(QStringLiteral("120")));

@@ -199,6 +199,22 @@ TEST_F(FrameworkModelTest, ARootIdFilesThePageScopeUnderIt) {
     EXPECT_FALSE(application.manager.of(QStringLiteral("MAIN")));
 }
 
+TEST_F(FrameworkModelTest, APageByAddressStartsAfterItsFirstFrame) {
+    loader.pages.insert(QStringLiteral("http://h/app/p.xml"),
+                        QStringLiteral(R"X(<VYN onstart="toast('started')"><BOX id="b"/></VYN>)X"));
+    auto page = FrameworkModel::fromUrl(nullptr, QStringLiteral("http://h/app/p.xml"), QStringLiteral("dep"));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->initialized()) << "the fake loader answers at once";
+    EXPECT_EQ(page->dependency(), QStringLiteral("dep"));
+    EXPECT_EQ(QString::fromUtf8(page->element().node().attribute("dependency").value()),
+              QStringLiteral("dep"));
+    EXPECT_TRUE(runtime.runs.isEmpty()) << "onstart waits for the first frame";
+    EXPECT_TRUE(result(page->onStart()));
+    ASSERT_EQ(runtime.runs.size(), 1);
+    EXPECT_TRUE(runtime.runs[0].endsWith(QStringLiteral("toast('started')")));
+    page->dispose();
+}
+
 TEST_F(FrameworkModelTest, WithoutALoaderTheLoadFails) {
     TemplateLoader::setInstance(nullptr);
     auto page = load(QStringLiteral("http://h/app/main.xml"));
