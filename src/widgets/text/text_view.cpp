@@ -1,0 +1,213 @@
+#include "widgets/text/text_view.h"
+
+#include "views/view_factory.h"
+#include "views/view_theme.h"
+#include "widgets/icon/icon_model.h"
+#include "widgets/icon/icon_view.h"
+#include "widgets/span/span_model.h"
+#include "widgets/span/span_view.h"
+#include "widgets/text/font_service.h"
+#include "widgets/text/render_paragraph.h"
+#include "widgets/text/text_model.h"
+#include "widgets/text/text_paragraph.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace vyn {
+
+TextView::TextView(std::shared_ptr<TextModel> model, QWidget* parent)
+    : WidgetView(model, parent)
+    , m_text(std::move(model)) {
+    ParagraphSelection::makeSelectable(*this, false);
+    waitForFonts();
+}
+
+TextView::~TextView() = default;
+
+TextTheme TextView::currentTheme() {
+    TextTheme theme;
+    theme.onBackground = ViewTheme::color(QStringLiteral("onbackground"));
+    theme.onSurface = ViewTheme::color(QStringLiteral("onsurface"));
+    theme.outline = ViewTheme::defaultColor(QStringLiteral("outline"))
+                        ? ViewTheme::color(QStringLiteral("outline"))
+                        : theme.onBackground;
+    theme.surfaceVariant = ViewTheme::color(QStringLiteral("surfacevariant"));
+    theme.font = TextStyles::themeFont();
+    return theme;
+}
+
+void TextView::waitForFonts() {
+    if (FontService::isReady() || m_waitingForFonts)
+        return;
+    m_waitingForFonts = true;
+    QPointer<TextView> self(this);
+    FontService::whenReady([self] {
+        if (!self)
+            return;
+        self->m_waitingForFonts = false;
+        self->markNeedsBuild();
+    });
+}
+
+const TextParagraph* TextView::paragraph() const {
+    return m_paragraph.get();
+}
+
+QString TextView::visibleText() const {
+    return m_paragraph ? m_paragraph->visibleText() : QString();
+}
+
+std::unique_ptr<RenderBox> TextView::build(const BoxConstraints& constraints) {
+    if (!m_text->visible()) {
+        m_paragraph.reset();
+        m_node = nullptr;
+        ParagraphSelection::makeSelectable(*this, false);
+        return offstage();
+    }
+    onLayout(constraints);
+    // A percentage size is taken of these.
+    m_text->setLayoutConstraints(constraints);
+    const TextTheme theme = currentTheme();
+    if (m_theme && *m_theme != theme)
+        m_prepared.reset();
+    m_theme = theme;
+
+    const std::optional<QString> value = m_text->value();
+    const bool changed = !m_prepared || *m_prepared != value;
+    const bool fontsReady = FontService::isReady();
+    auto paragraph = std::make_shared<TextParagraph>();
+    std::unique_ptr<RenderBox> node;
+    if (m_text->raw()) {
+        m_prepared = value;
+        paragraph->setStyle(TextPieces::rawStyle(*m_text, theme, fontsReady));
+        paragraph->setPieces({TextPiece{value.value_or(QString()), {}}});
+        auto own = std::make_unique<RenderParagraph>(paragraph, m_text->width());
+        m_node = own.get();
+        node = std::move(own);
+    } else {
+        if (changed) {
+            m_prepared = value;
+            m_runs = TextParser::prepare(value.value_or(QString()));
+            ++m_preparations;
+        }
+        paragraph->setStyle(TextPieces::paragraphStyle(*m_text, theme));
+        paragraph->setPieces(TextPieces::richPieces(*m_text, m_runs, theme, fontsReady));
+        paragraph->setAlign(TextStyles::align(m_text->halign()));
+        paragraph->setOverflow(TextStyles::overflow(m_text->overflow()));
+        auto own = std::make_unique<RenderParagraph>(paragraph);
+        m_node = own.get();
+        node = std::move(own);
+    }
+    m_paragraph = paragraph;
+    ParagraphSelection::makeSelectable(*this, m_text->selectable());
+    if (WidgetModel::isExactly<SpanModel>(m_text->parent()))
+        return node;
+    node = applyConstraints(std::move(node), m_text->constraints());
+    return addMargins(std::move(node), m_text->marginTop(), m_text->marginRight(), m_text->marginBottom(),
+                      m_text->marginLeft());
+}
+
+std::optional<QPointF> paragraphOrigin(const WidgetView& view, const RenderParagraph* node) {
+    if (!node || !node->hasSize())
+        return std::nullopt;
+    // The node's place in the view: the offsets up to the view's own top node.
+    Offset at;
+    const RenderBox* box = node;
+    while (box && box != view.rootNode()) {
+        at = at + box->offset();
+        box = box->parent();
+    }
+    if (!box)
+        return std::nullopt;
+    return QPointF(at.dx, at.dy);
+}
+
+void paintParagraphNode(QPainter& painter, const WidgetView& view, const RenderParagraph* node) {
+    if (const std::optional<QPointF> origin = paragraphOrigin(view, node))
+        node->paragraph().paint(painter, *origin, QSizeF(node->size().width, node->size().height));
+}
+
+void ParagraphSelection::makeSelectable(QWidget& view, bool selectable) {
+    view.setAttribute(Qt::WA_TransparentForMouseEvents, !selectable);
+    view.setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
+    if (selectable)
+        view.setCursor(Qt::IBeamCursor);
+    else
+        view.unsetCursor();
+}
+
+void ParagraphSelection::press(const WidgetView& view, RenderParagraph* node, const QPointF& at) {
+    const std::optional<QPointF> origin = paragraphOrigin(view, node);
+    if (!origin)
+        return;
+    m_anchor = node->paragraph().positionAt(at - *origin);
+    node->paragraph().setSelection(m_anchor, m_anchor);
+}
+
+void ParagraphSelection::drag(const WidgetView& view, RenderParagraph* node, const QPointF& at) {
+    const std::optional<QPointF> origin = paragraphOrigin(view, node);
+    if (!origin)
+        return;
+    node->paragraph().setSelection(m_anchor, node->paragraph().positionAt(at - *origin));
+}
+
+bool ParagraphSelection::key(QKeyEvent* event, RenderParagraph* node) {
+    if (!node)
+        return false;
+    if (event->matches(QKeySequence::Copy)) {
+        if (node->paragraph().hasSelection())
+            QGuiApplication::clipboard()->setText(node->paragraph().selectedText());
+        return true;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        m_anchor = 0;
+        node->paragraph().setSelection(0, int(node->paragraph().visibleText().size()));
+        return true;
+    }
+    return false;
+}
+
+void TextView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_text->selectable())
+        return WidgetView::mousePressEvent(event);
+    m_selection.press(*this, m_node, event->position());
+    update();
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || !m_text->selectable())
+        return WidgetView::mouseMoveEvent(event);
+    m_selection.drag(*this, m_node, event->position());
+    update();
+}
+
+void TextView::keyPressEvent(QKeyEvent* event) {
+    if (m_text->selectable() && m_selection.key(event, m_node)) {
+        update();
+        return;
+    }
+    WidgetView::keyPressEvent(event);
+}
+
+void TextView::paintEvent(QPaintEvent* event) {
+    WidgetView::paintEvent(event);
+    if (!m_paragraph)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintParagraphNode(painter, *this, m_node);
+}
+
+void registerTextViews() {
+    ViewFactory::registerView<TextModel, TextView>();
+    ViewFactory::registerView<SpanModel, SpanView>();
+    ViewFactory::registerView<IconModel, IconView>();
+}
+
+} // namespace vyn

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "eval/text_parser.h"
+#include "widgets/text/text_pieces.h"
+#include "widgets/widget/widget_view.h"
+
+#include <QList>
+#include <QPointF>
+
+class QKeyEvent;
+class QMouseEvent;
+
+#include <memory>
+#include <optional>
+
+namespace vyn {
+
+class RenderParagraph;
+class TextModel;
+class TextParagraph;
+
+/// Mouse and keyboard selection over a paragraph node of a view, with copying to the clipboard.
+class ParagraphSelection final {
+public:
+    /// Starts a selection at `at` (view coordinates).
+    void press(const WidgetView& view, RenderParagraph* node, const QPointF& at);
+    /// Extends the selection to `at`.
+    void drag(const WidgetView& view, RenderParagraph* node, const QPointF& at);
+    /// Copy and select-all; answers whether the key was one of them.
+    bool key(QKeyEvent* event, RenderParagraph* node);
+    /// Lets the view take the mouse and the focus when `selectable`, else lets both pass to what lies
+    /// beneath.
+    static void makeSelectable(QWidget& view, bool selectable);
+
+private:
+    int m_anchor = 0;
+};
+
+/// Shows a text model: raw as one plain text, or rich with its runs (inline style markers and emoji
+/// short codes), its colour, size, weight, decoration, shadow, alignment and overflow. The runs are
+/// prepared again only when the value changed or the theme did.
+class TextView final : public WidgetView {
+public:
+    explicit TextView(std::shared_ptr<TextModel> model, QWidget* parent = nullptr);
+    ~TextView() override;
+
+    /// The runs of the last preparation.
+    const QList<TextValue>& runs() const { return m_runs; }
+    /// How many times the runs were prepared.
+    int preparations() const { return m_preparations; }
+    /// The paragraph of the last build (null when hidden or not built).
+    const TextParagraph* paragraph() const;
+    /// What the text shows at its last layout.
+    QString visibleText() const;
+
+    /// The theme colours and font in use now.
+    static TextTheme currentTheme();
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void waitForFonts();
+
+    ParagraphSelection m_selection;
+
+    std::shared_ptr<TextModel> m_text;
+    // The value the runs were last prepared for; none before the first preparation.
+    std::optional<std::optional<QString>> m_prepared;
+    QList<TextValue> m_runs;
+    int m_preparations = 0;
+    std::optional<TextTheme> m_theme;
+    std::shared_ptr<TextParagraph> m_paragraph;
+    // The paragraph's node in the content of the last build (owned by the render tree).
+    RenderParagraph* m_node = nullptr;
+    bool m_waitingForFonts = false;
+};
+
+/// Where `node` lies in `view` (none when it is not laid out there).
+std::optional<QPointF> paragraphOrigin(const WidgetView& view, const RenderParagraph* node);
+
+/// Paints the paragraph node that lies inside `view`'s render tree at its place (nothing when the node
+/// has not been laid out or does not belong to the view).
+void paintParagraphNode(QPainter& painter, const WidgetView& view, const RenderParagraph* node);
+
+/// Registers the views of the text, span and icon models with the view factory.
+void registerTextViews();
+
+} // namespace vyn

@@ -1,0 +1,358 @@
+// Offscreen views of texts, spans and icons: pages are built from markup, their views shown in a
+// window, and the tests look at what the window shows.
+
+#include "text_fixture.h"
+
+#include "observable/icon.h"
+#include "views/frame_scheduler.h"
+#include "views/view_factory.h"
+#include "views/view_theme.h"
+#include "views/view_window.h"
+#include "widgets/icon/icon_model.h"
+#include "widgets/icon/icon_view.h"
+#include "widgets/span/span_model.h"
+#include "widgets/span/span_view.h"
+#include "widgets/text/font_service.h"
+#include "widgets/text/text_model.h"
+#include "widgets/text/text_paragraph.h"
+#include "widgets/text/text_view.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QImage>
+
+namespace vyn {
+namespace {
+
+// Pixels of `image` within `area` close to `color` (ignoring the faint ones).
+int inkOf(const QImage& image, const QColor& color, QRect area = {}, int tolerance = 90) {
+    if (area.isNull())
+        area = image.rect();
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y) {
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                    std::abs(c.blue() - color.blue()) <=
+                tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// Pixels that are not the white background.
+int anyInk(const QImage& image, QRect area = {}) {
+    if (area.isNull())
+        area = image.rect();
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            if (image.pixelColor(x, y).lightness() < 200)
+                ++count;
+    return count;
+}
+
+class TextViewTest : public test::TextModelTestBase {
+protected:
+    void SetUp() override {
+        TextModelTestBase::SetUp();
+        registerTextViews();
+        FontService::whenReady({});
+        for (int i = 0; i < 10 && !FontService::isReady(); ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(FontService::isReady());
+    }
+    void TearDown() override {
+        m_window.reset();
+        TextModelTestBase::TearDown();
+    }
+
+    /// Shows the first child of a page built from `body` alone in a window of `size`.
+    template <class V>
+    V* show(const QString& body, QSize size = QSize(300, 80), const QStringList& keys = {}) {
+        const auto p = page(QStringLiteral("<VYN>") + body + QStringLiteral("</VYN>"), keys);
+        if (p->children().empty())
+            return nullptr;
+        m_window = std::make_unique<ViewWindow>();
+        m_window->resize(size);
+        auto* view = ViewFactory::create(p->children().front(), m_window.get());
+        m_window->setRootView(view);
+        frame();
+        return dynamic_cast<V*>(view);
+    }
+
+    void frame() {
+        QCoreApplication::processEvents();
+        FrameScheduler::instance().pumpFrame();
+    }
+
+    /// What the window shows, on white.
+    QImage shot() {
+        frame();
+        QImage image(m_window->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        m_window->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+
+    std::unique_ptr<ViewWindow> m_window;
+};
+
+TEST_F(TextViewTest, RichTextShowsItsRunsInItsColour) {
+    auto* view = show<TextView>(QStringLiteral(R"(<TEXT color="#FF0000" size="24">**Hello** world</TEXT>)"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->runs(), (QList<TextValue>{{{QStringLiteral("bold")}, QStringLiteral("Hello")},
+                                              {{}, QStringLiteral(" world")}}));
+    EXPECT_EQ(view->visibleText(), QStringLiteral("Hello world"));
+    const QImage image = shot();
+    EXPECT_GT(inkOf(image, Qt::red), 40);
+    EXPECT_EQ(inkOf(image, Qt::blue), 0);
+}
+
+TEST_F(TextViewTest, EllipsisCutsALongTextAndWrapKeepsIt) {
+    const QString words =
+        QStringLiteral("a sentence far too long to fit into the narrow window it is shown in");
+    auto* cut =
+        show<TextView>(QStringLiteral(R"(<TEXT overflow="ellipses">%1</TEXT>)").arg(words), QSize(120, 80));
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(cut->visibleText().endsWith(QChar(0x2026))) << cut->visibleText().toStdString();
+    EXPECT_EQ(cut->paragraph()->lineCount(), 1);
+
+    auto* wrapped =
+        show<TextView>(QStringLiteral(R"(<TEXT overflow="wrap">%1</TEXT>)").arg(words), QSize(120, 300));
+    ASSERT_TRUE(wrapped);
+    EXPECT_EQ(wrapped->visibleText(), words);
+    EXPECT_GT(wrapped->paragraph()->lineCount(), 2);
+}
+
+struct AlignCase {
+    const char* halign;
+    // Which third of the window holds the ink: 0 left, 1 middle, 2 right.
+    int third;
+};
+
+class TextAlignViewTest : public TextViewTest, public ::testing::WithParamInterface<AlignCase> {};
+
+TEST_P(TextAlignViewTest, TheInkSitsWhereTheAlignmentPutsIt) {
+    const QString halign = QString::fromLatin1(GetParam().halign);
+    const QString attribute = halign.isEmpty() ? QString() : QStringLiteral(R"( halign="%1")").arg(halign);
+    ASSERT_TRUE(
+        show<TextView>(QStringLiteral(R"(<TEXT%1 color="black">III</TEXT>)").arg(attribute), QSize(300, 40)));
+    const QImage image = shot();
+    for (int third = 0; third < 3; ++third) {
+        const int ink = anyInk(image, QRect(third * 100, 0, 100, 40));
+        if (third == GetParam().third)
+            EXPECT_GT(ink, 5) << "third " << third;
+        else
+            EXPECT_EQ(ink, 0) << "third " << third;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, TextAlignViewTest,
+                         ::testing::Values(AlignCase{"", 0}, AlignCase{"left", 0}, AlignCase{"center", 1},
+                                           AlignCase{"END", 2}, AlignCase{"right", 2}));
+
+TEST_F(TextViewTest, AShadowShowsOnlyWithAnElevation) {
+    ASSERT_TRUE(
+        show<TextView>(QStringLiteral(R"(<TEXT color="black" size="30" shadowcolor="#0000FF">MMM</TEXT>)")));
+    EXPECT_EQ(inkOf(shot(), Qt::blue), 0);
+    ASSERT_TRUE(show<TextView>(
+        QStringLiteral(R"(<TEXT color="black" size="30" shadowcolor="#0000FF" elevation="4">MMM</TEXT>)")));
+    EXPECT_GT(inkOf(shot(), Qt::blue), 20);
+}
+
+TEST_F(TextViewTest, SizeAndStyleSetTheHeight) {
+    auto* plain = show<TextView>(QStringLiteral("<TEXT>Hg</TEXT>"));
+    ASSERT_TRUE(plain);
+    const double bodyHeight = plain->paragraph()->size().height();
+    auto* big = show<TextView>(QStringLiteral(R"(<TEXT size="40">Hg</TEXT>)"));
+    ASSERT_TRUE(big);
+    EXPECT_GT(big->paragraph()->size().height(), bodyHeight * 2);
+    auto* headline = show<TextView>(QStringLiteral(R"(<TEXT style="H1">Hg</TEXT>)"), QSize(300, 120));
+    ASSERT_TRUE(headline);
+    EXPECT_GT(headline->paragraph()->size().height(), bodyHeight * 3);
+    auto* caption = show<TextView>(QStringLiteral(R"(<TEXT style="Caption">Hg</TEXT>)"));
+    ASSERT_TRUE(caption);
+    EXPECT_LT(caption->paragraph()->size().height(), bodyHeight);
+}
+
+TEST_F(TextViewTest, APercentageSizeFollowsTheSpaceTheTextIsGiven) {
+    auto* view = show<TextView>(QStringLiteral(R"(<TEXT size="20%">Hg</TEXT>)"), QSize(300, 200));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(static_cast<TextModel*>(view->model())->size(), 60);
+    const double height = view->paragraph()->contentHeight();
+    m_window->resize(150, 100);
+    frame();
+    EXPECT_EQ(static_cast<TextModel*>(view->model())->size(), 30);
+    EXPECT_LT(view->paragraph()->contentHeight(), height);
+}
+
+TEST_F(TextViewTest, ARawTextShowsItsValueAsWritten) {
+    auto* raw =
+        show<TextView>(QStringLiteral(R"(<TEXT raw="true" color="#FF0000" value="**a** \n :coffee:"/>)"));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->visibleText(), QStringLiteral("**a** \\n :coffee:"));
+    EXPECT_EQ(inkOf(shot(), Qt::red), 0) << "a raw text ignores its colour";
+
+    auto* rich = show<TextView>(QStringLiteral(R"(<TEXT value="one\ntwo"/>)"), QSize(300, 120));
+    ASSERT_TRUE(rich);
+    EXPECT_EQ(rich->visibleText(), QStringLiteral("one\ntwo"));
+    EXPECT_EQ(rich->paragraph()->lineCount(), 2);
+}
+
+TEST_F(TextViewTest, RunsArePreparedAgainOnlyWhenTheValueChanges) {
+    auto* view = show<TextView>(QStringLiteral(R"(<TEXT id="t" value="*a* b"/>)"));
+    ASSERT_TRUE(view);
+    auto* model = static_cast<TextModel*>(view->model());
+    EXPECT_EQ(view->preparations(), 1);
+    model->setBold(Value(true));
+    frame();
+    EXPECT_GE(view->buildCount(), 2);
+    EXPECT_EQ(view->preparations(), 1) << "same value, same runs";
+    model->setValue(Value(QStringLiteral("**c**")));
+    frame();
+    EXPECT_EQ(view->preparations(), 2);
+    EXPECT_EQ(view->runs(), (QList<TextValue>{{{QStringLiteral("bold")}, QStringLiteral("c")}}));
+}
+
+TEST_F(TextViewTest, AnUnknownFamilyDrawsInTheThemeFontWithAWarning) {
+    auto* view =
+        show<TextView>(QStringLiteral(R"(<TEXT font="No Such Family 42" color="black">shown</TEXT>)"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->visibleText(), QStringLiteral("shown"));
+    EXPECT_GT(anyInk(shot()), 10);
+    EXPECT_TRUE(log->entries.filter(QStringLiteral("No Such Family 42")).size() == 1)
+        << log->entries.join('\n').toStdString();
+    EXPECT_TRUE(log->entries.filter(QStringLiteral("warning")).size() >= 1);
+}
+
+TEST_F(TextViewTest, ASelectableTextCanBeSelectedAndCopied) {
+    auto* plain = show<TextView>(QStringLiteral("<TEXT>not selectable</TEXT>"));
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks pass to what lies beneath";
+
+    auto* view =
+        show<TextView>(QStringLiteral(R"(<TEXT selectable="true" size="20">copy me</TEXT>)"), QSize(300, 40));
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->testAttribute(Qt::WA_TransparentForMouseEvents));
+    m_window->show();
+    const int right = int(view->paragraph()->size().width()) + 5;
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(1, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(right, 10), view->mapToGlobal(QPointF(right, 10)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(right, 10));
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(view, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copy me"));
+}
+
+TEST_F(TextViewTest, AHiddenTextDrawsNothing) {
+    ASSERT_TRUE(
+        show<TextView>(QStringLiteral(R"(<TEXT visible="false" color="black" size="30">MMM</TEXT>)")));
+    EXPECT_EQ(anyInk(shot()), 0);
+}
+
+TEST_F(TextViewTest, CodeRunsHaveTheirBackground) {
+    auto* view = show<TextView>(QStringLiteral("<TEXT size=\"24\">```code```</TEXT>"));
+    ASSERT_TRUE(view);
+    const QColor background = ViewTheme::color(QStringLiteral("surfacevariant"));
+    EXPECT_GT(inkOf(shot(), background, {}, 20), 50);
+}
+
+TEST_F(TextViewTest, ASpanJoinsItsTextsWithOneSpace) {
+    auto* view = show<SpanView>(QStringLiteral(
+        R"(<SPAN><TEXT>Hello</TEXT><ICON icon="home"/><TEXT color="#FF0000" size="24">**world**</TEXT></SPAN>)"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->visibleText(), QStringLiteral("Hello world"));
+    const auto* span = static_cast<SpanModel*>(view->model());
+    const auto texts = span->texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_FALSE(texts[0]->leadingSpace());
+    EXPECT_TRUE(texts[1]->leadingSpace());
+    EXPECT_GT(inkOf(shot(), Qt::red), 20);
+
+    // A change of a child text reaches the span.
+    texts[0]->setValue(Value(QStringLiteral("Goodbye")));
+    frame();
+    EXPECT_EQ(view->visibleText(), QStringLiteral("Goodbye world"));
+}
+
+TEST_F(TextViewTest, ASpanKnowsOnlyEllipses) {
+    const QString texts =
+        QStringLiteral("<TEXT>a long sentence that will not fit</TEXT><TEXT>in the window</TEXT>");
+    auto* visible =
+        show<SpanView>(QStringLiteral(R"(<SPAN overflow="ellipsis">%1</SPAN>)").arg(texts), QSize(100, 200));
+    ASSERT_TRUE(visible);
+    EXPECT_FALSE(visible->visibleText().endsWith(QChar(0x2026)));
+    auto* cut =
+        show<SpanView>(QStringLiteral(R"(<SPAN overflow="ellipses">%1</SPAN>)").arg(texts), QSize(100, 200));
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(cut->visibleText().endsWith(QChar(0x2026)));
+
+    auto* empty = show<SpanView>(QStringLiteral(R"(<SPAN value="not shown"/>)"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->visibleText(), QString());
+}
+
+class IconViewTest : public TextViewTest {
+protected:
+    void SetUp() override {
+        TextViewTest::SetUp();
+        IconTable::load();
+        for (int i = 0; i < 100 && IconTable::state() != IconTable::State::Loaded; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(IconTable::state(), IconTable::State::Loaded);
+    }
+};
+
+TEST_F(IconViewTest, AnIconByNameInItsSizeAndColour) {
+    ASSERT_TRUE(
+        show<IconView>(QStringLiteral(R"(<ICON icon="Home" size="48" color="#FF0000"/>)"), QSize(48, 48)));
+    const QImage image = shot();
+    EXPECT_GT(inkOf(image, Qt::red), 200);
+
+    ASSERT_TRUE(show<IconView>(QStringLiteral(R"(<ICON icon="no_such_icon" size="48" color="#FF0000"/>)"),
+                               QSize(48, 48)));
+    EXPECT_EQ(inkOf(shot(), Qt::red), 0);
+}
+
+TEST_F(IconViewTest, OpacityWithoutAColourFadesTheThemeColour) {
+    auto* view = show<IconView>(QStringLiteral(R"(<ICON icon="home" opacity="0.5"/>)"), QSize(24, 24));
+    ASSERT_TRUE(view);
+    QColor expected = ViewTheme::color(QStringLiteral("inversesurface"));
+    expected.setAlphaF(0.5f);
+    EXPECT_EQ(view->glyphColor(), expected);
+}
+
+TEST_F(IconViewTest, RotationTurnsTheGlyphClockwise) {
+    // An upward arrow turned a quarter clockwise looks like the forward arrow.
+    ASSERT_TRUE(
+        show<IconView>(QStringLiteral(R"(<ICON icon="arrow_upward" size="48" rotation="90" color="black"/>)"),
+                       QSize(48, 48)));
+    const QImage turned = shot();
+    ASSERT_TRUE(show<IconView>(QStringLiteral(R"(<ICON icon="arrow_forward" size="48" color="black"/>)"),
+                               QSize(48, 48)));
+    const QImage forward = shot();
+    ASSERT_TRUE(show<IconView>(QStringLiteral(R"(<ICON icon="arrow_upward" size="48" color="black"/>)"),
+                               QSize(48, 48)));
+    const QImage upward = shot();
+    int sameAsForward = 0;
+    int sameAsUpward = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            const bool ink = turned.pixelColor(x, y).lightness() < 128;
+            sameAsForward += ink == (forward.pixelColor(x, y).lightness() < 128);
+            sameAsUpward += ink == (upward.pixelColor(x, y).lightness() < 128);
+        }
+    }
+    EXPECT_GT(sameAsForward, 48 * 48 * 95 / 100);
+    EXPECT_LT(sameAsUpward, sameAsForward);
+}
+
+} // namespace
+} // namespace vyn
