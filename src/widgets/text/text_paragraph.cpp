@@ -109,6 +109,75 @@ Qt::Alignment alignmentOf(TextAlign align) {
     return Qt::AlignLeading;
 }
 
+// Three passes of a box blur of about a third of the radius each come close to a Gaussian blur.
+void boxBlur(QImage& image, int radius) {
+    if (radius < 1)
+        return;
+    const int width = image.width();
+    const int height = image.height();
+    std::vector<quint32> line(size_t(std::max(width, height)));
+    const auto pass = [&](bool horizontal) {
+        const int count = horizontal ? height : width;
+        const int length = horizontal ? width : height;
+        for (int i = 0; i < count; ++i) {
+            const auto at = [&](int j) -> QRgb& {
+                return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(i))[j]
+                                  : reinterpret_cast<QRgb*>(image.scanLine(j))[i];
+            };
+            for (int j = 0; j < length; ++j)
+                line[size_t(j)] = at(j);
+            int sums[4] = {0, 0, 0, 0};
+            const auto add = [&](int j, int sign) {
+                if (j < 0 || j >= length)
+                    return;
+                const QRgb c = line[size_t(j)];
+                sums[0] += sign * qAlpha(c);
+                sums[1] += sign * qRed(c);
+                sums[2] += sign * qGreen(c);
+                sums[3] += sign * qBlue(c);
+            };
+            for (int j = -radius; j <= radius; ++j)
+                add(j, 1);
+            const int window = 2 * radius + 1;
+            for (int j = 0; j < length; ++j) {
+                at(j) = qRgba(sums[1] / window, sums[2] / window, sums[3] / window, sums[0] / window);
+                add(j - radius, -1);
+                add(j + radius + 1, 1);
+            }
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        pass(true);
+        pass(false);
+    }
+}
+
+// Draws a shadow's lines at `at`, blurred by `blur` logical pixels.
+void drawShadow(QPainter& painter, const QTextLayout& layout, const QPointF& at, double blur) {
+    if (blur < 0.5) {
+        layout.draw(&painter, at);
+        return;
+    }
+    const QRectF bounds = layout.boundingRect();
+    const double margin = std::ceil(blur * 2);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSizeF logical(bounds.width() + 2 * margin, bounds.height() + 2 * margin);
+    if (logical.width() * logical.height() * ratio * ratio > 16e6) {
+        layout.draw(&painter, at);
+        return;
+    }
+    QImage image((logical * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHints(painter.renderHints());
+        layout.draw(&p, QPointF(margin - bounds.x(), margin - bounds.y()));
+    }
+    boxBlur(image, int(std::lround(blur * ratio / 3)));
+    painter.drawImage(at + bounds.topLeft() - QPointF(margin, margin), image);
+}
+
 } // namespace
 
 TextPieceStyle TextPieceStyle::over(const TextPieceStyle& base) const {
@@ -136,7 +205,12 @@ struct TextParagraph::Built {
     QTextLayout layout;
     QList<QTextLayout::FormatRange> formats;
     // The shadow of each piece that has one, over its range.
-    std::vector<std::pair<std::unique_ptr<QTextLayout>, QPointF>> shadowLayouts;
+    struct ShadowLayout {
+        std::unique_ptr<QTextLayout> layout;
+        QPointF offset;
+        double blur = 0;
+    };
+    std::vector<ShadowLayout> shadowLayouts;
     double width = 0;
     double height = 0;
     double naturalWidth = 0;
@@ -301,7 +375,7 @@ std::unique_ptr<TextParagraph::Built> TextParagraph::build(double width, bool on
         }
         auto layout = std::make_unique<QTextLayout>();
         layOutInto(*layout, text, ranges);
-        built->shadowLayouts.emplace_back(std::move(layout), QPointF(shadow.dx, shadow.dy));
+        built->shadowLayouts.push_back({std::move(layout), QPointF(shadow.dx, shadow.dy), shadow.blur});
     }
     built->width = width;
     return built;
@@ -391,8 +465,8 @@ void TextParagraph::paint(QPainter& painter, const QPointF& origin, const QSizeF
     if (!m_built)
         return;
     const auto drawText = [this](QPainter& p, const QPointF& at) {
-        for (const auto& [layout, offset] : m_built->shadowLayouts)
-            layout->draw(&p, at + offset);
+        for (const Built::ShadowLayout& shadow : m_built->shadowLayouts)
+            drawShadow(p, *shadow.layout, at + shadow.offset, shadow.blur);
         QList<QTextLayout::FormatRange> selections;
         if (hasSelection()) {
             QTextLayout::FormatRange selected{m_selectionStart, m_selectionEnd - m_selectionStart, {}};

@@ -3,6 +3,7 @@
 #include "observable/color.h"
 #include "observable/observable.h"
 #include "widgets/text/text_model.h"
+#include "widgets/theme/theme_model.h"
 
 namespace vyn {
 namespace {
@@ -145,6 +146,18 @@ TEST_F(TextModelTest, ChangesOfBoundAttributesReachTheViews) {
     EXPECT_TRUE(text->bold());
     EXPECT_FALSE(recorder.changes.isEmpty());
     text->removeListener(&recorder);
+}
+
+TEST_F(TextModelTest, TheThemeFontComesFromTheApplicationTheme) {
+    const auto theme = ThemeModel::createApplicationTheme(nullptr);
+    theme->setFont(Value(QStringLiteral("Inconsolata")));
+    const TextModel* text = first<TextModel>(QStringLiteral("<TEXT>x</TEXT>"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->font(), QStringLiteral("Inconsolata"));
+    const TextModel* own = first<TextModel>(QStringLiteral(R"(<TEXT font="Roboto">x</TEXT>)"));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->font(), QStringLiteral("Roboto"));
+    theme->dispose();
 }
 
 TEST_F(TextModelTest, CaptionsBuiltByCode) {

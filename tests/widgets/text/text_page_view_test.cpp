@@ -157,12 +157,26 @@ INSTANTIATE_TEST_SUITE_P(Words, TextAlignViewTest,
                                            AlignCase{"END", 2}, AlignCase{"right", 2}));
 
 TEST_F(TextViewTest, AShadowShowsOnlyWithAnElevation) {
+    // Pixels tinted blue: the blurred shadow is lighter than its colour.
+    const auto bluish = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).blue() - image.pixelColor(x, y).red() > 40;
+        return count;
+    };
     ASSERT_TRUE(
         show<TextView>(QStringLiteral(R"(<TEXT color="black" size="30" shadowcolor="#0000FF">MMM</TEXT>)")));
-    EXPECT_EQ(inkOf(shot(), Qt::blue), 0);
+    EXPECT_EQ(bluish(shot()), 0);
     ASSERT_TRUE(show<TextView>(
         QStringLiteral(R"(<TEXT color="black" size="30" shadowcolor="#0000FF" elevation="4">MMM</TEXT>)")));
-    EXPECT_GT(inkOf(shot(), Qt::blue), 20);
+    const int blurred = bluish(shot());
+    EXPECT_GT(blurred, 20);
+    ASSERT_TRUE(show<TextView>(
+        QStringLiteral(R"(<TEXT color="black" size="30" shadowcolor="#0000FF" elevation="0.1">MMM</TEXT>)")));
+    const int sharp = bluish(shot());
+    EXPECT_GT(sharp, 20);
+    EXPECT_GT(blurred, sharp) << "a blur spreads the shadow";
 }
 
 TEST_F(TextViewTest, SizeAndStyleSetTheHeight) {
