@@ -1,0 +1,293 @@
+#include "postmaster/post_master.h"
+
+#include "datasources/http/http_client.h"
+#include "helper/clock.h"
+#include "helper/log.h"
+#include "observable/binding.h"
+#include "observable/observables/boolean_observable.h"
+#include "observable/observables/integer_observable.h"
+#include "observable/scope.h"
+#include "phrase/phrases.h"
+#include "platform/connectivity.h"
+#include "store/records.h"
+
+namespace vyn {
+
+namespace {
+
+const QString kCaller = QStringLiteral("PostMaster");
+
+PostMaster*& installed() {
+    static PostMaster* postMaster = nullptr;
+    return postMaster;
+}
+
+QString where(Post::Status status) {
+    return QStringLiteral("{status} == ") + QString::number(int(status));
+}
+
+/// The post with some fields changed, ready to be written back.
+std::optional<Post> changed(const Post& post, std::initializer_list<std::pair<Post::Fields, Value>> fields) {
+    Value record = post.record().deepCopy();
+    for (const auto& [field, value] : fields)
+        record.asMap().insert(Post::fieldName(field), value);
+    return Post::fromRecord(record);
+}
+
+bool write(const std::optional<Post>& post) {
+    return post && post->insert();
+}
+
+Value field(const Post& post, Post::Fields name) {
+    return post.record().asMap().value(Post::fieldName(name));
+}
+
+/// Sends the post with the method it was queued with; POST for a method this client does not know.
+QCoro::Task<HttpResponse> send(const Post& post) {
+    const QString url = post.url();
+    const std::optional<QString> body = field(post, Post::Fields::body).text().value_or(QString());
+    std::optional<HeaderMap> headers;
+    if (const auto list = post.headers()) {
+        headers.emplace();
+        for (const auto& [name, value] : *list)
+            headers->insert(name, value);
+    }
+    const QString method = field(post, Post::Fields::method).text().value_or(QString()).trimmed().toLower();
+    if (method == QLatin1String("get"))
+        co_return co_await Http::get(url, headers);
+    if (method == QLatin1String("put"))
+        co_return co_await Http::put(url, body, headers);
+    if (method == QLatin1String("patch"))
+        co_return co_await Http::patch(url, body, headers);
+    if (method == QLatin1String("delete"))
+        co_return co_await Http::del(url, headers);
+    co_return co_await Http::post(url, body, headers);
+}
+
+} // namespace
+
+PostMaster::PostMaster() = default;
+
+PostMaster::~PostMaster() {
+    *m_alive = false;
+    QObject::disconnect(m_connectivityConnection);
+    if (installed() == this)
+        installed() = nullptr;
+}
+
+PostMaster& PostMaster::instance() {
+    if (PostMaster* p = installed())
+        return *p;
+    static PostMaster own;
+    return own;
+}
+
+void PostMaster::setInstance(PostMaster* postMaster) {
+    installed() = postMaster;
+}
+
+void PostMaster::setStatusScope(std::shared_ptr<Scope> scope, Listener listener) {
+    m_scope = scope;
+    m_listener = std::move(listener);
+}
+
+void PostMaster::setConnectivity(Connectivity* connectivity) {
+    QObject::disconnect(m_connectivityConnection);
+    m_connectivity = connectivity;
+    if (!connectivity)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    auto wasConnected = std::make_shared<bool>(connectivity->isConnected());
+    m_connectivityConnection = QObject::connect(connectivity, &Connectivity::connectedChanged, connectivity,
+                                                [this, alive, wasConnected](bool on) {
+                                                    // Posts that waited for the connection go as soon as it
+                                                    // is back, not a minute later.
+                                                    const bool returned = on && !*wasConnected;
+                                                    *wasConnected = on;
+                                                    if (returned && alive.lock())
+                                                        start();
+                                                });
+}
+
+void PostMaster::setToaster(std::function<void(const QString&)> toaster) {
+    m_toaster = std::move(toaster);
+}
+
+QCoro::Task<bool> PostMaster::start() {
+    return post();
+}
+
+void PostMaster::stop() {
+    if (m_timer)
+        m_timer->cancel();
+    m_timer.reset();
+}
+
+bool PostMaster::isConnected() const {
+    return !m_connectivity || m_connectivity->isConnected();
+}
+
+bool PostMaster::timerArmed() const {
+    return m_timer && m_timer->isActive();
+}
+
+bool PostMaster::busy() const {
+    return value("busy").isBool() && value("busy").toBool();
+}
+
+bool PostMaster::alert() const {
+    return value("alert").isBool() && value("alert").toBool();
+}
+
+qint64 PostMaster::pending() const {
+    const Value v = value("pending");
+    return v.isInt() ? v.toInt() : 0;
+}
+
+qint64 PostMaster::errors() const {
+    const Value v = value("errors");
+    return v.isInt() ? v.toInt() : 0;
+}
+
+void PostMaster::recount() {
+    qint64 pendingCount = 0;
+    for (const Post& post : Post::query(where(Post::Pending)))
+        if (!m_sentUnrecorded.contains(post.key()))
+            ++pendingCount;
+    setValue("pending", Value(pendingCount));
+    setValue("errors", Value(qint64(Post::query(where(Post::Error)).size())));
+}
+
+bool PostMaster::postable(const Post& post) const {
+    return isConnected() && formPostable(post.formKey().value_or(QString()));
+}
+
+bool PostMaster::formPostable(const QString& formKey) {
+    QSet<QString> seen;
+    QString key = formKey;
+    while (!key.isEmpty()) {
+        // A chain of parents that comes back on itself never completes.
+        if (seen.contains(key))
+            return false;
+        seen.insert(key);
+        const std::optional<Form> form = Form::find(key);
+        if (!form)
+            return true;
+        if (!form->complete())
+            return false;
+        key = form->parent().value_or(QString());
+    }
+    return true;
+}
+
+QCoro::Task<bool> PostMaster::post() {
+    if (m_busy)
+        co_return true;
+    m_busy = true;
+    setValue("busy", Value(true));
+    stop();
+    const std::weak_ptr<bool> alive = m_alive;
+    co_await work();
+    if (!alive.lock())
+        co_return true;
+    m_timer = Clock::instance().singleShot(kIntervalMs, [this, alive] {
+        if (alive.lock())
+            start();
+    });
+    m_busy = false;
+    setValue("busy", Value(false));
+    co_return true;
+}
+
+QCoro::Task<> PostMaster::work() {
+    const std::weak_ptr<bool> alive = m_alive;
+    if (!m_started) {
+        m_started = true;
+        if (m_toaster)
+            m_toaster(Phrases::instance().postmasterPhrase001());
+    }
+    const std::vector<Post> posts = Post::query(where(Post::Pending));
+    setValue("pending", Value(qint64(posts.size())));
+    setValue("errors", Value(qint64(Post::query(where(Post::Error)).size())));
+    if (!posts.empty() && m_toaster)
+        m_toaster(Phrases::instance().postmasterPhrase002().replace(QStringLiteral("{jobs}"),
+                                                                    QString::number(posts.size())));
+    setValue("alert", Value(false));
+    qint64 unsent = qint64(posts.size());
+
+    for (const Post& queued : posts) {
+        const QString key = queued.key();
+        if (m_sentUnrecorded.contains(key)) {
+            // The server has it already: only its status is still to be written.
+            if (write(changed(queued, {{Post::Fields::status, Value(qint64(Post::Complete))}})))
+                m_sentUnrecorded.remove(key);
+            --unsent;
+            continue;
+        }
+        if (!postable(queued))
+            continue;
+        setValue("pending", Value(unsent));
+        const qint64 attempts = queued.attempts().value_or(0) + 1;
+        if (queued.url().trimmed().isEmpty()) {
+            // Nothing can ever send it: it goes among the errors instead of holding the queue.
+            Log::warning(QStringLiteral("Post ") + key + QStringLiteral(" has no URL"), kCaller);
+            write(changed(queued, {{Post::Fields::status, Value(qint64(Post::Error))},
+                                   {Post::Fields::attempts, Value(attempts)},
+                                   {Post::Fields::info, Value(QStringLiteral("No URL"))}}));
+            setValue("alert", Value(true));
+            --unsent;
+            continue;
+        }
+        const HttpResponse response = co_await send(queued);
+        if (!alive.lock())
+            co_return;
+        if (response.statusCode == 200) {
+            --unsent;
+            if (!write(changed(queued, {{Post::Fields::status, Value(qint64(Post::Complete))},
+                                        {Post::Fields::attempts, Value(attempts)}}))) {
+                m_sentUnrecorded.insert(key);
+                Log::error(QStringLiteral("Post ") + key +
+                               QStringLiteral(" was sent but its status could not be stored; it is not "
+                                              "sent again"),
+                           kCaller);
+            }
+            continue;
+        }
+        const std::optional<QString> message = response.statusMessage;
+        std::optional<Post> failed =
+            attempts > kMaxAttempts
+                ? changed(queued, {{Post::Fields::status, Value(qint64(Post::Error))},
+                                   {Post::Fields::attempts, Value(attempts)},
+                                   {Post::Fields::info, message ? Value(*message) : Value()}})
+                : changed(queued, {{Post::Fields::attempts, Value(attempts)},
+                                   {Post::Fields::info, message ? Value(*message) : Value()}});
+        setValue("alert", Value(true));
+        write(failed);
+    }
+    setValue("pending", Value(unsent));
+}
+
+void PostMaster::setValue(const char* property, const Value& value) {
+    m_values.insert(QLatin1String(property), value);
+    const std::shared_ptr<Scope> scope = m_scope.lock();
+    if (!scope)
+        return;
+    const QString key = Binding::toKey(QLatin1String(kSource), QLatin1String(property));
+    if (const Observable::Ptr existing = scope->observable(key)) {
+        existing->set(value);
+        return;
+    }
+    Observable::Options options;
+    options.scope = scope;
+    options.listener = m_listener;
+    if (value.isBool())
+        BooleanObservable::create(key, value, options);
+    else
+        IntegerObservable::create(key, value, options);
+}
+
+Value PostMaster::value(const char* property) const {
+    return m_values.value(QLatin1String(property));
+}
+
+} // namespace vyn

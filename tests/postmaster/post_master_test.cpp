@@ -1,0 +1,347 @@
+#include "postmaster/post_master.h"
+
+#include "datasources/http/http_client.h"
+#include "observable/scope.h"
+#include "platform/connectivity.h"
+#include "store/records.h"
+#include "store/store_fixture.h"
+#include "support/fake_clock.h"
+#include "support/http_server.h"
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vyn;
+using namespace vyn::test;
+
+namespace {
+
+class PostMasterTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        m_previousSession = Http::setSession(nullptr);
+        server.script(QStringLiteral("/ok"), test::HttpResponse::text("fine"));
+        server.script(QStringLiteral("/broken"), test::HttpResponse::error(500));
+        server.script(QStringLiteral("/created"), test::HttpResponse::text("made", 201));
+        postMaster.setStatusScope(systemScope);
+        postMaster.setToaster([this](const QString& text) { toasts << text; });
+        postMaster.setConnectivity(&connectivity);
+    }
+    void TearDown() override {
+        Http::setSession(m_previousSession);
+        StoreTest::TearDown();
+    }
+
+    QString url(const QString& path) const { return server.url(path).toString(); }
+
+    /// Queues a post as a source in background mode does.
+    Post queue(const QString& path, const QString& method = QStringLiteral("POST"),
+               std::optional<QString> formKey = {}, qint64 attempts = 0) {
+        Post::Init init;
+        init.formKey = std::move(formKey);
+        init.status = Post::Pending;
+        init.date = clock.nowMicros() / 1000;
+        init.attempts = attempts;
+        init.method = method;
+        init.url = path.isEmpty() ? QString() : url(path);
+        init.body = QStringLiteral("{\"n\":1}");
+        init.headers = std::vector<std::pair<QString, QString>>{{"X-Test", "yes"}};
+        Post post(std::move(init));
+        EXPECT_TRUE(post.insert());
+        return post;
+    }
+
+    /// Runs one pass to its end.
+    bool pass() {
+        auto done = std::make_shared<bool>(false);
+        [](PostMaster& pm, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            co_await pm.start();
+            *flag = true;
+        }(postMaster, done);
+        return HttpServer::waitUntil([done] { return *done; });
+    }
+
+    Post stored(const QString& key) {
+        for (const Post& post : Post::query())
+            if (post.key() == key)
+                return post;
+        ADD_FAILURE() << "no post " << key.toStdString();
+        return Post(Post::Init{});
+    }
+    static Value fieldOf(const Post& post, Post::Fields field) {
+        return post.record().asMap().value(Post::fieldName(field));
+    }
+
+    FakeClock clock;
+    HttpServer server;
+    FakeConnectivity connectivity{true};
+    std::shared_ptr<Scope> systemScope = Scope::create(QStringLiteral("SYSTEM"));
+    PostMaster postMaster;
+    QStringList toasts;
+
+private:
+    std::shared_ptr<IHttpSession> m_previousSession;
+};
+
+// --- sending ---------------------------------------------------------------------------------------
+
+class PostMethodTest : public PostMasterTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PostMethodTest, AQueuedPostIsSentWithItsStoredMethod) {
+    const Post post = queue(QStringLiteral("/ok"), QString::fromLatin1(GetParam()));
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(server.requests().size(), 1);
+    const HttpRequest& request = server.requests().first();
+    EXPECT_EQ(request.method, QByteArray(GetParam()).toUpper());
+    EXPECT_EQ(request.header("X-Test"), "yes");
+    if (request.method != "GET" && request.method != "DELETE")
+        EXPECT_EQ(request.body, "{\"n\":1}");
+    const Post sent = stored(post.key());
+    EXPECT_EQ(sent.status(), Post::Complete);
+    EXPECT_EQ(sent.attempts(), 1);
+    EXPECT_EQ(postMaster.pending(), 0);
+    EXPECT_FALSE(postMaster.alert());
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, PostMethodTest, ::testing::Values("POST", "GET", "PUT", "DELETE", "patch"));
+
+TEST_F(PostMasterTest, AnUnknownMethodIsSentAsAPost) {
+    queue(QStringLiteral("/ok"), QStringLiteral("BREW"));
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().method, "POST");
+}
+
+TEST_F(PostMasterTest, WithNothingPendingAPassSendsNothingAndShowsOnlyTheStartToast) {
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Background posting service started")});
+    EXPECT_EQ(postMaster.pending(), 0);
+    EXPECT_EQ(postMaster.errors(), 0);
+}
+
+TEST_F(PostMasterTest, ThePendingCountIsToastedAndShownInTheSystemScope) {
+    queue(QStringLiteral("/broken"));
+    queue(QStringLiteral("/broken"));
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(toasts.last(), QStringLiteral("There are 2 pending posts"));
+    const auto pending = systemScope->observable(QStringLiteral("postmaster.pending"));
+    const auto alert = systemScope->observable(QStringLiteral("postmaster.alert"));
+    const auto busy = systemScope->observable(QStringLiteral("postmaster.busy"));
+    ASSERT_TRUE(pending && alert && busy);
+    EXPECT_EQ(pending->get(), Value(qint64(2)));
+    EXPECT_EQ(alert->get(), Value(true));
+    EXPECT_EQ(busy->get(), Value(false));
+}
+
+// --- connectivity ----------------------------------------------------------------------------------
+
+TEST_F(PostMasterTest, OfflinePostsWaitWithoutAnAttemptAndGoWhenTheConnectionReturns) {
+    connectivity.setConnected(false);
+    const Post post = queue(QStringLiteral("/ok"));
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(stored(post.key()).attempts(), 0);
+    EXPECT_EQ(postMaster.pending(), 1);
+
+    connectivity.setConnected(true);
+    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return stored(post.key()).status() == Post::Complete; }));
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+// --- failures and retries --------------------------------------------------------------------------
+
+TEST_F(PostMasterTest, FailedAttemptsAreCountedAndRetriedEveryMinute) {
+    const Post post = queue(QStringLiteral("/broken"));
+    ASSERT_TRUE(pass());
+    Post failed = stored(post.key());
+    EXPECT_EQ(failed.status(), Post::Pending);
+    EXPECT_EQ(failed.attempts(), 1);
+    EXPECT_FALSE(fieldOf(failed, Post::Fields::info).isNone());
+    EXPECT_TRUE(postMaster.alert());
+    EXPECT_TRUE(postMaster.timerArmed());
+
+    clock.advance(PostMaster::kIntervalMs - 1);
+    EXPECT_EQ(server.requests().size(), 1);
+    clock.advance(1);
+    ASSERT_TRUE(server.waitForRequests(2));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return stored(post.key()).attempts() == 2; }));
+}
+
+TEST_F(PostMasterTest, OnlyStatus200CompletesAPost) {
+    const Post post = queue(QStringLiteral("/created"));
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(stored(post.key()).status(), Post::Pending);
+    EXPECT_EQ(stored(post.key()).attempts(), 1);
+    EXPECT_TRUE(postMaster.alert());
+}
+
+TEST_F(PostMasterTest, The101stFailureMakesAnErrorThatIsNotSentAgain) {
+    const Post hundred = queue(QStringLiteral("/broken"), QStringLiteral("POST"), {}, 99);
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(stored(hundred.key()).status(), Post::Pending);
+    EXPECT_EQ(stored(hundred.key()).attempts(), 100);
+
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(stored(hundred.key()).status(), Post::Error);
+    EXPECT_EQ(stored(hundred.key()).attempts(), 101);
+
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(postMaster.errors(), 1);
+    EXPECT_EQ(postMaster.pending(), 0);
+}
+
+TEST_F(PostMasterTest, APostWithoutAUrlBecomesAnErrorAndTheQueueGoesOn) {
+    const Post empty = queue(QString());
+    const Post good = queue(QStringLiteral("/ok"));
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(stored(empty.key()).status(), Post::Error);
+    EXPECT_EQ(stored(good.key()).status(), Post::Complete);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(PostMasterTest, AStartDuringAPassStartsNoSecondPass) {
+    server.script(QStringLiteral("/slow"), [] {
+        test::HttpResponse r = test::HttpResponse::text("ok");
+        r.hold = true;
+        return r;
+    }());
+    queue(QStringLiteral("/slow"));
+    auto first = std::make_shared<bool>(false);
+    [](PostMaster& pm, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+        co_await pm.start();
+        *flag = true;
+    }(postMaster, first);
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_TRUE(postMaster.busy());
+    ASSERT_TRUE(pass()); // answers at once
+    EXPECT_FALSE(*first);
+    server.release();
+    ASSERT_TRUE(HttpServer::waitUntil([first] { return *first; }));
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_FALSE(postMaster.busy());
+}
+
+// --- forms -----------------------------------------------------------------------------------------
+
+TEST_F(PostMasterTest, APostWaitsForItsFormAndEveryEnclosingFormThenGoesOnce) {
+    Form parent(false, Value(), QStringLiteral("parent"), std::nullopt, std::nullopt);
+    Form child(false, Value(), QStringLiteral("child"), QStringLiteral("parent"), std::nullopt);
+    ASSERT_TRUE(parent.insert());
+    ASSERT_TRUE(child.insert());
+    const Post post = queue(QStringLiteral("/ok"), QStringLiteral("POST"), QStringLiteral("child"));
+
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(server.requests().isEmpty());
+    child.setComplete(true);
+    ASSERT_TRUE(child.insert());
+    ASSERT_TRUE(pass());
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(stored(post.key()).attempts(), 0);
+
+    parent.setComplete(true);
+    ASSERT_TRUE(parent.insert());
+    clock.advance(PostMaster::kIntervalMs);
+    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return !postMaster.busy(); }));
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(stored(post.key()).status(), Post::Complete);
+}
+
+TEST_F(PostMasterTest, FormChains) {
+    EXPECT_TRUE(PostMaster::formPostable(QString()));
+    EXPECT_TRUE(PostMaster::formPostable(QStringLiteral("gone")));
+    Form a(false, Value(), QStringLiteral("a"), QStringLiteral("b"), std::nullopt);
+    Form b(true, Value(), QStringLiteral("b"), QStringLiteral("a"), std::nullopt);
+    ASSERT_TRUE(a.insert());
+    ASSERT_TRUE(b.insert());
+    EXPECT_FALSE(PostMaster::formPostable(QStringLiteral("a")));
+    a.setComplete(true);
+    ASSERT_TRUE(a.insert());
+    // Complete forms that name each other as parents never end the chain: never postable, no hang.
+    EXPECT_FALSE(PostMaster::formPostable(QStringLiteral("a")));
+}
+
+// --- durability ------------------------------------------------------------------------------------
+
+TEST_F(PostMasterTest, ASentPostWhoseStatusCannotBeWrittenIsNotSentTwice) {
+    const Post post = queue(QStringLiteral("/ok"));
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(m_db->filePath().toUtf8().constData(), &raw), SQLITE_OK);
+    const auto exec = [raw](const char* sql) { return sqlite3_exec(raw, sql, nullptr, nullptr, nullptr); };
+    ASSERT_EQ(exec("CREATE TRIGGER refuse BEFORE UPDATE ON \"POST\" BEGIN SELECT RAISE(ABORT, 'full'); END"),
+              SQLITE_OK);
+
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(stored(post.key()).status(), Post::Pending);
+    EXPECT_EQ(postMaster.pending(), 0);
+
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(server.requests().size(), 1);
+
+    ASSERT_EQ(exec("DROP TRIGGER refuse"), SQLITE_OK);
+    sqlite3_close(raw);
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(stored(post.key()).status(), Post::Complete);
+}
+
+TEST_F(PostMasterTest, APostStoredByAProcessKilledBeforeSendingIsSentAfterRestart) {
+    Database::setInstance(nullptr);
+    m_db.reset();
+    const QString hive = hivePath();
+    const QString target = url(QStringLiteral("/ok"));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Database db;
+        bool ok = db.initialize(hive);
+        Database::setInstance(&db);
+        Post::Init init;
+        init.key = QStringLiteral("survivor");
+        init.status = Post::Pending;
+        init.date = 1;
+        init.attempts = 0;
+        init.method = QStringLiteral("POST");
+        init.url = target;
+        init.body = QStringLiteral("kept");
+        init.headers = std::vector<std::pair<QString, QString>>{{"Authorization", "Bearer abc"}};
+        ok = ok && Post(std::move(init)).insert();
+        const char answer = ok ? 'y' : 'n';
+        (void)!write(ready[1], &answer, 1);
+        for (;;)
+            pause(); // killed here, before any pass could send it
+    }
+    close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(answer, 'y');
+
+    reopen();
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().body, "kept");
+    EXPECT_EQ(server.requests().first().header("Authorization"), "Bearer abc");
+    EXPECT_EQ(stored(QStringLiteral("survivor")).status(), Post::Complete);
+}
+
+} // namespace
