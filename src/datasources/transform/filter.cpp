@@ -1,0 +1,141 @@
+#include "datasources/transform/filter.h"
+
+#include "datasources/transform/transform_host.h"
+#include "eval/eval.h"
+#include "helper/s.h"
+#include "helper/xml.h"
+#include "observable/observables/boolean_observable.h"
+#include "observable/observables/string_observable.h"
+#include "observable/scope.h"
+#include "widgets/widget/element_factory.h"
+
+namespace vyn {
+
+namespace {
+
+const char kFilterChangeTag = 0;
+
+} // namespace
+
+Filter::Filter(WidgetModel* parent, const QString& id)
+    : TransformModel(parent, id) {}
+
+WidgetModel::Ptr Filter::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return ElementFactory::guarded(QStringLiteral("filter.Model"), [&]() -> Ptr {
+        auto model = std::make_shared<Filter>(
+            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
+        model->deserialize(element);
+        return model;
+    });
+}
+
+void Filter::deserialize(const XmlElement& element) {
+    TransformModel::deserialize(element);
+    setFilter(Xml::get(element.node(), QStringLiteral("filter")));
+}
+
+void Filter::dispose() {
+    if (m_watcher)
+        m_watcher->dispose();
+    TransformModel::dispose();
+}
+
+Listener Filter::changeListener() {
+    return modelListener([this](Observable& changed) { onFilterChange(changed); }, &kFilterChangeTag);
+}
+
+WidgetModel::AttributeSpec Filter::enabledSpec() {
+    AttributeSpec spec;
+    spec.listener = changeListener();
+    return spec;
+}
+
+void Filter::setEnabled(const std::optional<QString>& text) {
+    if (enabledObservable() || text) {
+        TransformModel::setEnabled(text);
+        return;
+    }
+    TransformModel::setEnabled(QStringLiteral("true"));
+}
+
+void Filter::setFilter(const std::optional<QString>& text) {
+    if (!text)
+        return;
+    QString expression = *text;
+    if (!Observable::isEvalSignature(expression))
+        expression.prepend(QLatin1Char('='));
+    // A row binding reads the row under test; "this" stands for the filter's own id.
+    expression.replace(QStringLiteral("{data."), QStringLiteral("{this.row."));
+    if (m_filter) {
+        m_filter->set(expression);
+        return;
+    }
+    m_filter =
+        BooleanObservable::create(attributeKey(QStringLiteral("filter")), expression, observableOptions({}));
+    Observable::Options options;
+    options.scope = scope();
+    options.listener = changeListener();
+    m_watcher = StringObservable::create(QString(), m_filter->signature(), options);
+}
+
+QString Filter::expression() const {
+    return m_filter ? m_filter->signature() : QString();
+}
+
+bool Filter::keeps(const Value& verdict) {
+    const std::optional<Value> converted = m_filter->to(verdict);
+    return converted && converted->isBool() && converted->toBool();
+}
+
+QCoro::Task<> Filter::apply(Data rows) {
+    setData(rows.clone().toValue());
+    if (!enabled() || rows.isEmpty() || !m_filter || m_filter->signature().isEmpty())
+        co_return;
+
+    // The values the expression binds to are read once; only the row under test changes per row.
+    const QString expression = m_filter->signature();
+    const QString rowKey = this->rowKey();
+    const std::shared_ptr<Scope> scope = this->scope();
+    ValueMap fixed;
+    QList<Binding> rowBindings;
+    for (const Binding& b : m_filter->bindings()) {
+        if (b.key() == rowKey) {
+            rowBindings.append(b);
+            continue;
+        }
+        const Observable::Ptr source = scope ? scope->getObservable(b) : nullptr;
+        fixed.insert(b.signature(), source ? b.translate(source->get()) : Value());
+    }
+
+    m_filtering = true;
+    const auto underTest = std::make_shared<ValueList>(1);
+    const Value underTestValue(underTest);
+    ValueList kept;
+    kept.reserve(size_t(rows.length()));
+    for (const Value& row : rows) {
+        ValueMap variables = fixed;
+        (*underTest)[0] = row;
+        for (const Binding& b : std::as_const(rowBindings))
+            variables.insert(b.signature(), b.translate(underTestValue));
+        if (keeps(Eval::evaluate(expression, variables)))
+            kept.push_back(row);
+    }
+    setRow(rows[rows.length() - 1]);
+    m_filtering = false;
+    *rows.list() = std::move(kept);
+}
+
+void Filter::onFilterChange(Observable&) {
+    if (m_filtering || isDisposed())
+        return;
+    const Value saved = data();
+    if (!saved.isList() || saved.asList().empty())
+        return;
+    ITransformHost* source = host();
+    if (!source)
+        return;
+    // The saved list is handed over as it is: `apply` saves a fresh copy before it filters.
+    source->reapplyFrom(this, Data(saved));
+}
+
+} // namespace vyn

@@ -1,0 +1,31 @@
+#include "datasources/transform/transform_elements.h"
+
+#include "datasources/transform/distinct.h"
+#include "datasources/transform/eval_transform.h"
+#include "datasources/transform/filter.h"
+#include "datasources/transform/format.h"
+#include "datasources/transform/sort.h"
+#include "widgets/widget/element_factory.h"
+
+namespace vyn {
+
+namespace {
+
+/// A builder that hands the parent and the element to `T::fromXml`.
+template <class T> ElementFactory::Builder plain() {
+    return [](WidgetModel* parent, const XmlElement& element, const ElementArgs&) -> WidgetModel::Ptr {
+        return T::fromXml(parent, element);
+    };
+}
+
+} // namespace
+
+void registerTransformElements() {
+    ElementFactory::registerClass<Filter>(QStringLiteral("Filter"), plain<Filter>());
+    ElementFactory::registerClass<Sort>(QStringLiteral("Sort"), plain<Sort>());
+    ElementFactory::registerClass<Distinct>(QStringLiteral("Distinct"), plain<Distinct>());
+    ElementFactory::registerClass<EvalTransform>(QStringLiteral("EvalTransform"), plain<EvalTransform>());
+    ElementFactory::registerClass<Format>(QStringLiteral("Format"), plain<Format>());
+}
+
+} // namespace vyn
