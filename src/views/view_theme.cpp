@@ -9,8 +9,24 @@
 #include <QHash>
 
 #include <optional>
+#include <vector>
 
 namespace vyn {
+
+namespace {
+std::vector<ViewTheme::Resolver>& overrides() {
+    static std::vector<ViewTheme::Resolver> stack;
+    return stack;
+}
+} // namespace
+
+ViewTheme::Override::Override(Resolver resolver) {
+    overrides().push_back(std::move(resolver));
+}
+
+ViewTheme::Override::~Override() {
+    overrides().pop_back();
+}
 
 std::optional<QColor> ViewTheme::defaultColor(const QString& role) {
     // A light scheme built from a violet seed.
@@ -49,6 +65,12 @@ std::optional<QColor> ViewTheme::defaultColor(const QString& role) {
 }
 
 QColor ViewTheme::color(const QString& role) {
+    const auto& stack = overrides();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if (const auto color = (*it)(role)) {
+            return *color;
+        }
+    }
     if (ScopeManager* manager = ApplicationContext::scopeManager()) {
         if (const auto scope = manager->of(QStringLiteral("THEME"))) {
             if (const auto observable = scope->observable(role + QStringLiteral(".value"))) {

@@ -4,6 +4,7 @@
 #include "views/frame_scheduler.h"
 #include "views/render_view_host.h"
 #include "views/view_factory.h"
+#include "widgets/viewable/viewable_widget_model.h"
 #include "widgets/widget/widget_model.h"
 
 #include <QPainter>
@@ -171,13 +172,36 @@ std::unique_ptr<RenderBox> WidgetView::offstage() {
 }
 
 void WidgetView::onLayout(const BoxConstraints& constraints) {
-    Q_UNUSED(constraints);
+    if (auto* constrained = dynamic_cast<ConstraintModel*>(model())) {
+        constrained->setLayoutConstraints(constraints);
+    }
     QPointer<WidgetView> self(this);
     FrameScheduler::instance().addPostFrameCallback([self] {
-        if (self) {
-            self->layoutCompleted();
+        if (!self) {
+            return;
         }
+        // The model publishes where its view ended up (viewwidth, viewx, ...).
+        if (auto* viewable = dynamic_cast<ViewableWidgetModel*>(self->model())) {
+            if (const auto rect = self->layoutRect()) {
+                viewable->setViewGeometry(*rect);
+            }
+        }
+        self->layoutCompleted();
     });
+}
+
+std::vector<WidgetView*> WidgetView::childViews(ViewableWidgetModel& model) {
+    std::vector<WidgetView*> views;
+    for (ViewableWidgetModel* child : model.inflate()) {
+        if (WidgetView* view = childView(child->shared_from_this())) {
+            views.push_back(view);
+        }
+    }
+    return views;
+}
+
+std::unique_ptr<RenderBox> WidgetView::emptyBox() {
+    return std::make_unique<RenderConstrainedBox>(BoxConstraints{});
 }
 
 WidgetView* WidgetView::childView(const std::shared_ptr<WidgetModel>& model) {

@@ -17,6 +17,7 @@
 namespace vyn {
 
 class RenderViewHost;
+class ViewableWidgetModel;
 class WidgetModel;
 
 /// A view that shows a model.
@@ -85,6 +86,8 @@ public:
                                                  std::optional<double> left);
     /// The empty off-stage placeholder of a hidden model.
     static std::unique_ptr<RenderBox> offstage();
+    /// An empty container: it takes the smallest size it is allowed.
+    static std::unique_ptr<RenderBox> emptyBox();
 
 protected:
     /// The view's content for the incoming constraints.
@@ -104,6 +107,9 @@ protected:
     /// The render node that shows the child model's view at this point of the tree (null when there
     /// is no view).
     std::unique_ptr<RenderBox> childNode(const std::shared_ptr<WidgetModel>& model);
+    /// The views of `model`'s drawn children (its `inflate`), in order; children without a view are
+    /// left out. Call it from `build`.
+    std::vector<WidgetView*> childViews(ViewableWidgetModel& model);
 
 private:
     friend class RenderViewHost;

@@ -1,0 +1,442 @@
+#include "widgets/box/box_view.h"
+
+#include "views/render_view_host.h"
+#include "layout/flex_renderer.h"
+#include "layout/render_wrappers.h"
+#include "layout/stack_renderer.h"
+#include "layout/wrap_renderer.h"
+#include "observable/color.h"
+#include "views/view_theme.h"
+#include "widgets/box/box_model.h"
+
+#include <QGraphicsBlurEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHash>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vyn {
+
+namespace {
+
+std::optional<QColor> colorOf(const Value& value) {
+    if (const auto argb = Color::of(value))
+        return QColor::fromRgba(*argb);
+    return std::nullopt;
+}
+
+// Three passes of a box blur come close to a Gaussian blur of about the radius.
+void blurImage(QImage& image, int radius) {
+    if (radius < 1)
+        return;
+    const int width = image.width();
+    const int height = image.height();
+    std::vector<QRgb> line(size_t(std::max(width, height)));
+    const auto pass = [&](bool horizontal) {
+        const int count = horizontal ? height : width;
+        const int length = horizontal ? width : height;
+        const int window = 2 * radius + 1;
+        for (int i = 0; i < count; ++i) {
+            const auto at = [&](int j) -> QRgb& {
+                return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(i))[j]
+                                  : reinterpret_cast<QRgb*>(image.scanLine(j))[i];
+            };
+            for (int j = 0; j < length; ++j)
+                line[size_t(j)] = at(j);
+            int sums[4] = {0, 0, 0, 0};
+            const auto add = [&](int j, int sign) {
+                if (j < 0 || j >= length)
+                    return;
+                const QRgb c = line[size_t(j)];
+                sums[0] += sign * qAlpha(c);
+                sums[1] += sign * qRed(c);
+                sums[2] += sign * qGreen(c);
+                sums[3] += sign * qBlue(c);
+            };
+            for (int j = -radius; j <= radius; ++j)
+                add(j, 1);
+            for (int j = 0; j < length; ++j) {
+                at(j) = qRgba(sums[1] / window, sums[2] / window, sums[3] / window, sums[0] / window);
+                add(j - radius, -1);
+                add(j + radius + 1, 1);
+            }
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        pass(true);
+        pass(false);
+    }
+}
+
+QPointF pointOf(const QRectF& rect, const Alignment& alignment) {
+    return {rect.center().x() + alignment.x * rect.width() / 2,
+            rect.center().y() + alignment.y * rect.height() / 2};
+}
+
+} // namespace
+
+QPainterPath BoxPainter::roundedPath(const QRectF& rect, const BorderRadius& radius) {
+    QPainterPath path;
+    if (radius.isZero()) {
+        path.addRect(rect);
+        return path;
+    }
+    const double limit = std::min(rect.width(), rect.height()) / 2;
+    const auto clamp = [limit](double r) { return std::clamp(r, 0.0, std::max(0.0, limit)); };
+    const double tl = clamp(radius.topLeft);
+    const double tr = clamp(radius.topRight);
+    const double br = clamp(radius.bottomRight);
+    const double bl = clamp(radius.bottomLeft);
+    path.moveTo(rect.left() + tl, rect.top());
+    path.lineTo(rect.right() - tr, rect.top());
+    if (tr > 0)
+        path.arcTo(QRectF(rect.right() - 2 * tr, rect.top(), 2 * tr, 2 * tr), 90, -90);
+    path.lineTo(rect.right(), rect.bottom() - br);
+    if (br > 0)
+        path.arcTo(QRectF(rect.right() - 2 * br, rect.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(rect.left() + bl, rect.bottom());
+    if (bl > 0)
+        path.arcTo(QRectF(rect.left(), rect.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    path.lineTo(rect.left(), rect.top() + tl);
+    if (tl > 0)
+        path.arcTo(QRectF(rect.left(), rect.top(), 2 * tl, 2 * tl), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+void BoxPainter::paintBackground(QPainter& painter, const QRectF& rect, const BoxDecoration& decoration) {
+    if (rect.isEmpty())
+        return;
+    const QPainterPath path = roundedPath(rect, decoration.radius);
+    if (!decoration.gradient.empty()) {
+        if (!decoration.begin || !decoration.end)
+            return;
+        QLinearGradient gradient(pointOf(rect, *decoration.begin), pointOf(rect, *decoration.end));
+        const auto count = decoration.gradient.size();
+        for (size_t i = 0; i < count; ++i)
+            gradient.setColorAt(count < 2 ? 0 : double(i) / double(count - 1), decoration.gradient[i]);
+        painter.fillPath(path, gradient);
+    } else if (decoration.color) {
+        painter.fillPath(path, *decoration.color);
+    }
+}
+
+void BoxPainter::paintBorder(QPainter& painter, const QRectF& rect, const BoxBorder& border,
+                             const BorderRadius& radius) {
+    if (rect.isEmpty() || border.widths.isZero() || border.color.alpha() == 0)
+        return;
+    const EdgeInsets& w = border.widths;
+    const QRectF inner = rect.adjusted(w.left, w.top, -w.right, -w.bottom);
+    // The inner edge keeps the curve of the outer one, less the width of the sides that meet there.
+    const BorderRadius innerRadius{std::max(0.0, radius.topLeft - std::max(w.left, w.top)),
+                                   std::max(0.0, radius.topRight - std::max(w.right, w.top)),
+                                   std::max(0.0, radius.bottomLeft - std::max(w.left, w.bottom)),
+                                   std::max(0.0, radius.bottomRight - std::max(w.right, w.bottom))};
+    QPainterPath ring = roundedPath(rect, radius);
+    if (inner.width() > 0 && inner.height() > 0)
+        ring = ring.subtracted(roundedPath(inner, innerRadius));
+    painter.fillPath(ring, border.color);
+}
+
+void BoxPainter::paintShadow(QPainter& painter, const QRectF& rect, const BorderRadius& radius,
+                             const BoxShadow& shadow) {
+    if (rect.isEmpty() || shadow.color.alpha() == 0)
+        return;
+    const QRectF cast =
+        rect.adjusted(-shadow.spreadRadius, -shadow.spreadRadius, shadow.spreadRadius, shadow.spreadRadius)
+            .translated(shadow.offset);
+    BorderRadius spread = radius;
+    if (!radius.isZero()) {
+        spread = {radius.topLeft + shadow.spreadRadius, radius.topRight + shadow.spreadRadius,
+                  radius.bottomLeft + shadow.spreadRadius, radius.bottomRight + shadow.spreadRadius};
+    }
+    const QPainterPath path = roundedPath(cast, spread);
+    // The blur radius of a shadow is about twice its standard deviation.
+    const double sigma = shadow.blurRadius * 0.57735 + 0.5;
+    if (shadow.blurRadius <= 0) {
+        painter.fillPath(path, shadow.color);
+        return;
+    }
+    const double margin = std::ceil(sigma * 3);
+    const QRectF area = cast.adjusted(-margin, -margin, margin, margin);
+    if (area.width() * area.height() > 16e6) {
+        painter.fillPath(path, shadow.color);
+        return;
+    }
+    QImage image(area.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-area.topLeft());
+        p.fillPath(path, shadow.color);
+    }
+    blurImage(image, std::max(1, int(std::lround(sigma))));
+    painter.drawImage(area.topLeft(), image);
+}
+
+BoxView::BoxView(std::shared_ptr<BoxModel> model, QWidget* parent)
+    : WidgetView(std::move(model), parent) {}
+
+BoxView::~BoxView() = default;
+
+BoxModel* BoxView::boxModel() const {
+    return dynamic_cast<BoxModel*>(model());
+}
+
+std::optional<Alignment> BoxView::toGradientAlignment(const QString& word) {
+    static const QHash<QString, Alignment> points{
+        {QStringLiteral("top"), Alignment::topCenter()},
+        {QStringLiteral("topcenter"), Alignment::topCenter()},
+        {QStringLiteral("centertop"), Alignment::topCenter()},
+        {QStringLiteral("bottom"), Alignment::bottomCenter()},
+        {QStringLiteral("bottomcenter"), Alignment::bottomCenter()},
+        {QStringLiteral("centerbottom"), Alignment::bottomCenter()},
+        {QStringLiteral("left"), Alignment::centerLeft()},
+        {QStringLiteral("leftcenter"), Alignment::centerLeft()},
+        {QStringLiteral("centerleft"), Alignment::centerLeft()},
+        {QStringLiteral("right"), Alignment::centerRight()},
+        {QStringLiteral("rightcenter"), Alignment::centerRight()},
+        {QStringLiteral("centerright"), Alignment::centerRight()},
+        {QStringLiteral("topleft"), Alignment::topLeft()},
+        {QStringLiteral("lefttop"), Alignment::topLeft()},
+        {QStringLiteral("topright"), Alignment::topRight()},
+        {QStringLiteral("righttop"), Alignment::topRight()},
+        {QStringLiteral("bottomleft"), Alignment::bottomLeft()},
+        {QStringLiteral("leftbottom"), Alignment::bottomLeft()},
+        {QStringLiteral("bottomright"), Alignment::bottomRight()},
+        {QStringLiteral("rightbottom"), Alignment::bottomRight()},
+    };
+    const auto it = points.constFind(word);
+    if (it == points.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::vector<QColor> BoxView::getGradientColors(const QColor& color, const QColor& color2,
+                                               const std::optional<QColor>& color3,
+                                               const std::optional<QColor>& color4) {
+    std::vector<QColor> colors{color, color2};
+    if (color3)
+        colors.push_back(*color3);
+    if (color4)
+        colors.push_back(*color4);
+    return colors;
+}
+
+std::optional<BoxBorder> BoxView::getBorder() const {
+    const BoxModel* box = boxModel();
+    if (!box)
+        return std::nullopt;
+    const QString word = box->border();
+    if (word == QLatin1String("none"))
+        return std::nullopt;
+    BoxBorder border;
+    border.color = colorOf(box->bordercolor()).value_or(ViewTheme::color(QStringLiteral("oninversesurface")));
+    const double width = box->borderwidth();
+    const bool all = word == QLatin1String("all");
+    const bool top = all || word == QLatin1String("top") || word == QLatin1String("vertical");
+    const bool bottom = all || word == QLatin1String("bottom") || word == QLatin1String("vertical");
+    const bool left = all || word == QLatin1String("left") || word == QLatin1String("horizontal");
+    const bool right = all || word == QLatin1String("right") || word == QLatin1String("horizontal");
+    border.widths = {left ? width : 0, top ? width : 0, right ? width : 0, bottom ? width : 0};
+    return border;
+}
+
+std::optional<BoxShadow> BoxView::getShadow() const {
+    const BoxModel* box = boxModel();
+    if (!box)
+        return std::nullopt;
+    const double elevation = box->elevation().value_or(0);
+    if (!(elevation > 0))
+        return std::nullopt;
+    BoxShadow shadow;
+    shadow.color = colorOf(box->shadowcolor()).value_or(QColor(0, 0, 0, 66));
+    shadow.offset = QPointF(box->shadowx(), box->shadowy());
+    shadow.blurRadius = elevation * 2;
+    shadow.spreadRadius = elevation;
+    return shadow;
+}
+
+BoxDecoration BoxView::getBoxDecoration(const BorderRadius& radius) const {
+    BoxDecoration decoration;
+    decoration.radius = radius;
+    const BoxModel* box = boxModel();
+    if (!box)
+        return decoration;
+    decoration.shadow = getShadow();
+    const std::optional<QColor> color = colorOf(box->color());
+    const std::optional<QColor> color2 = colorOf(box->color2());
+    if (color && color2) {
+        decoration.gradient =
+            getGradientColors(*color, *color2, colorOf(box->color3()), colorOf(box->color4()));
+        decoration.begin = toGradientAlignment(box->start());
+        decoration.end = toGradientAlignment(box->end());
+    } else {
+        decoration.color = color;
+    }
+    return decoration;
+}
+
+TextDirection BoxView::ambientDirection() const {
+    return layoutDirection() == Qt::RightToLeft ? TextDirection::rtl : TextDirection::ltr;
+}
+
+std::unique_ptr<RenderBox> BoxView::buildInnerContent(const WidgetAlignment& alignment) {
+    BoxModel* box = boxModel();
+    const LayoutType layout = box->layoutType();
+    std::unique_ptr<BoxRenderer> renderer;
+    if (layout == LayoutType::stack) {
+        auto stack = std::make_unique<StackRenderer>(*box, alignment.alignment, ambientDirection());
+        stack->setClipBehavior(Clip::antiAlias);
+        renderer = std::move(stack);
+    } else if (box->wrap()) {
+        auto wrap = std::make_unique<WrapRenderer>(
+            layout == LayoutType::row ? Axis::horizontal : Axis::vertical, alignment.wrapAlignment,
+            alignment.wrapCrossAlignment, alignment.wrapAlignment, ambientDirection());
+        wrap->setClipBehavior(Clip::antiAlias);
+        renderer = std::move(wrap);
+    } else {
+        const Axis axis = layout == LayoutType::row ? Axis::horizontal : Axis::vertical;
+        auto flex = std::make_unique<FlexRenderer>(
+            *box, axis, alignment.mainAxisAlignment, alignment.crossAxisAlignment,
+            FlexRenderer::getEffectiveTextDirection(axis, alignment.crossAxisAlignment, ambientDirection()));
+        flex->setClipBehavior(Clip::antiAlias);
+        renderer = std::move(flex);
+    }
+    for (WidgetView* view : childViews(*box))
+        renderer->addChild(view->mount(), view->layoutChildData());
+    return renderer;
+}
+
+std::unique_ptr<RenderBox> BoxView::addPadding(std::unique_ptr<RenderBox> content) const {
+    const BoxModel* box = boxModel();
+    if (!box->paddingTop())
+        return content;
+    const EdgeInsets insets{box->paddingLeft().value_or(0), box->paddingTop().value_or(0),
+                            box->paddingRight().value_or(0), box->paddingBottom().value_or(0)};
+    return std::make_unique<RenderPadding>(insets, std::move(content));
+}
+
+std::unique_ptr<RenderBox> BoxView::buildInnerBox(std::unique_ptr<RenderBox> content,
+                                                  const BoxConstraints& constraints,
+                                                  const Alignment& alignment) {
+    const BoxModel* box = boxModel();
+    const bool horizontally = box->expandHorizontally();
+    const bool vertically = box->expandVertically();
+    bool expand = box->expand();
+    if (horizontally && !constraints.hasBoundedWidth())
+        expand = false;
+    // A box that grows in height inside an unbounded height (a scrolling column) takes its content's.
+    const bool unboundedGrowth = vertically && !constraints.hasBoundedHeight();
+    if (!unboundedGrowth && expand) {
+        content =
+            std::make_unique<RenderAlign>(alignment, horizontally ? std::nullopt : std::optional(1.0),
+                                          vertically ? std::nullopt : std::optional(1.0), std::move(content));
+    }
+    content = std::make_unique<RenderClip>(m_decoration.radius, Clip::antiAlias, std::move(content));
+    auto background = std::make_unique<RenderDecoratedBox>(
+        EdgeInsets{}, m_decoration.paintsBackground() || m_decoration.shadow.has_value(), std::move(content));
+    m_backgroundNode = background.get();
+    return background;
+}
+
+std::unique_ptr<RenderBox> BoxView::decorate(std::unique_ptr<RenderBox> content,
+                                             const BoxConstraints& constraints,
+                                             const WidgetAlignment& alignment) {
+    BoxModel* box = boxModel();
+    content = addPadding(std::move(content));
+    m_border = getBorder();
+    const BorderRadius radius = box->borderRadius();
+    m_decoration = getBoxDecoration(radius);
+    content = buildInnerBox(std::move(content), constraints, alignment.alignment);
+    if (m_border) {
+        auto bordered = std::make_unique<RenderDecoratedBox>(m_border->widths, true, std::move(content));
+        m_borderNode = bordered.get();
+        content = std::move(bordered);
+    }
+    applyEffects();
+    content = applyConstraints(std::move(content), box->constraints());
+    return addMargins(std::move(content), box->marginTop(), box->marginRight(), box->marginBottom(),
+                      box->marginLeft());
+}
+
+void BoxView::applyEffects() {
+    const BoxModel* box = boxModel();
+    // A widget carries one effect: the opacity wins over the blur of the box's own content.
+    if (const auto opacity = box->opacity()) {
+        const double alpha = std::isnan(*opacity) ? 0.0 : std::clamp(*opacity, 0.0, 1.0);
+        auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(effect);
+        }
+        effect->setOpacity(alpha);
+    } else if (box->blur()) {
+        if (!dynamic_cast<QGraphicsBlurEffect*>(graphicsEffect())) {
+            auto* effect = new QGraphicsBlurEffect(this);
+            // A Gaussian blur of standard deviation 5.
+            effect->setBlurRadius(10);
+            setGraphicsEffect(effect);
+        }
+    } else if (graphicsEffect()) {
+        setGraphicsEffect(nullptr);
+    }
+}
+
+std::unique_ptr<RenderBox> BoxView::build(const BoxConstraints& constraints) {
+    m_backgroundNode = nullptr;
+    m_borderNode = nullptr;
+    BoxModel* box = boxModel();
+    if (!box || !box->visible()) {
+        m_decoration = {};
+        m_border.reset();
+        return offstage();
+    }
+    onLayout(constraints);
+    const WidgetAlignment alignment = box->widgetAlignment();
+    return decorate(buildInnerContent(alignment), constraints, alignment);
+}
+
+std::optional<QRectF> BoxView::rectInView(const WidgetView& view, const RenderBox* node) {
+    if (!node || !node->hasSize())
+        return std::nullopt;
+    Offset at;
+    const RenderBox* box = node;
+    while (box && box != view.rootNode()) {
+        at = at + box->offset();
+        box = box->parent();
+    }
+    if (!box)
+        return std::nullopt;
+    return QRectF(at.dx, at.dy, node->size().width, node->size().height);
+}
+
+std::optional<QRectF> BoxView::decorationRect() const {
+    return rectInView(*this, m_backgroundNode);
+}
+
+void BoxView::paintShadow(QPainter& painter, const QPoint& origin) {
+    if (!m_decoration.shadow)
+        return;
+    if (const auto rect = decorationRect())
+        BoxPainter::paintShadow(painter, rect->translated(origin), m_decoration.radius, *m_decoration.shadow);
+}
+
+void BoxView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (const auto rect = decorationRect())
+        BoxPainter::paintBackground(painter, *rect, m_decoration);
+    if (m_border) {
+        if (const auto rect = rectInView(*this, m_borderNode))
+            BoxPainter::paintBorder(painter, *rect, *m_border, m_decoration.radius);
+    }
+    paintChildShadows(painter);
+}
+
+} // namespace vyn

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "widgets/box/widget_alignment.h"
+#include "widgets/widget/widget_view.h"
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+#include <optional>
+#include <vector>
+
+namespace vyn {
+
+class BoxModel;
+class RenderDecoratedBox;
+
+/// The border of a box: the width of each side (0 for a side not drawn) in one colour.
+struct BoxBorder {
+    EdgeInsets widths;
+    QColor color;
+    bool operator==(const BoxBorder&) const = default;
+};
+
+/// The shadow a box casts on what lies behind it.
+struct BoxShadow {
+    QColor color;
+    QPointF offset;
+    double blurRadius = 0;
+    double spreadRadius = 0;
+    bool operator==(const BoxShadow&) const = default;
+};
+
+/// What a box paints behind its content: a plain colour or a linear gradient, within rounded corners,
+/// with an optional shadow.
+struct BoxDecoration {
+    std::optional<QColor> color;
+    /// Two or more colours, evenly spread from `begin` to `end`; empty without a gradient.
+    std::vector<QColor> gradient;
+    /// None when the start or end word names no point of the box (nothing is painted then).
+    std::optional<Alignment> begin;
+    std::optional<Alignment> end;
+    BorderRadius radius;
+    std::optional<BoxShadow> shadow;
+
+    bool paintsBackground() const { return color || !gradient.empty(); }
+    bool operator==(const BoxDecoration&) const = default;
+};
+
+/// Paints decorations and shadows with a QPainter; shared by every view that decorates a box.
+class BoxPainter {
+public:
+    /// The outline of `rect` with the four radii (each kept within half the shorter side).
+    static QPainterPath roundedPath(const QRectF& rect, const BorderRadius& radius);
+    static void paintBackground(QPainter& painter, const QRectF& rect, const BoxDecoration& decoration);
+    /// The border inside `rect` (the outer edge of the box), following the radii.
+    static void paintBorder(QPainter& painter, const QRectF& rect, const BoxBorder& border,
+                            const BorderRadius& radius);
+    /// The shadow of a box lying at `rect`.
+    static void paintShadow(QPainter& painter, const QRectF& rect, const BorderRadius& radius,
+                            const BoxShadow& shadow);
+};
+
+/// Draws a box model: lays its child views out with the flex, wrap or stack renderer, pads them, and
+/// wraps them in the box's decoration (colour or gradient, shadow, rounded corners that clip, border,
+/// blur, opacity), then applies the box's size limits and margins. Rows, columns, stacks, cards,
+/// centres, headers, footers and a page's body are all drawn by it.
+class BoxView : public WidgetView {
+public:
+    explicit BoxView(std::shared_ptr<BoxModel> model, QWidget* parent = nullptr);
+    ~BoxView() override;
+
+    BoxModel* boxModel() const;
+
+    /// The point of the box a gradient end word names ("top", "bottomright", "centerleft", ...), or
+    /// none.
+    static std::optional<Alignment> toGradientAlignment(const QString& word);
+    /// `color` and `color2`, then `color3` and `color4` when they have one.
+    static std::vector<QColor> getGradientColors(const QColor& color, const QColor& color2,
+                                                 const std::optional<QColor>& color3,
+                                                 const std::optional<QColor>& color4);
+    std::optional<BoxBorder> getBorder() const;
+    std::optional<BoxShadow> getShadow() const;
+    BoxDecoration getBoxDecoration(const BorderRadius& radius) const;
+
+    /// What the last build painted behind the content, and the border (none without one).
+    const BoxDecoration& decoration() const { return m_decoration; }
+    const std::optional<BoxBorder>& border() const { return m_border; }
+    /// Where the decoration lies in this widget after the last frame (none before it, or when hidden).
+    std::optional<QRectF> decorationRect() const;
+
+    void paintShadow(QPainter& painter, const QPoint& origin) override;
+
+    /// Where `node` of `view`'s render tree lies in the view's widget (none when it is not laid out
+    /// there).
+    static std::optional<QRectF> rectInView(const WidgetView& view, const RenderBox* node);
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void paintEvent(QPaintEvent* event) override;
+
+    /// The layout renderer with the child views.
+    std::unique_ptr<RenderBox> buildInnerContent(const WidgetAlignment& alignment);
+    /// The content inside the model's padding (none applied when the top padding has no value).
+    std::unique_ptr<RenderBox> addPadding(std::unique_ptr<RenderBox> content) const;
+    /// Everything around the content of a visible box: decoration, clip, border, constraints, margins.
+    std::unique_ptr<RenderBox> decorate(std::unique_ptr<RenderBox> content, const BoxConstraints& constraints,
+                                        const WidgetAlignment& alignment);
+
+private:
+    std::unique_ptr<RenderBox> buildInnerBox(std::unique_ptr<RenderBox> content,
+                                             const BoxConstraints& constraints, const Alignment& alignment);
+    void applyEffects();
+    TextDirection ambientDirection() const;
+
+    BoxDecoration m_decoration;
+    std::optional<BoxBorder> m_border;
+    // Nodes of the last build, owned by the render tree.
+    RenderDecoratedBox* m_backgroundNode = nullptr;
+    RenderDecoratedBox* m_borderNode = nullptr;
+};
+
+} // namespace vyn

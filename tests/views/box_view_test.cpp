@@ -1,0 +1,246 @@
+// Boxes and the layout elements drawn by them: what a user sees of the decoration (colour, gradient,
+// border, radii, shadow, opacity) and where the children end up.
+
+#include "view_fixture.h"
+
+#include "widgets/box/box_model.h"
+#include "widgets/box/box_view.h"
+#include "widgets/positioned/positioned_model.h"
+
+namespace vyn::test {
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kGreen(0, 128, 0);
+const QColor kNothing(0, 0, 0, 0);
+
+using BoxViewTest = ViewTest;
+
+TEST_F(BoxViewTest, BorderedRoundedBoxIsRedInsideBlueAtTheEdgeAndEmptyAtTheCorner) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<BOX><BOX id="b" width="100" height="50" color="#FF0000" border="all"
+        bordercolor="#0000FF" radius="10"/></BOX>)")));
+    EXPECT_EQ(rectOf(QStringLiteral("b")), QRectF(0, 0, 100, 50));
+    const QImage image = shot();
+    EXPECT_TRUE(near(image.pixelColor(50, 25), kRed));
+    EXPECT_TRUE(near(image.pixelColor(0, 25), kBlue))
+        << image.pixelColor(0, 25).name(QColor::HexArgb).toStdString();
+    EXPECT_TRUE(near(image.pixelColor(50, 0), kBlue));
+    EXPECT_TRUE(near(image.pixelColor(99, 25), kBlue));
+    EXPECT_TRUE(near(image.pixelColor(50, 49), kBlue));
+    EXPECT_TRUE(near(image.pixelColor(0, 0), kNothing));
+    EXPECT_TRUE(near(image.pixelColor(1, 1), kNothing));
+    EXPECT_TRUE(near(image.pixelColor(99, 49), kNothing));
+    // Nothing outside the box.
+    EXPECT_TRUE(near(image.pixelColor(150, 25), kNothing));
+}
+
+TEST_F(BoxViewTest, RowSharesWhatFixedChildrenLeaveByFlex) {
+    ASSERT_TRUE(show(
+        QStringLiteral(R"(<ROW><BOX id="a" flex="1" color="#FF0000"/><BOX id="b" flex="2" color="#0000FF"/>
+        <BOX id="c" width="60" color="#008000"/></ROW>)"),
+        QSize(300, 100)));
+    EXPECT_EQ(rectOf(QStringLiteral("a")).left(), 0);
+    EXPECT_EQ(rectOf(QStringLiteral("a")).width(), 80);
+    EXPECT_EQ(rectOf(QStringLiteral("b")).left(), 80);
+    EXPECT_EQ(rectOf(QStringLiteral("b")).width(), 160);
+    EXPECT_EQ(rectOf(QStringLiteral("c")).left(), 240);
+    EXPECT_EQ(rectOf(QStringLiteral("c")).width(), 60);
+    const QImage image = shot();
+    EXPECT_TRUE(near(image.pixelColor(40, 50), kRed));
+    EXPECT_TRUE(near(image.pixelColor(160, 50), kBlue));
+    EXPECT_TRUE(near(image.pixelColor(270, 50), kGreen));
+}
+
+TEST_F(BoxViewTest, RightToLeftRowStartsFromTheRight) {
+    m_window = nullptr;
+    WidgetModel::Ptr model =
+        build(QStringLiteral(R"(<ROW><BOX id="a" width="50"/><BOX id="b" width="30"/></ROW>)"));
+    m_models.push_back(model);
+    auto window = std::make_unique<ViewWindow>();
+    window->setLayoutDirection(Qt::RightToLeft);
+    m_window = std::move(window);
+    m_window->resize(200, 50);
+    m_window->setRootView(ViewFactory::create(model, m_window.get()));
+    frame();
+    EXPECT_EQ(rectOf(QStringLiteral("a")), QRectF(150, 0, 50, 50));
+    EXPECT_EQ(rectOf(QStringLiteral("b")), QRectF(120, 0, 30, 50));
+}
+
+struct PixelCase {
+    const char* name;
+    const char* xml;
+    int x;
+    int y;
+    QColor expected;
+};
+
+class BoxPixelTest : public ViewTest, public ::testing::WithParamInterface<PixelCase> {};
+
+TEST_P(BoxPixelTest, ShowsTheExpectedColour) {
+    ASSERT_TRUE(show(QStringLiteral("<BOX>%1</BOX>").arg(QString::fromUtf8(GetParam().xml))));
+    const QColor actual = shot().pixelColor(GetParam().x, GetParam().y);
+    EXPECT_TRUE(near(actual, GetParam().expected)) << actual.name(QColor::HexArgb).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decorations, BoxPixelTest,
+    ::testing::Values(
+        PixelCase{"PlainColour", R"(<BOX width="40" height="40" color="#FF0000"/>)", 20, 20, kRed},
+        PixelCase{"GradientStartsAtTheTop", R"(<BOX width="40" height="80" color="#FF0000,#0000FF"/>)", 20, 1,
+                  kRed},
+        PixelCase{"GradientEndsAtTheBottom", R"(<BOX width="40" height="80" color="#FF0000,#0000FF"/>)", 20,
+                  78, kBlue},
+        PixelCase{"GradientLeftToRight",
+                  R"(<BOX width="80" height="40" color="#FF0000,#0000FF" start="left" end="right"/>)", 78, 20,
+                  kBlue},
+        PixelCase{"VerticalBorderTop",
+                  R"(<BOX width="40" height="40" border="vertical" bordercolor="#FF0000"/>)", 20, 0, kRed},
+        PixelCase{"VerticalBorderLeavesTheSides",
+                  R"(<BOX width="40" height="40" border="vertical" bordercolor="#FF0000"/>)", 0, 20,
+                  kNothing},
+        PixelCase{"UnknownBorderWordDrawsNothing",
+                  R"(<BOX width="40" height="40" border="dotted" bordercolor="#FF0000"/>)", 0, 0, kNothing},
+        PixelCase{"BorderWithoutColourTakesTheTheme",
+                  R"(<BOX width="40" height="40" border="all" color="#FF0000"/>)", 0, 20,
+                  QColor(0xF4, 0xEF, 0xF4)},
+        PixelCase{"OpacityAboveOneIsOpaque", R"(<BOX width="40" height="40" color="#FF0000" opacity="1.5"/>)",
+                  20, 20, kRed},
+        PixelCase{"NegativeOpacityIsInvisible",
+                  R"(<BOX width="40" height="40" color="#FF0000" opacity="-1"/>)", 20, 20, kNothing},
+        PixelCase{"HalfOpacity", R"(<BOX width="40" height="40" color="#FF0000" opacity="0.5"/>)", 20, 20,
+                  QColor(255, 0, 0, 128)},
+        PixelCase{"InvisibleBoxDrawsNothing",
+                  R"(<BOX width="40" height="40" color="#FF0000" visible="false"/>)", 20, 20, kNothing},
+        PixelCase{"ShadowFallsBelowRight",
+                  R"(<BOX padding="10"><BOX width="40" height="40" color="white" elevation="3"/></BOX>)", 53,
+                  53, QColor(0, 0, 0, 40)},
+        PixelCase{"NoShadowWithoutElevation",
+                  R"(<BOX padding="10"><BOX width="40" height="40" color="white" elevation="0"/></BOX>)", 53,
+                  53, kNothing},
+        PixelCase{"CardCastsAShadow",
+                  R"(<BOX padding="10"><CARD width="40" height="40" color="white"/></BOX>)", 52, 52,
+                  QColor(0, 0, 0, 30)},
+        PixelCase{"CardWithRadiusZeroHasSquareCorners",
+                  R"(<CARD width="40" height="40" color="#FF0000" radius="0" elevation="0"/>)", 0, 0, kRed},
+        PixelCase{"CardCornersAreRound", R"(<CARD width="40" height="40" color="#FF0000" elevation="0"/>)", 0,
+                  0, kNothing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BoxViewTest, ShadowIsPaintedInTheRightTone) {
+    ASSERT_TRUE(show(QStringLiteral(
+        R"(<BOX padding="10"><BOX width="40" height="40" color="white" elevation="3" shadowcolor="#FF0000"/></BOX>)")));
+    const QImage image = shot();
+    const QColor below = image.pixelColor(53, 53);
+    EXPECT_GT(below.alpha(), 10);
+    EXPECT_GT(below.red(), 200);
+    EXPECT_LT(below.green(), 60);
+    // The light falls from the top left: the shadow is fainter above the box than below it.
+    EXPECT_LT(image.pixelColor(30, 4).alpha(), below.alpha());
+}
+
+TEST_F(BoxViewTest, PaddingInsetsTheChildrenAndBorderInsetsByItsWidth) {
+    ASSERT_TRUE(show(
+        QStringLiteral(R"(<BOX><BOX padding="5" border="vertical" borderwidth="3" width="100" height="60">
+        <BOX id="inner" height="10"/></BOX></BOX>)")));
+    EXPECT_EQ(rectOf(QStringLiteral("inner")), QRectF(5, 8, 90, 10));
+}
+
+TEST_F(BoxViewTest, PaddingWhoseFirstValueIsNoNumberAppliesNone) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<BOX><BOX padding="x,5" width="100" height="60">
+        <BOX id="inner" height="10"/></BOX></BOX>)")));
+    EXPECT_EQ(rectOf(QStringLiteral("inner")), QRectF(0, 0, 100, 10));
+}
+
+TEST_F(BoxViewTest, MarginsLieOutsideTheDecoration) {
+    ASSERT_TRUE(show(
+        QStringLiteral(R"(<BOX><BOX id="b" margin="10" width="40" height="40" color="#FF0000"/></BOX>)")));
+    const QImage image = shot();
+    EXPECT_TRUE(near(image.pixelColor(5, 5), kNothing));
+    EXPECT_TRUE(near(image.pixelColor(12, 12), kRed));
+}
+
+TEST_F(BoxViewTest, CentredBoxPlacesItsContentInTheMiddle) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<BOX center="true"><BOX id="b" width="40" height="20"/></BOX>)")));
+    EXPECT_EQ(rectOf(QStringLiteral("b")), QRectF(80, 40, 40, 20));
+}
+
+TEST_F(BoxViewTest, StackPlacesPositionedChildrenByTheirDistances) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<STACK><BOX id="under" width="50" height="50"/>
+        <POSITIONED id="p" top="10" left="20"><BOX id="b" width="30" height="30" color="#FF0000"/></POSITIONED>
+        <POSITIONED id="q" bottom="0" right="0"><BOX id="c" width="10" height="10" color="#0000FF"/></POSITIONED></STACK>)")));
+    EXPECT_EQ(rectOf(QStringLiteral("b")), QRectF(20, 10, 30, 30));
+    EXPECT_EQ(rectOf(QStringLiteral("c")), QRectF(190, 90, 10, 10));
+}
+
+TEST_F(BoxViewTest, PositionedOutsideAStackIsLaidOutLikeAnyChild) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<ROW><BOX width="30"/><POSITIONED top="10" left="20">
+        <BOX id="b" width="30" height="30"/></POSITIONED></ROW>)")));
+    EXPECT_EQ(rectOf(QStringLiteral("b")).left(), 30);
+    EXPECT_EQ(rectOf(QStringLiteral("b")).top(), 0);
+}
+
+TEST_F(BoxViewTest, StackDrawsTheHighestDepthOnTopAndFollowsADepthChange) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<STACK><BOX id="r" depth="2" width="40" height="40" color="#FF0000"/>
+        <BOX id="g" depth="1" width="40" height="40" color="#008000"/>
+        <BOX id="b" depth="3" width="40" height="40" color="#0000FF"/></STACK>)")));
+    EXPECT_TRUE(near(shot().pixelColor(20, 20), kBlue));
+    find(QStringLiteral("r"))->setDepth(QStringLiteral("5"));
+    auto* stack = viewOf(m_models.front().get());
+    stack->markNeedsBuild();
+    EXPECT_TRUE(near(shot().pixelColor(20, 20), kRed));
+}
+
+TEST_F(BoxViewTest, PaddingElementWithoutChildrenIsAnEmptyBoxOfItsMargins) {
+    ASSERT_TRUE(
+        show(QStringLiteral(R"(<ROW><PAD id="p" all="10"/><PAD id="q" horizontal="8"/><PAD id="n" left="-4"/>
+        <PADDING id="t" left="6" top="3"><BOX id="inner" width="20" height="20"/></PADDING></ROW>)")));
+    EXPECT_EQ(rectOf(QStringLiteral("p")).size(), QSizeF(20, 20));
+    EXPECT_EQ(rectOf(QStringLiteral("q")).size(), QSizeF(16, 0));
+    EXPECT_EQ(rectOf(QStringLiteral("n")).size(), QSizeF(0, 0));
+    const QRectF inner = rectOf(QStringLiteral("inner"));
+    EXPECT_EQ(inner.left(), 20 + 16 + 6);
+    EXPECT_EQ(inner.top(), 3);
+}
+
+TEST_F(BoxViewTest, AModelChangeRebuildsOnceAFrameAndShowsTheNewColour) {
+    auto* view = show<BoxView>(QStringLiteral(R"(<BOX color="#FF0000"/>)"));
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(near(shot().pixelColor(10, 10), kRed));
+    const int builds = view->buildCount();
+    auto* box = static_cast<BoxModel*>(view->model());
+    box->setColor(Value(QStringLiteral("#008000")));
+    box->setColor(Value(QStringLiteral("#0000FF")));
+    EXPECT_TRUE(near(shot().pixelColor(10, 10), kBlue));
+    EXPECT_EQ(view->buildCount(), builds + 1);
+}
+
+TEST_F(BoxViewTest, ViewGeometryIsPublishedAfterTheFrame) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<BOX><BOX id="b" width="30" height="20" margin="5"/></BOX>)")));
+    frame();
+    auto* b = dynamic_cast<ViewableWidgetModel*>(find(QStringLiteral("b")));
+    ASSERT_TRUE(b);
+    // The renderer gives the view its model's size, margins included.
+    EXPECT_EQ(b->viewWidth(), 30);
+    EXPECT_EQ(b->viewHeight(), 20);
+    EXPECT_EQ(b->viewX(), 0);
+}
+
+TEST_F(BoxViewTest, GradientWordsAndBorders) {
+    EXPECT_EQ(BoxView::toGradientAlignment(QStringLiteral("centerbottom")), Alignment::bottomCenter());
+    EXPECT_EQ(BoxView::toGradientAlignment(QStringLiteral("righttop")), Alignment::topRight());
+    EXPECT_FALSE(BoxView::toGradientAlignment(QStringLiteral("center")));
+    EXPECT_EQ(BoxView::getGradientColors(kRed, kBlue, std::nullopt, kGreen).size(), 3u);
+
+    auto* view = show<BoxView>(QStringLiteral(R"(<BOX border="horizontal" borderwidth="2" elevation="3"/>)"));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->border());
+    EXPECT_EQ(view->border()->widths, (EdgeInsets{2, 0, 2, 0}));
+    ASSERT_TRUE(view->decoration().shadow);
+    EXPECT_EQ(view->decoration().shadow->blurRadius, 6);
+    EXPECT_EQ(view->decoration().shadow->spreadRadius, 3);
+    EXPECT_EQ(view->decoration().shadow->offset, QPointF(4, 4));
+}
+
+} // namespace
+} // namespace vyn::test
