@@ -3,10 +3,14 @@
 #include "views/view_factory.h"
 #include "widgets/box/box_model.h"
 #include "widgets/box/box_view.h"
+#include "widgets/busy/busy_model.h"
+#include "widgets/busy/busy_view.h"
 #include "widgets/card/card_model.h"
 #include "widgets/center/center_model.h"
 #include "widgets/column/column_model.h"
 #include "widgets/footer/footer_model.h"
+#include "widgets/framework/framework_model.h"
+#include "widgets/framework/framework_view.h"
 #include "widgets/header/header_model.h"
 #include "widgets/padding/padding_model.h"
 #include "widgets/padding/padding_view.h"
@@ -34,6 +38,8 @@ void registerLayoutViews() {
     ViewFactory::registerView<PositionedModel, PositionedView>();
     ViewFactory::registerView<ScopeModel, ScopeView>();
     ViewFactory::registerView<ThemeModel, ThemeView>();
+    ViewFactory::registerView<BusyModel, BusyView>();
+    ViewFactory::registerView<FrameworkModel, FrameworkView>();
 }
 
 } // namespace vyn

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "widgets/widget/widget_view.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QRectF>
+#include <QTimer>
+
+namespace vyn {
+
+class BusyModel;
+
+/// Draws a busy indicator: the element's children, then (when modal) a barrier the size of the screen
+/// that dims and blocks what lies beneath, then an endlessly spinning ring, all centred over one
+/// another. A hidden indicator draws nothing and takes no space.
+class BusyView final : public WidgetView {
+public:
+    explicit BusyView(std::shared_ptr<BusyModel> model, QWidget* parent = nullptr);
+    ~BusyView() override;
+
+    /// Where the ring lies in this widget at the last frame, with its stroke and colour (none while
+    /// hidden).
+    std::optional<QRectF> ringRect() const;
+    double ringStroke() const { return m_stroke; }
+    QColor ringColor() const { return m_color; }
+    /// Where the barrier lies (none without one).
+    std::optional<QRectF> barrierRect() const;
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    bool blocks() const;
+
+    RenderBox* m_ring = nullptr;
+    RenderBox* m_barrier = nullptr;
+    double m_stroke = 0;
+    QColor m_color;
+    QColor m_barrierColor;
+    QTimer m_spin;
+    QElapsedTimer m_clock;
+};
+
+} // namespace vyn

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "event/event.h"
+#include "widgets/framework/page_navigator.h"
+#include "widgets/widget/widget_view.h"
+
+#include <QPointF>
+
+namespace vyn {
+
+class BoxModel;
+class BoxView;
+class BusyModel;
+class BusyView;
+class FrameworkModel;
+
+/// Draws a page: a busy indicator until the page model is initialised, then the header, the body (the
+/// page's own box, as high as the header, the footer and the page's margins leave) and the footer in a
+/// column. Only the page on top of the page stack builds. The view keeps the page's index and title in
+/// step with the stack, hands it the values a closed page returned, starts it after the first frame that
+/// showed it, applies its orientation, answers the page events home, close, maximize and showtemplate,
+/// and closes the page on a swipe from the left edge.
+class FrameworkView final : public WidgetView, public INavigatorObserver {
+public:
+    explicit FrameworkView(std::shared_ptr<FrameworkModel> model, QWidget* parent = nullptr);
+    ~FrameworkView() override;
+
+    FrameworkModel* page() const;
+    /// The view of the page's body (null before the page is initialised and built).
+    BoxView* body() const { return m_body; }
+    /// The busy indicator shown while the page is not initialised (null once it is).
+    BusyView* busyView() const { return m_busy; }
+    bool started() const { return m_started; }
+    bool dragging() const { return m_dragging; }
+
+    void onModelChange(const QString& property, const Value& value) override;
+
+    // INavigatorObserver.
+    void onNavigatorPush(const std::optional<ValueMap>& parameters) override;
+    ValueMap onNavigatorPop() override;
+    void onNavigatorChange() override;
+
+    /// The swipe back, with window x positions in logical pixels and the horizontal speed in logical
+    /// pixels per second.
+    void onDragStart(double x);
+    void onDragUpdate(double x);
+    void onDragEnd(double velocity);
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void registerEvents();
+    void removeEvents();
+    void onHome(const EventPtr& event);
+    void onClose(const EventPtr& event);
+    void onMaximize(const EventPtr& event);
+    void onShowTemplate(const EventPtr& event);
+    std::unique_ptr<RenderBox> buildBusy(const BoxConstraints& constraints);
+    std::unique_ptr<RenderBox> buildEdge(BoxModel* edge, const BoxConstraints& constraints);
+    bool swipeBackAllowed() const;
+
+    bool m_started = false;
+    bool m_dragging = false;
+    double m_dragStart = 0;
+    double m_last = 0;
+    bool m_silent = false;
+    // The pointer's last two positions and times of a swipe, for its speed at release.
+    QPointF m_previousPoint;
+    qint64 m_previousTime = 0;
+    QPointF m_lastPoint;
+    qint64 m_lastTime = 0;
+    bool m_pointerDown = false;
+
+    BoxView* m_body = nullptr;
+    std::shared_ptr<BusyModel> m_busyModel;
+    BusyView* m_busy = nullptr;
+};
+
+} // namespace vyn
