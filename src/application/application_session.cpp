@@ -1,0 +1,48 @@
+#include "application/application_session.h"
+
+#include "application/application_model.h"
+
+namespace vyn {
+
+ScopeManager* ApplicationSession::currentScopeManager() const {
+    const ApplicationModel::Ptr app = ApplicationModel::current();
+    return app ? &app->scopeManager() : nullptr;
+}
+
+Value ApplicationSession::setting(const QString& key) const {
+    const ApplicationModel::Ptr app = ApplicationModel::current();
+    const std::optional<QString> value = app ? app->settings(key) : std::nullopt;
+    return value ? Value(*value) : Value();
+}
+
+std::optional<qint64> ApplicationSession::userRights() const {
+    const ApplicationModel::Ptr app = ApplicationModel::current();
+    return app ? app->user().rights() : std::nullopt;
+}
+
+bool ApplicationSession::userConnected() const {
+    const ApplicationModel::Ptr app = ApplicationModel::current();
+    return app && app->user().connected();
+}
+
+QString ApplicationSession::domain() const {
+    const ApplicationModel::Ptr app = ApplicationModel::current();
+    return app ? app->domain().value_or(QString()) : QString();
+}
+
+QUrl ApplicationSession::origin() const {
+    const ApplicationModel::Ptr app = ApplicationModel::current();
+    return app && app->domain() ? QUrl(*app->domain()) : QUrl();
+}
+
+std::optional<QString> ApplicationSession::token() const {
+    const ApplicationModel::Ptr app = ApplicationModel::current();
+    return app && app->user().connected() ? app->user().token() : std::nullopt;
+}
+
+void ApplicationSession::signIn(const QString& token) {
+    if (const ApplicationModel::Ptr app = ApplicationModel::current())
+        app->logon(Jwt(token));
+}
+
+} // namespace vyn

@@ -1,0 +1,126 @@
+#include "mirror/mirror.h"
+
+#include "datasources/http/http_client.h"
+#include "helper/log.h"
+#include "helper/s.h"
+#include "helper/uri.h"
+#include "helper/xml.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace vyn {
+
+namespace {
+const QString kCaller = QStringLiteral("Mirror");
+}
+
+void Asset::deserialize(const pugi::xml_node& element) {
+    uri = Xml::get(element, QStringLiteral("uri"));
+    type = Xml::get(element, QStringLiteral("type"));
+    name = Xml::get(element, QStringLiteral("name"));
+    if (name)
+        name = name->toLower();
+    const std::optional<QString> updated = Xml::get(element, QStringLiteral("updated"));
+    if (updated && S::isNumber(Value(*updated)))
+        epoch = S::toDouble(Value(*updated));
+}
+
+void Assets::deserialize(const pugi::xml_node& root) {
+    for (pugi::xml_node child = root.child("Asset"); child; child = child.next_sibling("Asset")) {
+        Asset asset;
+        asset.deserialize(child);
+        entries.push_back(std::move(asset));
+    }
+}
+
+QCoro::Task<> Assets::load(QString url) {
+    entries.clear();
+    const HttpResponse response = co_await Http::get(url);
+    if (response.statusCode == 200) {
+        const XmlParseResult parsed = Xml::tryParseException(response.body.value_or(QString()));
+        if (parsed.ok())
+            deserialize(parsed.document->document_element());
+    } else {
+        Log::error(QStringLiteral("Error getting asset from ") + url + QStringLiteral(". Error is ") +
+                       response.statusMessage.value_or(QString()),
+                   kCaller);
+    }
+}
+
+bool Mirror::ownsAddress(const QString& address) const {
+    return Http::sameOrigin(QUrl(m_origin), QUrl(address));
+}
+
+bool Mirror::writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        Log::error(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString(),
+                   kCaller);
+        return false;
+    }
+    file.write(bytes);
+    if (!file.commit()) {
+        Log::error(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString(),
+                   kCaller);
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<> Mirror::execute() {
+    if (m_url.isEmpty())
+        co_return;
+    Assets assets;
+    co_await assets.load(m_url);
+    for (const Asset& asset : assets.entries) {
+        if (asset.type != QStringLiteral("file") || !asset.uri)
+            continue;
+        const std::optional<Url> url = URI::parse(*asset.uri, m_origin);
+        if (!url || !url->pageExtension())
+            continue;
+        // The inventory comes from the network: it may only fill this application's own folder.
+        if (!ownsAddress(url->toString())) {
+            Log::warning(QStringLiteral("Mirror skips a file of another origin: ") + url->toString(),
+                         kCaller);
+            continue;
+        }
+        const std::optional<QString> path = url->asFilePath();
+        if (!path)
+            continue;
+        const QFileInfo info(*path);
+        if (info.exists()) {
+            const double onDisk = double(info.lastModified().toMSecsSinceEpoch());
+            if (onDisk >= asset.epoch.value_or(0))
+                continue;
+            Log::debug(QStringLiteral("File on disk is out of date [") + asset.name.value_or(QString()) +
+                           QStringLiteral("]"),
+                       kCaller);
+        }
+        Asset copy = asset;
+        copy.uri = url->toString();
+        co_await copyAssetFromServer(copy, *path);
+    }
+    Log::debug(QStringLiteral("Inventory Check Complete"), kCaller);
+}
+
+QCoro::Task<bool> Mirror::copyAssetFromServer(Asset asset, QString path) {
+    if (!asset.uri)
+        co_return false;
+    Log::debug(QStringLiteral("Getting file from server [") + asset.name.value_or(QString()) +
+                   QStringLiteral("]"),
+               kCaller);
+    const HttpResponse response = co_await Http::get(*asset.uri);
+    if (response.statusCode == 200)
+        co_return writeFileAtomically(path, response.bytes.value_or(QByteArray()));
+    Log::error(QStringLiteral("Error copying asset from ") + *asset.uri + QStringLiteral(". Error is ") +
+                   response.statusMessage.value_or(QString()),
+               kCaller);
+    co_return false;
+}
+
+} // namespace vyn

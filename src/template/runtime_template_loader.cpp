@@ -1,0 +1,26 @@
+#include "template/runtime_template_loader.h"
+
+#include "template/template.h"
+
+namespace vyn {
+
+QCoro::Task<PageTemplate> RuntimeTemplateLoader::fetch(QString url, QHash<QString, QString> parameters,
+                                                       bool refresh) {
+    const Template found = co_await Template::fetch(refresh, url, std::move(parameters));
+    co_return PageTemplate{found.name, found.document};
+}
+
+QCoro::Task<std::shared_ptr<pugi::xml_document>>
+RuntimeTemplateLoader::fetchTemplate(QString url, bool refresh, QHash<QString, QString> parameters) {
+    co_return co_await Template::fetchTemplate(
+        refresh, url, parameters.isEmpty() ? std::nullopt : std::optional(std::move(parameters)));
+}
+
+PageTemplate RuntimeTemplateLoader::fromDocument(const QString& name,
+                                                 std::shared_ptr<pugi::xml_document> document,
+                                                 const QHash<QString, QString>& parameters) {
+    const Template made = Template::fromDocument(name, document, parameters);
+    return PageTemplate{made.name, made.document};
+}
+
+} // namespace vyn

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "helper/xml.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace vyn {
+
+/// A named XML document, and the operations that assemble one: the search over the sources, the
+/// expansion of INCLUDE elements, the substitution of parameters, and the error page.
+class Template final {
+public:
+    using Parameters = QHash<QString, QString>;
+
+    /// How deep INCLUDE elements may nest before the chain is cut.
+    static constexpr int kMaxIncludeDepth = 16;
+
+    /// The address the template was asked for.
+    QString name;
+    XmlDocument document;
+
+    /// The page at `url` substituted with `parameters`; never without a document unless even the error
+    /// page fails to parse. A template no source has gives the "Page Not Found" page.
+    static QCoro::Task<Template> fetch(bool refresh, QString url,
+                                       std::optional<Parameters> parameters = std::nullopt);
+    /// The document at `url`, searched, expanded, cached and substituted; none when no source has it.
+    /// With `refresh` (or the current application's REFRESH) the server is asked first.
+    static QCoro::Task<XmlDocument> fetchTemplate(bool refresh, QString url,
+                                                  std::optional<Parameters> parameters = std::nullopt);
+    /// The template's text with the parameters, the application's parameters and its configuration's
+    /// PARAMETER values filled in (each value escaped for XML) and each system.uuid made a fresh id;
+    /// the given template itself when anything fails.
+    static Template fromTemplate(const std::optional<Parameters>& parameters, const Template& source);
+    static Template fromDocument(const QString& name, const XmlDocument& document,
+                                 const std::optional<Parameters>& parameters = std::nullopt);
+    /// The markup of the error page.
+    static QString errorTemplate(const QString& title, const std::optional<QString>& detail,
+                                 const std::optional<QString>& more);
+    /// The template of the saved form with that key.
+    static XmlDocument fetchSaved(const QString& id);
+
+    /// How many pages the page stack holds; the error page offers a way back from the second on.
+    static void setPageCountProvider(std::function<int()> provider);
+
+    /// `text` with the characters markup reserves written as entities.
+    static QString escapeXml(const QString& text);
+    /// Fills `{name}` placeholders (any case) with the escaped values.
+    static QString applyParameters(QString text, const Parameters& parameters);
+
+private:
+    static QCoro::Task<XmlDocument> search(bool refresh, QString url, std::optional<Parameters> parameters,
+                                           QStringList chain);
+    /// Expands every INCLUDE of `document`; `chain` holds the addresses being expanded above it.
+    static QCoro::Task<bool> processIncludes(XmlDocument document, std::optional<Parameters> parameters,
+                                             bool refresh, QStringList chain);
+    static XmlDocument substitute(const XmlDocument& document, const std::optional<Parameters>& parameters);
+};
+
+} // namespace vyn
