@@ -1,0 +1,9 @@
+#pragma once
+
+namespace vyn {
+
+/// Registers the data-source classes (GET, POST, PUT, DELETE, HTTP, LOG, STASH, DATA) with the element
+/// factory.
+void registerDataSourceElements();
+
+} // namespace vyn

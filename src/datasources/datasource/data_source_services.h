@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace vyn {
+
+/// What data sources need of the running program beyond the store and the HTTP client: the
+/// connection state, the toast, the post queue and the log export. The runtime installs its own at
+/// start-up; until then the program counts as connected and the rest does nothing.
+class IDataSourceServices {
+public:
+    virtual ~IDataSourceServices() = default;
+    /// SYSTEM connected.
+    virtual bool connected() const { return true; }
+    /// Shows `text` briefly over the current page.
+    virtual void toast(const QString& text) { (void)text; }
+    /// Runs one pass of the post queue now (a post was just stored).
+    virtual void startPostQueue() {}
+    /// Exports the log in `format` ("html", "csv", ...), with or without its stored history.
+    virtual void exportLog(const QString& format, bool withHistory) {
+        (void)format;
+        (void)withHistory;
+    }
+};
+
+class DataSourceServices {
+public:
+    /// The installed services, or the neutral ones.
+    static IDataSourceServices& instance();
+    /// Installs `services` (null restores the neutral ones); the caller keeps ownership.
+    static void setInstance(IDataSourceServices* services);
+};
+
+} // namespace vyn

@@ -1,0 +1,295 @@
+#include "datasources/http/http_model.h"
+
+#include "datasources/datasource/data_source_services.h"
+#include "helper/clock.h"
+#include "helper/log.h"
+#include "helper/s.h"
+#include "helper/xml.h"
+#include "observable/observables/boolean_observable.h"
+#include "observable/observables/integer_observable.h"
+#include "observable/observables/string_observable.h"
+#include "observable/scope.h"
+#include "phrase/phrases.h"
+#include "store/records.h"
+#include "widgets/widget/element_factory.h"
+
+namespace vyn {
+
+namespace {
+
+const char kUrlTag = 0;
+
+template <class T>
+WidgetModel::Ptr build(const QString& caller, WidgetModel* parent, const XmlElement& element) {
+    return ElementFactory::guarded(caller, [&]() -> WidgetModel::Ptr {
+        auto model =
+            std::make_shared<T>(parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
+        model->deserialize(element);
+        return model;
+    });
+}
+
+QString methodName(HttpModel::Methods method) {
+    switch (method) {
+    case HttpModel::Methods::get:
+        return QStringLiteral("get");
+    case HttpModel::Methods::put:
+        return QStringLiteral("put");
+    case HttpModel::Methods::post:
+        return QStringLiteral("post");
+    case HttpModel::Methods::patch:
+        return QStringLiteral("patch");
+    case HttpModel::Methods::delete_:
+        return QStringLiteral("delete");
+    }
+    return QStringLiteral("get");
+}
+
+} // namespace
+
+HttpModel::HttpModel(WidgetModel* parent, const QString& id)
+    : DataSourceModel(parent, id) {}
+
+WidgetModel::Ptr HttpModel::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return build<HttpModel>(QStringLiteral("http.Model"), parent, element);
+}
+
+WidgetModel::Ptr HttpGetModel::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return build<HttpGetModel>(QStringLiteral("get.Model"), parent, element);
+}
+
+WidgetModel::Ptr HttpPostModel::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return build<HttpPostModel>(QStringLiteral("post.Model"), parent, element);
+}
+
+WidgetModel::Ptr HttpPutModel::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return build<HttpPutModel>(QStringLiteral("put.Model"), parent, element);
+}
+
+WidgetModel::Ptr HttpDeleteModel::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return build<HttpDeleteModel>(QStringLiteral("delete.Model"), parent, element);
+}
+
+void HttpModel::deserialize(const XmlElement& element) {
+    DataSourceModel::deserialize(element);
+    const pugi::xml_node node = element.node();
+    setAttribute(m_refresh, QStringLiteral("refresh"), Xml::get(node, QStringLiteral("refresh")));
+    setAttribute(m_method, QStringLiteral("method"), Xml::attribute(node, QStringLiteral("method")));
+    setAttribute(m_timeout, QStringLiteral("timeout"), Xml::get(node, QStringLiteral("timeout")));
+    setUrl(Xml::get(node, QStringLiteral("url")));
+    m_foreground = S::toBool(Value(Xml::get(node, QStringLiteral("foreground")))).value_or(false);
+    m_background = S::toBool(Value(Xml::get(node, QStringLiteral("background")))).value_or(false);
+    for (const pugi::xml_node& header : Xml::getChildElements(node, QStringLiteral("HEADER"))) {
+        if (!m_headers)
+            m_headers.emplace();
+        const auto key = Xml::get(header, QStringLiteral("key"));
+        const auto value = Xml::get(header, QStringLiteral("value"));
+        if (S::isNullOrEmpty(Value(key)) || S::isNullOrEmpty(Value(value)))
+            continue;
+        m_headers->insert(*key, *value);
+    }
+}
+
+std::optional<QString> HttpModel::method() const {
+    if (!m_method)
+        return std::nullopt;
+    const Value v = m_method->get();
+    return v.isText() ? std::optional<QString>(v.toText()) : std::nullopt;
+}
+
+HttpModel::Methods HttpModel::requestMethod() const {
+    const QString text = method().value_or(QString());
+    for (const Methods m : {Methods::get, Methods::put, Methods::post, Methods::patch, Methods::delete_})
+        if (methodName(m) == text)
+            return m;
+    return Methods::get;
+}
+
+HttpModel::Types HttpModel::mode() const {
+    if (m_foreground && m_background)
+        return Types::either;
+    return m_background ? Types::background : Types::foreground;
+}
+
+int HttpModel::timeout() const {
+    if (m_timeout) {
+        const Value v = m_timeout->get();
+        if (v.isInt())
+            return int(v.toInt());
+    }
+    return Http::kDefaultTimeoutSeconds;
+}
+
+bool HttpModel::refresh() const {
+    if (!m_refresh)
+        return false;
+    const Value v = m_refresh->get();
+    return v.isBool() && v.toBool();
+}
+
+std::optional<QString> HttpModel::url() const {
+    if (!m_url)
+        return std::nullopt;
+    const Value v = m_url->get();
+    return v.isText() ? std::optional<QString>(v.toText()) : std::nullopt;
+}
+
+void HttpModel::setUrl(const std::optional<QString>& url) {
+    if (m_url) {
+        m_url->set(url ? Value(*url) : Value());
+        return;
+    }
+    setAttribute(m_url, QStringLiteral("url"), url);
+    if (m_url)
+        m_url->registerListener(modelListener([this](Observable& o) { onUrlChange(o); }, &kUrlTag));
+}
+
+std::optional<QString> HttpModel::response() const {
+    if (!m_response)
+        return std::nullopt;
+    const Value v = m_response->get();
+    return v.isText() ? std::optional<QString>(v.toText()) : std::nullopt;
+}
+
+void HttpModel::setResponse(const std::optional<QString>& response) {
+    setProperty(m_response, QStringLiteral("response"), response ? Value(*response) : Value());
+}
+
+void HttpModel::onUrlChange(Observable&) {
+    if (initialized() && autoexecute() == true && enabled())
+        start(StartArgs{std::nullopt, refresh()});
+}
+
+bool HttpModel::hasUnresolvedBindings() const {
+    if (!m_url)
+        return false;
+    const auto s = scope();
+    for (const Binding& binding : m_url->bindings())
+        if (!s || !s->getObservable(binding))
+            return true;
+    return false;
+}
+
+QCoro::Task<bool> HttpModel::start(StartArgs args) {
+    if (!enabled())
+        co_return false;
+    const auto self = shared_from_this();
+    setBusy(true);
+    bool delivered = false;
+    try {
+        delivered = co_await request(args);
+    } catch (const std::exception& e) {
+        Log::exception(QString::fromUtf8(e.what()), QStringLiteral("http.Model => start()"));
+    }
+    setBusy(false);
+    co_return delivered;
+}
+
+QCoro::Task<bool> HttpModel::request(StartArgs args) {
+    const auto self = shared_from_this();
+    std::optional<QString> body;
+    if (const auto s = scope()) {
+        body = co_await s->replaceFileReferences(this->body().value_or(QString()));
+        if (isDisposed())
+            co_return false;
+    }
+
+    const std::optional<QString> target = url();
+    if (!target || target->trimmed().isEmpty() || hasUnresolvedBindings())
+        co_return false;
+
+    const Methods verb = requestMethod();
+    // Only a GET may be answered from the cache: a post, put or delete must reach the server.
+    const bool cacheable = verb == Methods::get;
+    if (const auto cached = cacheable ? fromHive(*target, args.refresh) : std::nullopt) {
+        co_await onSuccess(Data::from(Value(*cached), root().value_or(QString())), 200);
+        co_return true;
+    }
+
+    IDataSourceServices& services = DataSourceServices::instance();
+    Types type = mode();
+    if (type == Types::either && services.connected())
+        type = Types::foreground;
+
+    if (type == Types::background) {
+        std::vector<std::pair<QString, QString>> headers;
+        const HeaderMap sent =
+            Http::encodeHeaders(m_headers, Http::encodeUri(*target, false).value_or(QUrl()));
+        for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+            headers.emplace_back(it.key(), it.value());
+        Post::Init init;
+        init.attempts = 0;
+        init.body = body;
+        init.date = Clock::instance().nowMillis();
+        init.formKey = args.key;
+        init.headers = std::move(headers);
+        init.key = S::newId();
+        init.method = methodName(verb);
+        init.status = Post::Pending;
+        init.url = *target;
+        if (!Post(std::move(init)).insert())
+            co_return false;
+        services.startPostQueue();
+        co_return true;
+    }
+
+    if (type == Types::foreground && !services.connected()) {
+        services.toast(Phrases::instance().checkConnection());
+        co_return false;
+    }
+
+    HttpResponse answer;
+    switch (verb) {
+    case Methods::get:
+        answer = co_await Http::get(*target, m_headers, args.refresh, timeout());
+        break;
+    case Methods::put:
+        answer = co_await Http::put(*target, body.value_or(QString(QLatin1String(""))), m_headers, timeout());
+        break;
+    case Methods::post:
+        answer =
+            co_await Http::post(*target, body.value_or(QString(QLatin1String(""))), m_headers, timeout());
+        break;
+    case Methods::patch:
+        answer = co_await Http::patch(*target, body, m_headers, timeout());
+        break;
+    case Methods::delete_:
+        answer = co_await Http::del(*target, m_headers, timeout());
+        break;
+    }
+    if (isDisposed())
+        co_return false;
+
+    setResponse(answer.body);
+    const Data rows = answer.body ? Data::from(Value(*answer.body), root().value_or(QString())) : Data();
+    QString message = answer.statusMessage.value_or(QString());
+    if (rows.isEmpty() && answer.body)
+        message = *answer.body;
+    if (message.isEmpty())
+        message = answer.statusCode == 200 ? QStringLiteral("ok")
+                                           : QStringLiteral("error #") + QString::number(answer.statusCode);
+
+    if (answer.statusCode == 200) {
+        if (answer.body && cacheable)
+            toHive(*target, *answer.body);
+        co_await onSuccess(rows, 200, message);
+    } else {
+        co_await onFail(rows, answer.statusCode, message);
+    }
+    co_return answer.statusCode >= 200 && answer.statusCode < 300;
+}
+
+QCoro::Task<Value> HttpModel::execute(QString caller, QString function, Value arguments) {
+    if (!scope())
+        co_return Value();
+    const auto self = shared_from_this();
+    const QString name = function.trimmed().toLower();
+    const QString own = ownName();
+    if (name == QLatin1String("start") || name == QLatin1String("fire") || (!own.isEmpty() && name == own)) {
+        const bool refresh = S::toBool(S::item(arguments, 0)).value_or(false);
+        co_return Value(co_await start(StartArgs{std::nullopt, refresh}));
+    }
+    co_return co_await DataSourceModel::execute(caller, function, arguments);
+}
+
+} // namespace vyn

@@ -1,0 +1,68 @@
+#include "datasources/log/log_model.h"
+
+#include "datasources/datasource/data_source_services.h"
+#include "helper/log.h"
+#include "helper/s.h"
+#include "helper/xml.h"
+#include "log/log_recorder.h"
+#include "widgets/widget/element_factory.h"
+
+namespace vyn {
+
+WidgetModel::Ptr LogModel::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return ElementFactory::guarded(QStringLiteral("log_model"), [&]() -> WidgetModel::Ptr {
+        auto model = std::make_shared<LogModel>(
+            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
+        model->deserialize(element);
+        return model;
+    });
+}
+
+Data LogModel::entries() const {
+    // The recorder only exists once the runtime installed it as the log's sink.
+    if (const auto recorder = std::dynamic_pointer_cast<LogRecorder>(Log::sink()))
+        return recorder->data();
+    return Data();
+}
+
+QCoro::Task<bool> LogModel::start(StartArgs) {
+    if (!enabled())
+        co_return false;
+    const auto self = shared_from_this();
+    setBusy(true);
+    const Data rows = entries();
+    setBusy(false);
+    co_return co_await onSuccess(rows);
+}
+
+QCoro::Task<Value> LogModel::execute(QString caller, QString function, Value arguments) {
+    if (!scope())
+        co_return Value();
+    const auto self = shared_from_this();
+    const QString name = function.trimmed().toLower();
+    if (name == QLatin1String("write")) {
+        const auto text = S::toStr(S::item(arguments, 0));
+        if (text && !text->isEmpty())
+            Log::info(*text, id());
+        co_return Value(true);
+    }
+    if (name == QLatin1String("export")) {
+        const QString format =
+            S::toStr(S::item(arguments, 0)).value_or(QStringLiteral("html")).trimmed().toLower();
+        const bool history = S::toBool(S::item(arguments, 1)).value_or(false);
+        DataSourceServices::instance().exportLog(format.isEmpty() ? QStringLiteral("html") : format, history);
+        co_return Value(true);
+    }
+    if (name == QLatin1String("clear")) {
+        if (const auto recorder = std::dynamic_pointer_cast<LogRecorder>(Log::sink()))
+            recorder->clear();
+        co_return Value(true);
+    }
+    if (name == QLatin1String("start") || name == QLatin1String("fire")) {
+        onSuccess(entries());
+        co_return Value(true);
+    }
+    co_return co_await DataSourceModel::execute(caller, function, arguments);
+}
+
+} // namespace vyn

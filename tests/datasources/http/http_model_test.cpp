@@ -1,0 +1,339 @@
+// HTTP sources against the local server: rows and status values of every kind of answer, the response
+// cache, headers, methods, background posts, the offline refusal, URLs that wait for their bindings.
+
+#include "datasources/data_source_fixture.h"
+
+#include "datasources/http/http_model.h"
+#include "store/records.h"
+#include "support/http_server.h"
+
+#include <QUrlQuery>
+
+namespace vyn {
+namespace {
+
+using test::HttpServer;
+using Reply = test::HttpResponse;
+
+class HttpModelTest : public test::DataSourceTest {
+protected:
+    void SetUp() override {
+        DataSourceTest::SetUp();
+        ASSERT_TRUE(server.isListening());
+        session = std::make_shared<FakeHttpSession>();
+        session->baseDomain = server.url(QStringLiteral("/app/")).toString();
+        session->appOrigin = server.url();
+        m_previous = Http::setSession(session);
+        server.script(QStringLiteral("/app/items.json"),
+                      Reply::json(R"([{"name":"first"},{"name":"second"}])"));
+    }
+    void TearDown() override {
+        Http::setSession(m_previous);
+        DataSourceTest::TearDown();
+    }
+
+    HttpModel* http(const QString& markup) { return build<HttpModel>(markup); }
+    int requestsTo(const QString& path) const { return int(server.requestsTo(path).size()); }
+
+    HttpServer server;
+    std::shared_ptr<FakeHttpSession> session;
+
+private:
+    std::shared_ptr<IHttpSession> m_previous;
+};
+
+TEST_F(HttpModelTest, AGetPublishesTheRowsOfItsAnswer) {
+    auto* get = http(QStringLiteral(R"x(<GET id="g" url="items.json" onsuccess="loaded()"/>)x"));
+    ASSERT_TRUE(get);
+    test::RecordingListener listener;
+    get->registerDataListener(&listener);
+    EXPECT_TRUE(run(get->start()));
+    settle();
+    EXPECT_EQ(column(get->rows(), QStringLiteral("name")), QStringLiteral("first,second"));
+    EXPECT_EQ(get->statuscode(), 200);
+    EXPECT_EQ(get->statusmessage(), QStringLiteral("OK"));
+    EXPECT_EQ(get->status(), QStringLiteral("success"));
+    EXPECT_FALSE(get->busy());
+    EXPECT_TRUE(get->response()->contains(QStringLiteral("second")));
+    EXPECT_EQ(events, QStringList{QStringLiteral("g: loaded()")});
+    ASSERT_EQ(listener.deliveries.size(), 1);
+    EXPECT_EQ(listener.deliveries[0].length(), 2);
+}
+
+TEST_F(HttpModelTest, WithATimeToLiveASecondStartIsAnsweredFromTheCache) {
+    auto* get = http(QStringLiteral(R"x(<GET id="g" url="items.json" ttl="1m"/>)x"));
+    EXPECT_TRUE(run(get->start()));
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/items.json")), 1);
+
+    server.script(QStringLiteral("/app/items.json"), Reply::json(R"([{"name":"changed"}])"));
+    clock.advance(30000);
+    EXPECT_TRUE(run(get->start()));
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/items.json")), 1) << "nothing is sent within the minute";
+    EXPECT_EQ(column(get->rows(), QStringLiteral("name")), QStringLiteral("first,second"));
+    EXPECT_EQ(get->statusmessage(), QStringLiteral("Ok"));
+    EXPECT_EQ(get->statuscode(), 200);
+
+    EXPECT_TRUE(run(get->start({std::nullopt, true})));
+    ASSERT_EQ(requestsTo(QStringLiteral("/app/items.json")), 2) << "refresh bypasses the cache";
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/items.json"))
+                    .last()
+                    .query()
+                    .hasQueryItem(QStringLiteral("refresh")));
+    EXPECT_EQ(column(get->rows(), QStringLiteral("name")), QStringLiteral("changed"));
+    EXPECT_TRUE(run(get->start()));
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/items.json")), 2);
+    EXPECT_EQ(column(get->rows(), QStringLiteral("name")), QStringLiteral("changed"))
+        << "the refreshed answer renewed the cache";
+
+    clock.advance(60001);
+    EXPECT_TRUE(run(get->start()));
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/items.json")), 3);
+}
+
+TEST_F(HttpModelTest, OnlyGetAnswersAreCached) {
+    server.script(QStringLiteral("/app/save"), Reply::json(R"([{"name":"saved"}])"));
+    auto* post = http(QStringLiteral(R"x(<POST id="p" url="save" ttl="1h"/>)x"));
+    EXPECT_TRUE(run(post->start()));
+    EXPECT_TRUE(run(post->start()));
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/save")), 2);
+}
+
+struct StatusCase {
+    const char* name;
+    int status;
+    QByteArray body;
+    const char* status_;
+    const char* message;
+    int rows;
+    bool started;
+};
+
+class HttpStatusCaseTest : public HttpModelTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(HttpStatusCaseTest, TheAnswerDecidesStatusRowsAndMessage) {
+    const StatusCase& c = GetParam();
+    server.script(QStringLiteral("/app/answer"), Reply::json(c.body, c.status));
+    auto* get = http(QStringLiteral(R"x(<GET id="g" url="answer"/>)x"));
+    test::RecordingListener listener;
+    get->registerDataListener(&listener);
+    EXPECT_EQ(run(get->start()), c.started);
+    settle();
+    EXPECT_EQ(get->status(), QLatin1String(c.status_));
+    EXPECT_EQ(get->statuscode(), c.status);
+    EXPECT_EQ(get->statusmessage(), QLatin1String(c.message));
+    EXPECT_EQ(get->rowcount(), c.rows);
+    const bool success = QLatin1String(c.status_) == QLatin1String("success");
+    EXPECT_EQ(listener.deliveries.size(), success ? 1 : 0);
+    EXPECT_EQ(listener.failures, success ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HttpStatusCaseTest,
+    ::testing::Values(StatusCase{"Ok", 200, R"([{"a":1}])", "success", "OK", 1, true},
+                      StatusCase{"EmptyBody", 200, "", "success", "ok", 0, true},
+                      StatusCase{"EmptyList", 200, "[]", "success", "[]", 0, true},
+                      StatusCase{"Created", 201, R"({"id":5})", "error", "Created", 1, true},
+                      StatusCase{"NoContent", 204, "", "error", "error #204", 0, true},
+                      StatusCase{"ServerError", 500, "", "error", "error #500", 0, false},
+                      StatusCase{"ErrorDocument", 404, R"({"error":"gone"})", "error", "Not Found", 1,
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpModelTest, AClientFailureIsReportedAndStartAnswersFalse) {
+    auto* get = http(QStringLiteral("<GET id=\"g\" url=\"http://127.0.0.1:1/none\"/>"));
+    EXPECT_FALSE(run(get->start()));
+    EXPECT_EQ(get->status(), QStringLiteral("error"));
+    EXPECT_EQ(get->statuscode(), 500);
+    EXPECT_FALSE(get->busy());
+}
+
+TEST_F(HttpModelTest, DefaultHeadersGoOnlyWithoutHeaderChildren) {
+    session->userToken = QStringLiteral("tok");
+    auto* plain = http(QStringLiteral(R"x(<GET id="a" url="items.json"/>)x"));
+    run(plain->start());
+    const auto first = server.requests().last();
+    EXPECT_EQ(first.header("age"), "0");
+    EXPECT_EQ(first.header("content-type"), "application/xml");
+    EXPECT_EQ(first.header("content-encoding"), "utf8");
+    EXPECT_EQ(first.header("authorization"), "Bearer tok");
+
+    auto* own = http(QStringLiteral(
+        R"x(<GET id="b" url="items.json"><HEADER key="x-api" value="1"/><HEADER key="x-api" value="2"/></GET>)x"));
+    run(own->start());
+    const auto second = server.requests().last();
+    EXPECT_EQ(second.header("x-api"), "2");
+    for (const char* name : {"age", "content-type", "content-encoding", "authorization"})
+        EXPECT_FALSE(second.hasHeader(name)) << name;
+
+    auto* empty =
+        http(QStringLiteral(R"x(<GET id="c" url="items.json"><HEADER key="x-api" value=""/></GET>)x"));
+    ASSERT_TRUE(empty->headers());
+    EXPECT_TRUE(empty->headers()->isEmpty());
+    run(empty->start());
+    const auto third = server.requests().last();
+    for (const char* name : {"x-api", "age", "content-type", "authorization"})
+        EXPECT_FALSE(third.hasHeader(name)) << name;
+}
+
+TEST_F(HttpModelTest, TheTokenIsNotSentToAnotherOrigin) {
+    session->userToken = QStringLiteral("tok");
+    HttpServer other;
+    other.script(QStringLiteral("/x"), Reply::json("[]"));
+    auto* get =
+        http(QStringLiteral("<GET id=\"g\" url=\"%1\"/>").arg(other.url(QStringLiteral("/x")).toString()));
+    run(get->start());
+    ASSERT_EQ(other.requests().size(), 1);
+    EXPECT_FALSE(other.requests().first().hasHeader("authorization"));
+    EXPECT_EQ(other.requests().first().header("age"), "0");
+}
+
+struct MethodCase {
+    const char* markup;
+    const char* verb;
+    const char* body;
+};
+
+class HttpMethodTest : public HttpModelTest, public ::testing::WithParamInterface<MethodCase> {};
+
+TEST_P(HttpMethodTest, EachElementSendsItsMethod) {
+    server.script(QStringLiteral("/app/thing"), Reply::json(R"([{"a":1}])"));
+    auto* source = http(QLatin1String(GetParam().markup));
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(run(source->start()));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().method, GetParam().verb);
+    EXPECT_EQ(server.requests().first().body, GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Elements, HttpMethodTest,
+    ::testing::Values(
+        MethodCase{R"(<GET id="s" url="thing"/>)", "GET", ""},
+        MethodCase{R"(<POST id="s" url="thing"><BODY><a>1</a></BODY></POST>)", "POST", "<a>1</a>"},
+        MethodCase{R"(<POST id="s" url="thing"/>)", "POST", ""},
+        MethodCase{R"(<PUT id="s" url="thing"><BODY> text </BODY></PUT>)", "PUT", "text"},
+        MethodCase{R"(<DELETE id="s" url="thing"/>)", "DELETE", ""},
+        MethodCase{R"(<HTTP id="s" url="thing" method="post"/>)", "POST", ""},
+        MethodCase{R"(<HTTP id="s" url="thing" method="POST"/>)", "GET", ""},
+        MethodCase{R"(<HTTP id="s" url="thing" method="patch"><BODY>p</BODY></HTTP>)", "PATCH", "p"}));
+
+TEST_F(HttpModelTest, ABackgroundRequestIsStoredForThePostQueueAndPublishesNothing) {
+    for (const bool online : {true, false}) {
+        services.online = online;
+        services.queueRuns = 0;
+        auto* post =
+            http(QStringLiteral(R"x(<POST id="p" url="save" background="true"><BODY>x</BODY></POST>)x"));
+        EXPECT_TRUE(run(post->start({QStringLiteral("form1"), false})));
+        EXPECT_EQ(server.requests().size(), 0);
+        EXPECT_EQ(services.queueRuns, 1);
+        EXPECT_FALSE(post->rows());
+        EXPECT_FALSE(post->statuscode());
+        EXPECT_NE(post->status(), QStringLiteral("success"));
+        EXPECT_FALSE(post->busy());
+    }
+    const auto posts = Post::query();
+    ASSERT_EQ(posts.size(), 2u);
+    const Post& post = posts.front();
+    EXPECT_EQ(post.status(), Post::Pending);
+    EXPECT_EQ(post.attempts(), 0);
+    EXPECT_EQ(post.formKey(), QStringLiteral("form1"));
+    EXPECT_EQ(post.url(), QStringLiteral("save"));
+    EXPECT_EQ(post.record().asMap().value(QStringLiteral("method")), Value(QStringLiteral("post")));
+    EXPECT_EQ(post.record().asMap().value(QStringLiteral("body")), Value(QStringLiteral("x")));
+    ASSERT_TRUE(post.headers());
+    EXPECT_NE(std::find(post.headers()->begin(), post.headers()->end(),
+                        std::pair(QStringLiteral("content-type"), QStringLiteral("application/xml"))),
+              post.headers()->end());
+
+    auto* get = http(QStringLiteral(R"x(<GET id="g" url="items.json" background="true"/>)x"));
+    EXPECT_TRUE(run(get->start()));
+    EXPECT_EQ(server.requests().size(), 0);
+    bool queuedGet = false;
+    for (const Post& p : Post::query())
+        queuedGet |= p.record().asMap().value(QStringLiteral("method")) == Value(QStringLiteral("get"));
+    EXPECT_TRUE(queuedGet);
+}
+
+TEST_F(HttpModelTest, OfflineInTheForegroundShowsTheToastAndSendsNothing) {
+    services.online = false;
+    auto* get = http(QStringLiteral(R"x(<GET id="g" url="items.json"/>)x"));
+    EXPECT_FALSE(run(get->start()));
+    EXPECT_EQ(services.toasts, QStringList{QStringLiteral("Check your connection")});
+    EXPECT_EQ(server.requests().size(), 0);
+    EXPECT_FALSE(get->rows());
+    EXPECT_FALSE(get->statuscode());
+    EXPECT_FALSE(get->busy());
+
+    auto* either =
+        http(QStringLiteral(R"x(<GET id="e" url="items.json" foreground="true" background="true"/>)x"));
+    EXPECT_TRUE(run(either->start()));
+    EXPECT_EQ(server.requests().size(), 1) << "a source of either mode is sent while offline";
+}
+
+TEST_F(HttpModelTest, ADisabledSourceDoesNotStart) {
+    auto* get = http(QStringLiteral(R"x(<GET id="g" url="items.json" enabled="false"/>)x"));
+    EXPECT_FALSE(run(get->start()));
+    EXPECT_EQ(server.requests().size(), 0);
+}
+
+TEST_F(HttpModelTest, AUrlWaitsForItsBindingsThenFollowsThem) {
+    server.script(QStringLiteral("/app/find"), Reply::json(R"([{"name":"found"}])"));
+    const auto p =
+        page(QStringLiteral(R"x(<GET id="g" url="find?q={v}" autoexecute="true"/><VAR id="v" value="a"/>)x"));
+    auto* get = sourceOf<HttpModel>(p, QStringLiteral("g"));
+    ASSERT_TRUE(get);
+    settle();
+    EXPECT_EQ(server.requests().size(), 0) << "not initialised yet";
+
+    p->initialize();
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_EQ(server.requests().last().query().queryItemValue(QStringLiteral("q")), QStringLiteral("a"));
+
+    p->scope()->setObservable(QStringLiteral("v"), Value(QStringLiteral("b")));
+    ASSERT_TRUE(server.waitForRequests(2));
+    EXPECT_EQ(server.requests().last().query().queryItemValue(QStringLiteral("q")), QStringLiteral("b"));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return !get->busy(); }));
+
+    auto* waiting = http(QStringLiteral(R"x(<GET id="w" url="find?q={missing.value}"/>)x"));
+    EXPECT_FALSE(run(waiting->start()));
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST_F(HttpModelTest, FireWithTrueRefreshesAGet) {
+    auto* get = http(QStringLiteral(R"x(<GET id="g" url="items.json" ttl="1h"/>)x"));
+    EXPECT_EQ(run(get->execute(QStringLiteral("t"), QStringLiteral(" Fire "),
+                               Value::list({Value(QStringLiteral("true"))}))),
+              Value(true));
+    EXPECT_TRUE(server.requests().last().query().hasQueryItem(QStringLiteral("refresh")));
+    EXPECT_EQ(run(get->execute(QStringLiteral("t"), QStringLiteral("get"), Value::list())), Value(true));
+    EXPECT_EQ(server.requests().size(), 1) << "answered from the cache";
+    EXPECT_EQ(run(get->execute(QStringLiteral("t"), QStringLiteral("reverse"), Value::list())), Value(true));
+    EXPECT_EQ(column(get->rows(), QStringLiteral("name")), QStringLiteral("second,first"));
+}
+
+TEST_F(HttpModelTest, AutoqueryRefetchesOnTheClock) {
+    auto* get = http(QStringLiteral(R"x(<GET id="g" url="items.json" autoquery="30s"/>)x"));
+    EXPECT_TRUE(run(get->start()));
+    EXPECT_EQ(server.requests().size(), 1);
+    clock.advance(30000);
+    ASSERT_TRUE(server.waitForRequests(2));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return !get->busy(); }));
+    clock.advance(30000);
+    ASSERT_TRUE(server.waitForRequests(3));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return !get->busy(); }));
+}
+
+TEST_F(HttpModelTest, ANestedDataSourceReceivesTheAnswerThroughItsOwnLimit) {
+    const auto p =
+        page(QStringLiteral(R"x(<GET id="g" url="items.json"><DATA id="d" maxrecords="1"/></GET>)x"));
+    auto* get = sourceOf<HttpModel>(p, QStringLiteral("g"));
+    auto* data = sourceOf(p, QStringLiteral("d"));
+    ASSERT_TRUE(get && data);
+    EXPECT_TRUE(run(get->start()));
+    settle();
+    EXPECT_EQ(column(data->rows(), QStringLiteral("name")), QStringLiteral("first"));
+    EXPECT_EQ(get->rowcount(), 2);
+}
+
+} // namespace
+} // namespace vyn
