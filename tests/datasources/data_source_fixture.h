@@ -8,6 +8,7 @@
 #include "datasources/datasource/data_source_model.h"
 #include "datasources/datasource/data_source_services.h"
 #include "datasources/http/http_client.h"
+#include "datasources/transform/transform_elements.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "observable/application_context.h"
@@ -95,6 +96,7 @@ protected:
     void SetUp() override {
         registerNonVisualElements();
         registerDataSourceElements();
+        registerTransformElements();
         m_previousSink = Log::setSink(log);
         ASSERT_TRUE(m_db->initialize(root.filePath(QStringLiteral("hive"))));
         Database::setInstance(m_db.get());

@@ -2,6 +2,7 @@
 
 #include "datasources/data/data_model.h"
 #include "datasources/http/http_client.h"
+#include "datasources/transform/transform_model.h"
 #include "helper/clock.h"
 #include "helper/log.h"
 #include "helper/s.h"
@@ -253,20 +254,33 @@ void DataSourceModel::setRows(const std::optional<Data>& rows) {
     setProperty(m_rowcount, QStringLiteral("rowcount"), Value(rows ? rows->length() : qint64(0)));
 }
 
-QCoro::Task<Data> DataSourceModel::applyTransforms(Data rows) {
-    co_return rows;
+QCoro::Task<> DataSourceModel::applyTransforms(Data rows, const TransformModel* from) {
+    co_await TransformModel::applyAll(children(), rows, from);
 }
 
 QCoro::Task<bool> DataSourceModel::onSuccess(Data rows, std::optional<qint64> code,
                                              std::optional<QString> message,
                                              std::shared_ptr<Observable> onSuccessOverride) {
+    return transformAndPublish(rows, std::nullopt, nullptr, code, message, onSuccessOverride);
+}
+
+QCoro::Task<bool> DataSourceModel::reapplyFrom(TransformModel* from, Data rows) {
+    // The rows handed back are the transform's own copy: work on another so it can keep its own.
+    return transformAndPublish(Data(Value(std::make_shared<ValueList>(*rows.list()))), m_heldBeforeLastResult,
+                               from, m_lastCode, m_lastMessage, {});
+}
+
+QCoro::Task<bool> DataSourceModel::transformAndPublish(Data rows, std::optional<Data> held,
+                                                       const TransformModel* from, std::optional<qint64> code,
+                                                       std::optional<QString> message,
+                                                       std::shared_ptr<Observable> onSuccessOverride) {
     const auto self = std::static_pointer_cast<DataSourceModel>(shared_from_this());
     setBusy(true);
     const qint64 limit = maxrecords();
 
     QString failure;
     try {
-        rows = co_await applyTransforms(rows);
+        co_await applyTransforms(rows, from);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
         if (failure.isEmpty())
@@ -282,8 +296,14 @@ QCoro::Task<bool> DataSourceModel::onSuccess(Data rows, std::optional<qint64> co
     if (isDisposed())
         co_return false;
 
+    // A first run merges with the rows held now; a re-run with those the result it replaces merged with.
+    if (!from)
+        held = this->rows();
+    m_heldBeforeLastResult = held;
+    m_lastCode = code;
+    m_lastMessage = message;
+
     const QString type = queuetype();
-    const std::optional<Data> held = this->rows();
     Data merged;
     const auto join = [&](const Data& first, const std::optional<Data>& second) {
         merged.list()->reserve(size_t(first.length() + (second ? second->length() : 0)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/data.h"
+#include "datasources/transform/transform_host.h"
 #include "widgets/viewable/viewable_widget_model.h"
 #include "widgets/widget/data_source_model_interface.h"
 
@@ -23,7 +24,7 @@ class TimerHandle;
 /// The base of every data-source element: it holds the rows, the listeners and the state observables
 /// (status, status code and message, row count), merges each result into its rows by its queue type and
 /// record limit, and publishes it to the listeners, the event strings and the nested DATA sources.
-class DataSourceModel : public ViewableWidgetModel, public IDataSourceModel {
+class DataSourceModel : public ViewableWidgetModel, public IDataSourceModel, public ITransformHost {
 public:
     using Ptr = std::shared_ptr<DataSourceModel>;
 
@@ -69,6 +70,9 @@ public:
     QCoro::Task<bool> onSuccess(Data rows, std::optional<qint64> code = std::nullopt,
                                 std::optional<QString> message = std::nullopt,
                                 std::shared_ptr<Observable> onSuccessOverride = {});
+    /// Runs the transforms from `from` on again over `rows` and publishes the outcome in place of what
+    /// the last result added.
+    QCoro::Task<bool> reapplyFrom(TransformModel* from, Data rows) override;
     /// Publishes merged rows: status, rows, listeners, the success event string, nested DATA sources.
     virtual QCoro::Task<bool> onData(Data rows, std::optional<qint64> code, std::optional<QString> message,
                                      std::shared_ptr<Observable> onSuccessOverride = {});
@@ -129,8 +133,9 @@ public:
     static qint64 parseDuration(const Value& text, qint64 day, qint64 hour, qint64 minute, qint64 second);
 
 protected:
-    /// The rows after the transform children have rewritten them; throws what a transform throws.
-    virtual QCoro::Task<Data> applyTransforms(Data rows);
+    /// Lets the transform children (from `from` on, when given) rewrite the rows in place; throws what
+    /// a transform throws.
+    virtual QCoro::Task<> applyTransforms(Data rows, const TransformModel* from = nullptr);
     /// Runs the event string through the event runner for this source and waits for it.
     QCoro::Task<bool> runEventString(std::shared_ptr<Observable> eventString);
     /// The page the source lives on is gone.
@@ -139,6 +144,10 @@ protected:
     void setRows(const std::optional<Data>& rows);
 
 private:
+    /// Transforms, merge with `held` by the queue type, limit, publication.
+    QCoro::Task<bool> transformAndPublish(Data rows, std::optional<Data> held, const TransformModel* from,
+                                          std::optional<qint64> code, std::optional<QString> message,
+                                          std::shared_ptr<Observable> onSuccessOverride);
     void startAutoquery();
     void armIdleTimer();
     void pushBusyToListeners(bool busy);
@@ -175,6 +184,10 @@ private:
     std::unique_ptr<TimerHandle> m_autoqueryTimer;
     std::vector<std::unique_ptr<TimerHandle>> m_idleTimers;
     std::weak_ptr<Observable> m_pageIndex;
+    // What the last result merged with and was published with, for a transform that re-runs.
+    std::optional<Data> m_heldBeforeLastResult;
+    std::optional<qint64> m_lastCode;
+    std::optional<QString> m_lastMessage;
 };
 
 } // namespace vyn

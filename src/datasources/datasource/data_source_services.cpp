@@ -1,5 +1,8 @@
 #include "datasources/datasource/data_source_services.h"
 
+#include "log/log_export.h"
+#include "postmaster/post_master.h"
+
 namespace vyn {
 
 namespace {
@@ -10,6 +13,15 @@ IDataSourceServices*& installed() {
 }
 
 } // namespace
+
+void IDataSourceServices::startPostQueue() {
+    // Not awaited: the pass sends what it can while the source goes on.
+    PostMaster::instance().start();
+}
+
+void IDataSourceServices::exportLog(const QString& format, bool withHistory) {
+    LogExport::exportLog(format, withHistory);
+}
 
 IDataSourceServices& DataSourceServices::instance() {
     static IDataSourceServices neutral;

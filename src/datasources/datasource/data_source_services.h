@@ -6,7 +6,8 @@ namespace vyn {
 
 /// What data sources need of the running program beyond the store and the HTTP client: the
 /// connection state, the toast, the post queue and the log export. The runtime installs its own at
-/// start-up; until then the program counts as connected and the rest does nothing.
+/// start-up; until then the program counts as connected, a toast shows nothing, and the post queue and
+/// the log export are the program's own.
 class IDataSourceServices {
 public:
     virtual ~IDataSourceServices() = default;
@@ -15,12 +16,9 @@ public:
     /// Shows `text` briefly over the current page.
     virtual void toast(const QString& text) { (void)text; }
     /// Runs one pass of the post queue now (a post was just stored).
-    virtual void startPostQueue() {}
+    virtual void startPostQueue();
     /// Exports the log in `format` ("html", "csv", ...), with or without its stored history.
-    virtual void exportLog(const QString& format, bool withHistory) {
-        (void)format;
-        (void)withHistory;
-    }
+    virtual void exportLog(const QString& format, bool withHistory);
 };
 
 class DataSourceServices {

@@ -193,9 +193,9 @@ public:
     using DataSourceModel::DataSourceModel;
 
 protected:
-    QCoro::Task<Data> applyTransforms(Data) override {
+    QCoro::Task<> applyTransforms(Data, const TransformModel*) override {
         throw std::runtime_error("bad filter");
-        co_return Data();
+        co_return;
     }
 };
 

@@ -335,5 +335,29 @@ TEST_F(HttpModelTest, ANestedDataSourceReceivesTheAnswerThroughItsOwnLimit) {
     EXPECT_EQ(get->rowcount(), 2);
 }
 
+TEST_F(HttpModelTest, AFilterThatRerunsReplacesWhatTheLastAnswerAddedWithoutARequest) {
+    server.script(QStringLiteral("/app/nums"), Reply::json(R"([{"n":1},{"n":5},{"n":9}])"));
+    const auto p = page(QStringLiteral(R"x(<GET id="g" url="nums" queuetype="append">
+        <FILTER id="f" filter="{data.n} &gt; {v.value}"/></GET><VAR id="v" value="2"/>)x"));
+    auto* get = sourceOf<HttpModel>(p, QStringLiteral("g"));
+    ASSERT_TRUE(get);
+    EXPECT_TRUE(run(get->start()));
+    EXPECT_EQ(column(get->rows()), QStringLiteral("5,9"));
+
+    p->scope()->setObservable(QStringLiteral("v"), Value(6));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return column(get->rows()) == QLatin1String("9"); }))
+        << column(get->rows()).toStdString();
+    p->scope()->setObservable(QStringLiteral("v"), Value(0));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return column(get->rows()) == QLatin1String("1,5,9"); }))
+        << column(get->rows()).toStdString();
+
+    EXPECT_TRUE(run(get->start()));
+    EXPECT_EQ(column(get->rows()), QStringLiteral("1,5,9,1,5,9"));
+    p->scope()->setObservable(QStringLiteral("v"), Value(6));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return column(get->rows()) == QLatin1String("1,5,9,9"); }))
+        << column(get->rows()).toStdString();
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/nums")), 2);
+}
+
 } // namespace
 } // namespace vyn
