@@ -6,6 +6,7 @@
 #include "widgets/box/box_model.h"
 #include "widgets/box/box_view.h"
 #include "widgets/positioned/positioned_model.h"
+#include "widgets/theme/theme_model.h"
 
 namespace vyn::test {
 namespace {
@@ -240,6 +241,47 @@ TEST_F(BoxViewTest, GradientWordsAndBorders) {
     EXPECT_EQ(view->decoration().shadow->blurRadius, 6);
     EXPECT_EQ(view->decoration().shadow->spreadRadius, 3);
     EXPECT_EQ(view->decoration().shadow->offset, QPointF(4, 4));
+}
+
+} // namespace
+} // namespace vyn::test
+
+namespace vyn::test {
+namespace {
+
+TEST_F(BoxViewTest, ThemeElementGivesItsChildrenItsColoursOnly) {
+    ASSERT_TRUE(
+        show(QStringLiteral(R"(<ROW><THEME oninversesurface="#FF0000"><BOX id="in" width="40" height="40"
+        border="all" borderwidth="4"/></THEME><BOX id="out" width="40" height="40" border="all" borderwidth="4"/></ROW>)")));
+    const QImage image = shot();
+    const QRectF in = rectOf(QStringLiteral("in"));
+    const QRectF out = rectOf(QStringLiteral("out"));
+    EXPECT_TRUE(near(image.pixelColor(int(in.left()) + 1, int(in.center().y())), QColor(255, 0, 0)));
+    EXPECT_TRUE(near(image.pixelColor(int(out.left()) + 1, int(out.center().y())), QColor(0xF4, 0xEF, 0xF4)));
+}
+
+TEST_F(BoxViewTest, ThemeColourChangesReachTheViewsBelow) {
+    ASSERT_TRUE(
+        show(QStringLiteral(R"(<THEME id="t" oninversesurface="#FF0000"><BOX border="all" borderwidth="4"/>
+        </THEME>)")));
+    EXPECT_TRUE(near(shot().pixelColor(1, 20), QColor(255, 0, 0)));
+    auto* theme = dynamic_cast<ThemeModel*>(m_models.front().get());
+    ASSERT_TRUE(theme);
+    theme->setRole(QStringLiteral("oninversesurface"), Value(QStringLiteral("#0000FF")));
+    frame();
+    EXPECT_TRUE(near(shot().pixelColor(1, 20), QColor(0, 0, 255)));
+}
+
+TEST_F(BoxViewTest, ScopeElementStacksSeveralChildrenAndShowsOneAsItIs) {
+    ASSERT_TRUE(
+        show(QStringLiteral(R"(<BOX><SCOPE id="s"><BOX id="a" height="20"/><BOX id="b" height="30"/></SCOPE>
+        <SCOPE id="one"><BOX id="c" width="10" height="10"/></SCOPE><SCOPE id="none"/></BOX>)")));
+    EXPECT_EQ(rectOf(QStringLiteral("a")).top(), 0);
+    EXPECT_EQ(rectOf(QStringLiteral("a")).height(), 20);
+    EXPECT_EQ(rectOf(QStringLiteral("b")).top(), 20);
+    EXPECT_EQ(rectOf(QStringLiteral("s")).height(), 50);
+    EXPECT_EQ(rectOf(QStringLiteral("c")).top(), 50);
+    EXPECT_EQ(rectOf(QStringLiteral("none")).height(), 0);
 }
 
 } // namespace

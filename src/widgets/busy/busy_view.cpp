@@ -50,7 +50,9 @@ std::unique_ptr<RenderBox> BusyView::build(const BoxConstraints& constraints) {
             screen = {double(window()->width()), double(window()->height())};
         auto node = std::make_unique<RenderConstrainedBox>(BoxConstraints::tight(screen));
         m_barrier = node.get();
-        stack->addChild(std::move(node), LayoutBoxChildData());
+        stack->addChild(
+            std::make_unique<RenderAlign>(Alignment::center(), std::nullopt, std::nullopt, std::move(node)),
+            LayoutBoxChildData());
     }
 
     const std::optional<double> size = busy->size();
@@ -64,12 +66,17 @@ std::unique_ptr<RenderBox> BusyView::build(const BoxConstraints& constraints) {
     }
     auto ring = std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({side, side}));
     m_ring = ring.get();
-    stack->addChild(std::move(ring), LayoutBoxChildData());
+    stack->addChild(
+        std::make_unique<RenderAlign>(Alignment::center(), std::nullopt, std::nullopt, std::move(ring)),
+        LayoutBoxChildData());
 
     // A modal indicator takes every click; otherwise clicks reach what lies beneath it.
     setAttribute(Qt::WA_TransparentForMouseEvents, !busy->modal());
-    std::unique_ptr<RenderBox> content = addMargins(std::move(stack), busy->marginTop(), busy->marginRight(),
-                                                    busy->marginBottom(), busy->marginLeft());
+    // The layers keep their own sizes, centred in the space the indicator is given.
+    std::unique_ptr<RenderBox> centred =
+        std::make_unique<RenderAlign>(Alignment::center(), std::nullopt, std::nullopt, std::move(stack));
+    std::unique_ptr<RenderBox> content = addMargins(
+        std::move(centred), busy->marginTop(), busy->marginRight(), busy->marginBottom(), busy->marginLeft());
     return applyConstraints(std::move(content), busy->constraints());
 }
 

@@ -232,11 +232,10 @@ std::unique_ptr<RenderBox> FrameworkView::build(const BoxConstraints& constraint
         model->footer() && model->footer()->visible() ? model->footer()->height().value_or(0) : 0;
     // Desktop windows have no system bars over the page.
     const double topInset = 0;
-    const double height =
-        std::max(0.0, constraints.maxHeight - (headerHeight + footerHeight + topInset) -
-                          model->marginTop().value_or(0) - model->marginBottom().value_or(0));
-    const double width = std::max(0.0, constraints.maxWidth - model->marginLeft().value_or(0) -
-                                           model->marginRight().value_or(0));
+    // The body's box view puts the page's margins inside this area itself; taking them off here as
+    // well would count them twice.
+    const double height = std::max(0.0, constraints.maxHeight - (headerHeight + footerHeight + topInset));
+    const double width = std::max(0.0, constraints.maxWidth);
     if (!m_body)
         m_body = new BoxView(std::static_pointer_cast<BoxModel>(sharedModel()), this);
     auto body = std::make_unique<RenderConstrainedBox>(

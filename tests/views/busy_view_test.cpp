@@ -1,0 +1,135 @@
+// The busy indicator: its model's attributes and what its view draws.
+
+#include "view_fixture.h"
+
+#include "layout/screen_size.h"
+#include "observable/observables/boolean_observable.h"
+#include "widgets/busy/busy_model.h"
+#include "widgets/busy/busy_view.h"
+
+namespace vyn::test {
+namespace {
+
+class BusyViewTest : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        registerBusyElement();
+    }
+};
+
+struct RingCase {
+    const char* name;
+    const char* attributes;
+    QSize window;
+    double side;
+    double stroke;
+};
+
+class BusyRingTest : public BusyViewTest, public ::testing::WithParamInterface<RingCase> {};
+
+TEST_P(BusyRingTest, DrawsTheRingAtItsSize) {
+    auto* view = show<BusyView>(
+        QStringLiteral(R"(<BUSY visible="true" %1/>)").arg(QString::fromUtf8(GetParam().attributes)),
+        GetParam().window);
+    ASSERT_TRUE(view);
+    const auto ring = view->ringRect();
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->size(), QSizeF(GetParam().side, GetParam().side));
+    EXPECT_EQ(view->ringStroke(), GetParam().stroke);
+    // Centred in the space it has.
+    EXPECT_EQ(ring->center(), QRectF(QPointF(), GetParam().window).center());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BusyRingTest,
+                         ::testing::Values(RingCase{"Default", "", QSize(300, 300), 110, 10},
+                                           RingCase{"Small", R"(size="5")", QSize(300, 300), 20, 1},
+                                           RingCase{"Given", R"(size="40")", QSize(300, 300), 50, 4},
+                                           RingCase{"Percentage", R"(size="50%")", QSize(400, 300), 210, 20},
+                                           RingCase{"NotANumber", R"(size="big")", QSize(300, 300), 110, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BusyViewTest, DrawsNothingUntilVisibleAndThenTheRingInTheThemeColour) {
+    auto* hidden = show<BusyView>(QStringLiteral(R"(<BUSY modal="true"/>)"), QSize(200, 200));
+    ASSERT_TRUE(hidden);
+    EXPECT_FALSE(hidden->ringRect());
+    EXPECT_FALSE(hidden->barrierRect());
+    EXPECT_TRUE(hidden->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(shot().pixelColor(100, 100).alpha(), 0);
+
+    auto* view = show<BusyView>(QStringLiteral(R"(<BUSY visible="true"/>)"), QSize(200, 200));
+    ASSERT_TRUE(view);
+    QColor expected(0xD0, 0xBC, 0xFF);
+    expected.setAlphaF(0.9f);
+    EXPECT_EQ(view->ringColor(), expected);
+    const QImage image = shot();
+    int ink = 0;
+    for (int y = 45; y < 155; ++y)
+        for (int x = 45; x < 155; ++x)
+            if (image.pixelColor(x, y).alpha() > 150)
+                ++ink;
+    // Three quarters of a ring 110 wide with a stroke of 10.
+    EXPECT_GT(ink, 1500);
+    EXPECT_LT(ink, 3000);
+    EXPECT_EQ(image.pixelColor(100, 100).alpha(), 0) << "the ring is hollow";
+}
+
+TEST_F(BusyViewTest, AModalIndicatorLaysABarrierOverTheScreenAndTakesTheClicks) {
+    ScreenSize::set({200, 150});
+    auto* view = show<BusyView>(QStringLiteral(R"(<BUSY visible="true" modal="true"/>)"), QSize(200, 150));
+    ASSERT_TRUE(view);
+    const auto barrier = view->barrierRect();
+    ASSERT_TRUE(barrier);
+    EXPECT_EQ(barrier->size(), QSizeF(200, 150));
+    EXPECT_FALSE(view->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QColor corner = shot().pixelColor(2, 2);
+    EXPECT_NEAR(corner.alpha(), 64, 3);
+}
+
+TEST_F(BusyViewTest, ChildrenLieBeneathTheRingCentred) {
+    auto* view =
+        show<BusyView>(QStringLiteral(R"(<BUSY visible="true" size="20"><BOX id="c" width="60" height="40"
+        color="#FF0000"/></BUSY>)"),
+                       QSize(200, 200));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(rectOf(QStringLiteral("c")), QRectF(70, 80, 60, 40));
+    EXPECT_TRUE(near(shot().pixelColor(75, 85), QColor(255, 0, 0)));
+}
+
+TEST_F(BusyViewTest, ShrinkStoresExpandFalseUnlessExpandIsGiven) {
+    auto shrink = std::dynamic_pointer_cast<BusyModel>(build(QStringLiteral(R"(<BUSY shrink="x"/>)")));
+    ASSERT_TRUE(shrink);
+    EXPECT_EQ(shrink->expand(), false);
+    auto both =
+        std::dynamic_pointer_cast<BusyModel>(build(QStringLiteral(R"(<BUSY shrink="x" expand="true"/>)")));
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->expand(), true);
+    auto none = std::dynamic_pointer_cast<BusyModel>(build(QStringLiteral(R"(<BUSY/>)")));
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->expand());
+    EXPECT_FALSE(none->visible());
+    EXPECT_FALSE(none->modal());
+}
+
+TEST_F(BusyViewTest, AnOverlayFollowsTheBusyFlagItWatches) {
+    Observable::Options options;
+    options.scope = page->scope();
+    auto flag = BooleanObservable::create(QStringLiteral("flag.value"), Value(false), options);
+    BusyModel::Options busy;
+    busy.visible = false;
+    busy.observable = flag;
+    auto model = std::make_shared<BusyModel>(page.get(), busy);
+    m_models.push_back(model);
+    auto* view = showModel<BusyView>(model, QSize(200, 200));
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->ringRect());
+    flag->set(Value(true));
+    frame();
+    EXPECT_TRUE(view->ringRect());
+    flag->set(Value(false));
+    frame();
+    EXPECT_FALSE(view->ringRect());
+}
+
+} // namespace
+} // namespace vyn::test
