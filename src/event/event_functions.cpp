@@ -7,15 +7,25 @@
 #include "event/event_manager.h"
 #include "event/event_types.h"
 
+#include "event/event_services.h"
 #include "eval/eval_error.h"
 #include "helper/clock.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "observable/scope.h"
+#include "phrase/phrases.h"
+#include "platform/platform_services.h"
+#include "token/jwt.h"
+#include "widgets/framework/framework_model.h"
+#include "widgets/framework/page_services.h"
 #include "widgets/trigger/trigger_model.h"
 #include "widgets/widget/widget_model.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <pugixml.hpp>
 
 #include <cmath>
 #include <coroutine>
@@ -189,6 +199,240 @@ QCoro::Task<Value> openJsTemplateFunction(Handler& handler, ValueList arguments)
     co_return Value(true);
 }
 
+// --- dialogs ---------------------------------------------------------------------------------------
+
+/// The dialog type whose name is exactly the argument's text; the empty text (no type) otherwise.
+QString dialogType(const ValueList& arguments) {
+    static const QStringList types = {QStringLiteral("error"),   QStringLiteral("success"),
+                                      QStringLiteral("info"),    QStringLiteral("modal"),
+                                      QStringLiteral("warning"), QStringLiteral("none")};
+    const std::optional<QString> text = textOf(arguments, 0);
+    return text && types.contains(*text) ? *text : QString();
+}
+
+/// The page that shows the model's dialogs: the model itself when it is a page, else its page.
+std::shared_ptr<FrameworkModel> pageOf(WidgetModel* model) {
+    if (!model)
+        return nullptr;
+    auto* page = dynamic_cast<FrameworkModel*>(model);
+    if (!page)
+        page = dynamic_cast<FrameworkModel*>(model->framework());
+    return page ? std::static_pointer_cast<FrameworkModel>(page->shared_from_this()) : nullptr;
+}
+
+QCoro::Task<Value> alertFunction(Handler& handler, ValueList arguments) {
+    if (const std::shared_ptr<FrameworkModel> page = pageOf(handler.model()))
+        co_await page->show(textOf(arguments, 1), dialogType(arguments), textOf(arguments, 2));
+    co_return Value(true);
+}
+
+QCoro::Task<Value> continueFunction(Handler& handler, ValueList arguments) {
+    const std::shared_ptr<FrameworkModel> page = pageOf(handler.model());
+    if (!page)
+        co_return Value(true);
+    const Value buttons = Value::list({Value(textOf(arguments, 3).value_or(Phrases::instance().no())),
+                                       Value(textOf(arguments, 4).value_or(Phrases::instance().yes()))});
+    const std::optional<int> index =
+        co_await page->show(textOf(arguments, 1), dialogType(arguments), textOf(arguments, 2), buttons);
+    // No, and the close button, stop the chain; no dialog at all lets it go on.
+    co_return Value(!(index && (*index == 0 || *index == -1)));
+}
+
+// --- templates, clipboard, files, sound ------------------------------------------------------------
+
+QCoro::Task<Value> buildFunction(Handler& handler, ValueList arguments) {
+    const Value templ = argument(arguments, 0);
+    if (!templ.isText())
+        throw EvalError(QStringLiteral("build: the template must be a text"));
+    auto document = std::make_shared<pugi::xml_document>();
+    const QByteArray utf8 = templ.toText().toUtf8();
+    if (!document->load_buffer(utf8.constData(), size_t(utf8.size()),
+                               pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments |
+                                   pugi::parse_pi))
+        throw EvalError(QStringLiteral("build: the template is not XML"));
+    const QString name = S::newId() + QLatin1String(".xml");
+    EventServices::instance().templateToMemory(name, std::move(document));
+    ValueList open;
+    open.push_back(Value(name));
+    open.push_back(argument(arguments, 1));
+    open.push_back(argument(arguments, 2));
+    co_return co_await openFunction(handler, std::move(open));
+}
+
+QCoro::Task<Value> copyFunction(Handler&, ValueList arguments) {
+    const std::optional<QString> text = textOf(arguments, 0);
+    if (!isNoneOrEmpty(text)) {
+        try {
+            PlatformServices::clipboard().setText(*text);
+            EventServices::instance().toast(QLatin1Char('"') + *text + QStringLiteral("\" ") +
+                                                Phrases::instance().copiedToClipboard(),
+                                            std::nullopt);
+        } catch (const std::exception& e) {
+            Log::debug(QString::fromUtf8(e.what()), QStringLiteral("copy"));
+        }
+    }
+    co_return Value(true);
+}
+
+QCoro::Task<Value> toastFunction(Handler&, ValueList arguments) {
+    std::optional<int> seconds = 2;
+    if (arguments.size() > 1) {
+        const std::optional<double> number = S::toDouble(argument(arguments, 1));
+        seconds = number && std::isfinite(*number) && std::abs(*number) < 1e9
+                      ? std::optional<int>(int(std::lround(*number)))
+                      : std::nullopt;
+    }
+    EventServices::instance().toast(textOf(arguments, 0).value_or(QString()), seconds);
+    co_return Value(true);
+}
+
+QCoro::Task<Value> saveAsFunction(Handler&, ValueList arguments) {
+    const Value text = argument(arguments, 0);
+    if (!text.isText())
+        throw EvalError(QStringLiteral("saveas: the text must be a text"));
+    try {
+        const std::optional<QString> name = textOf(arguments, 1);
+        PageServices::instance().fileSaveAs(text.toText().toUtf8(),
+                                            name.value_or(QStringLiteral("file.text")));
+    } catch (const std::exception& e) {
+        Log::error(QStringLiteral("Error in saveAs(). Error is ") + QString::fromUtf8(e.what()));
+    }
+    co_return Value(true);
+}
+
+/// Plays `source` and stops the player after `seconds` (when above 0), whatever plays by then.
+QCoro::Task<> playSound(QUrl source, qint64 seconds) {
+    const bool started = co_await PlatformServices::soundPlayer().play(source);
+    if (!started) {
+        Log::exception(QStringLiteral("The sound cannot be played"),
+                       (source.isLocalFile() ? QStringLiteral("playLocal(") : QStringLiteral("playRemote(")) +
+                           source.toString() + QLatin1Char(')'));
+        co_return;
+    }
+    if (seconds <= 0)
+        co_return;
+    co_await ClockDelay{seconds * 1000, nullptr};
+    PlatformServices::soundPlayer().stop();
+}
+
+QCoro::Task<Value> soundFunction(Handler&, ValueList arguments) {
+    Log::debug(QStringLiteral("Framework onSound()"));
+    if (!PlatformServices::deviceInfo().isMobile()) {
+        Log::debug(QStringLiteral("[DESKTOP] Framework onSound()"));
+        Log::debug(QStringLiteral("TBD: sound support for desktops"));
+        co_return Value(true);
+    }
+    try {
+        const qint64 seconds = S::toInt(argument(arguments, 2)).value_or(0);
+        const std::optional<QString> file = textOf(arguments, 0);
+        const std::optional<QString> url = textOf(arguments, 1);
+        QUrl source;
+        if (!isNoneOrEmpty(file))
+            source = QUrl::fromLocalFile(QStringLiteral("/assets/audio/") + *file);
+        else if (isNoneOrEmpty(url))
+            source = QUrl::fromLocalFile(QStringLiteral("/assets/audio/beep.mp3"));
+        else
+            source = QUrl(*url);
+        // Not awaited: the chain goes on while the sound plays.
+        playSound(source, seconds);
+    } catch (const std::exception& e) {
+        Log::debug(QStringLiteral("Framework onSound()"));
+        Log::exception(QString::fromUtf8(e.what()), QStringLiteral("sound"));
+    }
+    co_return Value(true);
+}
+
+// --- the top page ----------------------------------------------------------------------------------
+
+Body topPageCall(QString call) {
+    return [call](Handler&, ValueList) -> QCoro::Task<Value> {
+        FrameworkModel* page = EventServices::instance().topPage();
+        if (!page)
+            co_return Value(false);
+        // Not awaited: the page runs the call on its own.
+        page->executeEvent(call);
+        co_return Value(true);
+    };
+}
+
+// --- signing in and out ----------------------------------------------------------------------------
+
+/// Whether `value` reads as the boolean false.
+bool readsFalse(const Value& value) {
+    return S::toBool(value) == std::optional<bool>(false);
+}
+
+void requireFlag(const ValueList& arguments, qsizetype index) {
+    const Value flag = argument(arguments, index);
+    if (!flag.isNone() && !flag.isBool())
+        throw EvalError(QStringLiteral("signInWithJwt: argument %1 must be a boolean").arg(index + 1));
+}
+
+/// Signs the current application's user in with `token` (a "bearer" prefix removed); false after
+/// signing the user out when the token does not decode.
+QCoro::Task<Value> signInWith(Handler& handler, QString token, Value refresh) {
+    const qsizetype bearer = token.indexOf(QLatin1String("bearer"), 0, Qt::CaseInsensitive);
+    if (bearer >= 0)
+        token.remove(bearer, 6);
+    const Jwt jwt = Jwt::decode(token.trimmed());
+    IEventServices& services = EventServices::instance();
+    const std::shared_ptr<WidgetModel> keepAlive = handler.modelPtr();
+    if (!jwt.valid()) {
+        if (services.hasApplication())
+            co_await services.logoff();
+        co_return Value(false);
+    }
+    if (services.hasApplication())
+        co_await services.logon(jwt);
+    if (!readsFalse(refresh))
+        EventFunctionSupport::broadcast(handler, EventTypes::refresh, std::nullopt, true);
+    co_return Value(true);
+}
+
+QCoro::Task<Value> signInWithJwtFunction(Handler& handler, ValueList arguments) {
+    const Value token = argument(arguments, 0);
+    if (!token.isText())
+        throw EvalError(QStringLiteral("signInWithJwt: the token must be a text"));
+    for (qsizetype i = 1; i < 4; ++i)
+        requireFlag(arguments, i);
+    co_return co_await signInWith(handler, token.toText(), argument(arguments, 3));
+}
+
+QCoro::Task<Value> logoffFunction(Handler& handler, ValueList arguments) {
+    IEventServices& services = EventServices::instance();
+    const std::shared_ptr<WidgetModel> keepAlive = handler.modelPtr();
+    bool answer = true;
+    if (services.hasApplication())
+        answer = (co_await services.logoff()).value_or(true);
+    if (answer && !readsFalse(argument(arguments, 0)))
+        EventFunctionSupport::broadcast(handler, EventTypes::refresh, std::nullopt, true);
+    co_return Value(answer);
+}
+
+QCoro::Task<Value> signInWithFirebaseFunction(Handler&, ValueList arguments) {
+    if (isNoneOrEmpty(textOf(arguments, 0)))
+        co_return Value(false);
+    // The hosted provider's sign-in needs its own client library, which this desktop build lacks.
+    Log::error(QStringLiteral("Sign-in through the hosted identity provider is not available on this desktop "
+                              "build"),
+               QStringLiteral("signInWithFirebase"));
+    co_return Value(false);
+}
+
+// --- the stash -------------------------------------------------------------------------------------
+
+QCoro::Task<Value> stashFunction(Handler& handler, ValueList arguments) {
+    const Value key = argument(arguments, 0);
+    if (!key.isText())
+        throw EvalError(QStringLiteral("stash: the key must be a text"));
+    IEventServices& services = EventServices::instance();
+    if (!services.hasApplication())
+        co_return Value(true);
+    const std::shared_ptr<WidgetModel> keepAlive = handler.modelPtr();
+    const Value answer = co_await services.stashValue(key.toText(), argument(arguments, 1));
+    co_return answer.isNone() ? Value(true) : answer;
+}
+
 } // namespace
 
 // --- shared by the functions -----------------------------------------------------------------------
@@ -235,8 +479,11 @@ std::optional<qint64> EventFunctionSupport::waitMillis(const Value& duration) {
 }
 
 QCoro::Task<Value> EventFunctionSupport::clearStash() {
-    // The current application's stash is cleared through the application model once it is there.
-    co_return Value(true);
+    IEventServices& services = EventServices::instance();
+    if (!services.hasApplication())
+        co_return Value(true);
+    const Value answer = co_await services.clearStash();
+    co_return answer.isNone() ? Value(true) : answer;
 }
 
 void registerBuiltInEventFunctions() {
@@ -262,31 +509,30 @@ void registerBuiltInEventFunctions() {
     add("openjstemplate", 0, 1, openJsTemplateFunction);
 
     // Functions that act at once.
+    add("alert", 0, 3, alertFunction);
+    add("continue", 0, 5, continueFunction);
+    add("cont", 0, 5, continueFunction);
+    add("build", 0, 3, buildFunction);
+    add("copy", 0, 1, copyFunction);
     add("set", 0, 3, setFunction);
     add("execute", 3, 3, executeFunction);
+    add("stash", 2, 2, stashFunction);
+    add("toast", 0, 2, toastFunction);
     add("wait", 0, 1, waitFunction);
+    add("saveas", 0, 2, saveAsFunction);
+    add("sound", 0, 3, soundFunction);
     add("trigger", 0, 1, triggerFunction);
+    add("showdebug", 0, 0, topPageCall(QStringLiteral("DEBUG.open()")));
+    add("showlog", 0, 0, topPageCall(QStringLiteral("SYSTEM.LOG.export('html',false)")));
+    add("signInWithJwt", 0, 4, signInWithJwtFunction);
+    add("logoff", 0, 1, logoffFunction);
+    add("signInWithFirebase", 0, 2, signInWithFirebaseFunction);
 
     // Every other kind only broadcasts an event of its kind, with the model and no parameters; these
     // give no value, so the chain goes on.
     for (EventTypes type : EventKinds::all()) {
         const QString name = EventKinds::name(type);
         if (EventFunctions::find(name))
-            continue;
-        static const QStringList acting = {QStringLiteral("alert"),
-                                           QStringLiteral("build"),
-                                           QStringLiteral("cont"),
-                                           QStringLiteral("copy"),
-                                           QStringLiteral("signInWithJwt"),
-                                           QStringLiteral("logoff"),
-                                           QStringLiteral("signInWithFirebase"),
-                                           QStringLiteral("saveas"),
-                                           QStringLiteral("showdebug"),
-                                           QStringLiteral("showlog"),
-                                           QStringLiteral("sound"),
-                                           QStringLiteral("stash"),
-                                           QStringLiteral("toast")};
-        if (acting.contains(name))
             continue;
         EventFunctions::add(
             name, EventFunction{0, 0, [type](Handler& handler, ValueList) -> QCoro::Task<Value> {

@@ -1,10 +1,12 @@
 #include "event/event_handler.h"
 
+#include "event/event_manager.h"
 #include "eval/eval.h"
 #include "eval/eval_error.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "observable/observable.h"
+#include "widgets/framework/framework_model.h"
 #include "widgets/widget/widget_model.h"
 #include "widgets/widget/widget_runtime.h"
 
@@ -312,6 +314,9 @@ QCoro::Task<bool> EventHandler::run(WidgetModel& model, std::shared_ptr<Observab
 
 void EventHandler::install() {
     WidgetRuntime::setEventRunner(&EventHandler::run);
+    FrameworkModel::setEventManagerFactory([](FrameworkModel& page) -> std::unique_ptr<IEventManager> {
+        return std::make_unique<OwnedEventManager>(page);
+    });
 }
 
 } // namespace vyn

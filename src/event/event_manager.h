@@ -86,4 +86,24 @@ private:
     std::map<EventTypes, std::vector<EntryPtr>> m_listeners;
 };
 
+/// The manager a page model owns: an `EventManager` whose owner is the page.
+class OwnedEventManager final : public IEventManager {
+public:
+    explicit OwnedEventManager(WidgetModel& owner)
+        : m_owner(&owner) {}
+    void registerEventListener(EventTypes type, const EventListenerKey& key, EventListener listener,
+                               std::optional<int> priority = std::nullopt) override {
+        m_events.registerListener(type, key, std::move(listener), priority);
+    }
+    void removeEventListener(EventTypes type, const EventListenerKey& key) override {
+        m_events.removeListener(type, key);
+    }
+    void broadcastEvent(const EventPtr& event) override { m_events.broadcast(m_owner, event); }
+    EventManager& events() { return m_events; }
+
+private:
+    WidgetModel* m_owner;
+    EventManager m_events;
+};
+
 } // namespace vyn
