@@ -1,0 +1,428 @@
+#include "system/system.h"
+
+#include "helper/clock.h"
+#include "helper/log.h"
+#include "helper/s.h"
+#include "helper/uri.h"
+#include "janitor/janitor.h"
+#include "observable/application_context.h"
+#include "observable/binding.h"
+#include "observable/observables/boolean_observable.h"
+#include "observable/observables/integer_observable.h"
+#include "observable/observables/string_observable.h"
+#include "observable/scope.h"
+#include "phrase/phrases.h"
+#include "platform/connectivity.h"
+#include "platform/platform.h"
+#include "platform/platform_services.h"
+#include "postmaster/post_master.h"
+#include "store/database.h"
+#include "widgets/theme/theme_model.h"
+
+#include <QCoroSignal>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUrl>
+
+#include <coroutine>
+#include <cstdio>
+
+namespace vyn {
+
+namespace {
+
+struct SystemGlobals {
+    std::shared_ptr<System> instance;
+    System::Startup startup;
+    System::Toaster toaster;
+};
+
+SystemGlobals& globals() {
+    static SystemGlobals g;
+    return g;
+}
+
+/// Waits on the injected clock, so tests move time instead of sleeping.
+struct ClockPause {
+    qint64 ms = 0;
+    std::unique_ptr<TimerHandle> timer;
+    bool await_ready() const noexcept { return ms <= 0; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        timer = Clock::instance().singleShot(ms, [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+QDateTime localNow() {
+    return QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMillis(), Qt::LocalTime);
+}
+
+/// The first screen's size in physical pixels, as the SYSTEM bindings start with it.
+QSize physicalScreenSize() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return {};
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const qreal ratio = screen->devicePixelRatio();
+    return QSize(int(screen->size().width() * ratio), int(screen->size().height() * ratio));
+}
+
+} // namespace
+
+void System::setStartup(Startup startup) {
+    globals().startup = std::move(startup);
+}
+
+System& System::instance() {
+    SystemGlobals& g = globals();
+    if (!g.instance) {
+        g.instance = std::shared_ptr<System>(new System());
+        // Start-up runs on its own; `initialized` tells its end.
+        g.instance->start();
+    }
+    return *g.instance;
+}
+
+System* System::existing() {
+    return globals().instance.get();
+}
+
+void System::destroy() {
+    std::shared_ptr<System> system = std::move(globals().instance);
+    if (system)
+        system->dispose();
+}
+
+System::System()
+    : WidgetModel(nullptr, QString::fromLatin1(kId), Scope::create(QString::fromLatin1(kId)))
+    , m_startup(globals().startup)
+    , m_signals(std::make_unique<SystemSignals>()) {}
+
+System::~System() = default;
+
+void System::dispose() {
+    if (isDisposed())
+        return;
+    *m_alive = false;
+    if (m_theme)
+        m_theme->dispose();
+    m_theme.reset();
+    for (const Observable::Ptr& o : m_bindings)
+        o->dispose();
+    m_bindings.clear();
+    m_events.clear();
+    if (m_connectivity)
+        PostMaster::instance().setConnectivity(nullptr);
+    m_connectivity.reset();
+    PlatformServices::deviceInfo().setPointerListener({});
+    const std::shared_ptr<Scope> own = scope();
+    WidgetModel::dispose();
+    if (own)
+        own->dispose();
+}
+
+QCoro::Task<bool> System::initialized() {
+    if (m_initialized)
+        co_return true;
+    const std::weak_ptr<bool> alive = m_alive;
+    co_await qCoro(m_signals.get(), &SystemSignals::initialized);
+    co_return !alive.expired() && *alive.lock();
+}
+
+void System::step(const char* name) {
+    m_steps.append(QString::fromLatin1(name));
+}
+
+QCoro::Task<> System::start() {
+    // Keep the model while the sequence runs; the sequence stops when the model is disposed.
+    const std::shared_ptr<WidgetModel> self = shared_from_this();
+    const std::weak_ptr<bool> alive = m_alive;
+    const auto gone = [&alive] { return alive.expired() || !*alive.lock(); };
+
+    printBanner();
+    step("banner");
+
+    Platform::init();
+    step("platform");
+
+    initBindables();
+    if (m_startup.logSource)
+        if (WidgetModel::Ptr log = m_startup.logSource(*this))
+            appendDataSource(log);
+    step("bindings");
+
+    initDatabase();
+    step("database");
+
+    co_await initConnectivity();
+    if (gone())
+        co_return;
+    step("connectivity");
+
+    initFolders();
+    step("folders");
+
+    // Only one kind of program exists: many connected applications behind the launcher.
+    step("route");
+
+    if (m_startup.postMaster) {
+        co_await m_startup.postMaster();
+    } else {
+        co_await PostMaster::instance().run();
+    }
+    if (gone())
+        co_return;
+    step("postmaster");
+
+    if (m_startup.janitor) {
+        co_await m_startup.janitor();
+    } else {
+        co_await Janitor::instance().run();
+    }
+    if (gone())
+        co_return;
+    step("janitor");
+
+    m_initialized = true;
+    step("initialized");
+    emit m_signals->initialized();
+}
+
+void System::printBanner() {
+    const QString base = QUrl::fromLocalFile(QDir::currentPath() + QLatin1Char('/')).toString();
+    const QString banner = QStringLiteral("Initializing VYN Engine V") + QLatin1String(kVersion) +
+                           QStringLiteral(" on ") + base + "...";
+    std::fprintf(stdout, "%s\n", banner.toLocal8Bit().constData());
+    std::fflush(stdout);
+
+    const std::weak_ptr<bool> alive = m_alive;
+    // The tracker's first change means a mouse has shown up; later ones change nothing.
+    PlatformServices::deviceInfo().setPointerListener([this, alive] {
+        if (alive.expired() || !*alive.lock())
+            return;
+        if (auto mouse = scope()->observable(Binding::toKey(id(), QStringLiteral("mouse"))))
+            mouse->set(Value(true));
+        PlatformServices::deviceInfo().setPointerListener({});
+    });
+}
+
+void System::initBindables() {
+    m_rootPath = Platform::path();
+    const std::shared_ptr<Scope> own = scope();
+    const auto key = [this](const char* name) { return Binding::toKey(id(), QLatin1String(name)); };
+    const Observable::Options plain{own, {}, {}, {}};
+    const auto withGetter = [own](Observable::Getter getter) {
+        return Observable::Options{own, {}, getter, {}};
+    };
+    const auto text = [&](const char* name, const Value& initial) {
+        m_bindings.push_back(StringObservable::create(key(name), initial, plain));
+    };
+
+    text("rootpath", Value(m_rootPath));
+    m_bindings.push_back(BooleanObservable::create(key("connected"), Value(), plain));
+    text("domain", Value());
+    text("scheme", Value());
+    text("host", Value());
+    m_theme = ThemeModel::createApplicationTheme(this);
+    m_bindings.push_back(
+        BooleanObservable::create(key("mouse"), Value(PlatformServices::deviceInfo().hasMouse()), plain));
+    const QSize screen = physicalScreenSize();
+    m_bindings.push_back(
+        IntegerObservable::create(key("screenheight"), Value(qint64(screen.height())), plain));
+    m_bindings.push_back(IntegerObservable::create(key("screenwidth"), Value(qint64(screen.width())), plain));
+    text("platform", Value(platform()));
+    text("useragent", Value(Platform::useragent()));
+    text("version", Value(QString::fromLatin1(kVersion)));
+    m_bindings.push_back(
+        StringObservable::create(key("uuid"), Value(), withGetter([] { return Value(S::newId()); })));
+    const auto timePart = [&](const char* name, std::function<qint64(const QDateTime&)> part) {
+        m_bindings.push_back(IntegerObservable::create(
+            key(name), Value(qint64(0)), withGetter([part] { return Value(part(localNow())); })));
+    };
+    m_bindings.push_back(IntegerObservable::create(key("epoch"), Value(qint64(0)), withGetter([] {
+                                                       return Value(qint64(Clock::instance().nowMillis()));
+                                                   })));
+    timePart("year", [](const QDateTime& t) { return qint64(t.date().year()); });
+    timePart("month", [](const QDateTime& t) { return qint64(t.date().month()); });
+    timePart("day", [](const QDateTime& t) { return qint64(t.date().day()); });
+    timePart("hour", [](const QDateTime& t) { return qint64(t.time().hour()); });
+    timePart("minute", [](const QDateTime& t) { return qint64(t.time().minute()); });
+    timePart("second", [](const QDateTime& t) { return qint64(t.time().second()); });
+
+    PostMaster::instance().setStatusScope(own);
+    PostMaster::instance().setToaster([](const QString& message) { System::toast(message); });
+}
+
+void System::initDatabase() {
+    const QString hive = QDir::cleanPath(m_rootPath + QStringLiteral("/hive"));
+    const std::optional<QString> folder = Platform::createFolder(hive);
+    Database::instance().initialize(folder.value_or(hive));
+}
+
+QCoro::Task<> System::initConnectivity() {
+    const std::weak_ptr<bool> alive = m_alive;
+    m_connectivity = Connectivity::create();
+    if (!m_connectivity) {
+        setValue("connected", Value(false));
+        Log::debug(QStringLiteral("No connectivity monitor"));
+        co_return;
+    }
+    if (!m_connectivity->isConnected())
+        toast(Phrases::instance().checkConnection(), 3);
+    QObject::connect(
+        m_connectivity.get(), &Connectivity::connectedChanged, m_signals.get(), [this](bool connected) {
+            Log::info(QStringLiteral("Connection status changed to ") + (connected ? "true" : "false"));
+            setValue("connected", Value(connected));
+        });
+    PostMaster::instance().setConnectivity(m_connectivity.get());
+    // A first report can arrive before the sequence goes on.
+    co_await ClockPause{m_startup.connectivityPauseMs, nullptr};
+    if (alive.expired() || !*alive.lock())
+        co_return;
+}
+
+void System::initFolders() {
+    const QString applications = QDir::cleanPath(m_rootPath + QStringLiteral("/applications"));
+    Platform::createFolder(applications);
+    const QString source = m_startup.assetRoot + QStringLiteral("/applications");
+    if (!QFileInfo(source).isDir())
+        return;
+    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString asset = it.next();
+        const QString relative = asset.mid(m_startup.assetRoot.size() + 1);
+        QFile file(asset);
+        if (!file.open(QIODevice::ReadOnly) ||
+            !Platform::writeFile(QDir::cleanPath(m_rootPath + QLatin1Char('/') + relative), file.readAll())) {
+            const QString error =
+                file.isOpen() ? QStringLiteral("cannot write ") + relative : file.errorString();
+            std::fprintf(stdout, "Error building application assets. Error is %s\n",
+                         error.toLocal8Bit().constData());
+            return;
+        }
+    }
+}
+
+Value System::value(const char* name) const {
+    const std::shared_ptr<Scope> own = scope();
+    if (!own)
+        return {};
+    const Observable::Ptr o = own->observable(Binding::toKey(id(), QLatin1String(name)));
+    return o ? o->get() : Value();
+}
+
+void System::setValue(const char* name, const Value& value) {
+    const std::shared_ptr<Scope> own = scope();
+    if (!own)
+        return;
+    if (const Observable::Ptr o = own->observable(Binding::toKey(id(), QLatin1String(name))))
+        o->set(value);
+}
+
+void System::toast(const QString& message, std::optional<int> seconds) {
+    if (const Toaster& toaster = globals().toaster)
+        toaster(message, seconds.value_or(4));
+}
+
+void System::setToaster(Toaster toaster) {
+    globals().toaster = std::move(toaster);
+}
+
+QString System::platform() {
+    return PlatformServices::builtForMobile() ? QStringLiteral("mobile") : QStringLiteral("desktop");
+}
+
+bool System::isDesktop() {
+    return !PlatformServices::builtForMobile();
+}
+
+bool System::connected() const {
+    const Value v = value("connected");
+    return v.isBool() && v.toBool();
+}
+
+std::optional<QString> System::domain() const {
+    return value("domain").text();
+}
+
+int System::screenWidth() const {
+    const Value v = value("screenwidth");
+    return v.isInt() ? int(v.toInt()) : 0;
+}
+
+int System::screenHeight() const {
+    const Value v = value("screenheight");
+    return v.isInt() ? int(v.toInt()) : 0;
+}
+
+void System::setScreenSize(double width, double height) {
+    setValue("screenwidth", Value(width));
+    setValue("screenheight", Value(height));
+}
+
+bool System::mouse() const {
+    const Value v = value("mouse");
+    return v.isBool() && v.toBool();
+}
+
+std::optional<QString> System::useragent() const {
+    if (auto text = value("useragent").text())
+        return text;
+    return Platform::useragent();
+}
+
+QString System::userplatform() const {
+    return value("platform").text().value_or(platform());
+}
+
+void System::setApplicationAddress(const std::optional<Url>& address) {
+    if (!address || address->isData()) {
+        setValue("domain", Value());
+        setValue("scheme", Value());
+        setValue("host", Value());
+        URI::setCurrentDomain(QString());
+        return;
+    }
+    setValue("domain", Value(address->domain()));
+    setValue("scheme", Value(address->scheme()));
+    setValue("host", Value(address->host()));
+    URI::setCurrentDomain(address->domain());
+}
+
+QCoro::Task<bool> System::onCommit() {
+    if (!m_commit)
+        co_return true;
+    const Commit commit = m_commit;
+    co_return co_await commit();
+}
+
+void System::setApplicationTitle(const std::optional<QString>& title) {
+    QString label = title.value_or(QString());
+    if (!title) {
+        if (const IApplicationContext* context = ApplicationContext::instance())
+            label = context->setting(QStringLiteral("APPLICATION_NAME")).text().value_or(QString());
+    }
+    if (S::isNullOrEmpty(Value(label)))
+        return;
+    PlatformServices::programControl().setTaskDescription(label, QColor::fromRgba(0xFF2196F3));
+}
+
+void System::registerEventListener(EventTypes type, const EventListenerKey& key, EventListener listener,
+                                   std::optional<int> priority) {
+    m_events.registerListener(type, key, std::move(listener), priority);
+}
+
+void System::removeEventListener(EventTypes type, const EventListenerKey& key) {
+    m_events.removeListener(type, key);
+}
+
+void System::broadcastEvent(const EventPtr& event) {
+    m_events.broadcast(this, event);
+}
+
+} // namespace vyn
