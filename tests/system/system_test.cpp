@@ -1,11 +1,13 @@
 #include "system/system.h"
 
+#include "janitor/janitor.h"
 #include "observable/binding.h"
 #include "observable/scope.h"
 #include "phrase/phrases.h"
 #include "platform/connectivity.h"
 #include "platform/platform.h"
 #include "platform/platform_fakes.h"
+#include "postmaster/post_master.h"
 #include "store/database.h"
 #include "support/fake_clock.h"
 #include "support/temp_root.h"
@@ -60,6 +62,9 @@ protected:
 
     void TearDown() override {
         System::destroy();
+        // The queue's timer lives on the fake clock, which goes with this fixture.
+        PostMaster::instance().stop();
+        Janitor::instance().stop();
         System::setStartup({});
         System::setToaster({});
         Connectivity::setFactory({});
