@@ -1,12 +1,16 @@
 #include "event/event_services.h"
 
+#include "application/application_model.h"
+#include "template/template_manager.h"
 #include "token/jwt.h"
 
 namespace vyn {
 
 namespace {
-IEventServices g_neutral;
+RuntimeEventServices g_runtime;
 IEventServices* g_services = nullptr;
+EventServices::Toaster g_toaster;
+EventServices::TopPage g_topPage;
 } // namespace
 
 QCoro::Task<Value> IEventServices::stashValue(QString, Value) {
@@ -25,8 +29,59 @@ QCoro::Task<std::optional<bool>> IEventServices::logoff() {
     co_return true;
 }
 
+void RuntimeEventServices::toast(const QString& text, std::optional<int> seconds) {
+    if (g_toaster)
+        g_toaster(text, seconds);
+}
+
+bool RuntimeEventServices::hasApplication() const {
+    return bool(ApplicationModel::current());
+}
+
+QCoro::Task<Value> RuntimeEventServices::stashValue(QString key, Value value) {
+    const ApplicationModel::Ptr application = ApplicationModel::current();
+    if (!application)
+        co_return Value(true);
+    co_return Value(co_await application->stashValue(std::move(key), std::move(value)));
+}
+
+QCoro::Task<Value> RuntimeEventServices::clearStash() {
+    const ApplicationModel::Ptr application = ApplicationModel::current();
+    if (!application)
+        co_return Value(true);
+    co_return Value(co_await application->clearStash());
+}
+
+QCoro::Task<> RuntimeEventServices::logon(Jwt jwt) {
+    if (const ApplicationModel::Ptr application = ApplicationModel::current())
+        application->logon(jwt);
+    co_return;
+}
+
+QCoro::Task<std::optional<bool>> RuntimeEventServices::logoff() {
+    const ApplicationModel::Ptr application = ApplicationModel::current();
+    co_return application ? application->logoff() : true;
+}
+
+FrameworkModel* RuntimeEventServices::topPage() const {
+    return g_topPage ? g_topPage() : nullptr;
+}
+
+void RuntimeEventServices::templateToMemory(const QString& name,
+                                            std::shared_ptr<pugi::xml_document> document) {
+    TemplateManager::instance().toMemory(name, document);
+}
+
 IEventServices& EventServices::instance() {
-    return g_services ? *g_services : g_neutral;
+    return g_services ? *g_services : g_runtime;
+}
+
+void EventServices::setToaster(Toaster toaster) {
+    g_toaster = std::move(toaster);
+}
+
+void EventServices::setTopPage(TopPage topPage) {
+    g_topPage = std::move(topPage);
 }
 
 void EventServices::setInstance(IEventServices* services) {

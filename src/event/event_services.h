@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,8 +20,9 @@ namespace vyn {
 class FrameworkModel;
 
 /// What the event functions need of the running program: the toast, the current application (its
-/// stash and its user), the page stack and the template cache. The runtime installs its own at
-/// start-up; until then every call does nothing and answers as if no application were current.
+/// stash and its user), the page stack and the template cache. The default reaches the current
+/// `ApplicationModel` and the `TemplateManager` directly, and the toast and the top page through the
+/// hooks of `EventServices`; tests install their own.
 class IEventServices {
 public:
     virtual ~IEventServices() = default;
@@ -52,12 +54,33 @@ public:
     }
 };
 
+/// The program's own services: the current application, the template cache, and the hooks below.
+class RuntimeEventServices final : public IEventServices {
+public:
+    void toast(const QString& text, std::optional<int> seconds) override;
+    bool hasApplication() const override;
+    QCoro::Task<Value> stashValue(QString key, Value value) override;
+    QCoro::Task<Value> clearStash() override;
+    QCoro::Task<> logon(Jwt jwt) override;
+    QCoro::Task<std::optional<bool>> logoff() override;
+    FrameworkModel* topPage() const override;
+    void templateToMemory(const QString& name, std::shared_ptr<pugi::xml_document> document) override;
+};
+
 class EventServices {
 public:
-    /// The installed services, or the neutral ones.
+    using Toaster = std::function<void(const QString& text, std::optional<int> seconds)>;
+    using TopPage = std::function<FrameworkModel*()>;
+
+    /// The installed services, or the program's own (`RuntimeEventServices`).
     static IEventServices& instance();
-    /// Installs `services` (null restores the neutral ones); the caller keeps ownership.
+    /// Installs `services` (null restores the program's own); the caller keeps ownership.
     static void setInstance(IEventServices* services);
+
+    /// `System.toast`, for the program's own services (none: toasts show nothing).
+    static void setToaster(Toaster toaster);
+    /// `NavigationManager.frameworkOf`, for the program's own services (none: no page on top).
+    static void setTopPage(TopPage topPage);
 };
 
 } // namespace vyn

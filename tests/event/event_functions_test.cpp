@@ -2,6 +2,7 @@
 
 #include "event/event_fixture.h"
 #include "event/event_functions.h"
+#include "application/application_model.h"
 #include "event/event_services.h"
 #include "platform/platform_fakes.h"
 #include "token/jwt.h"
@@ -417,6 +418,58 @@ TEST_F(EventFunctionsTest, TheHostedProviderSignInIsNotAvailableHere) {
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(
         log->entries.filter(QStringLiteral("error: Sign-in through the hosted identity provider")).size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// --- the program's own services: the current application and the template cache ----------------------
+
+class RuntimeServicesTest : public EventFixture {
+protected:
+    void SetUp() override {
+        EventFixture::SetUp();
+        record(QStringLiteral("rec"));
+        ApplicationModel::setCurrent(application);
+        EventServices::setToaster([this](const QString& text, std::optional<int> seconds) {
+            toasts << text + QLatin1Char('|') + QString::number(seconds.value_or(-1));
+        });
+    }
+    void TearDown() override {
+        EventServices::setToaster({});
+        ApplicationModel::setCurrent(nullptr);
+        application->dispose();
+        EventFixture::TearDown();
+    }
+    std::shared_ptr<ApplicationModel> application = std::make_shared<ApplicationModel>(
+        nullptr, QStringLiteral("http://127.0.0.1:9/app"), ApplicationModel::Options{});
+    QStringList toasts;
+};
+
+TEST_F(RuntimeServicesTest, StashAndClearReachTheCurrentApplication) {
+    EXPECT_TRUE(run(QStringLiteral("stash('colour', 'red'); stash('size', 3); rec()")));
+    EXPECT_EQ(application->stash().value(QStringLiteral("colour")), Value(QStringLiteral("red")));
+    EXPECT_TRUE(run(QStringLiteral("stash('colour', null)")));
+    EXPECT_FALSE(application->stash().contains(QStringLiteral("colour")));
+    EXPECT_TRUE(application->stash().contains(QStringLiteral("size")));
+    EXPECT_TRUE(run(QStringLiteral("STASH.clear(); rec()")));
+    EXPECT_TRUE(application->stash().isEmpty());
+    EXPECT_EQ(calls.size(), 2);
+}
+
+TEST_F(RuntimeServicesTest, SignInAndOutReachTheCurrentApplicationsUser) {
+    EXPECT_TRUE(
+        run(QStringLiteral("signInWithJwt('%1', null, null, false)").arg(token(QStringLiteral("ann")))));
+    EXPECT_TRUE(application->user().connected());
+    EXPECT_EQ(application->user().claim(QStringLiteral("sub")), QStringLiteral("ann"));
+    EXPECT_TRUE(run(QStringLiteral("logoff(false)")));
+    EXPECT_FALSE(application->user().connected());
+}
+
+TEST_F(RuntimeServicesTest, ToastsGoThroughTheInstalledToaster) {
+    EXPECT_TRUE(run(QStringLiteral("toast('Hello'); toast('Bye', 'x')")));
+    EXPECT_EQ(toasts, (QStringList{"Hello|2", "Bye|-1"}));
 }
 
 } // namespace
