@@ -14,10 +14,10 @@
 #include "helper/s.h"
 #include "observable/scope.h"
 #include "phrase/phrases.h"
+#include "platform/platform.h"
 #include "platform/platform_services.h"
 #include "token/jwt.h"
 #include "widgets/framework/framework_model.h"
-#include "widgets/framework/page_services.h"
 #include "widgets/trigger/trigger_model.h"
 #include "widgets/widget/widget_model.h"
 
@@ -292,8 +292,8 @@ QCoro::Task<Value> saveAsFunction(Handler&, ValueList arguments) {
         throw EvalError(QStringLiteral("saveas: the text must be a text"));
     try {
         const std::optional<QString> name = textOf(arguments, 1);
-        PageServices::instance().fileSaveAs(text.toText().toUtf8(),
-                                            name.value_or(QStringLiteral("file.text")));
+        // The platform tells the user where the file went.
+        Platform::fileSaveAs(text.toText().toUtf8(), name.value_or(QStringLiteral("file.text")));
     } catch (const std::exception& e) {
         Log::error(QStringLiteral("Error in saveAs(). Error is ") + QString::fromUtf8(e.what()));
     }

@@ -1,6 +1,7 @@
 #include "event/event_services.h"
 
 #include "application/application_model.h"
+#include "system/system.h"
 #include "template/template_manager.h"
 #include "token/jwt.h"
 
@@ -9,7 +10,6 @@ namespace vyn {
 namespace {
 RuntimeEventServices g_runtime;
 IEventServices* g_services = nullptr;
-EventServices::Toaster g_toaster;
 EventServices::TopPage g_topPage;
 } // namespace
 
@@ -30,8 +30,7 @@ QCoro::Task<std::optional<bool>> IEventServices::logoff() {
 }
 
 void RuntimeEventServices::toast(const QString& text, std::optional<int> seconds) {
-    if (g_toaster)
-        g_toaster(text, seconds);
+    System::toast(text, seconds);
 }
 
 bool RuntimeEventServices::hasApplication() const {
@@ -74,10 +73,6 @@ void RuntimeEventServices::templateToMemory(const QString& name,
 
 IEventServices& EventServices::instance() {
     return g_services ? *g_services : g_runtime;
-}
-
-void EventServices::setToaster(Toaster toaster) {
-    g_toaster = std::move(toaster);
 }
 
 void EventServices::setTopPage(TopPage topPage) {

@@ -20,9 +20,9 @@ namespace vyn {
 class FrameworkModel;
 
 /// What the event functions need of the running program: the toast, the current application (its
-/// stash and its user), the page stack and the template cache. The default reaches the current
-/// `ApplicationModel` and the `TemplateManager` directly, and the toast and the top page through the
-/// hooks of `EventServices`; tests install their own.
+/// stash and its user), the page stack and the template cache. The default reaches `System.toast`,
+/// the current `ApplicationModel` and the `TemplateManager` directly, and the top page through the hook
+/// of `EventServices`; tests install their own.
 class IEventServices {
 public:
     virtual ~IEventServices() = default;
@@ -54,7 +54,8 @@ public:
     }
 };
 
-/// The program's own services: the current application, the template cache, and the hooks below.
+/// The program's own services: the system's toast, the current application, the template cache, and
+/// the top page's hook below.
 class RuntimeEventServices final : public IEventServices {
 public:
     void toast(const QString& text, std::optional<int> seconds) override;
@@ -69,7 +70,6 @@ public:
 
 class EventServices {
 public:
-    using Toaster = std::function<void(const QString& text, std::optional<int> seconds)>;
     using TopPage = std::function<FrameworkModel*()>;
 
     /// The installed services, or the program's own (`RuntimeEventServices`).
@@ -77,8 +77,6 @@ public:
     /// Installs `services` (null restores the program's own); the caller keeps ownership.
     static void setInstance(IEventServices* services);
 
-    /// `System.toast`, for the program's own services (none: toasts show nothing).
-    static void setToaster(Toaster toaster);
     /// `NavigationManager.frameworkOf`, for the program's own services (none: no page on top).
     static void setTopPage(TopPage topPage);
 };

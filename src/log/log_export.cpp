@@ -3,8 +3,8 @@
 #include "helper/clock.h"
 #include "helper/log.h"
 #include "log/log_recorder.h"
+#include "platform/platform.h"
 #include "store/database.h"
-#include "widgets/framework/page_services.h"
 
 #include <QDateTime>
 
@@ -96,7 +96,7 @@ QCoro::Task<bool> LogExport::exportLog(QString format, bool withHistory, LogReco
     if (const Saver& saver = installedSaver())
         saver(bytes, name);
     else
-        PageServices::instance().fileSaveAs(bytes, name);
+        Platform::fileSaveAs(bytes, name);
     co_return true;
 }
 

@@ -32,7 +32,7 @@ public:
     /// "log-" and the local time of `epochMillis` as "yyyy-MM-dd HHmmss".
     static QString fileName(qint64 epochMillis);
 
-    /// Installs the save-as service (empty restores the page services' own).
+    /// Installs the save-as service (empty restores `Platform::fileSaveAs`).
     static void setSaver(Saver saver);
 };
 

@@ -4,7 +4,10 @@
 #include "event/event_functions.h"
 #include "application/application_model.h"
 #include "event/event_services.h"
+#include "platform/platform.h"
 #include "platform/platform_fakes.h"
+#include "support/temp_root.h"
+#include "system/system.h"
 #include "token/jwt.h"
 #include "widgets/framework/framework_model.h"
 #include "widgets/framework/page_services.h"
@@ -12,6 +15,7 @@
 
 #include <pugixml.hpp>
 
+#include <QDir>
 #include <QObject>
 #include <QRegularExpression>
 
@@ -65,7 +69,7 @@ public:
     QHash<QString, std::shared_ptr<pugi::xml_document>> templates;
 };
 
-/// Dialogs answered from a queue (none when it is empty) and saved files, as the page services do.
+/// Dialogs answered from a queue (none when it is empty), as the page services do.
 class DialogServices final : public IPageServices {
 public:
     DialogServices() { PageServices::setInstance(this); }
@@ -85,12 +89,8 @@ public:
         answers.pop_front();
         co_return answer;
     }
-    void fileSaveAs(const QByteArray& bytes, const QString& name) override {
-        saved << name + QLatin1Char('|') + QString::fromUtf8(bytes);
-    }
     QStringList dialogs;
     std::deque<int> answers;
-    QStringList saved;
 };
 
 /// Gives pages a place to show dialogs.
@@ -288,9 +288,14 @@ INSTANTIATE_TEST_SUITE_P(Durations, ToastTest,
                                            ToastCase{"NoneDuration", "toast('Saved', null)", "Saved|none"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EventFunctionsTest, SaveAsHandsTheTextToTheSaveService) {
+TEST_F(EventFunctionsTest, SaveAsSavesTheTextAsAFileTheUserKeeps) {
+    TempRoot downloads;
+    Platform::setDownloadFolder(downloads.path());
     EXPECT_TRUE(run(QStringLiteral("saveas('héllo', 'a.txt'); saveas('x'); saveas(5); rec()"), field.get()));
-    EXPECT_EQ(pageServices.saved, (QStringList{"a.txt|héllo", "file.text|x"}));
+    Platform::setDownloadFolder(std::nullopt);
+    EXPECT_EQ(Platform::readFile(downloads.filePath(QStringLiteral("a.txt"))), QStringLiteral("héllo"));
+    EXPECT_EQ(Platform::readFile(downloads.filePath(QStringLiteral("file.text"))), QStringLiteral("x"));
+    EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(calls, QStringList{"rec()"});
 }
 
@@ -432,12 +437,12 @@ protected:
         EventFixture::SetUp();
         record(QStringLiteral("rec"));
         ApplicationModel::setCurrent(application);
-        EventServices::setToaster([this](const QString& text, std::optional<int> seconds) {
-            toasts << text + QLatin1Char('|') + QString::number(seconds.value_or(-1));
+        System::setToaster([this](const QString& text, int seconds) {
+            toasts << text + QLatin1Char('|') + QString::number(seconds);
         });
     }
     void TearDown() override {
-        EventServices::setToaster({});
+        System::setToaster({});
         ApplicationModel::setCurrent(nullptr);
         application->dispose();
         EventFixture::TearDown();
@@ -467,9 +472,9 @@ TEST_F(RuntimeServicesTest, SignInAndOutReachTheCurrentApplicationsUser) {
     EXPECT_FALSE(application->user().connected());
 }
 
-TEST_F(RuntimeServicesTest, ToastsGoThroughTheInstalledToaster) {
+TEST_F(RuntimeServicesTest, ToastsGoThroughTheSystemsToast) {
     EXPECT_TRUE(run(QStringLiteral("toast('Hello'); toast('Bye', 'x')")));
-    EXPECT_EQ(toasts, (QStringList{"Hello|2", "Bye|-1"}));
+    EXPECT_EQ(toasts, (QStringList{"Hello|2", "Bye|4"}));
 }
 
 } // namespace
