@@ -60,6 +60,7 @@ public:
     void leaveView(WidgetView& view) override {
         Entry entry = std::move(m_stack.back());
         m_stack.pop_back();
+        cutToClip(view, entry.order);
         if (entry.order != view.m_paintOrder) {
             for (WidgetView* child : entry.order) {
                 child->raise();
@@ -74,6 +75,22 @@ public:
     }
 
 private:
+    /// Cuts the widgets of `children` that reach outside `view`'s child clip to it, and lets the others
+    /// show whole again.
+    static void cutToClip(WidgetView& view, const std::vector<WidgetView*>& children) {
+        const std::optional<QPainterPath> clip = view.childClip();
+        for (WidgetView* child : children) {
+            const QRect rect = child->geometry();
+            if (!clip || clip->contains(QRectF(rect))) {
+                if (!child->mask().isEmpty())
+                    child->clearMask();
+                continue;
+            }
+            const QRegion region = QRegion(clip->translated(-rect.topLeft()).toFillPolygon().toPolygon());
+            child->setMask(region.intersected(QRect(QPoint(), rect.size())));
+        }
+    }
+
     struct Entry {
         WidgetView* view = nullptr;
         QPoint origin;

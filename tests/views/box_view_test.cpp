@@ -286,3 +286,20 @@ TEST_F(BoxViewTest, ScopeElementStacksSeveralChildrenAndShowsOneAsItIs) {
 
 } // namespace
 } // namespace vyn::test
+
+namespace vyn::test {
+namespace {
+
+TEST_F(BoxViewTest, RoundedCornersCutTheChildren) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<BOX><BOX width="100" height="60" radius="20" color="#0000FF">
+        <BOX id="fill" color="#FF0000"/></BOX></BOX>)")));
+    EXPECT_EQ(rectOf(QStringLiteral("fill")), QRectF(0, 0, 100, 60));
+    const QImage image = shot();
+    EXPECT_TRUE(near(image.pixelColor(50, 30), kRed));
+    EXPECT_TRUE(near(image.pixelColor(1, 1), kNothing));
+    EXPECT_TRUE(near(image.pixelColor(98, 58), kNothing));
+    EXPECT_TRUE(near(image.pixelColor(20, 2), kRed));
+}
+
+} // namespace
+} // namespace vyn::test

@@ -427,6 +427,15 @@ void BoxView::paintShadow(QPainter& painter, const QPoint& origin) {
         BoxPainter::paintShadow(painter, rect->translated(origin), m_decoration.radius, *m_decoration.shadow);
 }
 
+std::optional<QPainterPath> BoxView::childClip() const {
+    if (m_decoration.radius.isZero())
+        return std::nullopt;
+    const auto rect = decorationRect();
+    if (!rect)
+        return std::nullopt;
+    return BoxPainter::roundedPath(*rect, m_decoration.radius);
+}
+
 void BoxView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

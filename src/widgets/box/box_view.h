@@ -91,6 +91,8 @@ public:
     std::optional<QRectF> decorationRect() const;
 
     void paintShadow(QPainter& painter, const QPoint& origin) override;
+    /// The rounded outline of the decoration, when the corners are rounded.
+    std::optional<QPainterPath> childClip() const override;
 
     /// Where `node` of `view`'s render tree lies in the view's widget (none when it is not laid out
     /// there).

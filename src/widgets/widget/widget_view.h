@@ -6,6 +6,7 @@
 #include "layout/render_wrappers.h"
 #include "widgets/widget/model_listener.h"
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include <memory>
@@ -76,6 +77,9 @@ public:
     /// Paints what this view casts on its parent (a shadow) with this widget's top-left at `origin` of
     /// the parent's painter; nothing by default. The parent calls it before its children paint.
     virtual void paintShadow(QPainter& painter, const QPoint& origin);
+    /// The outline, in this widget's coordinates, that the widgets of the child views are cut to (a box
+    /// with rounded corners); none lets them show wherever they lie within this widget.
+    virtual std::optional<QPainterPath> childClip() const { return std::nullopt; }
 
     /// Constraints with no minimum above 0 and no finite maximum leave `view` as it is; otherwise it is
     /// kept within the record's minimum and maximum width and height (fixed sizes take no part).
