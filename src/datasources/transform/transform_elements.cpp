@@ -1,9 +1,11 @@
 #include "datasources/transform/transform_elements.h"
 
+#include "datasources/transform/calc.h"
 #include "datasources/transform/distinct.h"
 #include "datasources/transform/eval_transform.h"
 #include "datasources/transform/filter.h"
 #include "datasources/transform/format.h"
+#include "datasources/transform/pivot.h"
 #include "datasources/transform/sort.h"
 #include "widgets/widget/element_factory.h"
 
@@ -26,6 +28,8 @@ void registerTransformElements() {
     ElementFactory::registerClass<Distinct>(QStringLiteral("Distinct"), plain<Distinct>());
     ElementFactory::registerClass<EvalTransform>(QStringLiteral("EvalTransform"), plain<EvalTransform>());
     ElementFactory::registerClass<Format>(QStringLiteral("Format"), plain<Format>());
+    ElementFactory::registerClass<Calc>(QStringLiteral("Calc"), plain<Calc>());
+    ElementFactory::registerClass<Pivot>(QStringLiteral("Pivot"), plain<Pivot>());
 }
 
 } // namespace vyn

@@ -1,0 +1,201 @@
+#include "datasources/transform/calc.h"
+
+#include "datasources/transform/distinct.h"
+#include "eval/eval.h"
+#include "helper/log.h"
+#include "helper/s.h"
+#include "helper/xml.h"
+#include "widgets/widget/element_factory.h"
+
+#include <exception>
+
+namespace vyn {
+
+namespace {
+
+const QString kCaller = QStringLiteral("calc.Model");
+
+} // namespace
+
+Calc::Calc(WidgetModel* parent, const QString& id, const std::optional<QString>& operation,
+           const std::optional<QString>& source, const std::optional<QString>& target,
+           const std::optional<QString>& precision, const std::optional<QString>& group)
+    : TransformModel(parent, id)
+    , m_operation(operation ? std::optional(operation->toLower()) : std::nullopt)
+    , m_sourceField(source)
+    , m_target(target)
+    , m_precision(precision) {
+    // The parts are not trimmed: blanks around a comma belong to the field names.
+    if (group)
+        m_groups = group->split(QLatin1Char(','));
+}
+
+WidgetModel::Ptr Calc::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return ElementFactory::guarded(kCaller, [&]() -> Ptr {
+        const pugi::xml_node node = element.node();
+        const auto read = [&](const char* name) { return Xml::get(node, QLatin1String(name)); };
+        auto model = std::make_shared<Calc>(parent, read("id").value_or(QString()), read("operation"),
+                                            read("source"), read("target"), read("precision"), read("group"));
+        model->deserialize(element);
+        return model;
+    });
+}
+
+std::optional<QString> Calc::groupOf(const Value& row) const {
+    if (!m_groups)
+        return QStringLiteral("*");
+    QString key;
+    bool any = false;
+    for (const QString& field : *m_groups) {
+        const Value v = Data::readValue(row, field);
+        if (v.isNone())
+            continue;
+        any = true;
+        key += QLatin1Char('[') + S::toStr(v).value_or(QString()) + QLatin1Char(']');
+    }
+    return any ? std::optional(key) : std::nullopt;
+}
+
+std::optional<qint64> Calc::precisionDigits() const {
+    return m_precision ? S::toInt(Value(*m_precision)) : std::nullopt;
+}
+
+QCoro::Task<> Calc::apply(Data rows) {
+    if (!enabled() || !m_sourceField || !m_operation)
+        co_return;
+    const QString& op = *m_operation;
+    if (op == QLatin1String("sum"))
+        writeGroups(rows, sums(rows));
+    else if (op == QLatin1String("min"))
+        writeGroups(rows, extremes(rows, true));
+    else if (op == QLatin1String("max"))
+        writeGroups(rows, extremes(rows, false));
+    else if (op == QLatin1String("avg"))
+        average(rows);
+    else if (op == QLatin1String("cnt") || op == QLatin1String("count")) {
+        const Table table = counts(rows);
+        if (!m_target)
+            co_return;
+        for (const Value& row : rows) {
+            const std::optional<QString> group = groupOf(row);
+            if (group && table.contains(*group))
+                Data::writeValue(row, *m_target, Value(S::toInt(Value(table.value(*group)))));
+        }
+    } else if (op == QLatin1String("total"))
+        total(rows);
+    else if (op == QLatin1String("eval"))
+        evaluate(rows);
+}
+
+Calc::Table Calc::sums(const Data& rows) const {
+    Table table;
+    for (const Value& row : rows) {
+        const std::optional<QString> group = groupOf(row);
+        const std::optional<double> v = S::toDouble(Data::readValue(row, *m_sourceField));
+        if (!group || !v)
+            continue;
+        table[*group] += *v;
+    }
+    return table;
+}
+
+Calc::Table Calc::extremes(const Data& rows, bool minimum) const {
+    Table table;
+    for (const Value& row : rows) {
+        const std::optional<QString> group = groupOf(row);
+        const std::optional<double> v = S::toDouble(Data::readValue(row, *m_sourceField));
+        if (!group || !v)
+            continue;
+        const auto it = table.find(*group);
+        if (it == table.end())
+            table.insert(*group, *v);
+        else if (minimum ? *v < *it : *v > *it)
+            *it = *v;
+    }
+    return table;
+}
+
+Calc::Table Calc::counts(const Data& rows) const {
+    Table table;
+    for (const Value& row : rows) {
+        const std::optional<QString> group = groupOf(row);
+        if (!group || Data::readValue(row, *m_sourceField).isNone())
+            continue;
+        table[*group] += 1.0;
+    }
+    return table;
+}
+
+void Calc::writeGroups(const Data& rows, const Table& table) const {
+    if (!m_target)
+        return;
+    for (const Value& row : rows) {
+        const std::optional<QString> group = groupOf(row);
+        if (group && table.contains(*group))
+            Data::writeValue(row, *m_target, Value(table.value(*group)));
+    }
+}
+
+void Calc::average(const Data& rows) const {
+    const Table sum = sums(rows);
+    const Table count = counts(rows);
+    const std::optional<qint64> digits = precisionDigits();
+    QHash<QString, Value> averages;
+    for (const Value& row : rows) {
+        // Only a top-level field of that very name that holds a number takes part.
+        if (!row.isMap())
+            continue;
+        const Value* v = row.asMap().find(*m_sourceField);
+        if (!v || v->isNone() || !S::isNumber(*v))
+            continue;
+        const std::optional<QString> group = groupOf(row);
+        if (!group || !sum.contains(*group) || !count.contains(*group) || count.value(*group) == 0)
+            continue;
+        double avg = sum.value(*group) / count.value(*group);
+        Value result(avg);
+        if (digits)
+            result = Eval::evaluate(QStringLiteral("round(") + S::realToText(avg) + QStringLiteral(", ") +
+                                    *m_precision + QLatin1Char(')'));
+        averages.insert(*group, result);
+    }
+    if (!m_target)
+        return;
+    for (const Value& row : rows) {
+        const std::optional<QString> group = groupOf(row);
+        if (group && averages.contains(*group))
+            Data::writeValue(row, *m_target, averages.value(*group));
+    }
+}
+
+void Calc::total(const Data& rows) const {
+    // Values are told apart as they are: the number 1 and the text "1" count apart.
+    QHash<QString, qint64> counts;
+    for (const Value& row : rows)
+        ++counts[Distinct::identity(Data::readValue(row, *m_sourceField))];
+    if (!m_target)
+        return;
+    for (const Value& row : rows) {
+        if (!groupOf(row))
+            continue;
+        Data::writeValue(row, *m_target,
+                         Value(counts.value(Distinct::identity(Data::readValue(row, *m_sourceField)))));
+    }
+}
+
+void Calc::evaluate(const Data& rows) const {
+    const QList<Binding> bindings = Binding::getBindings(*m_sourceField);
+    const QString expression = precisionDigits() ? QStringLiteral("round(") + *m_sourceField +
+                                                       QStringLiteral(", ") + *m_precision + QLatin1Char(')')
+                                                 : *m_sourceField;
+    for (const Value& row : rows) {
+        try {
+            const Value result = Eval::evaluate(expression, Binding::readValues(bindings, row));
+            if (m_target)
+                Data::writeValue(row, *m_target, result);
+        } catch (const std::exception& e) {
+            Log::debug(QString::fromUtf8(e.what()), kCaller);
+        }
+    }
+}
+
+} // namespace vyn
