@@ -240,16 +240,22 @@ std::optional<Data> Data::fromDotNotation(const Data& data, const DotNotation& p
 Value Data::readValue(const Value& row, const QString& path) {
     if (row.isNone() || path.isNull())
         return {};
+    const std::optional<DotNotation> notation = DotNotation::fromString(path);
+    if (!notation)
+        return {};
+    return readValue(row, *notation);
+}
+
+Value Data::readValue(const Value& row, const DotNotation& notation) {
+    if (row.isNone())
+        return {};
     Value current = row;
     if (current.isList()) {
         if (current.asList().empty())
             return {};
         current = current.asList().front();
     }
-    const std::optional<DotNotation> notation = DotNotation::fromString(path);
-    if (!notation)
-        return {};
-    for (const NotationSegment& segment : *notation) {
+    for (const NotationSegment& segment : notation) {
         if (current.isMap()) {
             const ValueMap& map = current.asMap();
             const Value* entry = map.find(segment.name);

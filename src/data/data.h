@@ -65,6 +65,8 @@ public:
     static std::optional<Data> fromDotNotation(const Data& data, const DotNotation& path);
     /// The value at `path` in `row` (a list of rows stands for its first row), or no value.
     static Value readValue(const Value& row, const QString& path);
+    /// `readValue` with a path parsed beforehand, for reading one field of many rows.
+    static Value readValue(const Value& row, const DotNotation& path);
     /// Stores `value` at `path` in `row`; a path that leads nowhere writes nothing.
     static void writeValue(const Value& row, const QString& path, const Value& value);
 

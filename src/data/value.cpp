@@ -84,9 +84,11 @@ Value Value::deepCopy() const {
         return Value(copy);
     }
     if (isMap()) {
+        // The keys of a map are unique already: they are appended without a lookup.
         auto copy = std::make_shared<ValueMap>();
+        copy->reserve(asMap().size());
         for (const auto& [k, v] : asMap())
-            copy->insert(k, v.deepCopy());
+            copy->appendNew(k, v.deepCopy());
         return Value(copy);
     }
     return *this;
