@@ -169,16 +169,16 @@ void Calc::average(const Data& rows) const {
 
 void Calc::total(const Data& rows) const {
     // Values are told apart as they are: the number 1 and the text "1" count apart.
-    QHash<QString, qint64> counts;
+    QHash<ValueIdentity, qint64> counts;
     for (const Value& row : rows)
-        ++counts[Distinct::identity(Data::readValue(row, *m_sourceField))];
+        ++counts[ValueIdentity::of(Data::readValue(row, *m_sourceField))];
     if (!m_target)
         return;
     for (const Value& row : rows) {
         if (!groupOf(row))
             continue;
         Data::writeValue(row, *m_target,
-                         Value(counts.value(Distinct::identity(Data::readValue(row, *m_sourceField)))));
+                         Value(counts.value(ValueIdentity::of(Data::readValue(row, *m_sourceField)))));
     }
 }
 

@@ -42,25 +42,55 @@ void Distinct::setField(const std::optional<QString>& text) {
     setAttribute(m_field, QStringLiteral("field"), text, spec);
 }
 
-QString Distinct::identity(const Value& value) {
+ValueIdentity ValueIdentity::of(const Value& value) {
+    ValueIdentity id;
     switch (value.kind()) {
     case Value::Kind::None:
-        return QStringLiteral("-");
+        break;
     case Value::Kind::Text:
-        return QLatin1Char('t') + value.toText();
+        id.kind = Kind::Text;
+        id.text = value.toText();
+        break;
     case Value::Kind::Bool:
-        return value.toBool() ? QStringLiteral("b1") : QStringLiteral("b0");
+        id.kind = Kind::Bool;
+        id.integer = value.toBool() ? 1 : 0;
+        break;
     case Value::Kind::Int:
-        return QLatin1Char('n') + QString::number(value.toInt());
+        id.kind = Kind::Integer;
+        id.integer = value.toInt();
+        break;
     case Value::Kind::Double: {
         const double d = value.toDouble();
-        // An integral real shares the identity of the integer of the same value.
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
-            return QLatin1Char('n') + QString::number(qint64(d));
-        return QLatin1Char('n') + S::realToText(d);
+        // An integral real is the integer of the same value; every NaN is one value.
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e18) {
+            id.kind = Kind::Integer;
+            id.integer = qint64(d);
+        } else if (std::isnan(d)) {
+            id.kind = Kind::Other;
+            id.text = QStringLiteral("NaN");
+        } else {
+            id.kind = Kind::Real;
+            id.real = d;
+        }
+        break;
     }
     default:
-        return QLatin1Char('o') + S::toStr(value).value_or(QString());
+        id.kind = Kind::Other;
+        id.text = S::toStr(value).value_or(QString());
+        break;
+    }
+    return id;
+}
+
+size_t qHash(const ValueIdentity& identity, size_t seed) {
+    switch (identity.kind) {
+    case ValueIdentity::Kind::Text:
+    case ValueIdentity::Kind::Other:
+        return qHashMulti(seed, char(identity.kind), identity.text);
+    case ValueIdentity::Kind::Real:
+        return qHashMulti(seed, char(identity.kind), identity.real);
+    default:
+        return qHashMulti(seed, char(identity.kind), identity.integer);
     }
 }
 
@@ -70,14 +100,15 @@ QCoro::Task<> Distinct::apply(Data rows) {
     const std::optional<QString> name = field();
     if (!name || name->isEmpty())
         co_return;
-    QSet<QString> seen;
+    QSet<ValueIdentity> seen;
     seen.reserve(rows.length());
     ValueList kept;
     for (const Value& row : rows) {
         const Value* found = row.isMap() ? row.asMap().find(*name) : nullptr;
-        if (seen.contains(identity(found ? *found : Value())))
+        const qsizetype before = seen.size();
+        seen.insert(ValueIdentity::of(found ? *found : Value()));
+        if (seen.size() == before)
             continue;
-        seen.insert(identity(found ? *found : Value()));
         kept.push_back(row.isMap() ? Value(std::make_shared<ValueMap>(row.asMap())) : row);
     }
     *rows.list() = std::move(kept);

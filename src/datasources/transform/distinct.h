@@ -4,6 +4,22 @@
 
 namespace vyn {
 
+/// The identity under which a field value is told apart: texts exactly, numbers by value (1 and 1.0 are
+/// one value, the text "1" another), booleans, no value, and nested values by their text form.
+struct ValueIdentity {
+    enum class Kind : char { None, Text, Bool, Integer, Real, Other };
+
+    static ValueIdentity of(const Value& value);
+    bool operator==(const ValueIdentity&) const = default;
+
+    Kind kind = Kind::None;
+    qint64 integer = 0;
+    double real = 0;
+    QString text;
+};
+
+size_t qHash(const ValueIdentity& identity, size_t seed = 0);
+
 /// Keeps the first row of each value of one top-level field (rows without the field count as one
 /// value), as shallow copies, in their order.
 class Distinct final : public TransformModel {
@@ -20,10 +36,6 @@ public:
     void setField(const std::optional<QString>& text);
 
     QCoro::Task<> apply(Data rows) override;
-
-    /// The identity under which a field value is told apart: texts exactly, numbers by value (1 and 1.0
-    /// are one value, the text "1" another), booleans, nested values by their text form, no value.
-    static QString identity(const Value& value);
 
 private:
     std::shared_ptr<StringObservable> m_field;

@@ -92,31 +92,33 @@ QCoro::Task<> Filter::apply(Data rows) {
     if (!enabled() || rows.isEmpty() || !m_filter || m_filter->signature().isEmpty())
         co_return;
 
-    // The values the expression binds to are read once; only the row under test changes per row.
+    // The values the expression binds to are read once; only the bindings to the row under test are
+    // read again for each row, through paths parsed once.
     const QString expression = m_filter->signature();
     const QString rowKey = this->rowKey();
     const std::shared_ptr<Scope> scope = this->scope();
-    ValueMap fixed;
-    QList<Binding> rowBindings;
+    ValueMap variables;
+    struct RowBinding {
+        QString signature;
+        std::optional<DotNotation> path;
+    };
+    std::vector<RowBinding> rowBindings;
     for (const Binding& b : m_filter->bindings()) {
         if (b.key() == rowKey) {
-            rowBindings.append(b);
+            rowBindings.push_back(RowBinding{b.signature(), b.dotnotation()});
+            variables.insert(b.signature(), Value());
             continue;
         }
         const Observable::Ptr source = scope ? scope->getObservable(b) : nullptr;
-        fixed.insert(b.signature(), source ? b.translate(source->get()) : Value());
+        variables.insert(b.signature(), source ? b.translate(source->get()) : Value());
     }
 
     m_filtering = true;
-    const auto underTest = std::make_shared<ValueList>(1);
-    const Value underTestValue(underTest);
     ValueList kept;
     kept.reserve(size_t(rows.length()));
     for (const Value& row : rows) {
-        ValueMap variables = fixed;
-        (*underTest)[0] = row;
-        for (const Binding& b : std::as_const(rowBindings))
-            variables.insert(b.signature(), b.translate(underTestValue));
+        for (const RowBinding& b : rowBindings)
+            *variables.find(b.signature) = b.path ? Data::readValue(row, *b.path) : Value::list({row});
         if (keeps(Eval::evaluate(expression, variables)))
             kept.push_back(row);
     }

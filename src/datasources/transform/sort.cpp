@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace vyn {
 
@@ -19,24 +18,39 @@ struct SortKey {
     // compare by value.
     long double number = 0;
     qint64 micros = 0;
-    QString text;
+    // A text key lies in one buffer shared by all keys, so comparisons read memory that lies together.
+    qsizetype offset = 0;
+    qsizetype length = 0;
+    qsizetype index = 0;
 };
 
-SortKey textKey(const Value& v, bool caseSensitive) {
+SortKey textKey(const Value& v, bool caseSensitive, QString& texts) {
     SortKey key;
     const std::optional<QString> text = S::toStr(v);
     if (!text)
         return key;
     key.present = true;
-    key.text = caseSensitive ? *text : text->toLower();
+    key.offset = texts.size();
+    if (caseSensitive) {
+        texts += *text;
+    } else if (std::all_of(text->begin(), text->end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        // ASCII lowers character by character, with no text of its own.
+        for (const QChar c : *text) {
+            const char16_t u = c.unicode();
+            texts += QChar(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+        }
+    } else {
+        texts += text->toLower();
+    }
+    key.length = texts.size() - key.offset;
     return key;
 }
 
 SortKey numberKey(const Value& v) {
     SortKey key;
-    if (v.isNone() || !S::isNumber(v))
+    if (v.isNone() || (!v.isNumber() && !S::isNumber(v)))
         return key;
-    const Value n = S::toNum(v);
+    const Value n = v.isNumber() ? v : S::toNum(v);
     if (n.isInt()) {
         key.number = static_cast<long double>(n.toInt());
     } else if (n.isDouble() && !std::isnan(n.toDouble())) {
@@ -65,7 +79,7 @@ SortKey dateKey(const Value& v) {
 }
 
 /// -1, 0 or 1 for two present keys of one kind.
-int compareValues(const SortKey& a, const SortKey& b, Sort::Kind kind) {
+int compareValues(const SortKey& a, const SortKey& b, Sort::Kind kind, const QString& texts) {
     switch (kind) {
     case Sort::Kind::Number:
         return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
@@ -74,7 +88,8 @@ int compareValues(const SortKey& a, const SortKey& b, Sort::Kind kind) {
     case Sort::Kind::Text:
         break;
     }
-    const int c = QString::compare(a.text, b.text, Qt::CaseSensitive);
+    const QStringView all(texts);
+    const int c = all.mid(a.offset, a.length).compare(all.mid(b.offset, b.length), Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -123,15 +138,20 @@ void Sort::sortRows(Data& rows) const {
     const qsizetype n = rows.length();
     if (n < 2)
         return;
-    const QString path = m_field.value_or(QString());
+    // The path is parsed once; no field reads no value from any row.
+    const std::optional<DotNotation> path = m_field ? DotNotation::fromString(*m_field) : std::nullopt;
     const bool caseSensitive = m_casesensitive == true;
+    // Keys and row positions sort together, so comparisons read neighbouring memory.
     std::vector<SortKey> keys;
     keys.reserve(size_t(n));
-    for (const Value& row : rows) {
-        const Value v = Data::readValue(row, path);
+    QString texts;
+    if (m_type == Kind::Text)
+        texts.reserve(n * 16);
+    for (qsizetype i = 0; i < n; ++i) {
+        const Value v = path ? Data::readValue(rows[i], *path) : Value();
         switch (m_type) {
         case Kind::Text:
-            keys.push_back(textKey(v, caseSensitive));
+            keys.push_back(textKey(v, caseSensitive, texts));
             break;
         case Kind::Number:
             keys.push_back(numberKey(v));
@@ -140,6 +160,7 @@ void Sort::sortRows(Data& rows) const {
             keys.push_back(dateKey(v));
             break;
         }
+        keys.back().index = i;
     }
 
     const bool ascending = m_ascending.value_or(true);
@@ -147,24 +168,20 @@ void Sort::sortRows(Data& rows) const {
     // first descending.
     const bool missingLast = ascending || m_type == Kind::Number;
     const Kind kind = m_type;
-    std::vector<qsizetype> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype ia, qsizetype ib) {
-        const SortKey& a = keys[size_t(ia)];
-        const SortKey& b = keys[size_t(ib)];
+    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
         if (!a.present || !b.present) {
             if (a.present == b.present)
                 return false;
             return missingLast ? a.present : !a.present;
         }
-        const int c = compareValues(a, b, kind);
+        const int c = compareValues(a, b, kind, texts);
         return ascending ? c < 0 : c > 0;
     });
 
     ValueList sorted;
     sorted.reserve(size_t(n));
-    for (qsizetype i : order)
-        sorted.push_back(std::move(rows[i]));
+    for (const SortKey& key : keys)
+        sorted.push_back(std::move(rows[key.index]));
     *rows.list() = std::move(sorted);
 }
 
