@@ -1,0 +1,258 @@
+#include "application/app_fixture.h"
+#include "store/records.h"
+#include "template/runtime_template_loader.h"
+#include "template/template.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace vyn;
+
+namespace {
+
+class TemplateTest : public vyn::test::AppTest {
+protected:
+    void TearDown() override {
+        Template::setPageCountProvider({});
+        AppTest::TearDown();
+    }
+    XmlDocument fetchTemplate(const QString& url, bool refresh = false,
+                              std::optional<Template::Parameters> parameters = std::nullopt) {
+        return run(Template::fetchTemplate(refresh, url, std::move(parameters)));
+    }
+    static QString text(const XmlDocument& document) { return document ? Xml::toText(*document) : QString(); }
+    static int count(const XmlDocument& document, const char* name) {
+        return int(document->select_nodes((QStringLiteral("//") + name).toUtf8().constData()).size());
+    }
+    void writeFile(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+};
+
+TEST_F(TemplateTest, ASecondVisitIsServedFromMemory) {
+    serve("/app/main.xml", R"(<VYN><TEXT value="one"/></VYN>)");
+    const XmlDocument first = fetchTemplate(address("/app/main.xml"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(hits("/app/main.xml"), 1);
+    // Relative names resolve against the current domain and share the entry of the absolute address.
+    URI::setCurrentDomain(address("/app"));
+    const XmlDocument second = fetchTemplate("main.xml");
+    const XmlDocument third = fetchTemplate(address("//app//main.xml"));
+    EXPECT_EQ(hits("/app/main.xml"), 1);
+    EXPECT_TRUE(text(second).contains("one"));
+    EXPECT_EQ(second, third) << "a memory hit hands out the cached document itself";
+    // Another query is another entry.
+    fetchTemplate(address("/app/main.xml?x=1"));
+    EXPECT_EQ(hits("/app/main.xml"), 2);
+}
+
+TEST_F(TemplateTest, RefreshAsksTheServerFirstAndFallsBackToMemory) {
+    serve("/app/p.xml", R"(<VYN><TEXT value="v1"/></VYN>)");
+    fetchTemplate(address("/app/p.xml"));
+    serve("/app/p.xml", R"(<VYN><TEXT value="v2"/></VYN>)");
+    EXPECT_TRUE(text(fetchTemplate(address("/app/p.xml"))).contains("v1"));
+    EXPECT_TRUE(text(fetchTemplate(address("/app/p.xml"), true)).contains("v2"));
+    EXPECT_EQ(hits("/app/p.xml"), 2);
+
+    QFile::remove(m_site.path() + "/app/p.xml");
+    EXPECT_TRUE(text(fetchTemplate(address("/app/p.xml"), true)).contains("v2"));
+    EXPECT_TRUE(hasLog("error", "Can't find valid template " + address("/app/p.xml")));
+    connected = false;
+    EXPECT_TRUE(text(fetchTemplate(address("/app/p.xml"), true)).contains("v2"));
+    EXPECT_EQ(hits("/app/p.xml"), 3) << "offline the server is not asked";
+}
+
+TEST_F(TemplateTest, TheApplicationsRefreshSettingPutsTheServerFirst) {
+    serve("/app/config.xml", R"(<VYN><CONFIG><REFRESH value="1"/></CONFIG></VYN>)");
+    serve("/app/p.xml", R"(<VYN/>)");
+    launch("/app");
+    fetchTemplate(address("/app/p.xml"));
+    fetchTemplate(address("/app/p.xml"));
+    EXPECT_EQ(hits("/app/p.xml"), 2);
+}
+
+TEST_F(TemplateTest, SourcesAfterMemoryAreDiskThenStoreThenServer) {
+    serve("/app/p.xml", R"(<VYN><TEXT value="server"/></VYN>)");
+    const QString url = address("/app/p.xml");
+    Form(false, Value(), url, std::nullopt, QString(R"(<VYN><TEXT value="store"/></VYN>)")).insert();
+    EXPECT_TRUE(text(fetchTemplate(url)).contains("store"));
+    TemplateManager::instance().clearMemory();
+    writeFile(*URI::parse(url)->asFilePath(), R"(<VYN><TEXT value="disk"/></VYN>)");
+    EXPECT_TRUE(text(fetchTemplate(url)).contains("disk"));
+    EXPECT_EQ(hits("/app/p.xml"), 0);
+}
+
+TEST_F(TemplateTest, AUuidNameTakesTheSavedFormsTemplateOnly) {
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    Form(false, Value(), id, std::nullopt, QString(R"(<VYN><TEXT value="{x}"/></VYN>)")).insert();
+    const XmlDocument saved = fetchTemplate(id, true, Template::Parameters{{"x", "filled"}});
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(text(saved).contains("{x}")) << "a saved form is not substituted here";
+    EXPECT_FALSE(fetchTemplate(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(TemplateTest, AFileAddressReadsTheAssetsBeforeTheDiskAndNeverTheMemory) {
+    const QString folder = "t" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString asset = QCoreApplication::applicationDirPath() + "/assets/" + folder + "/page.xml";
+    writeFile(asset, R"(<VYN><TEXT value="asset"/></VYN>)");
+    const QString url = "file://" + folder + "/page.xml";
+    writeFile(*URI::parse(url)->asFilePath(), R"(<VYN><TEXT value="disk"/></VYN>)");
+    EXPECT_TRUE(text(fetchTemplate(url)).contains("asset"));
+    QDir(QCoreApplication::applicationDirPath() + "/assets/" + folder).removeRecursively();
+    EXPECT_TRUE(text(fetchTemplate(url)).contains("disk")) << "read anew on every fetch";
+    EXPECT_FALSE(fetchTemplate("file://" + folder + "/none.xml"));
+    EXPECT_TRUE(hasLog("error", "not found!"));
+}
+
+TEST_F(TemplateTest, IncludesAreExpandedInPlaceAndCached) {
+    serve("/app/main.xml", R"(<VYN><TEXT id="before"/><BOX><INCLUDE url="part.xml?who=you"/></BOX>)"
+                           R"(<include url="part.xml"/><INCLUDE url="part.xml" exclude="=1 == 1"/>)"
+                           R"(<INCLUDE url="missing.xml"/><INCLUDE/><TEXT id="after"/></VYN>)");
+    serve("/app/part.xml", R"(<VYN>text<TEXT id="p1" value="{who}"/><!-- note --><TEXT id="p2"/></VYN>)");
+    URI::setCurrentDomain(address("/app"));
+    const XmlDocument page = fetchTemplate(address("/app/main.xml"));
+    ASSERT_TRUE(page);
+    const QString t = text(page);
+    EXPECT_EQ(count(page, "INCLUDE"), 0);
+    EXPECT_EQ(count(page, "include"), 1) << "only the upper-case name includes";
+    EXPECT_LT(t.indexOf("before"), t.indexOf("p1"));
+    EXPECT_LT(t.indexOf("p1"), t.indexOf("p2"));
+    EXPECT_LT(t.indexOf("p2"), t.indexOf("after"));
+    EXPECT_TRUE(t.contains(R"(value="you")")) << "the include's own query fills it";
+    EXPECT_FALSE(t.contains("note"));
+    EXPECT_EQ(page->child("VYN").child("BOX").first_child().name(), std::string("TEXT"));
+    EXPECT_EQ(hits("/app/part.xml"), 1);
+    fetchTemplate(address("/app/main.xml"));
+    EXPECT_EQ(hits("/app/main.xml") + hits("/app/part.xml"), 2);
+}
+
+TEST_F(TemplateTest, IncludeCyclesAndDeepChainsEnd) {
+    serve("/app/a.xml", R"(<VYN><TEXT id="a"/><INCLUDE url="b.xml"/></VYN>)");
+    serve("/app/b.xml", R"(<VYN><TEXT id="b"/><INCLUDE url="a.xml"/></VYN>)");
+    serve("/app/self.xml", R"(<VYN><TEXT id="s"/><INCLUDE url="self.xml"/></VYN>)");
+    for (int i = 0; i < 30; ++i)
+        serve(QString("/app/d%1.xml").arg(i),
+              QString(R"(<VYN><TEXT id="d%1"/><INCLUDE url="d%2.xml"/></VYN>)").arg(i).arg(i + 1).toUtf8());
+    URI::setCurrentDomain(address("/app"));
+
+    const XmlDocument a = fetchTemplate(address("/app/a.xml"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(count(a, "TEXT"), 2);
+    EXPECT_TRUE(hasLog("error", "includes itself"));
+    EXPECT_EQ(count(fetchTemplate(address("/app/self.xml")), "TEXT"), 1);
+
+    const XmlDocument deep = fetchTemplate(address("/app/d0.xml"));
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(count(deep, "TEXT"), Template::kMaxIncludeDepth);
+    EXPECT_TRUE(hasLog("error", "too deep"));
+}
+
+TEST_F(TemplateTest, SubstitutedValuesAreEscapedAndCannotAddElements) {
+    serve("/app/config.xml", R"(<VYN><CONFIG/><PARAMETER key="brand" value="A&amp;B &lt;co&gt;"/></VYN>)");
+    serve("/app/p.xml", R"(<VYN><TEXT id="t1" value="{Name}"/><TEXT id="t2">{brand} {q}</TEXT></VYN>)");
+    auto app = ApplicationModel::create(nullptr, address("/app?q=from%20address"));
+    run(app->initialized());
+    ApplicationModel::launchApplication(app, nullptr, false);
+
+    const Template page = run(Template::fetch(false, address("/app/p.xml"),
+                                              Template::Parameters{{"name", R"(x"/><EVIL/><T a=")"}}));
+    ASSERT_TRUE(page.document);
+    EXPECT_EQ(count(page.document, "EVIL"), 0);
+    EXPECT_EQ(count(page.document, "TEXT"), 2);
+    const pugi::xml_node root = page.document->child("VYN");
+    EXPECT_STREQ(root.find_child_by_attribute("id", "t1").attribute("value").value(), R"(x"/><EVIL/><T a=")");
+    EXPECT_STREQ(root.find_child_by_attribute("id", "t2").text().get(), "A&B <co> from address");
+    EXPECT_EQ(page.name, address("/app/p.xml"));
+}
+
+TEST_F(TemplateTest, EachLowerCaseUuidReferenceGetsItsOwnId) {
+    const XmlDocument source = Xml::tryParse(
+        R"(<VYN><T a="{system.uuid}"/><T a="{system.uuid}"/><T a="{system.uuid}"/><T a="{SYSTEM.uuid}"/></VYN>)");
+    const Template made = Template::fromDocument("p", source);
+    QStringList ids;
+    for (pugi::xml_node t : made.document->child("VYN").children("T"))
+        ids << QString::fromUtf8(t.attribute("a").value());
+    ASSERT_EQ(ids.size(), 4);
+    const QRegularExpression pattern("^\\{auto[0-9a-f]{32}\\}$");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(pattern.match(ids[i]).hasMatch()) << ids[i].toStdString();
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_EQ(ids[3], "{SYSTEM.uuid}");
+    EXPECT_EQ(Template::fromDocument("p", nullptr).document, nullptr);
+}
+
+TEST_F(TemplateTest, AMissingPageGivesTheErrorPageWithBackOnlyOverAnotherPage) {
+    int pages = 1;
+    Template::setPageCountProvider([&] { return pages; });
+    const Template missing = run(Template::fetch(false, address("/app/none.xml")));
+    ASSERT_TRUE(missing.document);
+    const QString t = text(missing.document);
+    EXPECT_EQ(missing.document->document_element().name(), std::string("ERROR"));
+    EXPECT_TRUE(t.contains("Page Not Found"));
+    EXPECT_TRUE(t.contains(address("/app/none.xml")));
+    EXPECT_EQ(count(missing.document, "BUTTON"), 0);
+    pages = 2;
+    EXPECT_EQ(count(run(Template::fetch(false, address("/app/none.xml"))).document, "BUTTON"), 1);
+
+    // An address that would end the character data early still gives a page.
+    const Template odd = run(Template::fetch(false, address("/app/x]]>y.xml")));
+    ASSERT_TRUE(odd.document);
+    EXPECT_EQ(odd.document->document_element().name(), std::string("ERROR"));
+}
+
+TEST_F(TemplateTest, ScriptTextThatDoesNotParseGivesTheParsingErrorPage) {
+    const XmlDocument bad = fetchTemplate(".js", true, Template::Parameters{{"templ8", "<VYN><BOX>"}});
+    ASSERT_TRUE(bad);
+    EXPECT_TRUE(text(bad).contains("Template Parsing Error"));
+    EXPECT_TRUE(hasLog("warning", "Template Parsing Error, likely invalid syntax"));
+    const XmlDocument good = fetchTemplate(
+        ".js", true, Template::Parameters{{"templ8", R"(<VYN><TEXT value="{v}"/></VYN>)"}, {"v", "1"}});
+    EXPECT_TRUE(text(good).contains(R"(value="1")"));
+}
+
+TEST_F(TemplateTest, TheLoaderGivesPagesTheirTemplates) {
+    serve("/app/p.xml", R"(<VYN><TEXT value="{a}"/></VYN>)");
+    RuntimeTemplateLoader loader;
+    const PageTemplate page = run(loader.fetch(address("/app/p.xml"), {{"a", "<1>"}}, false));
+    ASSERT_TRUE(page.document);
+    EXPECT_STREQ(page.document->child("VYN").child("TEXT").attribute("value").value(), "<1>");
+    const PageTemplate missing = run(loader.fetch(address("/app/q.xml"), {}, false));
+    ASSERT_TRUE(missing.document);
+    EXPECT_EQ(missing.document->document_element().name(), std::string("ERROR"));
+}
+
+TEST_F(TemplateTest, AMirroredApplicationKeepsItsOwnPagesOnDisk) {
+    serve("/app/config.xml", R"(<VYN><CONFIG><MIRROR_API value="inventory.xml"/></CONFIG></VYN>)");
+    serve("/app/inventory.xml", "<ASSETS/>");
+    serve("/app/p.xml", R"(<VYN><TEXT value="kept"/></VYN>)");
+    vyn::test::HttpServer other;
+    other.script("/q.xml", vyn::test::HttpResponse::text("<VYN/>"));
+    launch("/app");
+    ASSERT_TRUE(ApplicationModel::current()->mirror());
+    fetchTemplate(address("/app/p.xml"));
+    fetchTemplate(other.url("/q.xml").toString());
+    const QString kept = *URI::parse(address("/app/p.xml"))->asFilePath();
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_FALSE(QFile::exists(*URI::parse(other.url("/q.xml").toString())->asFilePath()))
+        << "another origin's template is not written to disk";
+    int files = 0;
+    for (QDirIterator it(QFileInfo(kept).absolutePath(), QDir::Files); it.hasNext(); it.next())
+        ++files;
+    EXPECT_EQ(files, 1) << "no temporary file is left behind";
+
+    // After a restart with the server gone, the page comes from disk.
+    TemplateManager::instance().clearMemory();
+    connected = false;
+    EXPECT_TRUE(text(fetchTemplate(address("/app/p.xml"))).contains("kept"));
+}
+
+} // namespace
