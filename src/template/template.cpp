@@ -193,7 +193,8 @@ QCoro::Task<Template> Template::fetch(bool refresh, QString url, std::optional<P
 
 QCoro::Task<XmlDocument> Template::fetchTemplate(bool refresh, QString url,
                                                  std::optional<Parameters> parameters) {
-    co_return co_await search(refresh, url, std::move(parameters), {});
+    QStringList chain;
+    co_return co_await search(refresh, url, std::move(parameters), std::move(chain));
 }
 
 QCoro::Task<XmlDocument> Template::search(bool refresh, QString url, std::optional<Parameters> parameters,
@@ -286,7 +287,9 @@ QCoro::Task<bool> Template::processIncludes(XmlDocument document, std::optional<
                                    QStringLiteral(" is included too deep; the include is left out"),
                                kCaller);
                 } else if (key) {
-                    const XmlDocument included = co_await search(refresh, *address, queryOf(plain), chain);
+                    std::optional<Parameters> own = queryOf(plain);
+                    const QString includedUrl = *address;
+                    const XmlDocument included = co_await search(refresh, includedUrl, std::move(own), chain);
                     if (included) {
                         for (pugi::xml_node child = included->document_element().first_child(); child;
                              child = child.next_sibling())
