@@ -2,6 +2,7 @@
 
 #include "helper/log.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace vyn {
@@ -27,6 +28,29 @@ bool checkArguments(const pugi::xml_node& node, const QString& tag, const char* 
     return true;
 }
 
+/// A name as written and in lower and upper case, in UTF-8. Names in markup are nearly always ASCII,
+/// whose case the bytes change alike without the Unicode tables.
+struct Spellings {
+    QByteArray asWritten;
+    QByteArray lower;
+    QByteArray upper;
+};
+
+Spellings spellingsOf(const QString& tag) {
+    QByteArray written = tag.toUtf8();
+    const bool ascii = std::all_of(written.cbegin(), written.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii)
+        return {written, written.toLower(), written.toUpper()};
+    return {written, tag.toLower().toUtf8(), tag.toUpper().toUtf8()};
+}
+
+bool hasChildElement(const pugi::xml_node& node) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            return true;
+    return false;
+}
+
 pugi::xml_node childNamed(const pugi::xml_node& node, const QByteArray& name) {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element && name == child.name())
@@ -40,8 +64,12 @@ pugi::xml_node descendantNamed(const pugi::xml_node& node, const QByteArray& nam
 }
 
 pugi::xml_attribute attributeNamed(const pugi::xml_node& node, const QString& tag) {
-    for (const QString& spelling : {tag.toLower(), tag.toUpper(), tag})
-        if (pugi::xml_attribute a = node.attribute(utf8(spelling).constData()))
+    // Most lookups miss: spare the spellings when there is nothing to compare them with.
+    if (!node.first_attribute())
+        return {};
+    const Spellings names = spellingsOf(tag);
+    for (const QByteArray* spelling : {&names.lower, &names.upper, &names.asWritten})
+        if (pugi::xml_attribute a = node.attribute(spelling->constData()))
             return a;
     return {};
 }
@@ -82,8 +110,13 @@ std::optional<QString> Xml::attribute(const pugi::xml_node& node, const QString&
 std::optional<QString> Xml::element(const pugi::xml_node& node, const QString& tag) {
     if (!checkArguments(node, tag, "Xml.element"))
         return std::nullopt;
-    for (const QString& spelling : {tag.toUpper(), tag.toLower(), tag})
-        if (const pugi::xml_node child = getChildElement(node, spelling))
+    if (!hasChildElement(node))
+        return std::nullopt;
+    // Each spelling is looked up as written and in both cases, so the names tried come down to upper,
+    // lower, then as written.
+    const Spellings names = spellingsOf(tag);
+    for (const QByteArray* spelling : {&names.upper, &names.lower, &names.asWritten})
+        if (const pugi::xml_node child = childNamed(node, *spelling))
             return getText(child);
     return std::nullopt;
 }
@@ -124,8 +157,11 @@ std::optional<QString> Xml::getText(const pugi::xml_node& node) {
 pugi::xml_node Xml::getChildElement(const pugi::xml_node& node, const QString& tag) {
     if (!checkArguments(node, tag, "Xml.getChildElement"))
         return {};
-    for (const QString& spelling : {tag, tag.toUpper(), tag.toLower()})
-        if (const pugi::xml_node child = childNamed(node, utf8(spelling)))
+    if (!hasChildElement(node))
+        return {};
+    const Spellings names = spellingsOf(tag);
+    for (const QByteArray* spelling : {&names.asWritten, &names.upper, &names.lower})
+        if (const pugi::xml_node child = childNamed(node, *spelling))
             return child;
     return {};
 }
