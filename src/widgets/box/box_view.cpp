@@ -111,6 +111,11 @@ QPainterPath BoxPainter::roundedPath(const QRectF& rect, const BorderRadius& rad
 void BoxPainter::paintBackground(QPainter& painter, const QRectF& rect, const BoxDecoration& decoration) {
     if (rect.isEmpty())
         return;
+    if (decoration.radius.isZero() && decoration.gradient.empty()) {
+        if (decoration.color)
+            painter.fillRect(rect, *decoration.color);
+        return;
+    }
     const QPainterPath path = roundedPath(rect, decoration.radius);
     if (!decoration.gradient.empty()) {
         if (!decoration.begin || !decoration.end)
@@ -130,15 +135,28 @@ void BoxPainter::paintBorder(QPainter& painter, const QRectF& rect, const BoxBor
     if (rect.isEmpty() || border.widths.isZero() || border.color.alpha() == 0)
         return;
     const EdgeInsets& w = border.widths;
+    if (radius.isZero()) {
+        // Square corners: the sides are plain bands.
+        painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), w.top), border.color);
+        painter.fillRect(QRectF(rect.left(), rect.bottom() - w.bottom, rect.width(), w.bottom), border.color);
+        const double middle = std::max(0.0, rect.height() - w.top - w.bottom);
+        painter.fillRect(QRectF(rect.left(), rect.top() + w.top, w.left, middle), border.color);
+        painter.fillRect(QRectF(rect.right() - w.right, rect.top() + w.top, w.right, middle), border.color);
+        return;
+    }
     const QRectF inner = rect.adjusted(w.left, w.top, -w.right, -w.bottom);
     // The inner edge keeps the curve of the outer one, less the width of the sides that meet there.
     const BorderRadius innerRadius{std::max(0.0, radius.topLeft - std::max(w.left, w.top)),
                                    std::max(0.0, radius.topRight - std::max(w.right, w.top)),
                                    std::max(0.0, radius.bottomLeft - std::max(w.left, w.bottom)),
                                    std::max(0.0, radius.bottomRight - std::max(w.right, w.bottom))};
+    // The inner outline lies inside the outer one, so an odd-even fill of both is the ring (far cheaper
+    // than a path subtraction or a stroke).
     QPainterPath ring = roundedPath(rect, radius);
-    if (inner.width() > 0 && inner.height() > 0)
-        ring = ring.subtracted(roundedPath(inner, innerRadius));
+    if (inner.width() > 0 && inner.height() > 0) {
+        ring.addPath(roundedPath(inner, innerRadius));
+        ring.setFillRule(Qt::OddEvenFill);
+    }
     painter.fillPath(ring, border.color);
 }
 
