@@ -5,6 +5,7 @@
 #include "datasources/transform/eval_transform.h"
 #include "datasources/transform/filter.h"
 #include "datasources/transform/format.h"
+#include "datasources/transform/image_transform_model.h"
 #include "datasources/transform/pivot.h"
 #include "datasources/transform/sort.h"
 #include "widgets/widget/element_factory.h"
@@ -30,6 +31,10 @@ void registerTransformElements() {
     ElementFactory::registerClass<Format>(QStringLiteral("Format"), plain<Format>());
     ElementFactory::registerClass<Calc>(QStringLiteral("Calc"), plain<Calc>());
     ElementFactory::registerClass<Pivot>(QStringLiteral("Pivot"), plain<Pivot>());
+    ElementFactory::registerClass<Crop>(QStringLiteral("Crop"), plain<Crop>());
+    ElementFactory::registerClass<Flip>(QStringLiteral("Flip"), plain<Flip>());
+    ElementFactory::registerClass<Grayscale>(QStringLiteral("Grayscale"), plain<Grayscale>());
+    ElementFactory::registerClass<Resize>(QStringLiteral("Resize"), plain<Resize>());
 }
 
 } // namespace vyn

@@ -1,0 +1,185 @@
+#include "datasources/transform/image_transform_model.h"
+
+#include "helper/s.h"
+#include "helper/xml.h"
+#include "observable/observables/integer_observable.h"
+#include "observable/observables/string_observable.h"
+#include "observable/scope.h"
+#include "widgets/widget/element_factory.h"
+
+#include <QCoroFuture>
+
+namespace vyn {
+
+namespace {
+
+template <class T>
+WidgetModel::Ptr build(const QString& caller, WidgetModel* parent, const XmlElement& element) {
+    return ElementFactory::guarded(caller, [&]() -> WidgetModel::Ptr {
+        auto model =
+            std::make_shared<T>(parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
+        model->deserialize(element);
+        return model;
+    });
+}
+
+} // namespace
+
+ImageTransformModel::ImageTransformModel(WidgetModel* parent, const QString& id)
+    : TransformModel(parent, id) {}
+
+void ImageTransformModel::deserialize(const XmlElement& element) {
+    TransformModel::deserialize(element);
+    setTarget(Xml::get(element.node(), QStringLiteral("target")));
+}
+
+QString ImageTransformModel::target() const {
+    const std::optional<QString> text = m_target ? S::toStr(m_target->get()) : std::nullopt;
+    return text ? *text : QStringLiteral("file");
+}
+
+void ImageTransformModel::setTarget(const std::optional<QString>& text) {
+    setAttribute(m_target, QStringLiteral("target"), text);
+}
+
+std::optional<qint64>
+ImageTransformModel::integer(const std::shared_ptr<IntegerObservable>& observable) const {
+    if (!observable)
+        return std::nullopt;
+    const Value v = observable->get();
+    return v.isInt() ? std::optional(v.toInt()) : std::nullopt;
+}
+
+QCoro::Task<std::optional<QByteArray>> ImageTransformModel::toBytes(Value row) {
+    const std::optional<QString> path = source();
+    Value named = path ? Data::readValue(row, *path) : Value();
+    if (named.isNone() && path)
+        named = Value(*path);
+    const std::optional<QString> text = S::toStr(named);
+    if (!text)
+        co_return std::nullopt;
+
+    // Only the transform's own scope is searched for a file, not its parents.
+    if (const std::shared_ptr<Scope> scope = this->scope()) {
+        for (const auto& [key, file] : scope->files()) {
+            if (key != *text)
+                continue;
+            if (!file)
+                co_return std::nullopt;
+            const std::shared_ptr<IScopeFile> held = file;
+            QString uri = held->bytesDataUri();
+            if (uri.isNull()) {
+                co_await held->read();
+                uri = held->bytesDataUri();
+            }
+            const std::optional<DataUri> parsed = uri.isNull() ? std::nullopt : DataUri::parse(uri);
+            if (!parsed)
+                co_return std::nullopt;
+            co_return parsed->contentAsBytes();
+        }
+    }
+    if (text->left(5).compare(QLatin1String("data:"), Qt::CaseInsensitive) == 0) {
+        if (const std::optional<DataUri> parsed = DataUri::parse(*text))
+            co_return parsed->contentAsBytes();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ImageTransformModel::changeImages(Data rows, Change change, bool firstOnly) {
+    const Ptr self = weak_from_this().lock();
+    const QString into = target();
+    const qsizetype count = firstOnly ? std::min<qsizetype>(1, rows.length()) : rows.length();
+    for (qsizetype i = 0; i < count; ++i) {
+        const Value row = rows[i];
+        const std::optional<QByteArray> bytes = co_await toBytes(row);
+        if (isDisposed())
+            co_return;
+        if (!bytes)
+            continue;
+        QFuture<std::optional<QString>> future = change(*bytes);
+        const std::optional<QString> changed = co_await future;
+        if (isDisposed())
+            co_return;
+        if (changed)
+            Data::writeValue(row, into, Value(*changed));
+    }
+}
+
+WidgetModel::Ptr Crop::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return build<Crop>(QStringLiteral("crop.Model"), parent, element);
+}
+
+void Crop::deserialize(const XmlElement& element) {
+    ImageTransformModel::deserialize(element);
+    const pugi::xml_node node = element.node();
+    setAttribute(m_x, QStringLiteral("x"), Xml::get(node, QStringLiteral("x")));
+    setAttribute(m_y, QStringLiteral("y"), Xml::get(node, QStringLiteral("y")));
+    setAttribute(m_width, QStringLiteral("width"), Xml::get(node, QStringLiteral("width")));
+    setAttribute(m_height, QStringLiteral("height"), Xml::get(node, QStringLiteral("height")));
+}
+
+QCoro::Task<> Crop::apply(Data rows) {
+    if (!enabled())
+        co_return;
+    const int x = int(integer(m_x).value_or(0));
+    const int y = int(integer(m_y).value_or(0));
+    const int width = int(integer(m_width).value_or(0));
+    const int height = int(integer(m_height).value_or(0));
+    const Change change = [this, x, y, width, height](const QByteArray& bytes) {
+        return service().crop(bytes, x, y, width, height);
+    };
+    co_await changeImages(rows, change);
+}
+
+WidgetModel::Ptr Flip::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return build<Flip>(QStringLiteral("flip.Model"), parent, element);
+}
+
+void Flip::deserialize(const XmlElement& element) {
+    ImageTransformModel::deserialize(element);
+    setAttribute(m_axis, QStringLiteral("axis"), Xml::get(element.node(), QStringLiteral("axis")));
+}
+
+QCoro::Task<> Flip::apply(Data rows) {
+    if (!enabled())
+        co_return;
+    const QString axis =
+        (m_axis ? S::toStr(m_axis->get()) : std::nullopt).value_or(QStringLiteral("horizontal"));
+    const Change change = [this, axis](const QByteArray& bytes) { return service().flip(bytes, axis); };
+    co_await changeImages(rows, change);
+}
+
+WidgetModel::Ptr Grayscale::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return build<Grayscale>(QStringLiteral("grayscale.Model"), parent, element);
+}
+
+QCoro::Task<> Grayscale::apply(Data rows) {
+    if (!enabled())
+        co_return;
+    const Change change = [this](const QByteArray& bytes) { return service().grey(bytes); };
+    co_await changeImages(rows, change);
+}
+
+WidgetModel::Ptr Resize::fromXml(WidgetModel* parent, const XmlElement& element) {
+    return build<Resize>(QStringLiteral("resize.Model"), parent, element);
+}
+
+void Resize::deserialize(const XmlElement& element) {
+    ImageTransformModel::deserialize(element);
+    const pugi::xml_node node = element.node();
+    setAttribute(m_width, QStringLiteral("width"), Xml::get(node, QStringLiteral("width")));
+    setAttribute(m_height, QStringLiteral("height"), Xml::get(node, QStringLiteral("height")));
+}
+
+QCoro::Task<> Resize::apply(Data rows) {
+    if (!enabled() || rows.isEmpty() || !rows[0].isMap())
+        co_return;
+    const int width = int(integer(m_width).value_or(0));
+    const int height = int(integer(m_height).value_or(0));
+    const Change change = [this, width, height](const QByteArray& bytes) {
+        return service().resize(bytes, width, height);
+    };
+    co_await changeImages(rows, change, true);
+}
+
+} // namespace vyn
