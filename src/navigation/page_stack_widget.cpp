@@ -24,14 +24,23 @@ PageStackWidget::PageStackWidget(NavigationManager& manager, QWidget* parent)
     : QWidget(parent)
     , m_manager(manager) {
     m_manager.setNavigatorContext(this);
+    // The page views this widget shows ask the manager where they stand.
+    PageNavigator::setInstance(&m_manager);
     m_listener = m_manager.addListener([this] { sync(); });
     sync();
 }
 
 PageStackWidget::~PageStackWidget() {
     m_manager.removeListener(m_listener);
+    // The page views leave the observer through the navigator: they go while it is still installed.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete child;
+    for (const NavigationManager::PagePtr& page : m_manager.pages())
+        page->view = nullptr;
     if (m_manager.navigatorContext() == this)
         m_manager.setNavigatorContext(nullptr);
+    if (&PageNavigator::instance() == &m_manager)
+        PageNavigator::setInstance(nullptr);
 }
 
 void PageStackWidget::setStoreViewBuilder(Builder builder) {

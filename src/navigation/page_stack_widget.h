@@ -12,7 +12,8 @@ class NavigationManager;
 
 /// Shows the page stack of a `NavigationManager`: one widget per page (a view window around the page
 /// view of a page model, the launcher, the missing-page view), the top page visible over the whole
-/// area and the others hidden. Widgets of pages that left the stack are deleted.
+/// area and the others hidden. Widgets of pages that left the stack are deleted. While it lives, the
+/// manager is the page navigator the page views ask.
 class PageStackWidget final : public QWidget {
 public:
     using Builder = std::function<QWidget*(QWidget* parent)>;

@@ -1,0 +1,202 @@
+#include "navigation/navigation_fixture.h"
+#include "navigation/page_stack_widget.h"
+#include "page404/page404_view.h"
+#include "template/runtime_template_loader.h"
+#include "views/frame_scheduler.h"
+#include "views/layout_views.h"
+#include "views/view_window.h"
+#include "widgets/busy/busy_model.h"
+#include "widgets/framework/framework_view.h"
+#include "widgets/framework/template_loader.h"
+#include "widgets/text/text_elements.h"
+#include "widgets/text/text_view.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace vyn;
+
+namespace {
+
+/// An application at /app on the local server, shown through the page stack widget in an offscreen
+/// window.
+class PageStackTest : public vyn::test::NavigationTest {
+protected:
+    void SetUp() override {
+        NavigationTest::SetUp();
+        registerTextElements();
+        registerLayoutViews();
+        registerTextViews();
+        TemplateLoader::setInstance(&loader);
+        serve("/app/config.xml", R"(<VYN><CONFIG/><PARAMETER key="greeting" value="Welcome"/></VYN>)");
+        serve("/app/global.xml", R"(<VYN><VARIABLE id="shared" value="1"/></VYN>)");
+        serve("/app/main.xml", R"(<VYN><TEXT id="t" value="{greeting} to the main page"/></VYN>)");
+        serve("/app/page2.xml", R"(<VYN><TEXT id="t" value="Second page"/></VYN>)");
+        serve("/app/page3.xml", R"(<VYN><TEXT id="t" value="Third page"/></VYN>)");
+        serve("/app/inventory.xml", R"(<ASSETS><Asset uri="main.xml" type="file" name="main"/>)"
+                                    R"(<Asset uri="page2.xml" type="file" name="page2"/></ASSETS>)");
+        stack = std::make_unique<PageStackWidget>(nav());
+        stack->resize(400, 300);
+        stack->show();
+    }
+    void TearDown() override {
+        stack.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TemplateLoader::setInstance(nullptr);
+        NavigationTest::TearDown();
+    }
+
+    void frame() {
+        QCoreApplication::processEvents();
+        FrameScheduler::instance().pumpFrame();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    /// Launches the application as the launcher does: the launcher first, then its home page.
+    ApplicationModel::Ptr start(const QString& path = "/app") {
+        run(nav().setNewRoutePath({"/"}));
+        auto app = launchApp(path);
+        app->setStartPageOpened(false);
+        run(nav().setNewRoutePath({app->homePage()}, "store"));
+        return app;
+    }
+    /// Pumps frames until the top page shows `text` (or a while has passed).
+    bool shows(const QString& text) {
+        return vyn::test::HttpServer::waitUntil([&] {
+            frame();
+            return visibleTexts().contains(text);
+        });
+    }
+    QStringList visibleTexts() const {
+        QStringList out;
+        QWidget* top = stack->topView();
+        if (!top)
+            return out;
+        // Text views carry no meta-object of their own: find them by their C++ class.
+        for (QWidget* widget : top->findChildren<QWidget*>())
+            if (auto* view = dynamic_cast<TextView*>(widget); view && view->isVisibleTo(stack.get()))
+                out << view->visibleText();
+        for (QLabel* label : top->findChildren<QLabel*>())
+            if (label->isVisibleTo(stack.get()))
+                out << label->text();
+        return out;
+    }
+    /// Runs an event string on the top page, as a button would.
+    void runOnTop(const QString& text) {
+        FrameworkModel* page = nav().frameworkOf();
+        ASSERT_TRUE(page);
+        run(page->executeEvent(text));
+        frame();
+    }
+
+    RuntimeTemplateLoader loader;
+    std::unique_ptr<PageStackWidget> stack;
+};
+
+TEST_F(PageStackTest, LaunchingOpensTheHomePageAndEventsMoveThroughTheStack) {
+    start();
+    ASSERT_TRUE(shows("Welcome to the main page"));
+    EXPECT_EQ(names(), (QStringList{"/store", "/main.xml"}));
+
+    runOnTop("open('page2.xml')");
+    ASSERT_TRUE(shows("Second page"));
+    EXPECT_FALSE(visibleTexts().contains("Welcome to the main page")) << "only the top page is seen";
+
+    runOnTop("back()");
+    ASSERT_TRUE(shows("Welcome to the main page"));
+    EXPECT_EQ(names(), (QStringList{"/store", "/main.xml"}));
+
+    runOnTop("open('page2.xml')");
+    runOnTop("open('page3.xml', false, '', true)");
+    ASSERT_TRUE(shows("Third page"));
+    EXPECT_EQ(names(), (QStringList{"/store", "/main.xml", "/page3.xml"})) << "replace";
+
+    runOnTop("open('page2.xml', false, '', false, true)");
+    ASSERT_TRUE(shows("Second page"));
+    EXPECT_EQ(names(), QStringList{"/page2.xml"}) << "replaceall";
+    runOnTop("back()");
+    EXPECT_EQ(names(), QStringList{"/page2.xml"}) << "the bottom page stays";
+}
+
+TEST_F(PageStackTest, TemplatesComeFromMemoryOnTheSecondVisit) {
+    start();
+    ASSERT_TRUE(shows("Welcome to the main page"));
+    runOnTop("open('page2.xml')");
+    ASSERT_TRUE(shows("Second page"));
+    runOnTop("back()");
+    runOnTop("open('page2.xml')");
+    ASSERT_TRUE(shows("Second page"));
+    EXPECT_EQ(hits("/app/page2.xml"), 1);
+    EXPECT_EQ(hits("/app/main.xml"), 1);
+}
+
+TEST_F(PageStackTest, AStartPageInTheAddressOpensAboveTheHomePage) {
+    start("/app#/page2.xml");
+    ASSERT_TRUE(shows("Second page"));
+    EXPECT_EQ(names(), (QStringList{"/store", "/main.xml", "/page2.xml"}));
+    // Only once per launch, even when the home page loads again.
+    runOnTop("back()");
+    runOnTop("refresh()");
+    ASSERT_TRUE(shows("Welcome to the main page"));
+    frame();
+    EXPECT_EQ(names(), (QStringList{"/store", "/main.xml"}));
+}
+
+TEST_F(PageStackTest, AMissingPageShowsPageNotFoundAndTheMissingRouteItsView) {
+    start();
+    ASSERT_TRUE(shows("Welcome to the main page"));
+    runOnTop("open('nothing.xml')");
+    ASSERT_TRUE(shows("Page Not Found"));
+
+    // The route "missing" (not an address: an open event would hand it to the system).
+    run(nav().setNewRoutePath({"missing"}, "store"));
+    frame();
+    auto* view = dynamic_cast<Page404View*>(stack->topView());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(visibleTexts().contains("Page Not Found"));
+    EXPECT_TRUE(visibleTexts().contains("Check your network connection and nsure the address is correct"));
+}
+
+TEST_F(PageStackTest, AMirroredApplicationOpensItsPagesFromDiskWithTheServerGone) {
+    serve("/app/config.xml", R"(<VYN><CONFIG><MIRROR_API value="inventory.xml"/></CONFIG>
+                                <PARAMETER key="greeting" value="Welcome"/></VYN>)");
+    start();
+    ASSERT_TRUE(shows("Welcome to the main page"));
+    const QString copy = *URI::parse(address("/app/page2.xml"))->asFilePath();
+    ASSERT_TRUE(vyn::test::HttpServer::waitUntil([&] { return QFile::exists(copy); }));
+
+    // The program starts again, and the server is gone.
+    QDir(m_site.path()).removeRecursively();
+    server.dropConnections();
+    connected = false;
+    TemplateManager::instance().clearMemory();
+    runOnTop("open('page2.xml')");
+    ASSERT_TRUE(shows("Second page"));
+}
+
+class Page404HintTest : public vyn::test::NavigationTest,
+                        public ::testing::WithParamInterface<std::pair<const char*, bool>> {};
+
+TEST_P(Page404HintTest, TheHintFollowsTheSinglePageSetting) {
+    const auto& [value, single] = GetParam();
+    if (value) {
+        serve("/spa/config.xml",
+              QString(R"(<VYN><CONFIG><SINGLE_PAGE_APPLICATION value="%1"/></CONFIG></VYN>)")
+                  .arg(value)
+                  .toUtf8());
+        launchApp("/spa");
+    }
+    Page404View view;
+    EXPECT_EQ(view.hintLabel()->text(),
+              single ? "Check local assets folder and ensure the file exists"
+                     : "Check your network connection and nsure the address is correct");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Page404HintTest,
+                         ::testing::Values(std::pair<const char*, bool>{nullptr, false},
+                                           std::pair<const char*, bool>{"true", true},
+                                           std::pair<const char*, bool>{"false", false},
+                                           std::pair<const char*, bool>{"maybe", false}));
+
+} // namespace
