@@ -136,8 +136,7 @@ void Filter::onFilterChange(Observable&) {
     ITransformHost* source = host();
     if (!source)
         return;
-    // The saved list is handed over as it is: `apply` saves a fresh copy before it filters. It is passed
-    // as a named value: this compiler destroys a temporary given by value to a coroutine twice.
+    // The saved list is handed over as it is: `apply` saves a fresh copy before it filters.
     const Data rows(saved);
     source->reapplyFrom(this, rows);
 }

@@ -7,6 +7,7 @@
 #include "datasources/transform/format.h"
 #include "datasources/transform/image_transform_model.h"
 #include "datasources/transform/pivot.h"
+#include "datasources/transform/query.h"
 #include "datasources/transform/sort.h"
 #include "widgets/widget/element_factory.h"
 
@@ -31,6 +32,7 @@ void registerTransformElements() {
     ElementFactory::registerClass<Format>(QStringLiteral("Format"), plain<Format>());
     ElementFactory::registerClass<Calc>(QStringLiteral("Calc"), plain<Calc>());
     ElementFactory::registerClass<Pivot>(QStringLiteral("Pivot"), plain<Pivot>());
+    ElementFactory::registerClass<Query>(QStringLiteral("Query"), plain<Query>());
     ElementFactory::registerClass<Crop>(QStringLiteral("Crop"), plain<Crop>());
     ElementFactory::registerClass<Flip>(QStringLiteral("Flip"), plain<Flip>());
     ElementFactory::registerClass<Grayscale>(QStringLiteral("Grayscale"), plain<Grayscale>());

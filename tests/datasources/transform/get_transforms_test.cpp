@@ -1,0 +1,182 @@
+// Transforms under a real GET source against the local server: a filter that re-filters when the value
+// it binds to changes, without a new request, and the subquery's inner requests.
+
+#include "datasources/data_source_fixture.h"
+
+#include "datasources/http/http_model.h"
+#include "datasources/transform/query.h"
+#include "support/http_server.h"
+
+namespace vyn {
+namespace {
+
+using test::HttpServer;
+using Reply = test::HttpResponse;
+
+class GetTransformTest : public test::DataSourceTest {
+protected:
+    void SetUp() override {
+        DataSourceTest::SetUp();
+        ASSERT_TRUE(server.isListening());
+        session = std::make_shared<FakeHttpSession>();
+        session->baseDomain = server.url(QStringLiteral("/app/")).toString();
+        session->appOrigin = server.url();
+        m_previous = Http::setSession(session);
+    }
+    void TearDown() override {
+        Http::setSession(m_previous);
+        DataSourceTest::TearDown();
+    }
+
+    int requestsTo(const QString& path) const { return int(server.requestsTo(path).size()); }
+
+    HttpServer server;
+    std::shared_ptr<FakeHttpSession> session;
+
+private:
+    std::shared_ptr<IHttpSession> m_previous;
+};
+
+TEST_F(GetTransformTest, AFilterBoundToAVariableRefiltersWithoutANewRequest) {
+    server.script(QStringLiteral("/app/items.json"), Reply::json(R"([{"n":1},{"n":3},{"n":5}])"));
+    const auto p = page(QStringLiteral(R"x(<GET id="g" url="items.json" queuetype="append">
+        <FILTER filter="{data.n} &gt; {v.value}"/></GET><VARIABLE id="v" value="2"/>)x"));
+    auto* get = sourceOf<HttpGetModel>(p, QStringLiteral("g"));
+    ASSERT_TRUE(get);
+    test::RecordingListener listener;
+    get->registerDataListener(&listener);
+    EXPECT_TRUE(run(get->start()));
+    settle();
+    EXPECT_EQ(column(get->rows()), QStringLiteral("3,5"));
+    ASSERT_EQ(requestsTo(QStringLiteral("/app/items.json")), 1);
+
+    p->scope()->observable(QStringLiteral("v.value"))->set(Value(QStringLiteral("4")));
+    settle();
+    EXPECT_EQ(column(get->rows()), QStringLiteral("5")) << "the append queue does not grow on a re-run";
+    p->scope()->observable(QStringLiteral("v.value"))->set(Value(QStringLiteral("0")));
+    settle();
+    EXPECT_EQ(column(get->rows()), QStringLiteral("1,3,5"));
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/items.json")), 1) << "no new request";
+    EXPECT_EQ(listener.deliveries.size(), 3);
+    EXPECT_EQ(get->statuscode(), 200);
+}
+
+class SubqueryTest : public GetTransformTest {
+protected:
+    void SetUp() override {
+        GetTransformTest::SetUp();
+        server.script(QStringLiteral("/app/orders.json"), Reply::json(R"([{"id":1},{"id":2},{"id":3}])"));
+        for (int id = 1; id <= 3; ++id)
+            server.script(QStringLiteral("/app/orders/%1/lines.json").arg(id),
+                          Reply::json(QStringLiteral(R"([{"n":"%1a"},{"n":"%1b"}])").arg(id).toUtf8()));
+    }
+
+    HttpGetModel* orders(const QString& subquery) {
+        const auto p = page(QStringLiteral(R"x(<GET id="orders" url="orders.json">%1</GET>)x").arg(subquery));
+        return sourceOf<HttpGetModel>(p, QStringLiteral("orders"));
+    }
+
+    /// Each order's lines as "n" values joined by "+", or "-" for none.
+    static QString lines(const std::optional<Data>& rows) {
+        QStringList out;
+        for (const Value& row : rows.value_or(Data())) {
+            const Value v = row.asMap().value(QStringLiteral("lines"));
+            out << (v.isList() ? column(Data(v)).replace(QLatin1Char(','), QLatin1Char('+'))
+                               : QStringLiteral("-"));
+        }
+        return out.join(QLatin1Char(','));
+    }
+};
+
+TEST_F(SubqueryTest, EachOrderReceivesItsOwnLines) {
+    auto* get =
+        orders(QStringLiteral(R"x(<SUBQUERY target="lines"><GET id="inner" url="orders/{id}/lines.json"
+        autoexecute="true" ttl="1h" autoquery="5"/></SUBQUERY>)x"));
+    ASSERT_TRUE(get);
+    EXPECT_TRUE(run(get->start()));
+    settle();
+    EXPECT_EQ(lines(get->rows()), QStringLiteral("1a+1b,2a+2b,3a+3b"));
+    for (int id = 1; id <= 3; ++id)
+        EXPECT_EQ(requestsTo(QStringLiteral("/app/orders/%1/lines.json").arg(id)), 1) << id;
+    auto* inner = get->scope()->getDataSource(QStringLiteral("inner"));
+    ASSERT_TRUE(dynamic_cast<HttpGetModel*>(inner)) << "the inner source is registered in the scope";
+    EXPECT_EQ(static_cast<HttpGetModel*>(inner)->ttl(), 0);
+    EXPECT_EQ(static_cast<HttpGetModel*>(inner)->autoquery(), 0);
+    EXPECT_EQ(static_cast<HttpGetModel*>(inner)->autoexecute(), false);
+
+    EXPECT_TRUE(run(get->start()));
+    for (int id = 1; id <= 3; ++id)
+        EXPECT_EQ(requestsTo(QStringLiteral("/app/orders/%1/lines.json").arg(id)), 2)
+            << "no inner answer comes from a cache";
+}
+
+TEST_F(SubqueryTest, RowValuesArePercentEncodedInTheAddress) {
+    server.script(QStringLiteral("/app/orders.json"), Reply::json(R"([{"id":"a b/../c?x=1&y"}])"));
+    server.handle(QStringLiteral("/app/find"), [](const test::HttpRequest& request) {
+        return Reply::json(QStringLiteral(R"([{"n":"%1"}])")
+                               .arg(request.query().queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded))
+                               .toUtf8());
+    });
+    auto* get =
+        orders(QStringLiteral(R"x(<SUBQUERY target="lines"><GET url="find?id={id}&amp;k=2"/></SUBQUERY>)x"));
+    ASSERT_TRUE(get);
+    EXPECT_TRUE(run(get->start()));
+    settle();
+    ASSERT_EQ(requestsTo(QStringLiteral("/app/find")), 1);
+    const test::HttpRequest request = server.requestsTo(QStringLiteral("/app/find")).first();
+    EXPECT_EQ(request.query().queryItemValue(QStringLiteral("k")), QStringLiteral("2"))
+        << "the value cannot add or change parameters";
+    EXPECT_EQ(lines(get->rows()), QStringLiteral("a b/../c?x=1&y"));
+}
+
+TEST_F(SubqueryTest, FieldNamesMatchWithTheirCaseAndUnfilledAddressesSendNothing) {
+    auto* get = orders(
+        QStringLiteral(R"x(<SUBQUERY target="lines"><GET url="orders/{Id}/lines.json"/></SUBQUERY>)x"));
+    ASSERT_TRUE(get);
+    EXPECT_TRUE(run(get->start()));
+    settle();
+    EXPECT_EQ(server.requests().size(), 1) << "only the outer request";
+    EXPECT_EQ(lines(get->rows()), QStringLiteral("-,-,-"));
+}
+
+TEST_F(SubqueryTest, AFailedInnerRequestWritesNothingForItsRow) {
+    server.script(QStringLiteral("/app/orders/2/lines.json"), Reply::error(500));
+    auto* get = orders(
+        QStringLiteral(R"x(<SUBQUERY target="lines"><GET url="orders/{id}/lines.json"/></SUBQUERY>)x"));
+    ASSERT_TRUE(get);
+    EXPECT_TRUE(run(get->start()));
+    settle();
+    EXPECT_EQ(lines(get->rows()), QStringLiteral("1a+1b,-,3a+3b"));
+}
+
+TEST_F(SubqueryTest, DisabledEmptyOrWithoutGetSendsNothing) {
+    for (const char* markup :
+         {R"x(<SUBQUERY target="lines" enabled="false"><GET url="orders/{id}/lines.json"/></SUBQUERY>)x",
+          R"x(<SUBQUERY target="lines"/>)x"}) {
+        server.clearRequests();
+        auto* get = orders(QString::fromUtf8(markup));
+        ASSERT_TRUE(get);
+        EXPECT_TRUE(run(get->start()));
+        settle();
+        EXPECT_EQ(server.requests().size(), 1) << markup;
+        EXPECT_EQ(lines(get->rows()), QStringLiteral("-,-,-")) << markup;
+    }
+    server.clearRequests();
+    server.script(QStringLiteral("/app/orders.json"), Reply::json("[]"));
+    auto* get = orders(
+        QStringLiteral(R"x(<SUBQUERY target="lines"><GET url="orders/{id}/lines.json"/></SUBQUERY>)x"));
+    ASSERT_TRUE(get);
+    EXPECT_TRUE(run(get->start()));
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST(SubqueryFillTest, ReplacesEachFieldWithItsEncodedText) {
+    const Value row = Value::map({{QStringLiteral("id"), Value(7)},
+                                  {QStringLiteral("name"), Value(QStringLiteral("é&x"))},
+                                  {QStringLiteral("none"), Value()}});
+    EXPECT_EQ(Query::fill(QStringLiteral("a/{id}/{name}?n={none}&i={id}&k={ID}"), row),
+              QStringLiteral("a/7/%C3%A9%26x?n=&i=7&k={ID}"));
+}
+
+} // namespace
+} // namespace vyn
