@@ -260,7 +260,9 @@ bool NavigationManager::goBack(qint64 count) {
 
 bool NavigationManager::refresh() {
     try {
-        if (m_pages.empty() || !m_pages.back()->model)
+        // The placeholder has nothing to load, and a script page's text has no address to fetch again.
+        if (m_pages.empty() || m_pages.back()->kind == NavigationPage::Kind::Placeholder ||
+            m_pages.back()->kind == NavigationPage::Kind::Script)
             return true;
         const PagePtr top = m_pages.back();
         Change change(*this);
