@@ -44,9 +44,21 @@ Spellings spellingsOf(const QString& tag) {
     return {written, tag.toLower().toUtf8(), tag.toUpper().toUtf8()};
 }
 
-bool hasChildElement(const pugi::xml_node& node) {
+bool isAscii(const QString& tag) {
+    return std::all_of(tag.cbegin(), tag.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+/// Whether `name` may be one of the spellings of `tag`: always for a tag that is not ASCII, else when
+/// the two are equal but for the case of their letters.
+bool mayMatch(const char* name, const QString& tag, bool ascii) {
+    return !ascii || QLatin1StringView(name).compare(tag, Qt::CaseInsensitive) == 0;
+}
+
+/// Whether `node` has a child element that may be named `tag` in one of its spellings.
+bool hasChildElement(const pugi::xml_node& node, const QString& tag) {
+    const bool ascii = isAscii(tag);
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element)
+        if (child.type() == pugi::node_element && mayMatch(child.name(), tag, ascii))
             return true;
     return false;
 }
@@ -64,8 +76,12 @@ pugi::xml_node descendantNamed(const pugi::xml_node& node, const QByteArray& nam
 }
 
 pugi::xml_attribute attributeNamed(const pugi::xml_node& node, const QString& tag) {
-    // Most lookups miss: spare the spellings when there is nothing to compare them with.
-    if (!node.first_attribute())
+    // Most lookups miss: spare the spellings when no attribute can be one of them.
+    const bool ascii = isAscii(tag);
+    bool candidate = false;
+    for (pugi::xml_attribute a = node.first_attribute(); a && !candidate; a = a.next_attribute())
+        candidate = mayMatch(a.name(), tag, ascii);
+    if (!candidate)
         return {};
     const Spellings names = spellingsOf(tag);
     for (const QByteArray* spelling : {&names.lower, &names.upper, &names.asWritten})
@@ -110,7 +126,7 @@ std::optional<QString> Xml::attribute(const pugi::xml_node& node, const QString&
 std::optional<QString> Xml::element(const pugi::xml_node& node, const QString& tag) {
     if (!checkArguments(node, tag, "Xml.element"))
         return std::nullopt;
-    if (!hasChildElement(node))
+    if (!hasChildElement(node, tag))
         return std::nullopt;
     // Each spelling is looked up as written and in both cases, so the names tried come down to upper,
     // lower, then as written.
@@ -157,7 +173,7 @@ std::optional<QString> Xml::getText(const pugi::xml_node& node) {
 pugi::xml_node Xml::getChildElement(const pugi::xml_node& node, const QString& tag) {
     if (!checkArguments(node, tag, "Xml.getChildElement"))
         return {};
-    if (!hasChildElement(node))
+    if (!hasChildElement(node, tag))
         return {};
     const Spellings names = spellingsOf(tag);
     for (const QByteArray* spelling : {&names.asWritten, &names.upper, &names.lower})

@@ -58,6 +58,10 @@ TEST_F(XmlTest, ReadsAttributesAndChildElementsInEverySpelling) {
         {"<BOX><value>  a <b/> b  </value></BOX>", "value", "ab", std::nullopt, "ab"},
         {"<BOX><value><![CDATA[ <x> ]]></value></BOX>", "value", "<x>", std::nullopt, "<x>"},
         {"<BOX/>", "value", std::nullopt, std::nullopt, std::nullopt},
+        {R"(<BOX WiDtH="9"/>)", "width", std::nullopt, std::nullopt, std::nullopt},
+        {"<BOX><VaLuE>x</VaLuE></BOX>", "value", std::nullopt, std::nullopt, std::nullopt},
+        {R"(<BOX ÄRGER="1"/>)", "ärger", "1", "1", std::nullopt},
+        {"<BOX><ärger>2</ärger></BOX>", "ÄRGER", "2", std::nullopt, "2"},
     };
     for (const Case& c : cases) {
         const pugi::xml_node node = root(c.xml);
