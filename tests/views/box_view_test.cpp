@@ -303,3 +303,22 @@ TEST_F(BoxViewTest, RoundedCornersCutTheChildren) {
 
 } // namespace
 } // namespace vyn::test
+
+namespace vyn::test {
+namespace {
+
+TEST_F(BoxViewTest, BlurBlursTheContentButNotTheBorder) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<BOX><BOX id="b" width="100" height="100" blur="true" border="all"
+        borderwidth="4" bordercolor="#0000FF" padding="30"><BOX width="40" height="40" color="#FF0000"/></BOX></BOX>)")));
+    frame();
+    const QImage image = shot();
+    // The border stays sharp.
+    EXPECT_TRUE(near(image.pixelColor(1, 50), kBlue));
+    // The edge of the red square is smeared: red reaches outside it, faintly.
+    const QColor outside = image.pixelColor(32, 50);
+    EXPECT_GT(outside.alpha(), 10);
+    EXPECT_LT(outside.alpha(), 250);
+}
+
+} // namespace
+} // namespace vyn::test

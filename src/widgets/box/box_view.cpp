@@ -385,7 +385,6 @@ std::unique_ptr<RenderBox> BoxView::decorate(std::unique_ptr<RenderBox> content,
 
 void BoxView::applyEffects() {
     const BoxModel* box = boxModel();
-    // A widget carries one effect: the opacity wins over the blur of the box's own content.
     if (const auto opacity = box->opacity()) {
         const double alpha = std::isnan(*opacity) ? 0.0 : std::clamp(*opacity, 0.0, 1.0);
         auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(graphicsEffect());
@@ -394,15 +393,28 @@ void BoxView::applyEffects() {
             setGraphicsEffect(effect);
         }
         effect->setOpacity(alpha);
-    } else if (box->blur()) {
-        if (!dynamic_cast<QGraphicsBlurEffect*>(graphicsEffect())) {
-            auto* effect = new QGraphicsBlurEffect(this);
-            // A Gaussian blur of standard deviation 5.
-            effect->setBlurRadius(10);
-            setGraphicsEffect(effect);
-        }
     } else if (graphicsEffect()) {
         setGraphicsEffect(nullptr);
+    }
+}
+
+void BoxView::layoutCompleted() {
+    // The content is seen blurred under the box's own background and border: each child view carries
+    // the blur (one it has of its own, such as an opacity, is left alone).
+    const bool blur = boxModel() && boxModel()->blur();
+    for (QObject* object : children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!dynamic_cast<WidgetView*>(object) || !child)
+            continue;
+        auto* current = dynamic_cast<QGraphicsBlurEffect*>(child->graphicsEffect());
+        if (blur && !child->graphicsEffect()) {
+            auto* effect = new QGraphicsBlurEffect(child);
+            // A Gaussian blur of standard deviation 5.
+            effect->setBlurRadius(10);
+            child->setGraphicsEffect(effect);
+        } else if (!blur && current) {
+            child->setGraphicsEffect(nullptr);
+        }
     }
 }
 

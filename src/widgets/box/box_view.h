@@ -101,6 +101,7 @@ public:
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void paintEvent(QPaintEvent* event) override;
+    void layoutCompleted() override;
 
     /// The layout renderer with the child views.
     std::unique_ptr<RenderBox> buildInnerContent(const WidgetAlignment& alignment);
