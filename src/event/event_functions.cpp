@@ -80,20 +80,6 @@ void addBroadcaster(const char* name, EventTypes type, std::initializer_list<con
         });
 }
 
-// --- waiting on the clock --------------------------------------------------------------------------
-
-/// Suspends the awaiting coroutine for `ms` milliseconds of the installed clock.
-struct ClockDelay {
-    qint64 ms = 0;
-    std::unique_ptr<TimerHandle> timer;
-
-    bool await_ready() const noexcept { return ms <= 0; }
-    void await_suspend(std::coroutine_handle<> handle) {
-        timer = Clock::instance().singleShot(ms, [handle] { handle.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
-
 // --- the functions that act at once ----------------------------------------------------------------
 
 QCoro::Task<Value> setFunction(Handler& handler, ValueList arguments) {
@@ -142,7 +128,7 @@ QCoro::Task<Value> waitFunction(Handler&, ValueList arguments) {
         co_return Value(true);
     }
     if (*ms > 0)
-        co_await ClockDelay{*ms, nullptr};
+        co_await ClockDelay{*ms};
     co_return Value(true);
 }
 
@@ -311,7 +297,7 @@ QCoro::Task<> playSound(QUrl source, qint64 seconds) {
     }
     if (seconds <= 0)
         co_return;
-    co_await ClockDelay{seconds * 1000, nullptr};
+    co_await ClockDelay{seconds * 1000};
     PlatformServices::soundPlayer().stop();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,19 @@ class SystemClock final : public Clock {
 public:
     qint64 nowMicros() const override;
     std::unique_ptr<TimerHandle> singleShot(qint64 ms, std::function<void()> callback) override;
+};
+
+/// `co_await ClockDelay{ms}` suspends a coroutine for `ms` milliseconds of the installed clock, so
+/// tests move time instead of sleeping; nothing waits for 0 or less.
+struct ClockDelay {
+    qint64 ms = 0;
+    std::unique_ptr<TimerHandle> timer = nullptr;
+
+    bool await_ready() const noexcept { return ms <= 0; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        timer = Clock::instance().singleShot(ms, [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept {}
 };
 
 } // namespace vyn

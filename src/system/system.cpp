@@ -46,17 +46,6 @@ SystemGlobals& globals() {
     return g;
 }
 
-/// Waits on the injected clock, so tests move time instead of sleeping.
-struct ClockPause {
-    qint64 ms = 0;
-    std::unique_ptr<TimerHandle> timer;
-    bool await_ready() const noexcept { return ms <= 0; }
-    void await_suspend(std::coroutine_handle<> handle) {
-        timer = Clock::instance().singleShot(ms, [handle] { handle.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
-
 QDateTime localNow() {
     return QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMillis(), Qt::LocalTime);
 }
@@ -281,7 +270,7 @@ QCoro::Task<> System::initConnectivity() {
         });
     PostMaster::instance().setConnectivity(m_connectivity.get());
     // A first report can arrive before the sequence goes on.
-    co_await ClockPause{m_startup.connectivityPauseMs, nullptr};
+    co_await ClockDelay{m_startup.connectivityPauseMs};
     if (alive.expired() || !*alive.lock())
         co_return;
 }

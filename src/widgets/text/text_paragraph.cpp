@@ -1,5 +1,7 @@
 #include "widgets/text/text_paragraph.h"
 
+#include "widgets/decorated/image_blur.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLinearGradient>
@@ -109,49 +111,6 @@ Qt::Alignment alignmentOf(TextAlign align) {
     return Qt::AlignLeading;
 }
 
-// Three passes of a box blur of about a third of the radius each come close to a Gaussian blur.
-void boxBlur(QImage& image, int radius) {
-    if (radius < 1)
-        return;
-    const int width = image.width();
-    const int height = image.height();
-    std::vector<quint32> line(size_t(std::max(width, height)));
-    const auto pass = [&](bool horizontal) {
-        const int count = horizontal ? height : width;
-        const int length = horizontal ? width : height;
-        for (int i = 0; i < count; ++i) {
-            const auto at = [&](int j) -> QRgb& {
-                return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(i))[j]
-                                  : reinterpret_cast<QRgb*>(image.scanLine(j))[i];
-            };
-            for (int j = 0; j < length; ++j)
-                line[size_t(j)] = at(j);
-            int sums[4] = {0, 0, 0, 0};
-            const auto add = [&](int j, int sign) {
-                if (j < 0 || j >= length)
-                    return;
-                const QRgb c = line[size_t(j)];
-                sums[0] += sign * qAlpha(c);
-                sums[1] += sign * qRed(c);
-                sums[2] += sign * qGreen(c);
-                sums[3] += sign * qBlue(c);
-            };
-            for (int j = -radius; j <= radius; ++j)
-                add(j, 1);
-            const int window = 2 * radius + 1;
-            for (int j = 0; j < length; ++j) {
-                at(j) = qRgba(sums[1] / window, sums[2] / window, sums[3] / window, sums[0] / window);
-                add(j - radius, -1);
-                add(j + radius + 1, 1);
-            }
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        pass(true);
-        pass(false);
-    }
-}
-
 // Draws a shadow's lines at `at`, blurred by `blur` logical pixels.
 void drawShadow(QPainter& painter, const QTextLayout& layout, const QPointF& at, double blur) {
     if (blur < 0.5) {
@@ -174,7 +133,7 @@ void drawShadow(QPainter& painter, const QTextLayout& layout, const QPointF& at,
         p.setRenderHints(painter.renderHints());
         layout.draw(&p, QPointF(margin - bounds.x(), margin - bounds.y()));
     }
-    boxBlur(image, int(std::lround(blur * ratio / 3)));
+    blurImage(image, int(std::lround(blur * ratio / 3)));
     painter.drawImage(at + bounds.topLeft() - QPointF(margin, margin), image);
 }
 
