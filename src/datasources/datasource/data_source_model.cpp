@@ -217,8 +217,11 @@ QCoro::Task<> DataSourceModel::notify() {
         }
         // Each listener reads the rows afresh: an earlier listener or the success event may change them.
         const std::optional<Data> held = rows();
+        // Chosen outside the co_await: this compiler (GCC 12) mishandles a conditional expression of
+        // class type inside one, constructing both operands and destroying one of them twice.
+        const Data delivered = held ? *held : Data();
         try {
-            co_await entry.listener->onDataSourceSuccess(this, held ? *held : Data());
+            co_await entry.listener->onDataSourceSuccess(this, delivered);
         } catch (const std::exception& e) {
             Log::exception(QString::fromUtf8(e.what()), QStringLiteral("DataSourceModel => notify()"));
         }
