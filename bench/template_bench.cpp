@@ -1,0 +1,190 @@
+// The road of a page's template: fetched from the local server, parsed with its includes expanded and
+// built into a model tree of 1,000 elements; then the same from the memory cache and from the disk copy.
+
+#include "application/application_model.h"
+#include "application/application_session.h"
+#include "helper/uri.h"
+#include "observable/application_context.h"
+#include "template/template.h"
+#include "template/template_manager.h"
+#include "widgets/framework/framework_elements.h"
+#include "widgets/framework/framework_model.h"
+#include "widgets/text/text_elements.h"
+#include "widgets/widget/non_visual_elements.h"
+#include "widgets/widget/xml_element.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+using namespace vyn;
+
+namespace {
+
+/// Answers every GET with the file of that path from a map, over HTTP/1.1 with "Connection: close".
+class TinyServer final : public QObject {
+public:
+    TinyServer() {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            }
+        });
+    }
+    QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+    QHash<QString, QByteArray> files;
+
+private:
+    void answer(QTcpSocket* socket) {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        if (!buffer.contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> line = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        m_buffers.remove(socket);
+        QByteArray path = line.value(1);
+        path = path.left(path.indexOf('?') < 0 ? path.size() : path.indexOf('?'));
+        const auto found = files.constFind(QString::fromUtf8(path));
+        const QByteArray body = found == files.cend() ? QByteArray() : *found;
+        const QByteArray status = found == files.cend() ? "404 Not Found" : "200 OK";
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/xml\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+/// A page of 1,000 elements: 10 rows of the included part, each part a box of 99 texts.
+struct Fixture {
+    Fixture() {
+        URI::setRootPath(root.path());
+        QByteArray part = "<VYN><BOX>";
+        for (int i = 0; i < 99; ++i)
+            part += "<TEXT value=\"Line " + QByteArray::number(i) + " {who}\" color=\"#336699\"/>";
+        part += "</BOX></VYN>";
+        QByteArray page = "<VYN>";
+        for (int i = 0; i < 10; ++i)
+            page += "<INCLUDE url=\"part.xml?who=" + QByteArray::number(i) + "\"/>";
+        page += "</VYN>";
+        server.files.insert("/app/main.xml", page);
+        server.files.insert("/app/part.xml", part);
+        // The includes name their part relative to the application, as pages do.
+        URI::setCurrentDomain(server.url("/app"));
+    }
+    QString page() const { return server.url("/app/main.xml"); }
+
+    QTemporaryDir root;
+    TinyServer server;
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+/// Fetches the page and builds its model tree.
+FrameworkModel::Ptr fetchAndBuild(const QString& url) {
+    const Template found = QCoro::waitFor(Template::fetch(false, url));
+    auto page = std::make_shared<FrameworkModel>(nullptr);
+    page->deserialize(XmlElement::rootOf(found.document));
+    return page;
+}
+
+qsizetype countModels(const WidgetModel& root) {
+    qsizetype count = 0;
+    std::function<void(const WidgetModel&)> walk = [&](const WidgetModel& model) {
+        for (const auto& child : model.children()) {
+            ++count;
+            walk(*child);
+        }
+    };
+    walk(root);
+    return count;
+}
+
+/// Disposing the page is not part of what is measured.
+void dispose(benchmark::State& state, const FrameworkModel::Ptr& page) {
+    state.PauseTiming();
+    page->dispose();
+    state.ResumeTiming();
+}
+
+void BM_PageFromServer(benchmark::State& state) {
+    const QString url = fixture().page();
+    TemplateManager::instance().setConnectedProvider([] { return true; });
+    for (auto _ : state) {
+        state.PauseTiming();
+        TemplateManager::instance().clearMemory();
+        QDir(fixture().root.filePath("applications")).removeRecursively();
+        state.ResumeTiming();
+        dispose(state, fetchAndBuild(url));
+    }
+}
+BENCHMARK(BM_PageFromServer)->Unit(benchmark::kMillisecond);
+
+void BM_PageFromMemory(benchmark::State& state) {
+    const QString url = fixture().page();
+    TemplateManager::instance().setConnectedProvider([] { return true; });
+    TemplateManager::instance().clearMemory();
+    const FrameworkModel::Ptr first = fetchAndBuild(url);
+    state.counters["models"] = double(countModels(*first));
+    first->dispose();
+    for (auto _ : state)
+        dispose(state, fetchAndBuild(url));
+}
+BENCHMARK(BM_PageFromMemory)->Unit(benchmark::kMillisecond);
+
+void BM_TemplateOnlyFromMemory(benchmark::State& state) {
+    const QString url = fixture().page();
+    TemplateManager::instance().setConnectedProvider([] { return true; });
+    fetchAndBuild(url)->dispose();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QCoro::waitFor(Template::fetch(false, url)).document);
+}
+BENCHMARK(BM_TemplateOnlyFromMemory)->Unit(benchmark::kMillisecond);
+
+void BM_PageFromDisk(benchmark::State& state) {
+    const QString url = fixture().page();
+    // The disk copies a mirrored application keeps, read with the server unreachable.
+    for (const QString& path : {QStringLiteral("/app/main.xml"), QStringLiteral("/app/part.xml")}) {
+        const QString file = *URI::parse(fixture().server.url(path))->asFilePath();
+        TemplateManager::instance().toDisk(fixture().server.url(path),
+                                           QString::fromUtf8(fixture().server.files.value(path)));
+        benchmark::DoNotOptimize(file);
+    }
+    TemplateManager::instance().setConnectedProvider([] { return false; });
+    for (auto _ : state) {
+        state.PauseTiming();
+        TemplateManager::instance().clearMemory();
+        state.ResumeTiming();
+        dispose(state, fetchAndBuild(url));
+    }
+}
+BENCHMARK(BM_PageFromDisk)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ApplicationSession session;
+    ApplicationContext::setInstance(&session);
+    registerNonVisualElements();
+    registerFrameworkElements();
+    registerTextElements();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ApplicationContext::setInstance(nullptr);
+    return 0;
+}
