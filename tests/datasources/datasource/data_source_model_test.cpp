@@ -266,6 +266,27 @@ TEST_F(DataSourceModelTest, ListenersAreCalledInOrderAndBusyIsPushedToThem) {
     EXPECT_EQ(second.deliveries.size(), 2);
 }
 
+TEST_F(DataSourceModelTest, ASourceTiedToItsPageIsEnabledOnlyWhileThePageIsOnTop) {
+    auto scope = Scope::create(QStringLiteral("page"));
+    auto index = IntegerObservable::create(QStringLiteral("page.index"), Value(1), {.scope = scope});
+    auto p = std::make_shared<test::SourcePageModel>(nullptr, QStringLiteral("page"), scope);
+    p->deserialize(
+        parse(QStringLiteral(R"x(<VYN><DATA id="tied" background="false"/><DATA id="free"/></VYN>)x")));
+    m_pages.push_back(p);
+    auto* tied = sourceOf<DataModel>(p, QStringLiteral("tied"));
+    auto* free = sourceOf<DataModel>(p, QStringLiteral("free"));
+    ASSERT_TRUE(tied && free);
+    EXPECT_FALSE(tied->enabled()) << "another page covers this one";
+    EXPECT_TRUE(free->enabled());
+    index->set(Value(0));
+    EXPECT_TRUE(tied->enabled());
+    index->set(Value(2));
+    EXPECT_FALSE(tied->enabled());
+    tied->dispose();
+    index->set(Value(0));
+    EXPECT_FALSE(tied->enabled()) << "a disposed source no longer follows the page";
+}
+
 // ---- row methods
 
 struct RowMethodCase {
