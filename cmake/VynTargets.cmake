@@ -5,7 +5,7 @@
 
 set(VYN_CORE_DIRS observable eval data helper)
 set(VYN_RUNTIME_DIRS system application store config user token crypto event template navigation log
-    postmaster janitor mirror phrase platform models hive page404 dialog theme sound)
+    postmaster janitor mirror phrase platform models hive page404 dialog theme sound launcher)
 set(VYN_APP_DIRS splash shell)
 # Element folders of the forms, collections, panels, text/media and chart/map subsystems.
 set(VYN_ELEMENT_DIRS form input select typeahead checkbox radio options switch slider datepicker button
@@ -24,7 +24,8 @@ function(vyn_layer_of relpath out)
     if(depth GREATER 2)
         list(GET parts 1 sub)
     endif()
-    if(name MATCHES "(_view|_dialog|_widget)(_test)?$" OR name STREQUAL "views" OR top STREQUAL "views")
+    if(name MATCHES "(_view|_dialog|_widget)(_test)?$" OR name STREQUAL "views" OR top STREQUAL "views"
+       OR relpath MATCHES "[.]qrc$")
         set(layer views)
     elseif(top IN_LIST VYN_CORE_DIRS)
         set(layer core)

@@ -1,17 +1,74 @@
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include "launcher/store.h"
+#include "platform/platform.h"
+#include "shell/application_shell_widget.h"
+#include "system/system.h"
 
-int main(int argc, char* argv[])
-{
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPointer>
+#include <QStandardPaths>
+
+using namespace vyn;
+
+namespace {
+
+/// Opens the application at `address` once the launcher is up: the connected one of that address, or
+/// a new one that is not kept in the launcher's list.
+QCoro::Task<> openAddress(QPointer<ApplicationShell> shell, QString address) {
+    Store& store = Store::instance();
+    co_await store.loaded();
+    if (!shell)
+        co_return;
+    ApplicationModel::Ptr application = store.find(address);
+    if (!application) {
+        application = ApplicationModel::create(System::existing(), address);
+        co_await application->initialized();
+        if (!shell)
+            co_return;
+    }
+    co_await Store::instance().launch(application);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VYN"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("VYN"));
-    auto* label = new QLabel(QStringLiteral("VYN"), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(1024, 768);
-    window.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("vyn"));
+    QApplication::setOrganizationName(QStringLiteral("vyn"));
+    QApplication::setApplicationVersion(QLatin1String(System::kVersion));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Runs applications written in the VYN markup."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption rootOption(
+        QStringLiteral("root"), QStringLiteral("The folder that keeps the store and the applications."),
+        QStringLiteral("DIR"));
+    parser.addOption(rootOption);
+    parser.addPositionalArgument(QStringLiteral("ADDRESS"),
+                                 QStringLiteral("An application to open at start."),
+                                 QStringLiteral("[ADDRESS]"));
+    parser.process(app);
+
+    const std::optional<QString> option =
+        parser.isSet(rootOption) ? std::optional(parser.value(rootOption)) : std::nullopt;
+    const std::optional<QString> environment = qEnvironmentVariableIsSet("VYN_ROOT")
+                                                   ? std::optional(qEnvironmentVariable("VYN_ROOT"))
+                                                   : std::nullopt;
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QFileInfo programInfo(programFolder);
+    Platform::setRoot(Platform::chooseRoot(
+        option, environment, programFolder, programInfo.isDir() && programInfo.isWritable(),
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+
+    ApplicationShell shell;
+    shell.resize(1024, 768);
+    shell.show();
+    const QStringList addresses = parser.positionalArguments();
+    if (!addresses.isEmpty()) {
+        const QString address = addresses.first();
+        shell.whenMounted([&shell, address] { openAddress(&shell, address); });
+    }
+    const int code = app.exec();
+    return code;
 }

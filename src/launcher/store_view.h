@@ -1,0 +1,58 @@
+#pragma once
+
+#include "widgets/widget/model_listener.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QPushButton;
+class QLabel;
+class QSvgRenderer;
+
+namespace vyn {
+
+class ApplicationModel;
+class AppFormWidget;
+
+/// The launcher: a tile per connected application (a tap launches it, a long press offers to remove
+/// it), the "Add App" button that opens the connect dialog, the version at the bottom left, and a busy
+/// cover while the Store loads or changes. Asked to go back, it offers to close the program instead.
+class StoreView final : public QWidget, public IModelListener {
+public:
+    explicit StoreView(QWidget* parent = nullptr);
+    ~StoreView() override;
+
+    void onModelChange(const QString& property, const Value& value) override;
+
+    /// Rebuilds the tiles and the floating button from the Store.
+    void rebuild();
+    /// The connect dialog's form while the dialog is open.
+    AppFormWidget* connectForm() const { return m_form; }
+    void openConnectDialog();
+    void openRemoveDialog(const std::shared_ptr<ApplicationModel>& application);
+    void openQuitDialog();
+    /// The tile of the application at `url`, or null.
+    QWidget* tileFor(const QString& url) const;
+    QPushButton* floatingButton() const { return m_fab; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    /// A white card over a translucent barrier covering the launcher; closed by `closeDialog`.
+    QWidget* openDialog(const QString& name, QWidget* content, int width);
+    void closeDialog(QWidget* dialog);
+    void placeChildren();
+
+    QWidget* m_tiles;
+    QPushButton* m_fab;
+    QLabel* m_version;
+    QWidget* m_busy;
+    QPointer<AppFormWidget> m_form;
+    std::unique_ptr<QSvgRenderer> m_logo;
+};
+
+} // namespace vyn

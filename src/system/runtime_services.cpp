@@ -1,0 +1,175 @@
+#include "system/runtime_services.h"
+
+#include "application/application_model.h"
+#include "datasources/http/http_client.h"
+#include "event/event_handler.h"
+#include "observable/application_context.h"
+#include "platform/platform.h"
+#include "platform/platform_services.h"
+#include "system/system.h"
+#include "template/runtime_template_loader.h"
+#include "template/template_manager.h"
+#include "widgets/framework/template_loader.h"
+#include "widgets/theme/theme_model.h"
+
+namespace vyn {
+
+RuntimeServices::RuntimeServices()
+    : m_session(std::make_shared<ApplicationSession>())
+    , m_templates(std::make_unique<RuntimeTemplateLoader>()) {}
+
+RuntimeServices::~RuntimeServices() {
+    if (!m_installed)
+        return;
+    WidgetRuntime::setInstance(nullptr);
+    PageServices::setInstance(nullptr);
+    EventServices::setInstance(nullptr);
+    TemplateLoader::setInstance(nullptr);
+    ApplicationContext::setInstance(nullptr);
+    Http::setSession(nullptr);
+    TemplateManager::instance().setConnectedProvider({});
+    ApplicationModel::setSharedScopes(nullptr, nullptr);
+    ApplicationModel::setAddressListener({});
+    ApplicationModel::setPlatformBrightness({});
+}
+
+void RuntimeServices::install() {
+    m_installed = true;
+    WidgetRuntime::setInstance(this);
+    PageServices::setInstance(this);
+    EventServices::setInstance(this);
+    TemplateLoader::setInstance(m_templates.get());
+    ApplicationContext::setInstance(m_session.get());
+    Http::setSession(m_session);
+    EventHandler::install();
+    TemplateManager::instance().setConnectedProvider([] {
+        const System* system = System::existing();
+        return system ? system->connected() : true;
+    });
+    System& system = System::instance();
+    ApplicationModel::setSharedScopes(system.scope(), system.theme() ? system.theme()->scope() : nullptr);
+    ApplicationModel::setAddressListener([](const std::optional<QString>& domain,
+                                            const std::optional<QString>&, const std::optional<QString>&) {
+        System* system = System::existing();
+        if (!system)
+            return;
+        system->setApplicationAddress(domain ? URI::parse(*domain) : std::nullopt);
+    });
+    ApplicationModel::setPlatformBrightness([] {
+        return PlatformServices::deviceInfo().prefersDark() ? QStringLiteral("dark")
+                                                            : QStringLiteral("light");
+    });
+}
+
+QObject* RuntimeServices::rootContext() const {
+    return m_navigation.rootContext ? m_navigation.rootContext() : nullptr;
+}
+
+void RuntimeServices::unfocus() {
+    if (m_navigation.unfocus)
+        m_navigation.unfocus();
+}
+
+double RuntimeServices::screenWidth() const {
+    const System* system = System::existing();
+    return system ? system->screenWidth() : 0;
+}
+
+double RuntimeServices::screenHeight() const {
+    const System* system = System::existing();
+    return system ? system->screenHeight() : 0;
+}
+
+Value RuntimeServices::applicationSetting(const QString& key) const {
+    return m_session->setting(key);
+}
+
+std::optional<qint64> RuntimeServices::userRights() const {
+    return m_session->userRights();
+}
+
+bool RuntimeServices::userConnected() const {
+    return m_session->userConnected();
+}
+
+QCoro::Task<FetchedTemplate> RuntimeServices::fetchTemplate(QString url, QHash<QString, QString> parameters,
+                                                            bool refresh) {
+    PageTemplate page = co_await m_templates->fetch(url, parameters, refresh);
+    co_return FetchedTemplate{page.name, page.document};
+}
+
+void RuntimeServices::setApplicationTitle(const std::optional<QString>& title) {
+    if (System* system = System::existing())
+        system->setApplicationTitle(title);
+}
+
+void RuntimeServices::setPageTitle(QObject* context, const std::optional<QString>& title) {
+    if (!title || title->trimmed().isEmpty() || !m_navigation.setPageTitle)
+        return;
+    m_navigation.setPageTitle(context, *title);
+}
+
+QCoro::Task<> RuntimeServices::onPageLoaded() {
+    if (m_navigation.onPageLoaded)
+        co_await m_navigation.onPageLoaded();
+}
+
+QCoro::Task<std::optional<int>> RuntimeServices::showDialog(QObject* context, Value buttons,
+                                                            std::optional<QString> description,
+                                                            std::optional<QString> title, QString type) {
+    DialogRequest request{type, title, description, {}};
+    if (buttons.isList())
+        for (const Value& button : buttons.asList())
+            request.buttons.append(button.isText() ? button.toText() : QString());
+    const int index = co_await PlatformServices::dialogs().show(context, std::move(request));
+    co_return index;
+}
+
+void RuntimeServices::fileSaveAs(const QByteArray& bytes, const QString& name) {
+    Platform::fileSaveAs(bytes, name);
+}
+
+void RuntimeServices::toast(const QString& text, std::optional<int> seconds) {
+    System::toast(text, seconds);
+}
+
+bool RuntimeServices::hasApplication() const {
+    return bool(ApplicationModel::current());
+}
+
+QCoro::Task<Value> RuntimeServices::stashValue(QString key, Value value) {
+    const ApplicationModel::Ptr app = ApplicationModel::current();
+    if (!app)
+        co_return Value();
+    co_return Value(co_await app->stashValue(key, value));
+}
+
+QCoro::Task<Value> RuntimeServices::clearStash() {
+    const ApplicationModel::Ptr app = ApplicationModel::current();
+    if (!app)
+        co_return Value();
+    co_return Value(co_await app->clearStash());
+}
+
+QCoro::Task<> RuntimeServices::logon(Jwt jwt) {
+    if (const ApplicationModel::Ptr app = ApplicationModel::current())
+        app->logon(jwt);
+    co_return;
+}
+
+QCoro::Task<std::optional<bool>> RuntimeServices::logoff() {
+    const ApplicationModel::Ptr app = ApplicationModel::current();
+    if (!app)
+        co_return std::nullopt;
+    co_return app->logoff();
+}
+
+FrameworkModel* RuntimeServices::topPage() const {
+    return m_navigation.topPage ? m_navigation.topPage() : nullptr;
+}
+
+void RuntimeServices::templateToMemory(const QString& name, std::shared_ptr<pugi::xml_document> document) {
+    TemplateManager::instance().toMemory(name, document);
+}
+
+} // namespace vyn

@@ -1,0 +1,171 @@
+#include "shell/application_shell_widget.h"
+
+#include "janitor/janitor.h"
+#include "launcher/app_form_widget.h"
+#include "launcher/store.h"
+#include "launcher/store_view.h"
+#include "platform/connectivity.h"
+#include "platform/platform.h"
+#include "platform/platform_fakes.h"
+#include "postmaster/post_master.h"
+#include "splash/splash_widget.h"
+#include "store/database.h"
+#include "support/fake_clock.h"
+#include "support/http_server.h"
+#include "support/temp_root.h"
+#include "views/frame_scheduler.h"
+#include "views/view_window.h"
+#include "widgets/text/text_view.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vyn {
+namespace {
+
+/// The whole program in an offscreen window: its own root folder and store, fake platform services,
+/// a fake clock for start-up's pause, and an HTTP server on 127.0.0.1 serving one application.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::setRoot(root.path());
+        Database::setInstance(&db);
+        Connectivity::setFactory([] { return std::make_unique<FakeConnectivity>(true); });
+        serve(QStringLiteral("app/config.xml"),
+              R"(<VYN><CONFIG><APPLICATION_NAME value="Served"/></CONFIG></VYN>)");
+        serve(QStringLiteral("app/main.xml"),
+              R"(<VYN><COLUMN><TEXT id="hello" value="Hello from the served app"/></COLUMN></VYN>)");
+        server.serveFolder(site.path());
+    }
+
+    void TearDown() override {
+        shell.reset();
+        Store::release();
+        System::destroy();
+        PostMaster::instance().stop();
+        Janitor::instance().stop();
+        System::setStartup({});
+        Connectivity::setFactory({});
+        Database::setInstance(nullptr);
+        Platform::setRoot(QString());
+    }
+
+    void serve(const QString& path, const QByteArray& text) {
+        const QString file = QDir(site.path()).filePath(path);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+
+    /// Runs the event loop (and frames) until `done` or about five seconds of work.
+    bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            QTest::qWait(10);
+            FrameScheduler::instance().pumpFrame();
+        }
+        return done();
+    }
+
+    void start() {
+        shell = std::make_unique<ApplicationShell>(ApplicationShell::Options{false, {}});
+        shell->resize(1000, 700);
+        shell->show();
+        ASSERT_NE(shell->splash(), nullptr);
+        QCoreApplication::processEvents();
+        clock.advance(1000);
+        ASSERT_TRUE(waitFor([this] { return shell->isMounted(); }));
+        ASSERT_TRUE(waitFor([] { return Store::existing() && Store::existing()->isLoaded(); }));
+    }
+
+    /// Connects the application at `address` through the launcher's form.
+    AppFormWidget* connectThroughForm(const QString& address, const QString& name) {
+        QPushButton* add = shell->launcher()->floatingButton();
+        EXPECT_EQ(add->text().trimmed(), QStringLiteral("+  Add App"));
+        QTest::mouseClick(add, Qt::LeftButton);
+        AppFormWidget* form = shell->launcher()->connectForm();
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            return nullptr;
+        form->addressField()->setText(address);
+        form->nameField()->setText(name);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
+        waitFor([form] { return !form->isBusy(); });
+        return form;
+    }
+
+    test::TempRoot root;
+    test::TempRoot site;
+    test::FakeClock clock;
+    PlatformFakes fakes;
+    Database db;
+    test::HttpServer server;
+    std::unique_ptr<ApplicationShell> shell;
+};
+
+TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
+    start();
+    const QString missing = server.url(QStringLiteral("/nothing")).toString();
+    QPointer<AppFormWidget> form = connectThroughForm(missing, QStringLiteral("Nothing"));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->addressError(), QStringLiteral("Site unreachable or is missing config.xml"));
+    EXPECT_EQ(shell->launcher()->tileFor(missing), nullptr);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    connectThroughForm(address, QStringLiteral("Served"));
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+
+    QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] {
+        ViewWindow* window = shell->topWindow();
+        if (!window)
+            return false;
+        // Text views declare no meta-object of their own, so they are told apart by their type.
+        for (const QWidget* widget : window->findChildren<QWidget*>())
+            if (const auto* text = dynamic_cast<const TextView*>(widget))
+                if (text->visibleText() == QStringLiteral("Hello from the served app"))
+                    return true;
+        return false;
+    }));
+
+    // Back to the launcher, then remove the application with a long press.
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    EXPECT_EQ(shell->topWindow(), nullptr);
+    QWidget* tile = shell->launcher()->tileFor(address);
+    QTest::mousePress(tile, Qt::LeftButton);
+    QTest::qWait(600);
+    QTest::mouseRelease(tile, Qt::LeftButton);
+    auto* remove = shell->launcher()->findChild<QPushButton*>(QStringLiteral("removeConfirm"));
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) == nullptr; }));
+    EXPECT_TRUE(Store::instance().find(address) == nullptr);
+}
+
+TEST_F(ShellTest, TheLauncherOffersTheDemoAndAsksBeforeClosing) {
+    start();
+    ASSERT_TRUE(
+        waitFor([this] { return shell->launcher()->tileFor(QStringLiteral("file://applications/demo")); }));
+    EXPECT_EQ(System::instance().screenWidth(), 1000);
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    auto* yes = shell->launcher()->findChild<QPushButton*>(QStringLiteral("quitYes"));
+    ASSERT_NE(yes, nullptr);
+    QTest::mouseClick(yes, Qt::LeftButton);
+    EXPECT_EQ(fakes.programControl.quitCount, 1);
+}
+
+TEST(SplashTest, PicturesTakeAThirdOfALandscapeWindowAndTwoThirdsOfAPortraitOne) {
+    EXPECT_DOUBLE_EQ(SplashWidget::pictureWidth(1200, 800), 400);
+    EXPECT_DOUBLE_EQ(SplashWidget::pictureWidth(600, 1000), 400);
+    EXPECT_DOUBLE_EQ(SplashWidget::pictureWidth(3000, 1000), 500);
+}
+
+} // namespace
+} // namespace vyn
