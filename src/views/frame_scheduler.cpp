@@ -2,6 +2,7 @@
 
 #include "helper/log.h"
 #include "views/view_window.h"
+#include "widgets/widget/widget_view.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -63,6 +64,10 @@ void FrameScheduler::pumpFrame() {
         }
     }
     m_inFrame = false;
+    // After the geometry is applied: how much of each tracked view the windows now show.
+    if (!windows.empty()) {
+        WidgetView::reportVisibility();
+    }
     std::vector<std::function<void()>> callbacks;
     callbacks.swap(m_postFrame);
     for (auto& callback : callbacks) {

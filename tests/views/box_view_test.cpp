@@ -322,3 +322,32 @@ TEST_F(BoxViewTest, BlurBlursTheContentButNotTheBorder) {
 
 } // namespace
 } // namespace vyn::test
+
+namespace vyn::test {
+namespace {
+
+TEST_F(BoxViewTest, OnscreenRunsWhenTheViewShowsAndOffscreenWhenItIsGone) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<COLUMN><BOX id="top" height="40" onscreen="seen top"/>
+        <BOX id="half" height="120" onscreen="seen half" offscreen="gone half"/>
+        <BOX id="below" height="50" onscreen="seen below"/></COLUMN>)"),
+                     QSize(200, 100)));
+    frame();
+    EXPECT_TRUE(runtime.runs.contains(QStringLiteral("top: seen top")));
+    EXPECT_TRUE(runtime.runs.contains(QStringLiteral("half: seen half")));
+    EXPECT_FALSE(runtime.runs.contains(QStringLiteral("below: seen below")));
+    auto* half = dynamic_cast<ViewableWidgetModel*>(find(QStringLiteral("half")));
+    ASSERT_TRUE(half);
+    // A child is never taller than the column's extent: 100 high at 40, so 60 of it shows.
+    EXPECT_EQ(rectOf(QStringLiteral("half")), QRectF(0, 40, 200, 100));
+    EXPECT_EQ(half->visibleHeight(), 60);
+    EXPECT_EQ(half->visibleWidth(), 100);
+    EXPECT_EQ(half->visibleArea(), 60);
+
+    half->setVisible(Value(false));
+    frame();
+    EXPECT_TRUE(runtime.runs.contains(QStringLiteral("half: gone half")));
+    EXPECT_EQ(runtime.runs.count(QStringLiteral("half: seen half")), 1);
+}
+
+} // namespace
+} // namespace vyn::test

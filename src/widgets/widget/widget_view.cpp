@@ -10,10 +10,19 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
 namespace vyn {
+
+namespace {
+/// Every view; those whose models track their visibility get reports.
+std::vector<WidgetView*>& trackedViews() {
+    static std::vector<WidgetView*> views;
+    return views;
+}
+} // namespace
 
 WidgetView::WidgetView(std::shared_ptr<WidgetModel> model, QWidget* parent)
     : QWidget(parent)
@@ -29,9 +38,11 @@ WidgetView::WidgetView(std::shared_ptr<WidgetModel> model, QWidget* parent)
     if (m_model) {
         m_model->initialize();
     }
+    trackedViews().push_back(this);
 }
 
 WidgetView::~WidgetView() {
+    std::erase(trackedViews(), this);
     listen(false);
     if (m_host) {
         m_host->release();
@@ -198,6 +209,41 @@ std::vector<WidgetView*> WidgetView::childViews(ViewableWidgetModel& model) {
         }
     }
     return views;
+}
+
+void WidgetView::reportVisibility() {
+    // A report may run an event string that builds or removes views: walk a copy and check each view
+    // is still there.
+    const std::vector<WidgetView*> views = trackedViews();
+    for (WidgetView* view : views) {
+        if (std::find(trackedViews().begin(), trackedViews().end(), view) == trackedViews().end()) {
+            continue;
+        }
+        auto* viewable = dynamic_cast<ViewableWidgetModel*>(view->model());
+        if (!viewable || !viewable->tracksVisibility() || !view->m_host) {
+            continue;
+        }
+        const QSize size = view->size();
+        VisibilityReport report;
+        report.size = {double(size.width()), double(size.height())};
+        QWidget* top = view->window();
+        if (top && view->isVisibleTo(top) && !size.isEmpty()) {
+            // What the widget shows is cut by every widget above it and by the window.
+            QRect shown(view->mapTo(top, QPoint()), size);
+            for (QWidget* above = view->parentWidget(); above && shown.isValid();
+                 above = above->parentWidget()) {
+                shown &= QRect(above->mapTo(top, QPoint()), above->size());
+            }
+            if (shown.isValid() && !shown.isEmpty()) {
+                const QPoint origin = view->mapTo(top, QPoint());
+                report.visibleFraction = double(shown.width()) * double(shown.height()) /
+                                         (double(size.width()) * double(size.height()));
+                report.visibleBounds = {double(shown.left() - origin.x()), double(shown.top() - origin.y()),
+                                        double(shown.width()), double(shown.height())};
+            }
+        }
+        viewable->onVisibilityChanged(report);
+    }
 }
 
 std::unique_ptr<RenderBox> WidgetView::emptyBox() {

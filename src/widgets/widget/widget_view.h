@@ -88,6 +88,10 @@ public:
     static std::unique_ptr<RenderBox> addMargins(std::unique_ptr<RenderBox> view, std::optional<double> top,
                                                  std::optional<double> right, std::optional<double> bottom,
                                                  std::optional<double> left);
+    /// Reports to every model that tracks its visibility how much of its view the windows show now
+    /// (the frame driver calls it after each frame).
+    static void reportVisibility();
+
     /// The empty off-stage placeholder of a hidden model.
     static std::unique_ptr<RenderBox> offstage();
     /// An empty container: it takes the smallest size it is allowed.
