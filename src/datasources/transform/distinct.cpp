@@ -95,11 +95,15 @@ size_t qHash(const ValueIdentity& identity, size_t seed) {
 }
 
 QCoro::Task<> Distinct::apply(Data rows) {
-    if (!enabled())
-        co_return;
+    if (enabled())
+        distinctRows(rows);
+    co_return;
+}
+
+void Distinct::distinctRows(Data& rows) const {
     const std::optional<QString> name = field();
     if (!name || name->isEmpty())
-        co_return;
+        return;
     QSet<ValueIdentity> seen;
     seen.reserve(rows.length());
     ValueList kept;

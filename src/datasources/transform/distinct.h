@@ -38,6 +38,8 @@ public:
     QCoro::Task<> apply(Data rows) override;
 
 private:
+    void distinctRows(Data& rows) const;
+
     std::shared_ptr<StringObservable> m_field;
 };
 

@@ -88,9 +88,14 @@ bool Filter::keeps(const Value& verdict) {
 }
 
 QCoro::Task<> Filter::apply(Data rows) {
+    filterRows(rows);
+    co_return;
+}
+
+void Filter::filterRows(Data& rows) {
     setData(rows.clone().toValue());
     if (!enabled() || rows.isEmpty() || !m_filter || m_filter->signature().isEmpty())
-        co_return;
+        return;
 
     // The values the expression binds to are read once; only the bindings to the row under test are
     // read again for each row, through paths parsed once.

@@ -36,6 +36,8 @@ protected:
     AttributeSpec enabledSpec() override;
 
 private:
+    /// The work of `apply`, which waits for nothing.
+    void filterRows(Data& rows);
     bool keeps(const Value& verdict);
     Listener changeListener();
 

@@ -23,6 +23,16 @@ WidgetModel::Ptr build(const QString& caller, WidgetModel* parent, const XmlElem
     });
 }
 
+/// The content of a data URI text, or none.
+std::optional<QByteArray> dataUriBytes(const QString& text) {
+    if (text.isNull())
+        return std::nullopt;
+    const std::optional<DataUri> parsed = DataUri::parse(text);
+    if (!parsed)
+        return std::nullopt;
+    return parsed->contentAsBytes();
+}
+
 } // namespace
 
 ImageTransformModel::ImageTransformModel(WidgetModel* parent, const QString& id)
@@ -50,12 +60,18 @@ ImageTransformModel::integer(const std::shared_ptr<IntegerObservable>& observabl
     return v.isInt() ? std::optional(v.toInt()) : std::nullopt;
 }
 
-QCoro::Task<std::optional<QByteArray>> ImageTransformModel::toBytes(Value row) {
+std::optional<QString> ImageTransformModel::imageReference(const Value& row) const {
     const std::optional<QString> path = source();
-    Value named = path ? Data::readValue(row, *path) : Value();
-    if (named.isNone() && path)
-        named = Value(*path);
-    const std::optional<QString> text = S::toStr(named);
+    if (!path)
+        return std::nullopt;
+    const Value named = Data::readValue(row, *path);
+    if (named.isNone())
+        return path;
+    return S::toStr(named);
+}
+
+QCoro::Task<std::optional<QByteArray>> ImageTransformModel::toBytes(Value row) {
+    const std::optional<QString> text = imageReference(row);
     if (!text)
         co_return std::nullopt;
 
@@ -72,16 +88,11 @@ QCoro::Task<std::optional<QByteArray>> ImageTransformModel::toBytes(Value row) {
                 co_await held->read();
                 uri = held->bytesDataUri();
             }
-            const std::optional<DataUri> parsed = uri.isNull() ? std::nullopt : DataUri::parse(uri);
-            if (!parsed)
-                co_return std::nullopt;
-            co_return parsed->contentAsBytes();
+            co_return dataUriBytes(uri);
         }
     }
-    if (text->left(5).compare(QLatin1String("data:"), Qt::CaseInsensitive) == 0) {
-        if (const std::optional<DataUri> parsed = DataUri::parse(*text))
-            co_return parsed->contentAsBytes();
-    }
+    if (text->left(5).compare(QLatin1String("data:"), Qt::CaseInsensitive) == 0)
+        co_return dataUriBytes(*text);
     co_return std::nullopt;
 }
 
@@ -140,11 +151,15 @@ void Flip::deserialize(const XmlElement& element) {
     setAttribute(m_axis, QStringLiteral("axis"), Xml::get(element.node(), QStringLiteral("axis")));
 }
 
+QString Flip::axis() const {
+    const std::optional<QString> text = m_axis ? S::toStr(m_axis->get()) : std::nullopt;
+    return text.value_or(QStringLiteral("horizontal"));
+}
+
 QCoro::Task<> Flip::apply(Data rows) {
     if (!enabled())
         co_return;
-    const QString axis =
-        (m_axis ? S::toStr(m_axis->get()) : std::nullopt).value_or(QStringLiteral("horizontal"));
+    const QString axis = this->axis();
     const Change change = [this, axis](const QByteArray& bytes) { return service().flip(bytes, axis); };
     co_await changeImages(rows, change);
 }

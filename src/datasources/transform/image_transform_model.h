@@ -25,6 +25,8 @@ public:
 
     ImageService& service() { return m_service; }
 
+    /// The text that names the row's image: the value at `source` in the row, else `source` itself.
+    std::optional<QString> imageReference(const Value& row) const;
     /// The image bytes the row names, or none.
     QCoro::Task<std::optional<QByteArray>> toBytes(Value row);
 
@@ -63,6 +65,8 @@ public:
     /// Builds and deserialises the transform; a failure is logged under "flip.Model" and gives null.
     static Ptr fromXml(WidgetModel* parent, const XmlElement& element);
     void deserialize(const XmlElement& element) override;
+    /// "horizontal" unless set.
+    QString axis() const;
     QCoro::Task<> apply(Data rows) override;
 
 private:

@@ -21,6 +21,14 @@ XmlElement copyOf(const pugi::xml_node& node, bool withChildren) {
     return XmlElement(document, copy);
 }
 
+/// A list of its own of the inner source's rows, or none when it holds none.
+Value innerRows(const HttpGetModel& get) {
+    const std::optional<Data> rows = get.rows();
+    if (!rows)
+        return Value();
+    return Value(std::make_shared<ValueList>(*rows->list()));
+}
+
 } // namespace
 
 Query::Query(WidgetModel* parent, const QString& id, const std::optional<QString>& target)
@@ -105,8 +113,8 @@ QCoro::Task<> Query::apply(Data rows) {
     for (qsizetype i = 0; i < rows.length(); ++i) {
         const Value row = rows[i];
         std::optional<QString> url = m_urlTemplate;
-        if (!url || !Binding::hasBindings(*url))
-            url = get->url() ? get->url() : m_urlTemplate;
+        if ((!url || !Binding::hasBindings(*url)) && get->url())
+            url = get->url();
         if (!url)
             continue;
         const QString filled = fill(*url, row);
@@ -121,9 +129,7 @@ QCoro::Task<> Query::apply(Data rows) {
         // rather than handing it the rows of an earlier one.
         if (!answered || get->statuscode() != 200 || !m_target)
             continue;
-        const std::optional<Data> inner = get->rows();
-        Data::writeValue(row, *m_target,
-                         inner ? Value(std::make_shared<ValueList>(*inner->list())) : Value());
+        Data::writeValue(row, *m_target, innerRows(*get));
     }
 }
 
