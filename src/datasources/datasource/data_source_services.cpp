@@ -2,6 +2,7 @@
 
 #include "log/log_export.h"
 #include "postmaster/post_master.h"
+#include "system/system.h"
 
 namespace vyn {
 
@@ -13,6 +14,15 @@ IDataSourceServices*& installed() {
 }
 
 } // namespace
+
+bool IDataSourceServices::connected() const {
+    const System* system = System::existing();
+    return !system || system->connected();
+}
+
+void IDataSourceServices::toast(const QString& text) {
+    System::toast(text);
+}
 
 void IDataSourceServices::startPostQueue() {
     // Not awaited: the pass sends what it can while the source goes on.

@@ -5,16 +5,16 @@
 namespace vyn {
 
 /// What data sources need of the running program beyond the store and the HTTP client: the
-/// connection state, the toast, the post queue and the log export. The runtime installs its own at
-/// start-up; until then the program counts as connected, a toast shows nothing, and the post queue and
-/// the log export are the program's own.
+/// connection state, the toast, the post queue and the log export. The neutral services are the
+/// program's own: SYSTEM connected (connected while no System exists), the System's toast, the post
+/// master and the log export. Tests install their own.
 class IDataSourceServices {
 public:
     virtual ~IDataSourceServices() = default;
     /// SYSTEM connected.
-    virtual bool connected() const { return true; }
+    virtual bool connected() const;
     /// Shows `text` briefly over the current page.
-    virtual void toast(const QString& text) { (void)text; }
+    virtual void toast(const QString& text);
     /// Runs one pass of the post queue now (a post was just stored).
     virtual void startPostQueue();
     /// Exports the log in `format` ("html", "csv", ...), with or without its stored history.

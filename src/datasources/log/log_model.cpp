@@ -18,6 +18,12 @@ WidgetModel::Ptr LogModel::fromXml(WidgetModel* parent, const XmlElement& elemen
     });
 }
 
+WidgetModel::Ptr LogModel::create(WidgetModel* parent, const QString& id) {
+    auto document = std::make_shared<pugi::xml_document>();
+    document->append_child("LOG").append_attribute("id").set_value(id.toUtf8().constData());
+    return fromXml(parent, XmlElement::rootOf(document));
+}
+
 Data LogModel::entries() const {
     // The recorder only exists once the runtime installed it as the log's sink.
     if (const auto recorder = std::dynamic_pointer_cast<LogRecorder>(Log::sink()))

@@ -12,6 +12,8 @@ public:
     using DataSourceModel::start;
 
     static WidgetModel::Ptr fromXml(WidgetModel* parent, const XmlElement& element);
+    /// A LOG source with `id` and no attributes (the System's "LOG" source is one).
+    static WidgetModel::Ptr create(WidgetModel* parent, const QString& id);
 
     QCoro::Task<bool> start(StartArgs args) override;
     QCoro::Task<Value> execute(QString caller, QString function, Value arguments) override;

@@ -7,6 +7,7 @@
 #include "observable/observables/integer_observable.h"
 #include "observable/observables/string_observable.h"
 #include "support/fake_clock.h"
+#include "system/system.h"
 #include "token/jwt.h"
 
 #include <stdexcept>
@@ -285,6 +286,17 @@ TEST_F(DataSourceModelTest, ASourceTiedToItsPageIsEnabledOnlyWhileThePageIsOnTop
     tied->dispose();
     index->set(Value(0));
     EXPECT_FALSE(tied->enabled()) << "a disposed source no longer follows the page";
+}
+
+TEST_F(DataSourceModelTest, TheProgramsOwnServicesFollowTheSystem) {
+    DataSourceServices::setInstance(nullptr);
+    ASSERT_FALSE(System::existing());
+    EXPECT_TRUE(DataSourceServices::instance().connected()) << "connected while no System exists";
+    QStringList shown;
+    System::setToaster([&shown](const QString& message, int) { shown.append(message); });
+    DataSourceServices::instance().toast(QStringLiteral("Check your connection"));
+    System::setToaster({});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Check your connection")});
 }
 
 // ---- row methods

@@ -72,6 +72,19 @@ TEST_F(LogModelTest, ClearEmptiesTheLogButLeavesTheRowsShown) {
     EXPECT_EQ(column(source->rows(), QStringLiteral("message")), QStringLiteral("Logs cleared"));
 }
 
+TEST_F(LogModelTest, TheSystemsLogSourceIsMadeByItsId) {
+    const auto p = page({});
+    const auto made = LogModel::create(p.get(), QStringLiteral("LOG"));
+    auto* source = dynamic_cast<LogModel*>(made.get());
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->id(), QStringLiteral("LOG"));
+    EXPECT_EQ(p->scope()->getDataSource(QStringLiteral("LOG")), source);
+    Log::info(QStringLiteral("one"));
+    EXPECT_TRUE(run(source->start()));
+    EXPECT_EQ(column(source->rows(), QStringLiteral("message")), QStringLiteral("one"));
+    made->dispose();
+}
+
 TEST_F(LogModelTest, ADisabledSourcePublishesNothing) {
     auto* source = build<LogModel>(QStringLiteral(R"x(<LOG id="log" enabled="false"/>)x"));
     Log::info(QStringLiteral("one"));
