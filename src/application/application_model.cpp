@@ -398,8 +398,8 @@ void ApplicationModel::setTheme(ThemeModel* theme, bool notify) {
 
 void ApplicationModel::close() {
     for (const WidgetModel::Ptr& model : datasources())
-        if (dynamic_cast<IDataSourceModel*>(model.get()))
-            model->execute(model->id(), QStringLiteral("stop"), Value(std::make_shared<ValueList>()));
+        if (auto* source = dynamic_cast<IDataSourceModel*>(model.get()))
+            source->stop(); // not awaited
 }
 
 void ApplicationModel::dispose() {

@@ -27,7 +27,13 @@ bool ApplicationSession::userConnected() const {
 
 QString ApplicationSession::domain() const {
     const ApplicationModel::Ptr app = ApplicationModel::current();
-    return app ? app->domain().value_or(QString()) : QString();
+    if (!app || !app->domain())
+        return {};
+    // A folder address: "page.json" then resolves inside the application, as page names do.
+    QString domain = *app->domain();
+    if (!domain.endsWith(QLatin1Char('/')))
+        domain += QLatin1Char('/');
+    return domain;
 }
 
 QUrl ApplicationSession::origin() const {

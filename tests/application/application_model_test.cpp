@@ -243,3 +243,30 @@ TEST_F(ApplicationStoreTest, LoadingSkipsRecordsWithoutAnAddress) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ApplicationStoreTest, TheSessionAnswersForTheCurrentApplication) {
+    EXPECT_EQ(session.domain(), "");
+    EXPECT_FALSE(session.currentScopeManager());
+    EXPECT_FALSE(session.userConnected());
+    serve("/app/config.xml", R"(<VYN><CONFIG><LOGIN_PAGE value="login.xml"/></CONFIG></VYN>)");
+    auto app = launch("/app");
+    EXPECT_EQ(session.domain(), address("/app/"));
+    EXPECT_EQ(Http::encodeUri("data.json", false)->toString(), address("/app/data.json"));
+    EXPECT_EQ(session.origin(), QUrl(address("/app")));
+    EXPECT_EQ(session.setting("LOGIN_PAGE"), Value("login.xml"));
+    EXPECT_TRUE(session.setting("NONE").isNone());
+    EXPECT_FALSE(session.token());
+
+    // A token the application's server sends signs the user in and is kept.
+    session.signIn(token(R"({"rights":"7"})"));
+    EXPECT_TRUE(session.userConnected());
+    EXPECT_EQ(session.userRights(), 7);
+    EXPECT_TRUE(session.token());
+    const auto record = m_db->find(Database::kApp, app->key());
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->value("jwt").isNone());
+}
+
+} // namespace

@@ -27,6 +27,9 @@ public:
     virtual QCoro::Task<> notify() = 0;
     /// Starts the source; the base answers true without doing anything.
     virtual QCoro::Task<bool> start() = 0;
+    /// Stops the source's requests, timers and streams (an application stops its sources when it
+    /// closes); true when nothing is left running.
+    virtual QCoro::Task<bool> stop() { co_return true; }
 };
 
 } // namespace vyn
