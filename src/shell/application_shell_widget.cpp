@@ -14,6 +14,8 @@
 #include "launcher/store_view.h"
 #include "log/log_export.h"
 #include "log/log_recorder.h"
+#include "navigation/navigation_manager.h"
+#include "navigation/page_stack_widget.h"
 #include "observable/binding.h"
 #include "observable/scope.h"
 #include "platform/desktop_services.h"
@@ -40,7 +42,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
-#include <QStackedWidget>
 #include <QUrlQuery>
 
 static void initAssets() {
@@ -62,10 +63,7 @@ public:
 namespace {
 
 const EventListenerKey kOpen{nullptr, QStringLiteral("onOpen")};
-const EventListenerKey kRefresh{nullptr, QStringLiteral("onRefresh")};
 const EventListenerKey kTheme{nullptr, QStringLiteral("onTheme")};
-const EventListenerKey kOpenJs{nullptr, QStringLiteral("onOpenJsTemplate")};
-const EventListenerKey kClose{nullptr, QStringLiteral("onClose")};
 
 EventListenerKey keyed(EventListenerKey key, const void* owner) {
     key.object = owner;
@@ -84,13 +82,6 @@ void registerEverything() {
     registerTransformElements();
     registerLayoutViews();
     registerTextViews();
-}
-
-/// The schemes the system's own handlers may be given.
-bool launchable(const QUrl& url) {
-    static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"),
-                                        QStringLiteral("mailto"), QStringLiteral("tel")};
-    return schemes.contains(url.scheme().toLower());
 }
 
 } // namespace
@@ -133,18 +124,9 @@ ApplicationShell::ApplicationShell(Options options, QWidget* parent)
     m_splash->setGeometry(rect());
     // Creating the System starts its start-up; the splash stays until it has finished.
     m_services.install();
-    m_services.setNavigation({
-        [this]() -> QObject* { return m_stack; },
-        [this]() -> FrameworkModel* { return topModel().get(); },
-        [this](QObject* context, const QString& title) {
-            if (positionInStack(context) == 0)
-                setWindowTitle(title);
-        },
-        [this]() -> QCoro::Task<> { co_await openStartPage(); },
-        [this] {
-            if (QWidget* focused = QApplication::focusWidget())
-                focused->clearFocus();
-        },
+    m_services.setUnfocus([] {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
     });
     waitForSystem();
 }
@@ -155,12 +137,10 @@ ApplicationShell::~ApplicationShell() {
     System::setToaster({});
     Store::setOpener({});
     ApplicationModel::setThemeNotifier({});
-    PageNavigator::setInstance(nullptr);
-    while (!m_pages.empty())
-        pop(false);
     delete m_stack;
     m_stack = nullptr;
-    m_launcher = nullptr;
+    NavigationManager::instance().reset();
+    PageStackWidget::setStoreViewBuilder({});
     if (ApplicationModel::current())
         ApplicationModel::launchApplication(nullptr, nullptr, false);
     DataSourceServices::setInstance(nullptr);
@@ -196,12 +176,15 @@ void ApplicationShell::mount() {
     });
     applyTheme();
 
-    m_stack = new QStackedWidget(this);
+    NavigationManager& navigation = NavigationManager::instance();
+    navigation.reset();
+    PageStackWidget::setStoreViewBuilder([](QWidget* parent) -> QWidget* { return new StoreView(parent); });
+    m_stack = new PageStackWidget(navigation, this);
     m_stack->setObjectName(QStringLiteral("navigator"));
     m_stack->setGeometry(rect());
-    m_launcher = new StoreView(m_stack);
-    m_stack->addWidget(m_launcher);
     m_stack->show();
+    navigation.setNavigatorContext(m_stack);
+    navigation.setToast([](const QString& message) { System::toast(message); });
     m_snackBar = new SnackBarWidget(this);
     System::setToaster([this](const QString& message, int seconds) {
         if (m_snackBar)
@@ -210,13 +193,13 @@ void ApplicationShell::mount() {
     delete m_splash;
     m_splash = nullptr;
 
-    PageNavigator::setInstance(this);
-    Store::setOpener([this](const ApplicationModel::Ptr& application, const QString& page) {
-        QHash<QString, std::optional<QString>> parameters;
-        parameters.insert(QStringLiteral("url"), page);
-        open(parameters, application.get(), false);
+    Store::setOpener([](const ApplicationModel::Ptr&, const QString& page) {
+        NavigationManager::instance().setNewRoutePath(
+            PageConfiguration{page, QStringLiteral("Store"), std::nullopt}, QStringLiteral("store"));
     });
     registerSystemListeners();
+    // The first route: the placeholder gives way to the launcher (or the application's start page).
+    navigation.setNewRoutePath(PageConfiguration{QStringLiteral("/"), std::nullopt, std::nullopt});
     system.setScreenSize(width(), height());
     offerShippedApplications();
     m_mounted = true;
@@ -233,41 +216,41 @@ void ApplicationShell::applyTheme() {
     update();
 }
 
+Event::Parameters ApplicationShell::openParameters(const Event& event) {
+    Event::Parameters parameters = event.parameters().value_or(Event::Parameters{});
+    if (const auto url = event.parameter(QStringLiteral("url")))
+        if (const std::optional<Url> parsed = URI::parse(*url); parsed && !parsed->isData())
+            for (const auto& [key, value] : QUrlQuery(parsed->url()).queryItems(QUrl::FullyDecoded))
+                parameters.insert(key, value);
+    if (parameters.contains(QStringLiteral("data"))) {
+        const std::optional<QString> id = parameters.value(QStringLiteral("data"));
+        const WidgetModel::Ptr model = event.model();
+        const std::shared_ptr<Scope> scope = model ? Scope::of(model.get()) : nullptr;
+        if (id && scope) {
+            if (auto* source = dynamic_cast<DataSourceModel*>(scope->getDataSource(*id))) {
+                const std::optional<Data> rows = source->rows();
+                if (rows && !rows->isEmpty() && rows->at(0).isMap())
+                    for (const auto& [field, value] : rows->at(0).asMap())
+                        if (value.isText())
+                            parameters.insert(Binding::toKey(*id + QStringLiteral(".data"), field),
+                                              value.toText());
+            }
+        }
+        parameters.remove(QStringLiteral("data"));
+    }
+    return parameters;
+}
+
 void ApplicationShell::registerSystemListeners() {
     System& system = System::instance();
-    system.registerEventListener(EventTypes::open, keyed(kOpen, this), [this](const EventPtr& event) {
+    // Registered before the navigation manager's own, so an open event reaches this one first.
+    system.registerEventListener(EventTypes::open, keyed(kOpen, this), [](const EventPtr& event) {
         event->setHandled();
-        QHash<QString, std::optional<QString>> parameters;
-        if (event->parameters())
-            for (auto it = event->parameters()->begin(); it != event->parameters()->end(); ++it)
-                parameters.insert(it.key(), it.value());
-        // The address's own query wins over parameters of the same name.
-        if (const auto url = parameters.value(QStringLiteral("url")))
-            if (const std::optional<Url> parsed = URI::parse(*url))
-                if (!parsed->isData())
-                    for (const auto& [key, value] : QUrlQuery(parsed->url()).queryItems(QUrl::FullyDecoded))
-                        parameters.insert(key, value);
-        if (parameters.contains(QStringLiteral("data"))) {
-            const std::optional<QString> id = parameters.value(QStringLiteral("data"));
-            const WidgetModel::Ptr model = event->model();
-            const std::shared_ptr<Scope> scope = model ? Scope::of(model.get()) : nullptr;
-            if (id && scope) {
-                if (auto* source = dynamic_cast<DataSourceModel*>(scope->getDataSource(*id))) {
-                    const std::optional<Data> rows = source->rows();
-                    if (rows && !rows->isEmpty() && rows->at(0).isMap())
-                        for (const auto& [field, value] : rows->at(0).asMap())
-                            if (value.isText())
-                                parameters.insert(Binding::toKey(*id + QStringLiteral(".data"), field),
-                                                  value.toText());
-                }
-            }
-            parameters.remove(QStringLiteral("data"));
-        }
-        const WidgetModel::Ptr model = event->model();
-        open(parameters, model.get(), false);
+        [](Event::Parameters parameters, WidgetModel::Ptr model) -> QCoro::Task<> {
+            co_await NavigationManager::instance().open(std::move(parameters), std::nullopt, model.get(),
+                                                        false);
+        }(openParameters(*event), event->model());
     });
-    system.registerEventListener(EventTypes::refresh, keyed(kRefresh, this),
-                                 [this](const EventPtr&) { refresh(); });
     system.registerEventListener(EventTypes::theme, keyed(kTheme, this), [this](const EventPtr& event) {
         if (!m_theme)
             return;
@@ -278,17 +261,7 @@ void ApplicationShell::registerSystemListeners() {
             event->parameter(QStringLiteral("brightness")).value_or(current.value_or(QString()));
         m_theme->setTheme(brightness, event->parameter(QStringLiteral("color")));
     });
-    system.registerEventListener(
-        EventTypes::openjstemplate, keyed(kOpenJs, this), [this](const EventPtr& event) {
-            event->setHandled();
-            openJsTemplate(
-                event->parameter(QStringLiteral("templ8"))
-                    .value_or(QStringLiteral(R"(<VYN><TEXT value="Template Parsing Error" /></VYN>)")));
-        });
-    system.registerEventListener(EventTypes::close, keyed(kClose, this), [this](const EventPtr& event) {
-        event->setHandled();
-        back();
-    });
+    NavigationManager::instance().attachEvents(system);
 }
 
 void ApplicationShell::removeSystemListeners() {
@@ -296,184 +269,28 @@ void ApplicationShell::removeSystemListeners() {
     if (!system)
         return;
     system->removeEventListener(EventTypes::open, keyed(kOpen, this));
-    system->removeEventListener(EventTypes::refresh, keyed(kRefresh, this));
     system->removeEventListener(EventTypes::theme, keyed(kTheme, this));
-    system->removeEventListener(EventTypes::openjstemplate, keyed(kOpenJs, this));
-    system->removeEventListener(EventTypes::close, keyed(kClose, this));
+    NavigationManager::instance().detachEvents(*system);
 }
 
-bool ApplicationShell::open(QHash<QString, std::optional<QString>> parameters, WidgetModel* from,
-                            bool refresh) {
-    Q_UNUSED(from);
-    const ApplicationModel::Ptr application = ApplicationModel::current();
-    const std::optional<QString> url = parameters.value(QStringLiteral("url"));
-    if (!url || url->trimmed().isEmpty() || !m_stack)
-        return false;
-    const std::optional<Url> address = URI::parse(*url);
-    if (!address || address->isData())
-        return false;
-    const bool page = address->pageExtension() == QStringLiteral("xml");
-    const bool sameHost =
-        application && address->host() == application->host() && address->scheme() == application->scheme();
-    if (!page || !sameHost) {
-        if (!launchable(address->url())) {
-            Log::warning(QStringLiteral("Not handed to the system: ") + address->toString(),
-                         QStringLiteral("shell"));
-            return false;
-        }
-        return PlatformServices::urlLauncher().openUrl(address->url());
-    }
-    if (parameters.value(QStringLiteral("replaceall")) == QStringLiteral("true"))
-        while (!m_pages.empty())
-            pop(false);
-    else if (parameters.value(QStringLiteral("replace")) == QStringLiteral("true") && !m_pages.empty())
-        pop(false);
-    QUrl target = address->url();
-    QUrlQuery query(target);
-    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
-        static const QStringList reserved = {QStringLiteral("url"),        QStringLiteral("replace"),
-                                             QStringLiteral("replaceall"), QStringLiteral("modal"),
-                                             QStringLiteral("transition"), QStringLiteral("refresh")};
-        if (!reserved.contains(it.key()) && it.value() && !query.hasQueryItem(it.key()))
-            query.addQueryItem(it.key(), *it.value());
-    }
-    target.setQuery(query);
-    push(FrameworkModel::fromUrl(application.get(), target.toString(), std::nullopt,
-                                 refresh ||
-                                     parameters.value(QStringLiteral("refresh")) == QStringLiteral("true")));
-    return true;
+StoreView* ApplicationShell::launcher() const {
+    return m_stack ? m_stack->findChild<StoreView*>() : nullptr;
 }
 
-bool ApplicationShell::openJsTemplate(const QString& text) {
-    const ApplicationModel::Ptr application = ApplicationModel::current();
-    if (!m_stack)
-        return false;
-    push(FrameworkModel::fromJs(application.get(), text));
-    return true;
-}
-
-void ApplicationShell::refresh() {
-    if (m_pages.empty())
-        return;
-    const QString url = m_pages.back().model->url().value_or(QString());
-    pop(false);
-    if (!url.isEmpty())
-        push(FrameworkModel::fromUrl(ApplicationModel::current().get(), url, std::nullopt, true));
+QWidget* ApplicationShell::topView() const {
+    return m_stack ? m_stack->topView() : nullptr;
 }
 
 void ApplicationShell::back() {
-    if (m_pages.empty()) {
-        if (m_launcher)
-            m_launcher->openQuitDialog();
+    NavigationManager& navigation = NavigationManager::instance();
+    const auto& pages = navigation.pages();
+    if (pages.size() <= 1) {
+        if (StoreView* store = launcher();
+            store && !pages.empty() && pages.back()->kind == NavigationPage::Kind::Store)
+            store->openQuitDialog();
         return;
     }
-    pop();
-}
-
-void ApplicationShell::push(std::shared_ptr<FrameworkModel> model) {
-    if (!model || !m_stack)
-        return;
-    auto* window = new ViewWindow(m_stack);
-    window->setObjectName(QStringLiteral("page"));
-    WidgetView* view = ViewFactory::create(model, window);
-    window->setRootView(view);
-    m_stack->addWidget(window);
-    m_stack->setCurrentWidget(window);
-    m_pages.push_back({std::move(model), window});
-    notifyObservers();
-    FrameScheduler::instance().scheduleFrame();
-}
-
-void ApplicationShell::pop(bool notify) {
-    if (m_pages.empty())
-        return;
-    Page top = m_pages.back();
-    ValueMap values;
-    if (INavigatorObserver* observer = observerOf(top))
-        values = observer->onNavigatorPop();
-    m_pages.pop_back();
-    if (m_stack) {
-        m_stack->removeWidget(top.window);
-        m_stack->setCurrentIndex(m_stack->count() - 1);
-    }
-    delete top.window;
-    if (top.model)
-        top.model->dispose();
-    if (!notify)
-        return;
-    if (!m_pages.empty())
-        if (INavigatorObserver* observer = observerOf(m_pages.back()))
-            observer->onNavigatorPush(values);
-    notifyObservers();
-}
-
-INavigatorObserver* ApplicationShell::observerOf(const Page& page) const {
-    for (INavigatorObserver* observer : m_observers) {
-        const auto* widget = dynamic_cast<QWidget*>(observer);
-        for (const QWidget* w = widget; w; w = w->parentWidget())
-            if (w == page.window)
-                return observer;
-    }
-    return nullptr;
-}
-
-void ApplicationShell::notifyObservers() {
-    const auto observers = m_observers;
-    for (INavigatorObserver* observer : observers)
-        if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
-            observer->onNavigatorChange();
-}
-
-std::shared_ptr<FrameworkModel> ApplicationShell::topModel() const {
-    return m_pages.empty() ? nullptr : m_pages.back().model;
-}
-
-ViewWindow* ApplicationShell::topWindow() const {
-    return m_pages.empty() ? nullptr : m_pages.back().window;
-}
-
-std::optional<int> ApplicationShell::positionInStack(QObject* context) const {
-    for (QObject* o = context; o; o = o->parent()) {
-        for (std::size_t i = 0; i < m_pages.size(); ++i)
-            if (o == m_pages[i].window)
-                return int(m_pages.size() - 1 - i);
-        if (o == m_launcher)
-            return int(m_pages.size());
-    }
-    return std::nullopt;
-}
-
-int ApplicationShell::pageCount() const {
-    return int(m_pages.size()) + 1;
-}
-
-void ApplicationShell::back(int pages) {
-    for (int i = 0; i < pages && !m_pages.empty(); ++i)
-        pop();
-}
-
-void ApplicationShell::backUntil(const QString& until) {
-    Q_UNUSED(until);
-    pop();
-}
-
-void ApplicationShell::addObserver(INavigatorObserver* observer) {
-    if (std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
-        m_observers.push_back(observer);
-}
-
-void ApplicationShell::removeObserver(INavigatorObserver* observer) {
-    std::erase(m_observers, observer);
-}
-
-QCoro::Task<> ApplicationShell::openStartPage() {
-    const ApplicationModel::Ptr application = ApplicationModel::current();
-    if (!application || application->startPageOpened() || !application->startPage())
-        co_return;
-    application->setStartPageOpened(true);
-    QHash<QString, std::optional<QString>> parameters;
-    parameters.insert(QStringLiteral("url"), *application->startPage());
-    open(parameters, application.get(), false);
+    navigation.back(Value(qint64(1)));
 }
 
 void ApplicationShell::offerShippedApplications() {

@@ -3,6 +3,7 @@
 #include "application/application_model.h"
 #include "datasources/http/http_client.h"
 #include "event/event_handler.h"
+#include "navigation/navigation_manager.h"
 #include "observable/application_context.h"
 #include "platform/platform.h"
 #include "platform/platform_services.h"
@@ -62,12 +63,12 @@ void RuntimeServices::install() {
 }
 
 QObject* RuntimeServices::rootContext() const {
-    return m_navigation.rootContext ? m_navigation.rootContext() : nullptr;
+    return NavigationManager::instance().navigatorContext();
 }
 
 void RuntimeServices::unfocus() {
-    if (m_navigation.unfocus)
-        m_navigation.unfocus();
+    if (m_unfocus)
+        m_unfocus();
 }
 
 double RuntimeServices::screenWidth() const {
@@ -101,17 +102,6 @@ QCoro::Task<FetchedTemplate> RuntimeServices::fetchTemplate(QString url, QHash<Q
 void RuntimeServices::setApplicationTitle(const std::optional<QString>& title) {
     if (System* system = System::existing())
         system->setApplicationTitle(title);
-}
-
-void RuntimeServices::setPageTitle(QObject* context, const std::optional<QString>& title) {
-    if (!title || title->trimmed().isEmpty() || !m_navigation.setPageTitle)
-        return;
-    m_navigation.setPageTitle(context, *title);
-}
-
-QCoro::Task<> RuntimeServices::onPageLoaded() {
-    if (m_navigation.onPageLoaded)
-        co_await m_navigation.onPageLoaded();
 }
 
 QCoro::Task<std::optional<int>> RuntimeServices::showDialog(QObject* context, Value buttons,
@@ -165,7 +155,7 @@ QCoro::Task<std::optional<bool>> RuntimeServices::logoff() {
 }
 
 FrameworkModel* RuntimeServices::topPage() const {
-    return m_navigation.topPage ? m_navigation.topPage() : nullptr;
+    return NavigationManager::instance().frameworkOf();
 }
 
 void RuntimeServices::templateToMemory(const QString& name, std::shared_ptr<pugi::xml_document> document) {

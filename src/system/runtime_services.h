@@ -2,7 +2,7 @@
 
 #include "application/application_session.h"
 #include "event/event_services.h"
-#include "widgets/framework/page_services.h"
+#include "navigation/navigation_page_services.h"
 #include "widgets/widget/widget_runtime.h"
 
 #include <QObject>
@@ -16,20 +16,11 @@ class FrameworkModel;
 class RuntimeTemplateLoader;
 
 /// What models, pages and event functions ask of the running program, answered by the System, the
-/// current application, the template cache and the platform services. Installing it (`install`) also
-/// installs the application session, the template loader and the event handler; the shell adds what
-/// only it knows (the navigator's context, the page stack) through `Navigation`.
-class RuntimeServices final : public IWidgetRuntime, public IPageServices, public IEventServices {
+/// current application, the navigation manager, the template cache and the platform services.
+/// Installing it (`install`) also installs the application session, the template loader and the event
+/// handler.
+class RuntimeServices final : public IWidgetRuntime, public NavigationPageServices, public IEventServices {
 public:
-    /// The page stack as these services need it; each part may be empty.
-    struct Navigation {
-        std::function<QObject*()> rootContext;
-        std::function<FrameworkModel*()> topPage;
-        std::function<void(QObject* context, const QString& title)> setPageTitle;
-        std::function<QCoro::Task<>()> onPageLoaded;
-        std::function<void()> unfocus;
-    };
-
     RuntimeServices();
     ~RuntimeServices() override;
     RuntimeServices(const RuntimeServices&) = delete;
@@ -37,7 +28,8 @@ public:
 
     /// Installs every service; the destructor takes them away again.
     void install();
-    void setNavigation(Navigation navigation) { m_navigation = std::move(navigation); }
+    /// What takes the keyboard focus away from the focused input (the shell knows the widgets).
+    void setUnfocus(std::function<void()> unfocus) { m_unfocus = std::move(unfocus); }
 
     // IWidgetRuntime
     QObject* rootContext() const override;
@@ -52,8 +44,6 @@ public:
 
     // IPageServices
     void setApplicationTitle(const std::optional<QString>& title) override;
-    void setPageTitle(QObject* context, const std::optional<QString>& title) override;
-    QCoro::Task<> onPageLoaded() override;
     QCoro::Task<std::optional<int>> showDialog(QObject* context, Value buttons,
                                                std::optional<QString> description,
                                                std::optional<QString> title, QString type) override;
@@ -72,7 +62,7 @@ public:
 private:
     std::shared_ptr<ApplicationSession> m_session;
     std::unique_ptr<RuntimeTemplateLoader> m_templates;
-    Navigation m_navigation;
+    std::function<void()> m_unfocus;
     bool m_installed = false;
 };
 

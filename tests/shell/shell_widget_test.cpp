@@ -124,8 +124,8 @@ TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
 
     QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
     ASSERT_TRUE(waitFor([this] {
-        ViewWindow* window = shell->topWindow();
-        if (!window)
+        QWidget* window = shell->topView();
+        if (!window || window == shell->launcher())
             return false;
         // Text views declare no meta-object of their own, so they are told apart by their type.
         for (const QWidget* widget : window->findChildren<QWidget*>())
@@ -137,7 +137,7 @@ TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
 
     // Back to the launcher, then remove the application with a long press.
     QTest::keyClick(shell.get(), Qt::Key_Escape);
-    EXPECT_EQ(shell->topWindow(), nullptr);
+    ASSERT_TRUE(waitFor([this] { return shell->launcher() && shell->topView() == shell->launcher(); }));
     QWidget* tile = shell->launcher()->tileFor(address);
     QTest::mousePress(tile, Qt::LeftButton);
     QTest::qWait(600);
@@ -159,6 +159,18 @@ TEST_F(ShellTest, TheLauncherOffersTheDemoAndAsksBeforeClosing) {
     ASSERT_NE(yes, nullptr);
     QTest::mouseClick(yes, Qt::LeftButton);
     EXPECT_EQ(fakes.programControl.quitCount, 1);
+}
+
+TEST(OpenParametersTest, TheAddressQueryWinsAndDataNeverStays) {
+    Event::Parameters given;
+    given.insert(QStringLiteral("url"), QStringLiteral("page.xml?a=1"));
+    given.insert(QStringLiteral("a"), QStringLiteral("2"));
+    given.insert(QStringLiteral("data"), QStringLiteral("nosuchsource"));
+    const Event event(EventTypes::open, given);
+    const Event::Parameters parameters = ApplicationShell::openParameters(event);
+    EXPECT_EQ(parameters.value(QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_FALSE(parameters.contains(QStringLiteral("data")));
+    EXPECT_EQ(parameters.value(QStringLiteral("url")), QStringLiteral("page.xml?a=1"));
 }
 
 TEST(SplashTest, PicturesTakeAThirdOfALandscapeWindowAndTwoThirdsOfAPortraitOne) {
