@@ -351,3 +351,49 @@ TEST_F(BoxViewTest, OnscreenRunsWhenTheViewShowsAndOffscreenWhenItIsGone) {
 
 } // namespace
 } // namespace vyn::test
+
+namespace vyn::test {
+namespace {
+
+struct PlaceCase {
+    const char* name;
+    const char* xml;
+    const char* id;
+    QRectF expected;
+};
+
+class BoxPlacementTest : public ViewTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(BoxPlacementTest, PutsTheChildWhereTheLayoutSays) {
+    ASSERT_TRUE(show(QString::fromUtf8(GetParam().xml), QSize(200, 100)));
+    EXPECT_EQ(rectOf(QString::fromLatin1(GetParam().id)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, BoxPlacementTest,
+    ::testing::Values(
+        PlaceCase{"WrapStartsANewRun",
+                  R"(<ROW wrap="true"><BOX width="80" height="20"/><BOX width="80" height="20"/>
+                     <BOX id="third" width="80" height="20"/></ROW>)",
+                  "third", QRectF(0, 20, 80, 20)},
+        PlaceCase{"PercentageOfTheWindow", R"(<ROW><BOX id="half" width="50%" height="10"/></ROW>)", "half",
+                  QRectF(0, 0, 100, 10)},
+        PlaceCase{"ColumnCentredAcross",
+                  R"(<COLUMN halign="center"><BOX id="b" width="40" height="10"/></COLUMN>)", "b",
+                  QRectF(80, 0, 40, 10)},
+        PlaceCase{"RowAtTheEnd", R"(<ROW halign="right"><BOX id="b" width="40" height="10"/></ROW>)", "b",
+                  QRectF(160, 0, 40, 10)},
+        PlaceCase{"StackCentresUnpositionedChildren",
+                  R"(<STACK center="true"><BOX id="b" width="40" height="20"/></STACK>)", "b",
+                  QRectF(80, 40, 40, 20)},
+        PlaceCase{
+            "RowOfTextlessBoxesSpacedBetween",
+            R"(<ROW halign="between"><BOX width="40" height="10"/><BOX id="b" width="40" height="10"/></ROW>)",
+            "b", QRectF(160, 0, 40, 10)},
+        PlaceCase{"InvisibleChildTakesNoSpace",
+                  R"(<ROW><BOX width="40" visible="false"/><BOX id="b" width="40" height="10"/></ROW>)", "b",
+                  QRectF(0, 0, 40, 10)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vyn::test
