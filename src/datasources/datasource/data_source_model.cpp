@@ -273,39 +273,8 @@ QCoro::Task<bool> DataSourceModel::reapplyFrom(TransformModel* from, Data rows) 
                                from, m_lastCode, m_lastMessage, {});
 }
 
-QCoro::Task<bool> DataSourceModel::transformAndPublish(Data rows, std::optional<Data> held,
-                                                       const TransformModel* from, std::optional<qint64> code,
-                                                       std::optional<QString> message,
-                                                       std::shared_ptr<Observable> onSuccessOverride) {
-    const auto self = std::static_pointer_cast<DataSourceModel>(shared_from_this());
-    setBusy(true);
+Data DataSourceModel::merge(const Data& rows, const std::optional<Data>& held) const {
     const qint64 limit = maxrecords();
-
-    QString failure;
-    try {
-        co_await applyTransforms(rows, from);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-        if (failure.isEmpty())
-            failure = QStringLiteral("A transform failed");
-    } catch (...) {
-        failure = QStringLiteral("A transform failed");
-    }
-    if (!failure.isEmpty()) {
-        // The source must not stay busy: the failure is reported like any other.
-        co_await onFail(std::nullopt, 500, failure);
-        co_return false;
-    }
-    if (isDisposed())
-        co_return false;
-
-    // A first run merges with the rows held now; a re-run with those the result it replaces merged with.
-    if (!from)
-        held = this->rows();
-    m_heldBeforeLastResult = held;
-    m_lastCode = code;
-    m_lastMessage = message;
-
     const QString type = queuetype();
     Data merged;
     const auto join = [&](const Data& first, const std::optional<Data>& second) {
@@ -336,25 +305,87 @@ QCoro::Task<bool> DataSourceModel::transformAndPublish(Data rows, std::optional<
     if (merged.length() > limit)
         merged.setLength(limit);
 
+    return merged;
+}
+
+QCoro::Task<bool> DataSourceModel::transformAndPublish(Data rows, std::optional<Data> held,
+                                                       const TransformModel* from, std::optional<qint64> code,
+                                                       std::optional<QString> message,
+                                                       std::shared_ptr<Observable> onSuccessOverride) {
+    const auto self = std::static_pointer_cast<DataSourceModel>(shared_from_this());
+    setBusy(true);
+
+    QString failure;
+    try {
+        co_await applyTransforms(rows, from);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+        if (failure.isEmpty())
+            failure = QStringLiteral("A transform failed");
+    } catch (...) {
+        failure = QStringLiteral("A transform failed");
+    }
+    if (!failure.isEmpty()) {
+        // The source must not stay busy: the failure is reported like any other.
+        co_await onFail(std::nullopt, 500, failure);
+        co_return false;
+    }
+    if (isDisposed())
+        co_return false;
+
+    // A first run merges with the rows held now; a re-run with those the result it replaces merged with.
+    if (!from)
+        held = this->rows();
+    m_heldBeforeLastResult = held;
+    m_lastCode = code;
+    m_lastMessage = message;
+
+    const Data merged = merge(rows, held);
     co_return co_await onData(merged, code, message, onSuccessOverride);
+}
+
+// The state changes of the two paths stay out of the coroutine bodies: GCC 12 mishandles conditional
+// expressions of class type inside them.
+void DataSourceModel::publishState(const Data& rows, std::optional<qint64> code,
+                                   const std::optional<QString>& message) {
+    setStatus(QStringLiteral("success"));
+    setProperty(m_statuscode, QStringLiteral("statuscode"), code ? Value(*code) : Value(), {.listen = false});
+    setProperty(m_statusmessage, QStringLiteral("statusmessage"),
+                Value(message.value_or(QStringLiteral("Ok"))), {.listen = false});
+    setRows(rows.isEmpty() ? std::nullopt : std::optional<Data>(rows));
+}
+
+std::shared_ptr<Observable>
+DataSourceModel::successEvent(const std::shared_ptr<Observable>& onSuccessOverride) const {
+    if (onSuccessOverride)
+        return onSuccessOverride;
+    if (m_onsuccess && !S::isNullOrEmpty(m_onsuccess->get()))
+        return m_onsuccess;
+    return nullptr;
+}
+
+void DataSourceModel::failState(const std::optional<Data>& rows, std::optional<qint64> code,
+                                const std::optional<QString>& message) {
+    setRows(rows && !rows->isEmpty() ? rows : std::nullopt);
+    setStatus(QStringLiteral("error"));
+    const QString codeText = code ? QString::number(*code) : QString();
+    setProperty(m_statuscode, QStringLiteral("statuscode"), code ? Value(*code) : Value(), {.listen = false});
+    const QString text = message ? *message : QStringLiteral("Error: ") + codeText;
+    setProperty(m_statusmessage, QStringLiteral("statusmessage"), Value(text), {.listen = false});
+    Log::exception(text + QStringLiteral(" [") + codeText + QStringLiteral("] id: ") + id() +
+                   QStringLiteral(", object: 'DataBroker'"));
 }
 
 QCoro::Task<bool> DataSourceModel::onData(Data rows, std::optional<qint64> code,
                                           std::optional<QString> message,
                                           std::shared_ptr<Observable> onSuccessOverride) {
     const auto self = std::static_pointer_cast<DataSourceModel>(shared_from_this());
-    setStatus(QStringLiteral("success"));
-    setProperty(m_statuscode, QStringLiteral("statuscode"), code ? Value(*code) : Value(), {.listen = false});
-    setProperty(m_statusmessage, QStringLiteral("statusmessage"),
-                Value(message.value_or(QStringLiteral("Ok"))), {.listen = false});
-    setRows(rows.isEmpty() ? std::nullopt : std::optional<Data>(rows));
+    publishState(rows, code, message);
 
     // Not awaited: the first listener runs at once, the others follow as each completes.
     notify();
 
-    const std::shared_ptr<Observable> eventString =
-        onSuccessOverride ? onSuccessOverride : std::static_pointer_cast<Observable>(m_onsuccess);
-    if (eventString && (onSuccessOverride || !S::isNullOrEmpty(eventString->get())))
+    if (const std::shared_ptr<Observable> eventString = successEvent(onSuccessOverride))
         co_await runEventString(eventString);
     if (isDisposed())
         co_return true;
@@ -376,14 +407,7 @@ QCoro::Task<bool> DataSourceModel::onData(Data rows, std::optional<qint64> code,
 QCoro::Task<bool> DataSourceModel::onFail(std::optional<Data> rows, std::optional<qint64> code,
                                           std::optional<QString> message) {
     const auto self = std::static_pointer_cast<DataSourceModel>(shared_from_this());
-    setRows(rows && !rows->isEmpty() ? rows : std::nullopt);
-    setStatus(QStringLiteral("error"));
-    const QString codeText = code ? QString::number(*code) : QString();
-    setProperty(m_statuscode, QStringLiteral("statuscode"), code ? Value(*code) : Value(), {.listen = false});
-    const QString text = message ? *message : QStringLiteral("Error: ") + codeText;
-    setProperty(m_statusmessage, QStringLiteral("statusmessage"), Value(text), {.listen = false});
-    Log::exception(text + QStringLiteral(" [") + codeText + QStringLiteral("] id: ") + id() +
-                   QStringLiteral(", object: 'DataBroker'"));
+    failState(rows, code, message);
 
     if (m_onfail && !S::isNullOrEmpty(m_onfail->get()))
         co_await runEventString(m_onfail);

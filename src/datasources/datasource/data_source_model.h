@@ -148,6 +148,13 @@ private:
     QCoro::Task<bool> transformAndPublish(Data rows, std::optional<Data> held, const TransformModel* from,
                                           std::optional<qint64> code, std::optional<QString> message,
                                           std::shared_ptr<Observable> onSuccessOverride);
+    /// The rows held after `rows` joined `held` by the queue type, cut to the record limit.
+    Data merge(const Data& rows, const std::optional<Data>& held) const;
+    void publishState(const Data& rows, std::optional<qint64> code, const std::optional<QString>& message);
+    /// The event string a result runs: the override, else a non-empty onsuccess, else none.
+    std::shared_ptr<Observable> successEvent(const std::shared_ptr<Observable>& onSuccessOverride) const;
+    void failState(const std::optional<Data>& rows, std::optional<qint64> code,
+                   const std::optional<QString>& message);
     void startAutoquery();
     void armIdleTimer();
     void pushBusyToListeners(bool busy);

@@ -76,7 +76,11 @@ QCoro::Task<std::optional<QByteArray>> FileBase::read(std::optional<qint64> star
             const qint64 from = std::max<qint64>(0, *start);
             if (!file.seek(from))
                 throw std::runtime_error(("Can't read " + m_file + ": " + file.errorString()).toStdString());
-            const QByteArray part = end ? file.read(std::max<qint64>(0, *end - from)) : file.readAll();
+            QByteArray part;
+            if (end)
+                part = file.read(std::max<qint64>(0, *end - from));
+            else
+                part = file.readAll();
             if (part.isEmpty())
                 co_return std::nullopt;
             co_return part;

@@ -185,6 +185,55 @@ QCoro::Task<bool> HttpModel::start(StartArgs args) {
     co_return delivered;
 }
 
+// The synchronous steps of a request are kept out of its coroutine body: GCC 12 mishandles conditional
+// expressions of class type inside one.
+std::optional<Data> HttpModel::cachedRows(bool cacheable, const QString& url, bool refresh) const {
+    if (!cacheable)
+        return std::nullopt;
+    const std::optional<QString> cached = fromHive(url, refresh);
+    if (!cached)
+        return std::nullopt;
+    return Data::from(Value(*cached), root().value_or(QString()));
+}
+
+bool HttpModel::queue(const QString& url, const std::optional<QString>& body,
+                      const std::optional<QString>& key) {
+    std::vector<std::pair<QString, QString>> headers;
+    const HeaderMap sent = Http::encodeHeaders(m_headers, Http::encodeUri(url, false).value_or(QUrl()));
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+        headers.emplace_back(it.key(), it.value());
+    Post::Init init;
+    init.attempts = 0;
+    init.body = body;
+    init.date = Clock::instance().nowMillis();
+    init.formKey = key;
+    init.headers = std::move(headers);
+    init.key = S::newId();
+    init.method = methodName(requestMethod());
+    init.status = Post::Pending;
+    init.url = url;
+    if (!Post(std::move(init)).insert())
+        return false;
+    DataSourceServices::instance().startPostQueue();
+    return true;
+}
+
+Data HttpModel::answerRows(const HttpResponse& answer) const {
+    if (!answer.body)
+        return Data();
+    return Data::from(Value(*answer.body), root().value_or(QString()));
+}
+
+QString HttpModel::answerMessage(const HttpResponse& answer, const Data& rows) {
+    QString message = answer.statusMessage.value_or(QString());
+    if (rows.isEmpty() && answer.body)
+        message = *answer.body;
+    if (message.isEmpty())
+        message = answer.statusCode == 200 ? QStringLiteral("ok")
+                                           : QStringLiteral("error #") + QString::number(answer.statusCode);
+    return message;
+}
+
 QCoro::Task<bool> HttpModel::request(StartArgs args) {
     const auto self = shared_from_this();
     std::optional<QString> body;
@@ -201,8 +250,8 @@ QCoro::Task<bool> HttpModel::request(StartArgs args) {
     const Methods verb = requestMethod();
     // Only a GET may be answered from the cache: a post, put or delete must reach the server.
     const bool cacheable = verb == Methods::get;
-    if (const auto cached = cacheable ? fromHive(*target, args.refresh) : std::nullopt) {
-        co_await onSuccess(Data::from(Value(*cached), root().value_or(QString())), 200);
+    if (const std::optional<Data> cached = cachedRows(cacheable, *target, args.refresh)) {
+        co_await onSuccess(*cached, 200);
         co_return true;
     }
 
@@ -211,27 +260,8 @@ QCoro::Task<bool> HttpModel::request(StartArgs args) {
     if (type == Types::either && services.connected())
         type = Types::foreground;
 
-    if (type == Types::background) {
-        std::vector<std::pair<QString, QString>> headers;
-        const HeaderMap sent =
-            Http::encodeHeaders(m_headers, Http::encodeUri(*target, false).value_or(QUrl()));
-        for (auto it = sent.cbegin(); it != sent.cend(); ++it)
-            headers.emplace_back(it.key(), it.value());
-        Post::Init init;
-        init.attempts = 0;
-        init.body = body;
-        init.date = Clock::instance().nowMillis();
-        init.formKey = args.key;
-        init.headers = std::move(headers);
-        init.key = S::newId();
-        init.method = methodName(verb);
-        init.status = Post::Pending;
-        init.url = *target;
-        if (!Post(std::move(init)).insert())
-            co_return false;
-        services.startPostQueue();
-        co_return true;
-    }
+    if (type == Types::background)
+        co_return queue(*target, body, args.key);
 
     if (type == Types::foreground && !services.connected()) {
         services.toast(Phrases::instance().checkConnection());
@@ -261,13 +291,8 @@ QCoro::Task<bool> HttpModel::request(StartArgs args) {
         co_return false;
 
     setResponse(answer.body);
-    const Data rows = answer.body ? Data::from(Value(*answer.body), root().value_or(QString())) : Data();
-    QString message = answer.statusMessage.value_or(QString());
-    if (rows.isEmpty() && answer.body)
-        message = *answer.body;
-    if (message.isEmpty())
-        message = answer.statusCode == 200 ? QStringLiteral("ok")
-                                           : QStringLiteral("error #") + QString::number(answer.statusCode);
+    const Data rows = answerRows(answer);
+    const QString message = answerMessage(answer, rows);
 
     if (answer.statusCode == 200) {
         if (answer.body && cacheable)

@@ -52,6 +52,14 @@ private:
     /// True when the URL names a binding whose source is not there yet.
     bool hasUnresolvedBindings() const;
     QCoro::Task<bool> request(StartArgs args);
+    /// The rows of a cached answer to `url`, when the request may be answered from the cache.
+    std::optional<Data> cachedRows(bool cacheable, const QString& url, bool refresh) const;
+    /// Stores the request for the post queue and wakes it; false when it could not be stored.
+    bool queue(const QString& url, const std::optional<QString>& body, const std::optional<QString>& key);
+    Data answerRows(const HttpResponse& answer) const;
+    /// The status message of an answer: its reason phrase, its body when that gives no rows, else "ok"
+    /// or "error #" and the code.
+    static QString answerMessage(const HttpResponse& answer, const Data& rows);
 
     std::shared_ptr<StringObservable> m_url;
     std::shared_ptr<StringObservable> m_method;

@@ -53,10 +53,11 @@ QCoro::Task<Value> LogModel::execute(QString caller, QString function, Value arg
         co_return Value(true);
     }
     if (name == QLatin1String("export")) {
-        const QString format =
-            S::toStr(S::item(arguments, 0)).value_or(QStringLiteral("html")).trimmed().toLower();
+        QString format = S::toStr(S::item(arguments, 0)).value_or(QString()).trimmed().toLower();
+        if (format.isEmpty())
+            format = QStringLiteral("html");
         const bool history = S::toBool(S::item(arguments, 1)).value_or(false);
-        DataSourceServices::instance().exportLog(format.isEmpty() ? QStringLiteral("html") : format, history);
+        DataSourceServices::instance().exportLog(format, history);
         co_return Value(true);
     }
     if (name == QLatin1String("clear")) {
