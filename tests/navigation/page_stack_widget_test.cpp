@@ -175,6 +175,15 @@ TEST_F(PageStackTest, AMirroredApplicationOpensItsPagesFromDiskWithTheServerGone
     ASSERT_TRUE(shows("Second page"));
 }
 
+TEST_F(PageStackTest, AnAddressFromThePlatformReplacesTheStackByItsPage) {
+    start();
+    ASSERT_TRUE(shows("Welcome to the main page"));
+    // What the command line hands over: "vyn ADDRESS".
+    run(nav().setNewRoutePath({"/" + address("/app/page2.xml")}));
+    ASSERT_TRUE(shows("Second page"));
+    EXPECT_EQ(nav().pages().size(), 1u);
+}
+
 class Page404HintTest : public vyn::test::NavigationTest,
                         public ::testing::WithParamInterface<std::pair<const char*, bool>> {};
 
