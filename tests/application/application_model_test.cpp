@@ -3,6 +3,7 @@
 #include "observable/scope.h"
 #include "store/records.h"
 #include "store/secret_box.h"
+#include "widgets/theme/theme_model.h"
 
 #include <QJsonDocument>
 
@@ -267,6 +268,47 @@ TEST_F(ApplicationStoreTest, TheSessionAnswersForTheCurrentApplication) {
     const auto record = m_db->find(Database::kApp, app->key());
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->value("jwt").isNone());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ApplicationThemeTest, TheConfigurationSetsTheThemeAndTellsTheNotifierOfChanges) {
+    auto theme = ThemeModel::createApplicationTheme(nullptr);
+    std::vector<std::pair<QString, QString>> told;
+    ApplicationModel::setThemeNotifier([&](const QString& b, const QString& c) { told.emplace_back(b, c); });
+    ApplicationModel::setPlatformBrightness([] { return QString("dark"); });
+
+    ApplicationModel app(nullptr, "https://h.test/app", {});
+    app.setTheme(theme.get(), true);
+    EXPECT_EQ(theme->brightness(), QString("light"));
+    EXPECT_EQ(theme->colorscheme(), QString("lightblue"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::pair(QString("light"), QString("lightblue")));
+
+    app.setTheme(theme.get(), true);
+    EXPECT_EQ(told.size(), 1u) << "nothing changed, nobody is told";
+
+    app.setConfig(
+        ConfigModel::fromText(R"(<VYN><CONFIG><BRIGHTNESS value="System"/>)"
+                              R"(<PRIMARY_COLOR value="Teal"/><FONT value="Inconsolata"/></CONFIG></VYN>)"));
+    app.setTheme(theme.get(), false);
+    EXPECT_EQ(theme->brightness(), QString("dark"));
+    EXPECT_EQ(theme->colorscheme(), QString("teal"));
+    EXPECT_EQ(theme->font(), "Inconsolata");
+    EXPECT_EQ(told.size(), 1u) << "without notify the notifier is not told";
+
+    app.setConfig(ConfigModel::fromText(R"(<VYN><CONFIG><PRIMARY_COLOR value="Teal"/>)"
+                                        R"(<COLOR_SCHEME value="Indigo"/></CONFIG></VYN>)"));
+    app.setTheme(theme.get(), true);
+    EXPECT_EQ(theme->colorscheme(), QString("indigo"));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], std::pair(QString("light"), QString("Indigo")));
+
+    ApplicationModel::setThemeNotifier({});
+    ApplicationModel::setPlatformBrightness({});
+    theme->dispose();
 }
 
 } // namespace
