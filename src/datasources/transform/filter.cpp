@@ -15,6 +15,23 @@ namespace {
 
 const char kFilterChangeTag = 0;
 
+/// The value a row binding reads from `row`; a plain field holding a scalar is read directly.
+Value rowValue(const Value& row, const std::optional<DotNotation>& path) {
+    if (!path)
+        return Value::list({row});
+    if (path->size() == 1 && (*path)[0].offset == 0 && row.isMap()) {
+        const ValueMap& map = row.asMap();
+        const Value* entry = map.find((*path)[0].name);
+        if (!entry)
+            entry = map.find(QLatin1Char('_') + (*path)[0].name);
+        if (!entry)
+            return Value();
+        if (!entry->isMap() && !entry->isList())
+            return *entry;
+    }
+    return Data::readValue(row, *path);
+}
+
 } // namespace
 
 Filter::Filter(WidgetModel* parent, const QString& id)
@@ -119,17 +136,22 @@ void Filter::filterRows(Data& rows) {
     }
 
     m_filtering = true;
-    ValueList kept;
-    kept.reserve(size_t(rows.length()));
-    for (const Value& row : rows) {
+    // Kept rows move down in place: no row changes hands, so no reference count is touched.
+    ValueList& list = *rows.list();
+    const Value last = list.back();
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
         for (const RowBinding& b : rowBindings)
-            *variables.find(b.signature) = b.path ? Data::readValue(row, *b.path) : Value::list({row});
-        if (keeps(Eval::evaluate(expression, variables)))
-            kept.push_back(row);
+            *variables.find(b.signature) = rowValue(list[i], b.path);
+        if (!keeps(Eval::evaluate(expression, variables)))
+            continue;
+        if (kept != i)
+            list[kept] = std::move(list[i]);
+        ++kept;
     }
-    setRow(rows[rows.length() - 1]);
+    list.resize(kept);
+    setRow(last);
     m_filtering = false;
-    *rows.list() = std::move(kept);
 }
 
 void Filter::onFilterChange(Observable&) {
