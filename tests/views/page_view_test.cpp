@@ -15,6 +15,9 @@
 #include "widgets/framework/template_loader.h"
 #include "widgets/footer/footer_model.h"
 #include "widgets/header/header_model.h"
+#include "widgets/text/font_service.h"
+#include "widgets/text/text_elements.h"
+#include "widgets/text/text_view.h"
 
 #include <QMouseEvent>
 
@@ -303,6 +306,48 @@ TEST_F(PageViewTest, AMouseSwipeFromTheLeftEdgeClosesThePage) {
     send(QEvent::MouseMove, 60, 3000, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, 62, 4000, Qt::NoButton);
     EXPECT_EQ(navigator.backs, std::vector<int>{1});
+}
+
+} // namespace
+} // namespace vyn::test
+
+namespace vyn::test {
+namespace {
+
+class TextPageViewTest : public PageViewTest {
+protected:
+    void SetUp() override {
+        PageViewTest::SetUp();
+        registerTextElements();
+        registerTextViews();
+        FontService::whenReady({});
+        for (int i = 0; i < 10 && !FontService::isReady(); ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(FontService::isReady());
+    }
+};
+
+TEST_F(TextPageViewTest, APageOfTextsInAHeaderAndABodyShowsThemWhereTheyBelong) {
+    auto* view =
+        showPage(QStringLiteral(R"(<VYN><HEADER height="40" color="#000000" layout="row" center="true">
+        <TEXT color="#FFFFFF" size="20">Title</TEXT></HEADER>
+        <ROW><BOX flex="1" height="30"><TEXT color="#FF0000">left</TEXT></BOX>
+        <BOX flex="1" height="30"><TEXT color="#0000FF">right</TEXT></BOX></ROW></VYN>)"),
+                 QSize(300, 200));
+    ASSERT_TRUE(view);
+    const QImage image = shot();
+    const auto inkIn = [&image](const QRect& area, const QColor& color) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (near(image.pixelColor(x, y), color, 120))
+                    ++count;
+        return count;
+    };
+    EXPECT_GT(inkIn(QRect(0, 0, 300, 40), Qt::white), 20) << "the title shows in the header";
+    EXPECT_GT(inkIn(QRect(0, 40, 150, 30), Qt::red), 5);
+    EXPECT_EQ(inkIn(QRect(150, 40, 150, 30), Qt::red), 0);
+    EXPECT_GT(inkIn(QRect(150, 40, 150, 30), Qt::blue), 5);
 }
 
 } // namespace
