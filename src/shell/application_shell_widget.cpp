@@ -64,6 +64,7 @@ namespace {
 
 const EventListenerKey kOpen{nullptr, QStringLiteral("onOpen")};
 const EventListenerKey kTheme{nullptr, QStringLiteral("onTheme")};
+const EventListenerKey kOpenJs{nullptr, QStringLiteral("onOpenJsTemplate")};
 
 EventListenerKey keyed(EventListenerKey key, const void* owner) {
     key.object = owner;
@@ -261,6 +262,12 @@ void ApplicationShell::registerSystemListeners() {
             event->parameter(QStringLiteral("brightness")).value_or(current.value_or(QString()));
         m_theme->setTheme(brightness, event->parameter(QStringLiteral("color")));
     });
+    system.registerEventListener(EventTypes::openjstemplate, keyed(kOpenJs, this), [](const EventPtr& event) {
+        event->setHandled();
+        NavigationManager::instance().openJsTemplate(
+            event->parameter(QStringLiteral("templ8"))
+                .value_or(QStringLiteral(R"(<VYN><TEXT value="Template Parsing Error" /></VYN>)")));
+    });
     NavigationManager::instance().attachEvents(system);
 }
 
@@ -270,6 +277,7 @@ void ApplicationShell::removeSystemListeners() {
         return;
     system->removeEventListener(EventTypes::open, keyed(kOpen, this));
     system->removeEventListener(EventTypes::theme, keyed(kTheme, this));
+    system->removeEventListener(EventTypes::openjstemplate, keyed(kOpenJs, this));
     NavigationManager::instance().detachEvents(*system);
 }
 

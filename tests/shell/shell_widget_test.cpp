@@ -4,6 +4,7 @@
 #include "launcher/app_form_widget.h"
 #include "launcher/store.h"
 #include "launcher/store_view.h"
+#include "navigation/navigation_manager.h"
 #include "platform/connectivity.h"
 #include "platform/platform.h"
 #include "platform/platform_fakes.h"
@@ -15,7 +16,11 @@
 #include "support/temp_root.h"
 #include "views/frame_scheduler.h"
 #include "views/view_window.h"
+#include "theme/theme_notifier.h"
 #include "widgets/text/text_view.h"
+#include "widgets/theme/theme_model.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +89,19 @@ protected:
         ASSERT_TRUE(waitFor([] { return Store::existing() && Store::existing()->isLoaded(); }));
     }
 
+    /// Whether the top page shows `text` in one of its text views.
+    bool hasText(const QString& wanted) const {
+        QWidget* window = shell->topView();
+        if (!window || window == shell->launcher())
+            return false;
+        // Text views declare no meta-object of their own, so they are told apart by their type.
+        for (const QWidget* widget : window->findChildren<QWidget*>())
+            if (const auto* text = dynamic_cast<const TextView*>(widget))
+                if (text->visibleText() == wanted)
+                    return true;
+        return false;
+    }
+
     /// Connects the application at `address` through the launcher's form.
     AppFormWidget* connectThroughForm(const QString& address, const QString& name) {
         QPushButton* add = shell->launcher()->floatingButton();
@@ -123,17 +141,7 @@ TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
     ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
 
     QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([this] {
-        QWidget* window = shell->topView();
-        if (!window || window == shell->launcher())
-            return false;
-        // Text views declare no meta-object of their own, so they are told apart by their type.
-        for (const QWidget* widget : window->findChildren<QWidget*>())
-            if (const auto* text = dynamic_cast<const TextView*>(widget))
-                if (text->visibleText() == QStringLiteral("Hello from the served app"))
-                    return true;
-        return false;
-    }));
+    ASSERT_TRUE(waitFor([this] { return hasText(QStringLiteral("Hello from the served app")); }));
 
     // Back to the launcher, then remove the application with a long press.
     QTest::keyClick(shell.get(), Qt::Key_Escape);
@@ -159,6 +167,35 @@ TEST_F(ShellTest, TheLauncherOffersTheDemoAndAsksBeforeClosing) {
     ASSERT_NE(yes, nullptr);
     QTest::mouseClick(yes, Qt::LeftButton);
     EXPECT_EQ(fakes.programControl.quitCount, 1);
+}
+
+TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
+    start();
+    // The demo shipped with the program opens from its tile.
+    const QString demo = QStringLiteral("file://applications/demo");
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(demo) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(demo), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return hasText(QStringLiteral("Welcome to the VYN demo application.")); }));
+
+    // A script page without its text still opens a page (the parsing-error one) over the current one.
+    System::instance().broadcastEvent(std::make_shared<Event>(EventTypes::openjstemplate));
+    const auto& pages = NavigationManager::instance().pages();
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.back()->kind, NavigationPage::Kind::Script);
+
+    ThemeModel* theme = System::instance().theme();
+    theme->setBrightness(Value(QStringLiteral("dark")));
+    Event::Parameters colour;
+    colour.insert(QStringLiteral("color"), QStringLiteral("#ff0000"));
+    System::instance().broadcastEvent(std::make_shared<Event>(EventTypes::theme, colour));
+    ASSERT_TRUE(waitFor([this] { return shell->themeNotifier()->theme().seed == QColor(255, 0, 0); }));
+    EXPECT_TRUE(shell->themeNotifier()->theme().dark);
+    EXPECT_EQ(theme->brightness(), QStringLiteral("dark"));
+    // The widgets' palette and THEME's roles follow the new theme.
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight),
+              shell->themeNotifier()->theme().scheme.primary());
+    EXPECT_EQ(theme->role(QStringLiteral("primary")),
+              ColorScheme::toText(shell->themeNotifier()->theme().scheme.primary()));
 }
 
 TEST(OpenParametersTest, TheAddressQueryWinsAndDataNeverStays) {
