@@ -68,12 +68,10 @@ std::shared_ptr<ValueList> emptyList() {
     return std::make_shared<ValueList>();
 }
 
-// The identity of the user the cache answers for, remembered so that a change of user (a sign-off
-// included) empties the cache before anything is read or written for the next one.
-QString& lastCacheIdentity() {
-    static QString identity;
-    return identity;
-}
+// The identity of the user the cache was last used for, kept in the store so that a change of user (a
+// sign-off included) empties the cache before anything is read or written for the next one, also after
+// a restart.
+const QString kCacheUserSetting = QStringLiteral("responsecache.user");
 
 QString currentIdentity() {
     const auto session = Http::session();
@@ -97,12 +95,12 @@ QString currentIdentity() {
 
 /// Empties the cache when the user is no longer the one it was filled for.
 void followIdentity(const QString& identity) {
-    QString& last = lastCacheIdentity();
+    const QString last = S::toStr(Settings::instance().get(kCacheUserSetting)).value_or(QString());
     if (identity == last)
         return;
     if (!last.isEmpty())
         DataSourceModel::clearResponseCache();
-    last = identity;
+    Settings::instance().set(kCacheUserSetting, Value(identity));
 }
 
 } // namespace

@@ -400,6 +400,15 @@ TEST_F(DataSourceModelTest, TheCacheAnswersOnlyTheUserItWasFilledForAndEmptiesWh
     session->userToken = tokenFor(QStringLiteral("bob"));
     EXPECT_FALSE(source->fromHive(QStringLiteral("u"), false));
     EXPECT_TRUE(Database::instance().findAll(QLatin1String(Database::kData)).empty());
+
+    // The user the cache was filled for is kept in the store, so another source (or the program after
+    // a restart) finds the cache emptied for the next user too.
+    source->toHive(QStringLiteral("u"), QStringLiteral("bob's rows"));
+    EXPECT_FALSE(Database::instance().findAll(QLatin1String(Database::kData)).empty());
+    session->userToken = tokenFor(QStringLiteral("cy"));
+    auto* later = data(QStringLiteral("ttl=\"1h\""));
+    EXPECT_FALSE(later->fromHive(QStringLiteral("u"), false));
+    EXPECT_TRUE(Database::instance().findAll(QLatin1String(Database::kData)).empty());
     Http::setSession(previous);
 }
 

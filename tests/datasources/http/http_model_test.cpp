@@ -4,6 +4,7 @@
 #include "datasources/data_source_fixture.h"
 
 #include "datasources/http/http_model.h"
+#include "postmaster/post_master.h"
 #include "store/records.h"
 #include "support/http_server.h"
 
@@ -252,6 +253,22 @@ TEST_F(HttpModelTest, ABackgroundRequestIsStoredForThePostQueueAndPublishesNothi
     for (const Post& p : Post::query())
         queuedGet |= p.record().asMap().value(QStringLiteral("method")) == Value(QStringLiteral("get"));
     EXPECT_TRUE(queuedGet);
+}
+
+TEST_F(HttpModelTest, TheProgramsPostQueueSendsABackgroundPost) {
+    PostMaster queue;
+    PostMaster::setInstance(&queue);
+    DataSourceServices::setInstance(nullptr);
+    server.script(QStringLiteral("/app/save"), Reply::json("[]"));
+    auto* post =
+        http(QStringLiteral(R"x(<POST id="p" url="save" background="true"><BODY>hello</BODY></POST>)x"));
+    EXPECT_TRUE(run(post->start()));
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_EQ(server.requests().first().method, "POST");
+    EXPECT_EQ(server.requests().first().path(), QStringLiteral("/app/save"));
+    EXPECT_EQ(server.requests().first().body, "hello");
+    EXPECT_TRUE(HttpServer::waitUntil([] { return Post::query().front().status() == Post::Complete; }));
+    PostMaster::setInstance(nullptr);
 }
 
 TEST_F(HttpModelTest, OfflineInTheForegroundShowsTheToastAndSendsNothing) {
