@@ -397,3 +397,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace vyn::test
+
+namespace vyn::test {
+namespace {
+
+TEST_F(BoxViewTest, TheBlurColourFrostsWhatLiesBehindTheBox) {
+    // Red and blue halves under a box whose colour is "blur": at their border the two are mixed.
+    ASSERT_TRUE(show(
+        QStringLiteral(R"(<STACK><ROW><BOX width="100" color="#FF0000"/><BOX width="100" color="#0000FF"/>
+        </ROW><POSITIONED left="50" top="20"><BOX width="100" height="60" color="blur"/></POSITIONED></STACK>)")));
+    const QImage image = shot();
+    const QColor mixed = image.pixelColor(99, 50);
+    EXPECT_GT(mixed.red(), 60);
+    EXPECT_GT(mixed.blue(), 60);
+    // Outside the frosted box the halves stay sharp.
+    EXPECT_TRUE(near(image.pixelColor(99, 5), kRed));
+    EXPECT_TRUE(near(image.pixelColor(100, 5), kBlue));
+}
+
+} // namespace
+} // namespace vyn::test

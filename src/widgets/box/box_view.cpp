@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -23,6 +24,9 @@
 namespace vyn {
 
 namespace {
+
+// The named colour "blur": white at 26 of 255, which frosts what lies behind the box.
+constexpr quint32 kFrostColor = 0x1AFFFFFF;
 
 std::optional<QColor> colorOf(const Value& value) {
     if (const auto argb = Color::of(value))
@@ -424,9 +428,42 @@ std::optional<QPainterPath> BoxView::childClip() const {
     return BoxPainter::roundedPath(*rect, m_decoration.radius);
 }
 
+void BoxPainter::paintFrost(QPainter& painter, const QRectF& rect, const BorderRadius& radius, double sigma) {
+    // What lies behind is what has been painted so far on the device this painter draws on (the
+    // window's backing store, or the image a window is rendered into).
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || rect.isEmpty())
+        return;
+    auto* target = static_cast<QImage*>(device);
+    const QRect area = painter.deviceTransform().mapRect(rect).toAlignedRect() & target->rect();
+    if (area.isEmpty())
+        return;
+    QImage behind = target->copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = target->devicePixelRatio();
+    blurImage(behind, std::max(1, int(std::lround(sigma * ratio))));
+    behind.setDevicePixelRatio(ratio);
+    painter.save();
+    painter.setClipPath(roundedPath(rect, radius), Qt::IntersectClip);
+    const QTransform toLogical = painter.deviceTransform().inverted();
+    painter.drawImage(toLogical.mapRect(QRectF(area)), behind);
+    painter.restore();
+}
+
+bool BoxView::isFrosted() const {
+    const BoxModel* box = boxModel();
+    const auto argb = box ? Color::of(box->color()) : std::nullopt;
+    return argb && *argb == kFrostColor;
+}
+
 void BoxView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (isFrosted()) {
+        if (const auto rect = rectInView(*this, m_borderNode ? static_cast<RenderBox*>(m_borderNode)
+                                                             : static_cast<RenderBox*>(m_backgroundNode)))
+            BoxPainter::paintFrost(painter, *rect, m_decoration.radius, 8);
+    }
     if (const auto rect = decorationRect())
         BoxPainter::paintBackground(painter, *rect, m_decoration);
     if (m_border) {

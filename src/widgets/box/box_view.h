@@ -57,6 +57,8 @@ public:
     /// The border inside `rect` (the outer edge of the box), following the radii.
     static void paintBorder(QPainter& painter, const QRectF& rect, const BoxBorder& border,
                             const BorderRadius& radius);
+    /// Blurs (by `sigma`) what has been painted beneath `rect` within the rounded outline.
+    static void paintFrost(QPainter& painter, const QRectF& rect, const BorderRadius& radius, double sigma);
     /// The shadow of a box lying at `rect`.
     static void paintShadow(QPainter& painter, const QRectF& rect, const BorderRadius& radius,
                             const BoxShadow& shadow);
@@ -115,6 +117,8 @@ private:
     std::unique_ptr<RenderBox> buildInnerBox(std::unique_ptr<RenderBox> content,
                                              const BoxConstraints& constraints, const Alignment& alignment);
     void applyEffects();
+    /// Whether the box's colour is the named colour "blur", which frosts what lies behind it.
+    bool isFrosted() const;
     TextDirection ambientDirection() const;
 
     BoxDecoration m_decoration;
