@@ -119,6 +119,14 @@ TEST_F(PageStackTest, LaunchingOpensTheHomePageAndEventsMoveThroughTheStack) {
     EXPECT_EQ(names(), QStringList{"/page2.xml"}) << "the bottom page stays";
 }
 
+TEST_F(PageStackTest, TheConfiguredHomePageOpensInsteadOfMain) {
+    serve("/app/config.xml", R"(<VYN><CONFIG><HOME_PAGE value="page3.xml"/></CONFIG></VYN>)");
+    start();
+    ASSERT_TRUE(shows("Third page"));
+    EXPECT_EQ(names(), (QStringList{"/store", "/page3.xml"}));
+    EXPECT_EQ(hits("/app/main.xml"), 0);
+}
+
 TEST_F(PageStackTest, TemplatesComeFromMemoryOnTheSecondVisit) {
     start();
     ASSERT_TRUE(shows("Welcome to the main page"));
