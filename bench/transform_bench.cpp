@@ -78,6 +78,13 @@ void BM_Filter(benchmark::State& state) {
     applyEach(state, filter);
 }
 
+/// The worst case for the filter: every row holds a value of its own.
+void BM_FilterUniqueValues(benchmark::State& state) {
+    Filter filter(&parent(), QStringLiteral("f3"));
+    filter.setFilter(QStringLiteral("{data.id} > 50000"));
+    applyEach(state, filter);
+}
+
 void BM_DistinctFewValues(benchmark::State& state) {
     Distinct distinct(&parent(), QStringLiteral("d1"));
     distinct.setField(QStringLiteral("city"));
@@ -101,7 +108,7 @@ void BM_CopyRows(benchmark::State& state) {
     }
 }
 
-void BM_FilterEvaluationOnly(benchmark::State& state) {
+void BM_FilterDisabledOnlySavesTheCopy(benchmark::State& state) {
     Filter filter(&parent(), QStringLiteral("f2"));
     filter.setFilter(QStringLiteral("{data.quantity} > 8 && {data.city} != 'Pau'"));
     filter.setEnabled(QStringLiteral("false"));
@@ -109,10 +116,11 @@ void BM_FilterEvaluationOnly(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CopyRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterEvaluationOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterDisabledOnlySavesTheCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortNumeric)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterUniqueValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistinctFewValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistinctAllValues)->Unit(benchmark::kMillisecond);
 

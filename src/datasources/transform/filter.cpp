@@ -9,6 +9,12 @@
 #include "observable/scope.h"
 #include "widgets/widget/element_factory.h"
 
+#include <QHash>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <bit>
+
 namespace vyn {
 
 namespace {
@@ -30,6 +36,60 @@ Value rowValue(const Value& row, const std::optional<DotNotation>& path) {
             return *entry;
     }
     return Data::readValue(row, *path);
+}
+
+/// A scalar row value exactly as the expression engine receives it (an integer and a real of one value
+/// stay apart, as do 0.0 and -0.0).
+struct ScalarKey {
+    Value::Kind kind = Value::Kind::None;
+    qint64 bits = 0;
+    QString text;
+    bool operator==(const ScalarKey&) const = default;
+};
+
+size_t qHash(const ScalarKey& key, size_t seed = 0) {
+    return qHashMulti(seed, int(key.kind), key.bits, key.text);
+}
+
+/// The key of a scalar value; none for maps, lists and other kinds.
+std::optional<ScalarKey> scalarKey(const Value& v) {
+    switch (v.kind()) {
+    case Value::Kind::None:
+        return ScalarKey{};
+    case Value::Kind::Bool:
+        return ScalarKey{v.kind(), v.toBool() ? 1 : 0, {}};
+    case Value::Kind::Int:
+        return ScalarKey{v.kind(), v.toInt(), {}};
+    case Value::Kind::Double:
+        return ScalarKey{v.kind(), std::bit_cast<qint64>(v.toDouble()), {}};
+    case Value::Kind::Text:
+        return ScalarKey{v.kind(), 0, v.toText()};
+    default:
+        return std::nullopt;
+    }
+}
+
+/// Whether the expression holds no call: its value then depends on nothing but its variables, so rows
+/// with the same values get the same verdict. Any parenthesis outside quotes and bindings counts as a
+/// possible call.
+bool dependsOnlyOnVariables(const QString& expression) {
+    QChar quote;
+    int braces = 0;
+    for (const QChar c : expression) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('{')) {
+            ++braces;
+        } else if (c == QLatin1Char('}')) {
+            braces = std::max(0, braces - 1);
+        } else if (braces == 0 && c == QLatin1Char('(')) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -136,14 +196,41 @@ void Filter::filterRows(Data& rows) {
     }
 
     m_filtering = true;
+    // Rows holding the same values get the verdict already found for them, while that saves work: the
+    // remembering stops when most rows hold values not seen before.
+    bool remember = dependsOnlyOnVariables(expression);
+    QHash<QVarLengthArray<ScalarKey, 2>, bool> verdicts;
+    qsizetype misses = 0;
     // Kept rows move down in place: no row changes hands, so no reference count is touched.
     ValueList& list = *rows.list();
     const Value last = list.back();
     size_t kept = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-        for (const RowBinding& b : rowBindings)
-            *variables.find(b.signature) = rowValue(list[i], b.path);
-        if (!keeps(Eval::evaluate(expression, variables)))
+        QVarLengthArray<ScalarKey, 2> key;
+        bool scalar = remember;
+        for (const RowBinding& b : rowBindings) {
+            Value& slot = *variables.find(b.signature);
+            slot = rowValue(list[i], b.path);
+            if (!scalar)
+                continue;
+            if (std::optional<ScalarKey> k = scalarKey(slot))
+                key.append(std::move(*k));
+            else
+                scalar = false;
+        }
+        bool keep = false;
+        const auto known = scalar ? verdicts.constFind(key) : verdicts.constEnd();
+        if (known != verdicts.constEnd()) {
+            keep = *known;
+        } else {
+            keep = keeps(Eval::evaluate(expression, variables));
+            if (scalar) {
+                verdicts.insert(key, keep);
+                if (++misses > 256 && misses * 2 > qsizetype(i))
+                    remember = false;
+            }
+        }
+        if (!keep)
             continue;
         if (kept != i)
             list[kept] = std::move(list[i]);

@@ -4,6 +4,8 @@
 #include "datasources/transform/filter.h"
 #include "datasources/transform/sort.h"
 
+#include <functional>
+
 namespace vyn::test {
 namespace {
 
@@ -153,6 +155,35 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"FailingExpressionDropsTheRow", "<FILTER filter='{data.qty} &gt;'/>", {}},
         FilterCase{"NotABoolean", "<FILTER filter='{data.name}'/>", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransformTest, FilterVerdictsHoldForRepeatedAndUniqueValues) {
+    // Repeated values reuse verdicts; values seen once each (w) make the filter stop remembering.
+    struct Case {
+        const char* filter;
+        std::function<bool(int)> keeps;
+    };
+    const Case cases[] = {
+        {"{data.v} == 1", [](int i) { return i % 3 == 1; }},
+        {"{data.v} == 1 &amp;&amp; {data.w} &gt; 500", [](int i) { return i % 3 == 1 && i > 500; }},
+        {"{data.w} &gt;= 900 || {data.t} == 'b'", [](int i) { return i >= 900 || i % 2 == 1; }},
+        {"mod({data.w}, 3) == 2", [](int i) { return i % 3 == 2; }},
+    };
+    for (const Case& c : cases) {
+        TestSource* src = source(QStringLiteral("<FILTER filter=\"%1\"/>").arg(QString::fromUtf8(c.filter)));
+        ASSERT_TRUE(src);
+        Data data;
+        QStringList expected;
+        for (int i = 0; i < 1000; ++i) {
+            data.add(Value::map(
+                {{QStringLiteral("v"), Value(i % 3)},
+                 {QStringLiteral("w"), Value(i)},
+                 {QStringLiteral("t"), Value(i % 2 ? QStringLiteral("b") : QStringLiteral("a"))}}));
+            if (c.keeps(i))
+                expected << QString::number(i);
+        }
+        EXPECT_EQ(column(run(src, data), QStringLiteral("w")), expected) << c.filter;
+    }
+}
 
 TEST_F(TransformTest, FilterSavesACopyOfTheRowsItIsGiven) {
     TestSource* src = source(QStringLiteral("<FILTER id='f'/>"));
