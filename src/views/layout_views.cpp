@@ -26,6 +26,7 @@
 namespace vyn {
 
 void registerLayoutViews() {
+    registerBusyElement();
     ViewFactory::registerView<BoxModel, BoxView>();
     ViewFactory::registerView<RowModel, BoxView>();
     ViewFactory::registerView<ColumnModel, BoxView>();
