@@ -299,6 +299,8 @@ TEST_F(HttpModelTest, AUrlWaitsForItsBindingsThenFollowsThem) {
         page(QStringLiteral(R"x(<GET id="g" url="find?q={v}" autoexecute="true"/><VAR id="v" value="a"/>)x"));
     auto* get = sourceOf<HttpModel>(p, QStringLiteral("g"));
     ASSERT_TRUE(get);
+    test::RecordingListener listener;
+    get->registerDataListener(&listener);
     settle();
     EXPECT_EQ(server.requests().size(), 0) << "not initialised yet";
 
@@ -309,7 +311,8 @@ TEST_F(HttpModelTest, AUrlWaitsForItsBindingsThenFollowsThem) {
     p->scope()->setObservable(QStringLiteral("v"), Value(QStringLiteral("b")));
     ASSERT_TRUE(server.waitForRequests(2));
     EXPECT_EQ(server.requests().last().query().queryItemValue(QStringLiteral("q")), QStringLiteral("b"));
-    ASSERT_TRUE(HttpServer::waitUntil([&] { return !get->busy(); }));
+    // Both answers are in before the test ends: none may arrive after the clock is gone.
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return listener.deliveries.size() == 2; }));
 
     auto* waiting = http(QStringLiteral(R"x(<GET id="w" url="find?q={missing.value}"/>)x"));
     EXPECT_FALSE(run(waiting->start()));
