@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/app_form_widget.h"
 #include "widgets/widget/model_listener.h"
 
 #include <QPointer>
@@ -14,7 +15,6 @@ class QSvgRenderer;
 namespace vyn {
 
 class ApplicationModel;
-class AppFormWidget;
 
 /// The launcher: a tile per connected application (a tap launches it, a long press offers to remove
 /// it), the "Add App" button that opens the connect dialog, the version at the bottom left, and a busy

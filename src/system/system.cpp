@@ -46,6 +46,37 @@ SystemGlobals& globals() {
     return g;
 }
 
+/// Waits until the monitor's first report or `ms` on the injected clock, whichever comes first.
+struct FirstReport {
+    Connectivity* monitor;
+    qint64 ms = 0;
+    std::unique_ptr<TimerHandle> timer;
+    QMetaObject::Connection connection;
+    std::coroutine_handle<> handle;
+    bool done = false;
+
+    bool await_ready() const noexcept { return ms <= 0; }
+    void await_suspend(std::coroutine_handle<> h) {
+        handle = h;
+        connection = QObject::connect(
+            monitor, &Connectivity::connectedChanged, monitor, [this](bool) { finish(); },
+            Qt::QueuedConnection);
+        timer = Clock::instance().singleShot(ms, [this] { finish(); });
+    }
+    void finish() {
+        if (done)
+            return;
+        done = true;
+        QObject::disconnect(connection);
+        // Resumed from the event loop, so neither the timer nor the signal is inside its own call
+        // when the waiting sequence drops them.
+        const std::coroutine_handle<> h = handle;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
 QDateTime localNow() {
     return QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMillis(), Qt::LocalTime);
 }
@@ -269,8 +300,9 @@ QCoro::Task<> System::initConnectivity() {
             setValue("connected", Value(connected));
         });
     PostMaster::instance().setConnectivity(m_connectivity.get());
-    // A first report can arrive before the sequence goes on.
-    co_await ClockDelay{m_startup.connectivityPauseMs};
+    // The pause lets a first report arrive before the sequence goes on; once it has arrived there is
+    // nothing left to wait for.
+    co_await FirstReport{m_connectivity.get(), m_startup.connectivityPauseMs};
     if (alive.expired() || !*alive.lock())
         co_return;
 }

@@ -105,12 +105,10 @@ protected:
 TEST_F(SystemTest, StartUpRunsTheTenStepsInOrderAndOnlyThenCompletes) {
     System& system = System::instance();
     EXPECT_FALSE(system.isInitialized());
-    // The one-second pause after the connectivity monitor holds the rest back.
-    QCoreApplication::processEvents();
+    // The pause after the connectivity monitor holds the rest back until its first report.
     EXPECT_EQ(system.startupSteps(), (QStringList{"banner", "platform", "bindings", "database"}));
-    clock.advance(999);
-    EXPECT_FALSE(system.isInitialized());
-    clock.advance(1);
+    for (int i = 0; i < 5 && !system.isInitialized(); ++i)
+        QCoreApplication::processEvents();
     EXPECT_TRUE(system.isInitialized());
     EXPECT_EQ(system.startupSteps(),
               (QStringList{"banner", "platform", "bindings", "database", "connectivity", "folders", "route",
