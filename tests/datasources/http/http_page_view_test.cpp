@@ -88,5 +88,25 @@ TEST_F(HttpPageViewTest, ATextBoundToAGetShowsTheFirstRowsName) {
     EXPECT_GT(ink(), 20);
 }
 
+TEST_F(HttpPageViewTest, AnAutoExecutingGetFillsTheTextWhenThePageInitialises) {
+    server.script(QStringLiteral("/app/items.json"), test::HttpResponse::json(R"([{"name":"Widget C"}])"));
+    const auto p = page(
+        QStringLiteral(R"x(<GET id="g" url="items.json" autoexecute="true"/><TEXT value="{g.data.name}"/>)x"),
+        {QStringLiteral("g.data")});
+    m_window = std::make_unique<ViewWindow>();
+    m_window->resize(QSize(300, 80));
+    auto* view = dynamic_cast<TextView*>(ViewFactory::create(p->children().front(), m_window.get()));
+    ASSERT_TRUE(view);
+    m_window->setRootView(view);
+    p->initialize();
+    ASSERT_TRUE(test::HttpServer::waitUntil([&] {
+        frame();
+        return view->visibleText() == QLatin1String("Widget C");
+    }));
+    EXPECT_GT(ink(), 20);
+    auto* get = sourceOf<HttpModel>(p, QStringLiteral("g"));
+    ASSERT_TRUE(test::HttpServer::waitUntil([&] { return !get->busy(); }));
+}
+
 } // namespace
 } // namespace vyn
