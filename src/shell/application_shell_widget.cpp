@@ -168,6 +168,8 @@ QCoro::Task<> ApplicationShell::waitForSystem() {
 
 void ApplicationShell::mount() {
     System& system = System::instance();
+    // THEME exists once start-up has made the bindings: every application files it from now on.
+    ApplicationModel::setSharedScopes(system.scope(), system.theme() ? system.theme()->scope() : nullptr);
     m_theme = std::make_unique<ThemeNotifier>(
         MyTheme::deriveTheme(system.theme() ? system.theme()->colorscheme() : std::nullopt, system.theme()));
     m_theme->addListener([this] { applyTheme(); });

@@ -225,7 +225,7 @@ void System::printBanner() {
     PlatformServices::deviceInfo().setPointerListener([this, alive] {
         if (alive.expired() || !*alive.lock())
             return;
-        if (auto mouse = scope()->observable(Binding::toKey(id(), QStringLiteral("mouse"))))
+        if (auto mouse = scope()->observable(Binding::toKey(QStringLiteral("mouse"))))
             mouse->set(Value(true));
         PlatformServices::deviceInfo().setPointerListener({});
     });
@@ -234,7 +234,7 @@ void System::printBanner() {
 void System::initBindables() {
     m_rootPath = Platform::path();
     const std::shared_ptr<Scope> own = scope();
-    const auto key = [this](const char* name) { return Binding::toKey(id(), QLatin1String(name)); };
+    const auto key = [](const char* name) { return Binding::toKey(QLatin1String(name)); };
     const Observable::Options plain{own, {}, {}, {}};
     const auto withGetter = [own](Observable::Getter getter) {
         return Observable::Options{own, {}, getter, {}};
@@ -333,7 +333,7 @@ Value System::value(const char* name) const {
     const std::shared_ptr<Scope> own = scope();
     if (!own)
         return {};
-    const Observable::Ptr o = own->observable(Binding::toKey(id(), QLatin1String(name)));
+    const Observable::Ptr o = own->observable(Binding::toKey(QLatin1String(name)));
     return o ? o->get() : Value();
 }
 
@@ -341,7 +341,7 @@ void System::setValue(const char* name, const Value& value) {
     const std::shared_ptr<Scope> own = scope();
     if (!own)
         return;
-    if (const Observable::Ptr o = own->observable(Binding::toKey(id(), QLatin1String(name))))
+    if (const Observable::Ptr o = own->observable(Binding::toKey(QLatin1String(name))))
         o->set(value);
 }
 

@@ -176,6 +176,8 @@ TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
     ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(demo) != nullptr; }));
     QTest::mouseClick(shell->launcher()->tileFor(demo), Qt::LeftButton);
     ASSERT_TRUE(waitFor([this] { return hasText(QStringLiteral("Welcome to the VYN demo application.")); }));
+    // SYSTEM values reach the application's pages.
+    EXPECT_TRUE(hasText(QStringLiteral("VYN 2.0.0 on desktop")));
 
     // A script page without its text still opens a page (the parsing-error one) over the current one.
     System::instance().broadcastEvent(std::make_shared<Event>(EventTypes::openjstemplate));

@@ -87,7 +87,7 @@ protected:
     }
 
     Value binding(const QString& name) {
-        const auto o = System::instance().scope()->observable(Binding::toKey(QStringLiteral("SYSTEM"), name));
+        const auto o = System::instance().scope()->observable(Binding::toKey(name));
         return o ? o->get() : Value(QStringLiteral("<missing>"));
     }
 
