@@ -4,6 +4,7 @@
 #include "views/render_view_host.h"
 #include "widgets/widget/widget_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -72,6 +73,11 @@ public:
                 child->hide();
             }
         }
+        // Whether a shadow below may reach outside this view, which its parent then paints.
+        view.m_shadowsBelow =
+            std::any_of(view.m_paintOrder.begin(), view.m_paintOrder.end(), [](const WidgetView* child) {
+                return child->m_shadowsBelow || child->shadowBounds().has_value();
+            });
     }
 
 private:

@@ -417,3 +417,20 @@ TEST_F(BoxViewTest, TheBlurColourFrostsWhatLiesBehindTheBox) {
 
 } // namespace
 } // namespace vyn::test
+
+namespace vyn::test {
+namespace {
+
+TEST_F(BoxViewTest, AShadowReachesPastTheRowThatHoldsItsBox) {
+    ASSERT_TRUE(
+        show(QStringLiteral(R"(<BOX><ROW id="row"><CARD width="40" height="40" color="#FFFFFF" elevation="4"/>
+        </ROW></BOX>)")));
+    EXPECT_EQ(rectOf(QStringLiteral("row")).height(), 40);
+    const QImage image = shot();
+    // Below the row, where the row's own widget ends.
+    EXPECT_GT(image.pixelColor(20, 46).alpha(), 10);
+    EXPECT_EQ(image.pixelColor(20, 90).alpha(), 0);
+}
+
+} // namespace
+} // namespace vyn::test

@@ -412,6 +412,18 @@ std::optional<QRectF> BoxView::decorationRect() const {
     return rectInView(*this, m_backgroundNode);
 }
 
+std::optional<QRect> BoxView::shadowBounds() const {
+    if (!m_decoration.shadow)
+        return std::nullopt;
+    const auto rect = decorationRect();
+    if (!rect)
+        return std::nullopt;
+    const BoxShadow& shadow = *m_decoration.shadow;
+    // As far as the blur of the spread and offset outline reaches.
+    const double reach = shadow.spreadRadius + std::ceil((shadow.blurRadius * 0.57735 + 0.5) * 3) + 1;
+    return rect->translated(shadow.offset).adjusted(-reach, -reach, reach, reach).toAlignedRect();
+}
+
 void BoxView::paintShadow(QPainter& painter, const QPoint& origin) {
     if (!m_decoration.shadow)
         return;

@@ -93,6 +93,7 @@ public:
     std::optional<QRectF> decorationRect() const;
 
     void paintShadow(QPainter& painter, const QPoint& origin) override;
+    std::optional<QRect> shadowBounds() const override;
     /// The rounded outline of the decoration, when the corners are rounded.
     std::optional<QPainterPath> childClip() const override;
 

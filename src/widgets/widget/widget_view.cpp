@@ -137,8 +137,36 @@ void WidgetView::paintShadow(QPainter&, const QPoint&) {}
 
 void WidgetView::paintChildShadows(QPainter& painter) {
     for (WidgetView* child : m_paintOrder) {
-        if (!child->isHidden()) {
-            child->paintShadow(painter, child->pos());
+        if (child->isHidden()) {
+            continue;
+        }
+        child->paintShadow(painter, child->pos());
+        // A shadow further below that reaches past its own parent is clipped there; what lies outside
+        // this child is painted here.
+        if (child->m_shadowsBelow) {
+            paintOverflowingShadows(painter, *child, child->pos(), child->geometry());
+        }
+    }
+}
+
+void WidgetView::paintOverflowingShadows(QPainter& painter, const WidgetView& view, const QPoint& origin,
+                                         const QRect& covered) {
+    for (WidgetView* below : view.m_paintOrder) {
+        if (below->isHidden()) {
+            continue;
+        }
+        const QPoint at = origin + below->pos();
+        if (const auto bounds = below->shadowBounds()) {
+            const QRect cast = bounds->translated(at);
+            if (!covered.contains(cast)) {
+                painter.save();
+                painter.setClipRegion(QRegion(cast).subtracted(QRegion(covered)));
+                below->paintShadow(painter, at);
+                painter.restore();
+            }
+        }
+        if (below->m_shadowsBelow) {
+            paintOverflowingShadows(painter, *below, at, covered);
         }
     }
 }

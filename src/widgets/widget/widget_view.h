@@ -77,6 +77,8 @@ public:
     /// Paints what this view casts on its parent (a shadow) with this widget's top-left at `origin` of
     /// the parent's painter; nothing by default. The parent calls it before its children paint.
     virtual void paintShadow(QPainter& painter, const QPoint& origin);
+    /// Where the shadow painted by `paintShadow` lies, in this widget's coordinates (none without one).
+    virtual std::optional<QRect> shadowBounds() const { return std::nullopt; }
     /// The outline, in this widget's coordinates, that the widgets of the child views are cut to (a box
     /// with rounded corners); none lets them show wherever they lie within this widget.
     virtual std::optional<QPainterPath> childClip() const { return std::nullopt; }
@@ -104,8 +106,9 @@ protected:
     virtual void layoutCompleted() {}
     /// Hands the incoming constraints to the model and asks for `layoutCompleted` after the frame.
     void onLayout(const BoxConstraints& constraints);
-    /// Paints the shadows of the child views, in paint order; views that paint call it after their own
-    /// background.
+    /// Paints the shadows of the child views, in paint order, and the parts of the shadows further
+    /// below that reach outside the child view that holds them; views that paint call it after their
+    /// own background.
     void paintChildShadows(QPainter& painter);
     void paintEvent(QPaintEvent* event) override;
 
@@ -125,6 +128,10 @@ private:
     friend class GeometryPass;
 
     void runBuilder(RenderLayoutBuilder& self, const BoxConstraints& constraints);
+    /// Paints the shadows below `view` (whose origin is `origin` in this widget) that reach outside
+    /// `covered`, the child of this view that holds them.
+    void paintOverflowingShadows(QPainter& painter, const WidgetView& view, const QPoint& origin,
+                                 const QRect& covered);
     void hostGone(RenderViewHost* host);
     void listen(bool on);
 
@@ -140,6 +147,7 @@ private:
     std::unordered_set<const WidgetModel*> m_used;
     // Filled by the frame's geometry pass.
     std::vector<WidgetView*> m_paintOrder;
+    bool m_shadowsBelow = false;
     qint64 m_seenFrame = -1;
 };
 
