@@ -110,14 +110,7 @@ ApplicationShell::ApplicationShell(Options options, QWidget* parent)
 
     System::Startup startup = m_options.startup;
     if (!startup.logSource) {
-        startup.logSource = [](System& system) -> WidgetModel::Ptr {
-            static const auto document = [] {
-                auto doc = std::make_shared<pugi::xml_document>();
-                doc->load_string("<LOG id=\"LOG\"/>");
-                return doc;
-            }();
-            return LogModel::fromXml(&system, XmlElement::rootOf(document));
-        };
+        startup.logSource = [](System& system) { return LogModel::create(&system, QStringLiteral("LOG")); };
     }
     System::setStartup(startup);
 
