@@ -38,7 +38,11 @@ void GuiClipboard::setText(const QString& text) {
 }
 
 DesktopDeviceInfo::DesktopDeviceInfo(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    // Read before the program sets its own palette from its theme, which would otherwise answer here.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        m_dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
 
 DesktopDeviceInfo::~DesktopDeviceInfo() {
     setPointerListener({});
@@ -61,8 +65,8 @@ Orientation DesktopDeviceInfo::orientation() const {
 }
 
 bool DesktopDeviceInfo::prefersDark() const {
-    // The palette follows the desktop's appearance; a dark window background means a dark desktop.
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    // The desktop's palette follows its appearance; a dark window background means a dark desktop.
+    return m_dark;
 }
 
 bool DesktopDeviceInfo::hasMouse() const {

@@ -45,6 +45,7 @@ protected:
 
 private:
     std::function<void()> m_listener;
+    bool m_dark = false;
     bool m_filtering = false;
     bool m_sawMouse = false;
 };

@@ -206,8 +206,14 @@ void ApplicationShell::mount() {
 void ApplicationShell::applyTheme() {
     if (!m_theme)
         return;
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         app->setPalette(m_theme->theme().palette());
+        if (const auto family = m_theme->theme().textFont) {
+            QFont font = QApplication::font();
+            font.setFamily(*family);
+            QApplication::setFont(font);
+        }
+    }
     m_theme->mapSystemThemeBindables();
     update();
 }
