@@ -84,6 +84,9 @@ private:
     /// Cuts the widgets of `children` that reach outside `view`'s child clip to it, and lets the others
     /// show whole again.
     static void cutToClip(WidgetView& view, const std::vector<WidgetView*>& children) {
+        if (children.empty()) {
+            return;
+        }
         const std::optional<QPainterPath> clip = view.childClip();
         for (WidgetView* child : children) {
             const QRect rect = child->geometry();

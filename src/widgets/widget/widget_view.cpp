@@ -17,10 +17,16 @@
 namespace vyn {
 
 namespace {
-/// Every view; those whose models track their visibility get reports.
+/// The views whose models track their visibility (decided when a model is read, before its view is
+/// made).
 std::vector<WidgetView*>& trackedViews() {
     static std::vector<WidgetView*> views;
     return views;
+}
+
+bool tracksVisibility(const WidgetModel* model) {
+    const auto* viewable = dynamic_cast<const ViewableWidgetModel*>(model);
+    return viewable && viewable->tracksVisibility();
 }
 } // namespace
 
@@ -38,7 +44,9 @@ WidgetView::WidgetView(std::shared_ptr<WidgetModel> model, QWidget* parent)
     if (m_model) {
         m_model->initialize();
     }
-    trackedViews().push_back(this);
+    if (tracksVisibility(m_model.get())) {
+        trackedViews().push_back(this);
+    }
 }
 
 WidgetView::~WidgetView() {
@@ -76,6 +84,10 @@ void WidgetView::setModel(std::shared_ptr<WidgetModel> model) {
     listen(false);
     m_model = std::move(model);
     listen(true);
+    std::erase(trackedViews(), this);
+    if (tracksVisibility(m_model.get())) {
+        trackedViews().push_back(this);
+    }
     markNeedsBuild();
 }
 
