@@ -1,5 +1,7 @@
+#include "janitor/janitor.h"
 #include "launcher/store.h"
 #include "platform/platform.h"
+#include "postmaster/post_master.h"
 #include "shell/application_shell_widget.h"
 #include "system/system.h"
 
@@ -61,14 +63,22 @@ int main(int argc, char* argv[]) {
         option, environment, programFolder, programInfo.isDir() && programInfo.isWritable(),
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
 
-    ApplicationShell shell;
-    shell.resize(1024, 768);
-    shell.show();
-    const QStringList addresses = parser.positionalArguments();
-    if (!addresses.isEmpty()) {
-        const QString address = addresses.first();
-        shell.whenMounted([&shell, address] { openAddress(&shell, address); });
+    int code = 0;
+    {
+        ApplicationShell shell;
+        shell.resize(1024, 768);
+        shell.show();
+        const QStringList addresses = parser.positionalArguments();
+        if (!addresses.isEmpty()) {
+            const QString address = addresses.first();
+            shell.whenMounted([&shell, address] { openAddress(&shell, address); });
+        }
+        code = app.exec();
     }
-    const int code = app.exec();
+    // The models go while the application object that their timers and monitors use still exists.
+    Store::release();
+    System::destroy();
+    PostMaster::instance().stop();
+    Janitor::instance().stop();
     return code;
 }
