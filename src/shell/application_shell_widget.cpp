@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "platform/platform_services.h"
 #include "postmaster/post_master.h"
+#include "shell/error_view_widget.h"
 #include "shell/snack_bar_widget.h"
 #include "sound/sound_player_view.h"
 #include "splash/splash_widget.h"
@@ -107,6 +108,7 @@ ApplicationShell::ApplicationShell(Options options, QWidget* parent)
     m_sourceServices = std::make_unique<ShellSourceServices>();
     DataSourceServices::setInstance(m_sourceServices.get());
     registerEverything();
+    ErrorViewWidget::install();
 
     System::Startup startup = m_options.startup;
     if (!startup.logSource) {
@@ -135,6 +137,7 @@ ApplicationShell::~ApplicationShell() {
     m_stack = nullptr;
     NavigationManager::instance().reset();
     PageStackWidget::setStoreViewBuilder({});
+    ViewFactory::setFailureBuilder({});
     if (ApplicationModel::current())
         ApplicationModel::launchApplication(nullptr, nullptr, false);
     DataSourceServices::setInstance(nullptr);

@@ -25,6 +25,15 @@ bool ViewFactory::hasView(const std::type_info& modelType) {
     return builders().count(std::type_index(modelType)) > 0;
 }
 
+namespace {
+
+ViewFactory::FailureBuilder& failureBuilder() {
+    static ViewFactory::FailureBuilder builder;
+    return builder;
+}
+
+} // namespace
+
 WidgetView* ViewFactory::create(const std::shared_ptr<WidgetModel>& model, QWidget* parent) {
     if (!model) {
         return nullptr;
@@ -36,9 +45,15 @@ WidgetView* ViewFactory::create(const std::shared_ptr<WidgetModel>& model, QWidg
     try {
         return it->second(model, parent);
     } catch (const std::exception& e) {
+        if (const FailureBuilder& failure = failureBuilder())
+            return failure(model, QString::fromUtf8(e.what()), parent);
         Log::exception(QString::fromUtf8(e.what()), QStringLiteral("View"));
         return nullptr;
     }
+}
+
+void ViewFactory::setFailureBuilder(FailureBuilder builder) {
+    failureBuilder() = std::move(builder);
 }
 
 } // namespace vyn

@@ -26,8 +26,15 @@ public:
                         });
     }
     static bool hasView(const std::type_info& modelType);
-    /// A new view of `model` under `parent`, or null when its class has no view.
+    /// A new view of `model` under `parent`, or null when its class has no view. A view whose building
+    /// fails is replaced by the failure builder's view when one is installed, else null.
     static WidgetView* create(const std::shared_ptr<WidgetModel>& model, QWidget* parent);
+
+    /// Makes the view shown in place of one that failed to build, from the failure's text.
+    using FailureBuilder = std::function<WidgetView*(const std::shared_ptr<WidgetModel>& model,
+                                                     const QString& error, QWidget* parent)>;
+    /// Installs `builder` (empty: a failed view is left out).
+    static void setFailureBuilder(FailureBuilder builder);
 };
 
 } // namespace vyn

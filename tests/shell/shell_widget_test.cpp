@@ -9,7 +9,11 @@
 #include "platform/platform.h"
 #include "platform/platform_fakes.h"
 #include "postmaster/post_master.h"
+#include "shell/error_view_widget.h"
 #include "splash/splash_widget.h"
+#include "phrase/phrases.h"
+#include "views/view_factory.h"
+#include "helper/log.h"
 #include "store/database.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
@@ -210,6 +214,40 @@ TEST(OpenParametersTest, TheAddressQueryWinsAndDataNeverStays) {
     EXPECT_EQ(parameters.value(QStringLiteral("a")), QStringLiteral("1"));
     EXPECT_FALSE(parameters.contains(QStringLiteral("data")));
     EXPECT_EQ(parameters.value(QStringLiteral("url")), QStringLiteral("page.xml?a=1"));
+}
+
+TEST(ErrorViewTest, AViewThatFailsToBuildIsReplacedByTheWarningAndLogged) {
+    struct Broken final : WidgetModel {
+        Broken()
+            : WidgetModel(nullptr, QStringLiteral("broken")) {}
+    };
+    struct Sink final : ILogSink {
+        QStringList entries;
+        void record(const QString& type, const QString& message, const QString& caller) override {
+            entries.append(type + QLatin1Char(' ') + caller + QLatin1Char(' ') + message);
+        }
+    };
+    auto sink = std::make_shared<Sink>();
+    const auto previous = Log::setSink(sink);
+    ViewFactory::registerBuilder(typeid(Broken),
+                                 [](const std::shared_ptr<WidgetModel>&, QWidget*) -> WidgetView* {
+                                     throw std::runtime_error("no paint today");
+                                 });
+    ErrorViewWidget::install();
+    QWidget parent;
+    auto model = std::make_shared<Broken>();
+    WidgetView* view = ViewFactory::create(model, &parent);
+    ViewFactory::setFailureBuilder({});
+    Log::setSink(previous);
+    ASSERT_NE(dynamic_cast<ErrorViewWidget*>(view), nullptr);
+    EXPECT_EQ(ErrorViewWidget::message(),
+              QStringLiteral("\u26A0\uFE0F\n") + Phrases::instance().somethingWentWrong());
+    EXPECT_EQ(sink->entries, QStringList{QStringLiteral("error main.ErrorView no paint today")});
+    QImage image(200, 100, QImage::Format_ARGB32);
+    view->resize(200, 100);
+    view->render(&image);
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white));
+    model->dispose();
 }
 
 TEST(SplashTest, PicturesTakeAThirdOfALandscapeWindowAndTwoThirdsOfAPortraitOne) {
