@@ -38,9 +38,8 @@ public:
                          std::max(0, y1 - y0));
         if (view.geometry() != rect) {
             // What a view casts on its parent (a shadow) reaches a little past its edges.
-            if (QWidget* parent = view.parentWidget(); parent && !view.isHidden()) {
-                parent->update(
-                    view.geometry().united(rect).adjusted(-kCastReach, -kCastReach, kCastReach, kCastReach));
+            if (!view.isHidden()) {
+                repaintCast(view, view.geometry().united(rect));
             }
             view.setGeometry(rect);
         }
@@ -49,7 +48,8 @@ public:
         }
         if (view.m_needsUpdate) {
             view.m_needsUpdate = false;
-            view.update();
+            // What it casts on the views around it (a shadow, or one it no longer has) changed with it.
+            repaintCast(view, rect);
         }
         view.m_seenFrame = m_frame;
         if (!m_stack.empty()) {
@@ -81,6 +81,20 @@ public:
     }
 
 private:
+    /// Repaints `area` (in the coordinates of `view`'s parent) and the reach of what a view casts around
+    /// it, wherever that falls in the window: shadows are painted by the views above the one that casts
+    /// them, not only by its parent.
+    static void repaintCast(WidgetView& view, const QRect& area) {
+        QWidget* parent = view.parentWidget();
+        if (!parent) {
+            view.update();
+            return;
+        }
+        QWidget* top = parent->window();
+        const QRect reach = area.adjusted(-kCastReach, -kCastReach, kCastReach, kCastReach);
+        top->update(QRect(parent->mapTo(top, reach.topLeft()), reach.size()));
+    }
+
     /// Cuts the widgets of `children` that reach outside `view`'s child clip to it, and lets the others
     /// show whole again.
     static void cutToClip(WidgetView& view, const std::vector<WidgetView*>& children) {
