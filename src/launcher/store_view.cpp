@@ -1,6 +1,7 @@
 #include "launcher/store_view.h"
 
 #include "launcher/app_form_widget.h"
+#include "helper/s.h"
 #include "launcher/store.h"
 #include "phrase/phrases.h"
 #include "platform/platform_services.h"
@@ -38,6 +39,10 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedSize(kTile, kTile);
         setToolTip(app->url());
+        // The application's own icon when its configuration names one, else the program's logo.
+        if (const auto icon = app->icon())
+            if (const std::optional<DataUri> data = DataUri::parse(*icon))
+                m_icon = QImage::fromData(data->contentAsBytes());
         m_press.setSingleShot(true);
         m_press.setInterval(kLongPressMs);
         QObject::connect(&m_press, &QTimer::timeout, this, [this] {
@@ -73,7 +78,9 @@ protected:
         p.setPen(QPen(ViewTheme::color(QStringLiteral("outline")), 1));
         p.drawPath(card);
         const QRectF icon(width() / 2.0 - 28, 18, 56, 56);
-        if (m_logo && m_logo->isValid())
+        if (!m_icon.isNull())
+            p.drawImage(icon, m_icon);
+        else if (m_logo && m_logo->isValid())
             m_logo->render(&p, icon);
         p.setPen(ViewTheme::color(QStringLiteral("onsurface")));
         QFont font = p.font();
@@ -86,6 +93,7 @@ protected:
 private:
     ApplicationModel::Ptr m_app;
     QSvgRenderer* m_logo;
+    QImage m_icon;
     QTimer m_press;
     bool m_longPressed = false;
 };
@@ -234,12 +242,13 @@ void StoreView::paintEvent(QPaintEvent*) {
     gradient.setColorAt(0.4, ViewTheme::color(QStringLiteral("surfacevariant")));
     gradient.setColorAt(1.0, ViewTheme::color(QStringLiteral("surface")));
     p.fillRect(rect(), gradient);
-    if (m_logo && m_logo->isValid()) {
+    static const QImage background(QStringLiteral(":/assets/images/vyn-logo.png"));
+    if (!background.isNull()) {
         const double side = std::min(width(), height()) * 0.6;
         QRectF logo(0, 0, side, side);
         logo.moveCenter(QRectF(rect()).center());
         p.setOpacity(0.03);
-        m_logo->render(&p, logo);
+        p.drawImage(logo, background);
     }
 }
 
