@@ -28,6 +28,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -166,6 +167,14 @@ TEST_F(ShellTest, TheLauncherOffersTheDemoAndAsksBeforeClosing) {
     ASSERT_TRUE(
         waitFor([this] { return shell->launcher()->tileFor(QStringLiteral("file://applications/demo")); }));
     EXPECT_EQ(System::instance().screenWidth(), 1000);
+    shell->resize(800, 600);
+    EXPECT_EQ(System::instance().screenHeight(), 600);
+    // Toasts show as a snack bar once the shell is up.
+    System::toast(QStringLiteral("Saved to /tmp/a.csv"), 2);
+    auto* snack = shell->findChild<QLabel*>(QStringLiteral("snackBarText"));
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->text(), QStringLiteral("Saved to /tmp/a.csv"));
+    EXPECT_TRUE(snack->isVisible());
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     auto* yes = shell->launcher()->findChild<QPushButton*>(QStringLiteral("quitYes"));
     ASSERT_NE(yes, nullptr);
