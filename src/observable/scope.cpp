@@ -10,6 +10,16 @@
 
 namespace vyn {
 
+namespace {
+
+/// The first part of a key, up to its first dot (the whole key when it has none).
+QString ownerOf(const QString& key) {
+    const qsizetype dot = key.indexOf(QLatin1Char('.'));
+    return dot < 0 ? key : key.left(dot);
+}
+
+} // namespace
+
 IScopedModel::~IScopedModel() {
     for (const auto& w : m_registeredIn)
         if (auto scope = w.lock())
@@ -62,7 +72,7 @@ bool Scope::registerObservable(const Observable::Ptr& observable) {
             old->clearListeners();
         }
         m_observables.insert(key, observable);
-        m_keysByOwner[key.section(QLatin1Char('.'), 0, 0)].insert(key);
+        m_keysByOwner[ownerOf(key)].insert(key);
     }
     bind(observable);
     if (ScopeManager* manager = ApplicationContext::scopeManager())
@@ -162,7 +172,20 @@ void Scope::setObservable(const QString& bindingText, const Value& value) {
 void Scope::registerModel(IScopedModel* model) {
     if (!model)
         return;
-    m_models.insert(model->id(), model);
+    const QString id = model->id();
+    IScopedModel*& slot = m_models[id];
+    if (slot && slot != model) {
+        const auto previous = m_modelIds.find(slot);
+        if (previous != m_modelIds.end()) {
+            previous->removeAll(id);
+            if (previous->isEmpty())
+                m_modelIds.erase(previous);
+        }
+    }
+    slot = model;
+    QStringList& ids = m_modelIds[model];
+    if (!ids.contains(id))
+        ids.append(id);
     model->m_registeredIn.push_back(weak_from_this());
 }
 
@@ -172,7 +195,7 @@ void Scope::unregisterModel(IScopedModel* model) {
     forgetModel(model);
     const QString prefix = model->id().toLower() + QLatin1Char('.');
     // Keys are filed by their first part, so a page of many models does not scan every key per model.
-    const auto owner = m_keysByOwner.find(prefix.section(QLatin1Char('.'), 0, 0));
+    const auto owner = m_keysByOwner.find(ownerOf(prefix));
     if (owner == m_keysByOwner.end())
         return;
     for (auto key = owner->begin(); key != owner->end();) {
@@ -189,11 +212,11 @@ void Scope::unregisterModel(IScopedModel* model) {
 }
 
 void Scope::forgetModel(const IScopedModel* model) {
-    for (auto it = m_models.begin(); it != m_models.end();) {
-        if (it.value() == model)
-            it = m_models.erase(it);
-        else
-            ++it;
+    const QStringList ids = m_modelIds.take(model);
+    for (const QString& id : ids) {
+        const auto it = m_models.find(id);
+        if (it != m_models.end() && it.value() == model)
+            m_models.erase(it);
     }
 }
 
@@ -282,6 +305,7 @@ void Scope::disposeContents() {
         entry.second->dispose();
     m_datasources.clear();
     m_models.clear();
+    m_modelIds.clear();
     const auto observables = m_observables;
     for (const Observable::Ptr& o : observables)
         o->dispose();

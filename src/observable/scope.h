@@ -93,6 +93,9 @@ private:
     WeakList<Scope> m_children;
     std::vector<std::pair<QString, IDataSource*>> m_datasources;
     QHash<QString, IScopedModel*> m_models;
+    // Model -> the ids it is filed under in m_models, so forgetting a model of a large page does not
+    // walk every model of the scope.
+    QHash<const IScopedModel*, QStringList> m_modelIds;
     std::vector<std::pair<QString, std::shared_ptr<IScopeFile>>> m_files;
     QHash<QString, Observable::Ptr> m_observables;
     // First part of a key (the owner id up to its first dot) -> the keys that begin with it.

@@ -321,6 +321,29 @@ TEST_F(ScopeTest, FindsModelsAndDataSourcesUpTheChain) {
     EXPECT_FALSE(page->getDataSource(QStringLiteral("gone")));
 }
 
+TEST_F(ScopeTest, AModelFiledOverByAnotherOfTheSameIdLeavesTheNewerOneFiled) {
+    auto page = Scope::create(QStringLiteral("page"));
+    FakeModel newer(QStringLiteral("m"));
+    {
+        FakeModel older(QStringLiteral("m"));
+        page->registerModel(&older);
+        page->registerModel(&older);
+        page->registerModel(&newer);
+        EXPECT_EQ(page->model(QStringLiteral("m")), &newer);
+        page->unregisterModel(&older);
+        EXPECT_EQ(page->model(QStringLiteral("m")), &newer) << "the older model no longer holds the id";
+    }
+    EXPECT_EQ(page->model(QStringLiteral("m")), &newer) << "nor does its destruction take the id away";
+
+    FakeModel other(QStringLiteral("o"));
+    page->registerModel(&other);
+    page->unregisterModel(&newer);
+    EXPECT_FALSE(page->model(QStringLiteral("m")));
+    EXPECT_EQ(page->model(QStringLiteral("o")), &other);
+    page->registerModel(&newer);
+    EXPECT_EQ(page->model(QStringLiteral("m")), &newer) << "a model may be filed again";
+}
+
 class FakeFile final : public IScopeFile {
 public:
     FakeFile(QString reference, QString loaded)
