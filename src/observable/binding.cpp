@@ -50,8 +50,25 @@ QString replaceMatches(const QString& text, const QRegularExpression& pattern, c
 QString Binding::toKey(const QString& source, const QString& property) {
     if (source.isNull())
         return {};
-    const QString p = property.isNull() ? QStringLiteral("value") : property;
-    return (source + QLatin1Char('.') + p).toLower();
+    const QStringView p = property.isNull() ? QStringView(u"value") : QStringView(property);
+    // Every model builds a key per attribute: lower ASCII in place and leave other texts to the
+    // Unicode tables.
+    QString key(source.size() + 1 + p.size(), Qt::Uninitialized);
+    QChar* out = key.data();
+    bool ascii = true;
+    const auto copy = [&](QStringView part) {
+        for (const QChar c : part) {
+            const char16_t u = c.unicode();
+            ascii = ascii && u < 0x80;
+            *out++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
+        }
+    };
+    copy(source);
+    *out++ = QLatin1Char('.');
+    copy(p);
+    if (!ascii)
+        return (source + QLatin1Char('.') + p.toString()).toLower();
+    return key;
 }
 
 std::optional<Binding> Binding::fromString(const QString& text) {
@@ -122,7 +139,8 @@ QString Binding::name() const {
 
 QStringList Binding::getBindingStrings(const QString& text) {
     QStringList result;
-    if (text.isEmpty())
+    // Most attribute texts hold no brace, and the pattern needs one.
+    if (!text.contains(QLatin1Char('{')))
         return result;
     auto it = bindingPattern().globalMatch(text);
     while (it.hasNext())
@@ -152,7 +170,7 @@ QStringList Binding::getBindingKeys(const QString& text) {
 }
 
 bool Binding::hasBindings(const QString& text) {
-    return !text.isEmpty() && bindingPattern().match(text).hasMatch();
+    return text.contains(QLatin1Char('{')) && bindingPattern().match(text).hasMatch();
 }
 
 QString Binding::applyMap(const QString& text, const ValueMap& map, bool caseSensitive) {

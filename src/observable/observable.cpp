@@ -99,29 +99,56 @@ void Observable::set(const Value& value, bool notify) {
         notifyListeners();
 }
 
+Observable::ListenerEntry* Observable::ListenerSet::find(const Listener& listener) const {
+    if (indexed)
+        return index.value(identity(listener));
+    for (const auto& e : entries)
+        if (!e->removed && e->listener.sameAs(listener))
+            return e.get();
+    return nullptr;
+}
+
+void Observable::ListenerSet::add(std::shared_ptr<ListenerEntry> entry) {
+    constexpr qsizetype kScanned = 8;
+    ++live;
+    if (indexed) {
+        index.insert(identity(entry->listener), entry.get());
+    } else if (live > kScanned) {
+        for (const auto& e : entries)
+            if (!e->removed)
+                index.insert(identity(e->listener), e.get());
+        index.insert(identity(entry->listener), entry.get());
+        indexed = true;
+    }
+    entries.push_back(std::move(entry));
+}
+
+void Observable::ListenerSet::forget(ListenerEntry* entry) {
+    entry->removed = true;
+    if (indexed)
+        index.remove(identity(entry->listener));
+    --live;
+    ++removed;
+}
+
 void Observable::registerListener(const Listener& listener) {
     if (listener.isNull())
         return;
     if (!m_listeners)
         m_listeners = std::make_unique<ListenerSet>();
-    const auto id = identity(listener);
-    if (m_listeners->index.contains(id))
+    if (m_listeners->find(listener))
         return;
-    auto entry = std::make_shared<ListenerEntry>(ListenerEntry{listener, false});
-    m_listeners->index.insert(id, entry.get());
-    m_listeners->entries.push_back(std::move(entry));
+    m_listeners->add(std::make_shared<ListenerEntry>(ListenerEntry{listener, false}));
 }
 
 void Observable::removeListener(const Listener& listener) {
     if (!m_listeners)
         return;
-    const auto it = m_listeners->index.constFind(identity(listener));
-    if (it == m_listeners->index.constEnd())
+    ListenerEntry* entry = m_listeners->find(listener);
+    if (!entry)
         return;
-    (*it)->removed = true;
-    m_listeners->index.erase(it);
-    ++m_listeners->removed;
-    if (m_listeners->index.isEmpty()) {
+    m_listeners->forget(entry);
+    if (m_listeners->live == 0) {
         m_listeners.reset();
         return;
     }
@@ -133,7 +160,7 @@ void Observable::removeListener(const Listener& listener) {
 }
 
 bool Observable::hasListeners() const {
-    return m_listeners && !m_listeners->index.isEmpty();
+    return m_listeners && m_listeners->live > 0;
 }
 
 QList<Listener> Observable::listeners() const {
@@ -263,9 +290,11 @@ void Observable::dispose() {
 bool Observable::isEvalSignature(const QString& text) {
     if (text.isNull())
         return false;
-    const QString t = text.trimmed().toLower();
-    return (t.startsWith(QLatin1String("eval(")) && t.endsWith(QLatin1Char(')'))) ||
-           text.startsWith(QLatin1Char('='));
+    if (text.startsWith(QLatin1Char('=')))
+        return true;
+    // No other letter lowers to one of "eval", so a case-blind comparison answers as lowering would.
+    const QStringView t = QStringView(text).trimmed();
+    return t.startsWith(QLatin1String("eval("), Qt::CaseInsensitive) && t.endsWith(QLatin1Char(')'));
 }
 
 QString Observable::getEvalSignature(const QString& text) {

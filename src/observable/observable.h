@@ -154,8 +154,16 @@ private:
     };
     struct ListenerSet {
         std::vector<std::shared_ptr<ListenerEntry>> entries;
+        // Built once the list grows past a few listeners; most observables have one or two, which a
+        // scan finds faster than a hash is made.
         QHash<QPair<quintptr, quintptr>, ListenerEntry*> index;
+        bool indexed = false;
+        qsizetype live = 0;
         qsizetype removed = 0;
+
+        ListenerEntry* find(const Listener& listener) const;
+        void add(std::shared_ptr<ListenerEntry> entry);
+        void forget(ListenerEntry* entry);
     };
 
     void addSource(const Ptr& source);

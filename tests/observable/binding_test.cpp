@@ -69,6 +69,10 @@ TEST(Binding, KeysAreLowerCaseAndDefaultToValue) {
     EXPECT_EQ(Binding::toKey(QStringLiteral("Box1"), QStringLiteral("Width")), QStringLiteral("box1.width"));
     EXPECT_EQ(Binding::toKey(QStringLiteral("SYSTEM")), QStringLiteral("system.value"));
     EXPECT_TRUE(Binding::toKey(QString()).isNull());
+    EXPECT_EQ(Binding::toKey(QStringLiteral("ÄRGER_1"), QStringLiteral("Wert")),
+              QStringLiteral("ärger_1.wert"));
+    EXPECT_EQ(Binding::toKey(QStringLiteral("Box"), QStringLiteral("")), QStringLiteral("box."));
+    EXPECT_EQ(Binding::toKey(QStringLiteral("a-Z@[`{"), QStringLiteral("X")), QStringLiteral("a-z@[`{.x"));
 }
 
 TEST(Binding, FindsBindingsByThePattern) {

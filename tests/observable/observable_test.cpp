@@ -33,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EvalSignature,
                                            EvalCase{"Eval( f(x) )", true, " f(x) "},
                                            EvalCase{"eval()", true, {}}, EvalCase{"eval(1+2", false, {}},
                                            EvalCase{"a=b", false, {}}, EvalCase{"==", true, "="},
+                                           EvalCase{"\tevaL(x) ", true, "x"}, EvalCase{"eval(", false, {}},
                                            EvalCase{"", false, {}}, EvalCase{QString(), false, {}}));
 
 TEST_F(ScopeTest, SubstitutesBoundTextsAndFollowsChanges) {
@@ -207,6 +208,49 @@ TEST_F(ScopeTest, ListenersAreUniqueAndSafeToChangeWhileNotifying) {
     o->removeListener(first);
     o->removeListener(third);
     EXPECT_FALSE(o->hasListeners());
+}
+
+TEST_F(ScopeTest, ManyListenersStayUniqueAndInOrderAsTheListGrowsAndShrinks) {
+    auto o = StringObservable::create({}, QStringLiteral("a"));
+    QList<int> calls;
+    std::vector<int> owners(20);
+    const char tagA = 0, tagB = 0;
+    std::vector<Listener> all;
+    for (int i = 0; i < 20; ++i)
+        all.emplace_back(
+            &owners[size_t(i / 2)], [&calls, i](Observable&) { calls << i; }, i % 2 ? &tagB : &tagA);
+    const auto expectCalls = [&](const QList<int>& expected) {
+        calls.clear();
+        o->notifyListeners();
+        EXPECT_EQ(calls, expected);
+        EXPECT_EQ(o->listeners().size(), expected.size());
+    };
+    QList<int> expected;
+    for (int i = 0; i < 20; ++i) {
+        o->registerListener(all[size_t(i)]);
+        o->registerListener(all[size_t(i)]);
+        expected << i;
+        expectCalls(expected);
+    }
+    // The same owner and tag is the same listener, whatever its callback.
+    o->registerListener(Listener(
+        &owners[0], [&calls](Observable&) { calls << -1; }, &tagA));
+    expectCalls(expected);
+
+    for (int i = 0; i < 20; i += 2) {
+        o->removeListener(all[size_t(i)]);
+        expected.removeAll(i);
+        expectCalls(expected);
+    }
+    o->registerListener(all[0]);
+    expected << 0;
+    expectCalls(expected);
+    for (int i = 1; i < 20; i += 2)
+        o->removeListener(all[size_t(i)]);
+    expectCalls({0});
+    o->removeListener(all[0]);
+    EXPECT_FALSE(o->hasListeners());
+    expectCalls({});
 }
 
 TEST_F(ScopeTest, AListenerMayDropTheLastOwnerWhileNotified) {
