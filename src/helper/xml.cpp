@@ -51,7 +51,21 @@ bool isAscii(const QString& tag) {
 /// Whether `name` may be one of the spellings of `tag`: always for a tag that is not ASCII, else when
 /// the two are equal but for the case of their letters.
 bool mayMatch(const char* name, const QString& tag, bool ascii) {
-    return !ascii || QLatin1StringView(name).compare(tag, Qt::CaseInsensitive) == 0;
+    if (!ascii)
+        return true;
+    // Byte by byte in ASCII: a byte of a longer UTF-8 sequence never equals an ASCII letter in any case.
+    const char16_t* t = reinterpret_cast<const char16_t*>(tag.constData());
+    const char16_t* const end = t + tag.size();
+    for (; t != end; ++t, ++name) {
+        const auto n = uchar(*name);
+        if (n == 0)
+            return false;
+        const char16_t a = n >= 'A' && n <= 'Z' ? char16_t(n + 32) : char16_t(n);
+        const char16_t b = *t >= u'A' && *t <= u'Z' ? char16_t(*t + 32) : *t;
+        if (a != b)
+            return false;
+    }
+    return *name == 0;
 }
 
 /// Whether `node` has a child element that may be named `tag` in one of its spellings.
@@ -75,9 +89,39 @@ pugi::xml_node descendantNamed(const pugi::xml_node& node, const QByteArray& nam
         [&name](const pugi::xml_node& n) { return n.type() == pugi::node_element && name == n.name(); });
 }
 
+/// Whether `name`, already known to equal the ASCII `tag` but for case, is spelled as `fold` turns
+/// each letter of `tag`.
+template <class Fold> bool spelledAs(const char* name, const QString& tag, Fold fold) {
+    for (const QChar c : tag)
+        if (uchar(*name++) != fold(c.unicode()))
+            return false;
+    return true;
+}
+
 pugi::xml_attribute attributeNamed(const pugi::xml_node& node, const QString& tag) {
-    // Most lookups miss: spare the spellings when no attribute can be one of them.
     const bool ascii = isAscii(tag);
+    if (ascii) {
+        // One pass finds the first attribute of each spelling; lower case wins, then upper case, then
+        // the name as written.
+        const auto lowered = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : int(c); };
+        const auto raised = [](char16_t c) { return c >= u'a' && c <= u'z' ? c - 32 : int(c); };
+        const auto kept = [](char16_t c) { return int(c); };
+        pugi::xml_attribute upper;
+        pugi::xml_attribute written;
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            if (!mayMatch(name, tag, true))
+                continue;
+            if (spelledAs(name, tag, lowered))
+                return a;
+            if (!upper && spelledAs(name, tag, raised))
+                upper = a;
+            else if (!written && spelledAs(name, tag, kept))
+                written = a;
+        }
+        return upper ? upper : written;
+    }
+    // Most lookups miss: spare the spellings when no attribute can be one of them.
     bool candidate = false;
     for (pugi::xml_attribute a = node.first_attribute(); a && !candidate; a = a.next_attribute())
         candidate = mayMatch(a.name(), tag, ascii);

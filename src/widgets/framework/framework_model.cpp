@@ -203,6 +203,7 @@ void FrameworkModel::deserialize(const XmlElement& element) {
     setElement(element);
     // Before any child is built: their reading asks which of their values the template binds.
     m_bindingKeys = element.isNull() ? QStringList() : Binding::getBindingKeys(Xml::toText(element.node()));
+    m_bindingKeySet = QSet<QString>(m_bindingKeys.cbegin(), m_bindingKeys.cend());
     setIndex(-1);
 
     BoxModel::deserialize(element);

@@ -6,6 +6,7 @@
 #include "widgets/widget/model_listener.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -110,6 +111,7 @@ public:
 
     // IFrameworkModel.
     const QStringList& bindingKeys() const override { return m_bindingKeys; }
+    bool bindsKey(const QString& key) const override { return m_bindingKeySet.contains(key); }
     // IModelListener: the header and footer report here.
     void onModelChange(const QString& property, const Value& value) override;
     // IEventManager.
@@ -132,6 +134,7 @@ private:
     std::shared_ptr<FooterModel> m_footer;
     WidgetModel::Ptr m_drawers;
     QStringList m_bindingKeys;
+    QSet<QString> m_bindingKeySet;
     bool m_pageDisposed = false;
     std::shared_ptr<StringObservable> m_template;
     std::shared_ptr<StringObservable> m_key;

@@ -371,7 +371,7 @@ bool WidgetModel::isBound(const QString& key) const {
     if (S::isNullOrEmpty(Value(key)))
         return false;
     const auto* page = dynamic_cast<const IFrameworkModel*>(m_framework);
-    return page && page->bindingKeys().contains(key);
+    return page && page->bindsKey(key);
 }
 
 void WidgetModel::unfocus() {
