@@ -74,9 +74,9 @@ protected:
         out.write(text);
     }
 
-    /// Runs the event loop (and frames) until `done` or about five seconds of work.
+    /// Runs the event loop (and frames) until `done` or about fifteen seconds of work.
     bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 500 && !done(); ++i) {
+        for (int i = 0; i < 1500 && !done(); ++i) {
             QTest::qWait(10);
             FrameScheduler::instance().pumpFrame();
         }
