@@ -102,5 +102,52 @@ TEST_F(BoxTreeTest, SizeLimitsWrapAroundTheBox) {
     EXPECT_EQ(describe(rendererRef.size()), "300x120") << "an expanding box stops at its maximum height";
 }
 
+// A card-like column that shrinks to its content, holding a column, between two fixed children of an
+// expanding column. A fixed child is measured against the whole extent, so a content column that
+// expands takes all of it; one that does not, or one under an unbounded height, takes its own.
+TEST_F(BoxTreeTest, ShrinkingBoxIsAsTallAsAColumnItHolds) {
+    struct Case {
+        const char* name;
+        bool innerExpands;
+        bool scrolled;
+        double cardHeight;
+        double nextTop;
+    };
+    const Case cases[] = {
+        {"expanding column takes the whole extent", true, false, 300, 320},
+        {"column that does not expand keeps its content's height", false, false, 30, 50},
+        {"expanding column under an unbounded height takes its content's", true, true, 30, 50},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        FakeModel page = FakeModel().expand(true, true), title = FakeModel().h(20).expand(true, false);
+        FakeModel card, inner = FakeModel().expand(false, tc.innerExpands), box = FakeModel().w(50).h(30);
+        FakeModel next = FakeModel().h(10).expand(true, false);
+        RenderUnboundedHeight scroller(std::make_unique<RenderLayoutBuilder>());
+        FlexRenderer plain(page, Axis::vertical);
+        FlexRenderer& column = tc.scrolled
+                                   ? static_cast<RenderLayoutBuilder*>(scroller.child())
+                                         ->emplaceChild(std::make_unique<FlexRenderer>(page, Axis::vertical))
+                                   : plain;
+        column.addChild(leaf(1, 20), {&title});
+        auto& cardRenderer = addBox(column, std::make_unique<FlexRenderer>(card, Axis::vertical), card);
+        auto& innerRenderer =
+            addBox(cardRenderer, std::make_unique<FlexRenderer>(inner, Axis::vertical), inner);
+        innerRenderer.addChild(leaf(50, 30), {&box});
+        auto& nextLeaf = column.addChild(leaf(1, 10), {&next});
+
+        if (tc.scrolled)
+            scroller.layout(BoxConstraints::tight({400, 300}));
+        else
+            plain.layout(BoxConstraints::tight({400, 300}));
+        EXPECT_EQ(cardRenderer.size().height, tc.cardHeight);
+        EXPECT_EQ(innerRenderer.size().height, tc.cardHeight);
+        EXPECT_EQ(cardRenderer.size().width, 50) << "the card is as wide as its content";
+        EXPECT_EQ(nextLeaf.globalOffset().dy, tc.nextTop);
+        if (!tc.scrolled)
+            EXPECT_DOUBLE_EQ(column.overflow(), std::max(0.0, 20 + tc.cardHeight + 10 - 300));
+    }
+}
+
 } // namespace
 } // namespace vyn::test
