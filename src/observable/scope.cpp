@@ -7,6 +7,7 @@
 #include "observable/scope_manager.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vyn {
 
@@ -59,20 +60,25 @@ bool Scope::registerObservable(const Observable::Ptr& observable) {
     if (key.isEmpty()) {
         m_keyless.add(observable);
     } else {
-        const Observable::Ptr old = m_observables.value(key);
-        if (old && old != observable && old->hasListeners()) {
-            Log::debug(QStringLiteral("Duplicate observable ") + key + QStringLiteral(" found in scope"));
-            // The newer observable takes over the older one's listeners; observables that listened to
-            // the older one now list the newer one as their source.
-            for (const Listener& l : old->listeners()) {
-                observable->registerListener(l);
-                if (auto dependent = l.m_dependent.lock())
-                    dependent->replaceSource(old.get(), observable);
+        Observable::Ptr& slot = m_observables[key];
+        if (!slot) {
+            slot = observable;
+            // A key is filed under its owner once, when it first enters the scope.
+            m_keysByOwner[ownerOf(key)].append(key);
+        } else if (slot != observable) {
+            const Observable::Ptr old = std::exchange(slot, observable);
+            if (old->hasListeners()) {
+                Log::debug(QStringLiteral("Duplicate observable ") + key + QStringLiteral(" found in scope"));
+                // The newer observable takes over the older one's listeners; observables that listened
+                // to the older one now list the newer one as their source.
+                for (const Listener& l : old->listeners()) {
+                    observable->registerListener(l);
+                    if (auto dependent = l.m_dependent.lock())
+                        dependent->replaceSource(old.get(), observable);
+                }
+                old->clearListeners();
             }
-            old->clearListeners();
         }
-        m_observables.insert(key, observable);
-        m_keysByOwner[ownerOf(key)].insert(key);
     }
     bind(observable);
     if (ScopeManager* manager = ApplicationContext::scopeManager())
@@ -198,17 +204,18 @@ void Scope::unregisterModel(IScopedModel* model) {
     const auto owner = m_keysByOwner.find(ownerOf(prefix));
     if (owner == m_keysByOwner.end())
         return;
-    for (auto key = owner->begin(); key != owner->end();) {
-        if (!key->startsWith(prefix)) {
-            ++key;
-            continue;
-        }
-        if (const Observable::Ptr o = m_observables.take(*key))
-            o->dispose();
-        key = owner->erase(key);
-    }
+    QStringList gone;
+    owner->removeIf([&](const QString& key) {
+        if (!key.startsWith(prefix))
+            return false;
+        gone.append(key);
+        return true;
+    });
     if (owner->isEmpty())
         m_keysByOwner.erase(owner);
+    for (const QString& key : std::as_const(gone))
+        if (const Observable::Ptr o = m_observables.take(key))
+            o->dispose();
 }
 
 void Scope::forgetModel(const IScopedModel* model) {

@@ -98,8 +98,9 @@ private:
     QHash<const IScopedModel*, QStringList> m_modelIds;
     std::vector<std::pair<QString, std::shared_ptr<IScopeFile>>> m_files;
     QHash<QString, Observable::Ptr> m_observables;
-    // First part of a key (the owner id up to its first dot) -> the keys that begin with it.
-    QHash<QString, QSet<QString>> m_keysByOwner;
+    // First part of a key (the owner id up to its first dot) -> the keys that begin with it, each once:
+    // a key is listed here exactly while it is in m_observables.
+    QHash<QString, QStringList> m_keysByOwner;
     // Observables without a key that were bound here: disposed with the scope.
     WeakList<Observable> m_keyless;
     QHash<QString, WeakList<Observable>> m_unresolved;
