@@ -4,6 +4,8 @@
 // a template through the element factory, a store in a fresh root, the log captured, installed
 // services whose connection the test sets, and a listener that records what a source hands it.
 
+#include "support/fake_page_model.h"
+#include "support/test_application.h"
 #include "datasources/datasource/data_source_elements.h"
 #include "datasources/datasource/data_source_model.h"
 #include "datasources/datasource/data_source_services.h"
@@ -32,27 +34,6 @@
 #include <memory>
 
 namespace vyn::test {
-
-class SourceTestApplication final : public IApplicationContext {
-public:
-    SourceTestApplication()
-        : m_previous(ApplicationContext::instance()) {
-        ApplicationContext::setInstance(this);
-    }
-    ~SourceTestApplication() override { ApplicationContext::setInstance(m_previous); }
-    ScopeManager* currentScopeManager() const override { return &m_manager; }
-
-private:
-    mutable ScopeManager m_manager;
-    const IApplicationContext* m_previous;
-};
-
-class SourcePageModel final : public WidgetModel, public IFrameworkModel {
-public:
-    using WidgetModel::WidgetModel;
-    const QStringList& bindingKeys() const override { return keys; }
-    QStringList keys;
-};
 
 class SourceLog final : public ILogSink {
 public:
@@ -126,9 +107,9 @@ protected:
     }
 
     /// A page built from `<VYN>` + `body` + `</VYN>`.
-    std::shared_ptr<SourcePageModel> page(const QString& body, const QStringList& bindingKeys = {}) {
-        auto model = std::make_shared<SourcePageModel>(nullptr, QStringLiteral("page"),
-                                                       Scope::create(QStringLiteral("page")));
+    std::shared_ptr<FakePageModel> page(const QString& body, const QStringList& bindingKeys = {}) {
+        auto model = std::make_shared<FakePageModel>(nullptr, QStringLiteral("page"),
+                                                     Scope::create(QStringLiteral("page")));
         model->keys = bindingKeys;
         model->deserialize(parse(QStringLiteral("<VYN>") + body + QStringLiteral("</VYN>")));
         m_pages.push_back(model);
@@ -137,7 +118,7 @@ protected:
 
     /// The source of the page with `id`, as `T`.
     template <class T = DataSourceModel>
-    T* sourceOf(const std::shared_ptr<SourcePageModel>& p, const QString& id) {
+    T* sourceOf(const std::shared_ptr<FakePageModel>& p, const QString& id) {
         return dynamic_cast<T*>(p->scope()->getDataSource(id));
     }
 
@@ -175,14 +156,14 @@ protected:
         return QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']');
     }
 
-    SourceTestApplication app;
+    TestApplication app;
     /// Time stands still unless a test moves it; it outlives every page.
     FakeClock clock;
     TempRoot root;
     std::shared_ptr<SourceLog> log = std::make_shared<SourceLog>();
     FakeSourceServices services;
     QStringList events;
-    std::vector<std::shared_ptr<SourcePageModel>> m_pages;
+    std::vector<std::shared_ptr<FakePageModel>> m_pages;
 
 private:
     std::unique_ptr<Database> m_db = std::make_unique<Database>();

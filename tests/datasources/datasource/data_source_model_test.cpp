@@ -270,7 +270,7 @@ TEST_F(DataSourceModelTest, ListenersAreCalledInOrderAndBusyIsPushedToThem) {
 TEST_F(DataSourceModelTest, ASourceTiedToItsPageIsEnabledOnlyWhileThePageIsOnTop) {
     auto scope = Scope::create(QStringLiteral("page"));
     auto index = IntegerObservable::create(QStringLiteral("page.index"), Value(1), {.scope = scope});
-    auto p = std::make_shared<test::SourcePageModel>(nullptr, QStringLiteral("page"), scope);
+    auto p = std::make_shared<test::FakePageModel>(nullptr, QStringLiteral("page"), scope);
     p->deserialize(
         parse(QStringLiteral(R"x(<VYN><DATA id="tied" background="false"/><DATA id="free"/></VYN>)x")));
     m_pages.push_back(p);

@@ -33,7 +33,7 @@ protected:
         return File::fromPath(path);
     }
 
-    std::shared_ptr<test::SourcePageModel> m_page;
+    std::shared_ptr<test::FakePageModel> m_page;
 };
 
 TEST_F(FileModelTest, AFileIsPublishedAsOneRowAndFiledInTheScope) {

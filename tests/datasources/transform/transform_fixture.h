@@ -3,6 +3,7 @@
 // Shared by the transform tests: a current application for scopes, a small data source that runs its
 // transforms and merges their rows the way the data source base does, and helpers that read rows.
 
+#include "support/test_application.h"
 #include "data/json.h"
 #include "datasources/transform/transform_elements.h"
 #include "datasources/transform/transform_host.h"
@@ -25,20 +26,6 @@
 #include <optional>
 
 namespace vyn::test {
-
-class TestApplication final : public IApplicationContext {
-public:
-    TestApplication()
-        : m_previous(ApplicationContext::instance()) {
-        ApplicationContext::setInstance(this);
-    }
-    ~TestApplication() override { ApplicationContext::setInstance(m_previous); }
-    ScopeManager* currentScopeManager() const override { return &m_manager; }
-
-private:
-    mutable ScopeManager m_manager;
-    const IApplicationContext* m_previous;
-};
 
 class LogCounter final : public ILogSink {
 public:

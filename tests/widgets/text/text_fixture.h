@@ -3,6 +3,8 @@
 // A page for the text tests: a current application, a page model with its own scope that builds the
 // children of a template's root through the element factory, with the text elements registered.
 
+#include "support/fake_page_model.h"
+#include "support/test_application.h"
 #include "helper/log.h"
 #include "observable/application_context.h"
 #include "observable/scope.h"
@@ -20,27 +22,6 @@
 #include <memory>
 
 namespace vyn::test {
-
-class TextTestApplication final : public IApplicationContext {
-public:
-    TextTestApplication()
-        : m_previous(ApplicationContext::instance()) {
-        ApplicationContext::setInstance(this);
-    }
-    ~TextTestApplication() override { ApplicationContext::setInstance(m_previous); }
-    ScopeManager* currentScopeManager() const override { return &m_manager; }
-
-private:
-    mutable ScopeManager m_manager;
-    const IApplicationContext* m_previous;
-};
-
-class TextPageModel final : public WidgetModel, public IFrameworkModel {
-public:
-    using WidgetModel::WidgetModel;
-    const QStringList& bindingKeys() const override { return keys; }
-    QStringList keys;
-};
 
 class TextLog final : public ILogSink {
 public:
@@ -68,8 +49,8 @@ protected:
     }
 
     /// A page whose children are built from the root of `text`.
-    std::shared_ptr<TextPageModel> page(const QString& text, const QStringList& bindingKeys = {}) {
-        auto model = std::make_shared<TextPageModel>(nullptr, QStringLiteral("page"),
+    std::shared_ptr<FakePageModel> page(const QString& text, const QStringList& bindingKeys = {}) {
+        auto model = std::make_shared<FakePageModel>(nullptr, QStringLiteral("page"),
                                                      Scope::create(QStringLiteral("page")));
         model->keys = bindingKeys;
         model->deserialize(parse(text));
@@ -85,9 +66,9 @@ protected:
         return dynamic_cast<T*>(p->children().front().get());
     }
 
-    TextTestApplication app;
+    TestApplication app;
     std::shared_ptr<TextLog> log = std::make_shared<TextLog>();
-    std::vector<std::shared_ptr<TextPageModel>> m_pages;
+    std::vector<std::shared_ptr<FakePageModel>> m_pages;
 
 private:
     std::shared_ptr<ILogSink> m_previousSink;

@@ -3,6 +3,8 @@
 // Shared by the tests of the widget tree: a current application for scopes, a runtime that records the
 // event strings it is asked to run, and stand-in models for the classes other subsystems build.
 
+#include "support/fake_page_model.h"
+#include "support/test_application.h"
 #include "helper/log.h"
 #include "observable/application_context.h"
 #include "observable/observable.h"
@@ -25,21 +27,6 @@
 #include <vector>
 
 namespace vyn::test {
-
-/// An application whose scope manager is current for the fixture's lifetime.
-class TestApplication final : public IApplicationContext {
-public:
-    TestApplication()
-        : m_previous(ApplicationContext::instance()) {
-        ApplicationContext::setInstance(this);
-    }
-    ~TestApplication() override { ApplicationContext::setInstance(m_previous); }
-    ScopeManager* currentScopeManager() const override { return &m_manager; }
-
-private:
-    mutable ScopeManager m_manager;
-    const IApplicationContext* m_previous;
-};
 
 /// Holds coroutines until the test releases them.
 class Gate {
@@ -144,14 +131,6 @@ class FakeTransform final : public WidgetModel {
 public:
     using WidgetModel::WidgetModel;
 };
-/// A page model: knows the template's binding keys.
-class FakePageModel final : public WidgetModel, public IFrameworkModel {
-public:
-    using WidgetModel::WidgetModel;
-    const QStringList& bindingKeys() const override { return keys; }
-    QStringList keys;
-};
-
 /// A data source that records what the tree asks of it.
 class FakeSourceModel final : public WidgetModel, public IDataSourceModel {
 public:
