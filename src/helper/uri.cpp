@@ -260,6 +260,10 @@ QCoro::Task<std::optional<DataUri>> URI::toUriData(QString text) {
         error = file.errorString();
     } else if (scheme == QLatin1String("assets")) {
         const QString key = scheme + QLatin1Char('/') + url->host() + url->url().path();
+        // The address may come from a server's settings: it names an asset, never a file beside or
+        // above the program's assets.
+        if (QUrl::fromPercentEncoding(key.toUtf8()).split(QLatin1Char('/')).contains(QStringLiteral("..")))
+            co_return std::nullopt;
         const std::optional<QByteArray> bytes = co_await loader().loadAsset(key);
         if (bytes)
             co_return DataUri::fromBytes(*bytes, S::mimetype(text));

@@ -23,6 +23,7 @@ public:
         co_return responses.value(url, std::pair{404, QByteArray("missing")});
     }
     QCoro::Task<std::optional<QByteArray>> loadAsset(const QString& key) override {
+        assetKeys.append(key);
         if (assets.contains(key))
             co_return assets.value(key);
         co_return std::nullopt;
@@ -30,6 +31,7 @@ public:
     QHash<QString, std::pair<int, QByteArray>> responses;
     QHash<QString, QByteArray> assets;
     QStringList requested;
+    QStringList assetKeys;
 };
 
 class UriTest : public testing::Test {
@@ -175,6 +177,20 @@ TEST_F(UriTest, FetchesContentAsDataAddresses) {
     ASSERT_TRUE(inline_);
     EXPECT_EQ(inline_->contentAsString(), "abc");
     EXPECT_FALSE(QCoro::waitFor(URI::toUriData("")));
+}
+
+TEST_F(UriTest, AssetAddressesStayInsideTheAssets) {
+    // An address from a server's settings must not reach files beside or above the program's assets.
+    for (const char* address :
+         {"assets://images/../../secret.txt", "assets://images/%2e%2e/%2E%2E/secret.txt",
+          "assets://images/..%2F..%2Fsecret.txt", "assets://../secret.txt",
+          "assets://images/.%2e/secret.txt"}) {
+        m_loader->assetKeys.clear();
+        EXPECT_FALSE(QCoro::waitFor(URI::toUriData(QString::fromUtf8(address)))) << address;
+        for (const QString& key : m_loader->assetKeys)
+            EXPECT_FALSE(key.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+                << address << " asked " << key.toStdString();
+    }
 }
 
 } // namespace
