@@ -5,6 +5,8 @@
 #include "helper/s.h"
 #include "observable/scope.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 
 namespace vyn {
@@ -176,8 +178,20 @@ void Observable::notifyListeners() {
     if (!m_listeners)
         return;
     // A listener may add or remove listeners, or drop the last owner of this observable.
-    const auto snapshot = m_listeners->entries;
     const Ptr keepAlive = weak_from_this().lock();
+    const auto& entries = m_listeners->entries;
+    // Most observables have a listener or two: their snapshot stays off the heap.
+    constexpr size_t kInline = 4;
+    if (entries.size() <= kInline) {
+        std::array<std::shared_ptr<ListenerEntry>, kInline> snapshot;
+        const size_t count = entries.size();
+        std::copy(entries.cbegin(), entries.cend(), snapshot.begin());
+        for (size_t i = 0; i < count; ++i)
+            if (!snapshot[i]->removed)
+                snapshot[i]->listener(*this);
+        return;
+    }
+    const auto snapshot = entries;
     for (const auto& entry : snapshot)
         if (!entry->removed)
             entry->listener(*this);

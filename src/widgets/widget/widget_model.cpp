@@ -44,6 +44,8 @@ WidgetModel::WidgetModel(WidgetModel* parent, const QString& id, std::shared_ptr
     : m_id(S::isNullOrEmpty(Value(id)) ? S::newId() : id)
     , m_parent(parent)
     , m_scope(std::move(scope)) {
+    if (std::all_of(m_id.cbegin(), m_id.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        m_asciiKeyPrefix = Binding::toKey(m_id, QStringLiteral(""));
     if (!m_scope)
         m_scope = Scope::of(this);
     for (WidgetModel* p = m_parent; p; p = p->parent()) {
@@ -282,6 +284,21 @@ void WidgetModel::setData(const Value& value) {
         return;
     m_data = ListObservable::create(attributeKey(QStringLiteral("data")), Value(), observableOptions({}));
     m_data->set(value);
+}
+
+QString WidgetModel::attributeKey(const QString& property) const {
+    if (m_asciiKeyPrefix.isNull() || property.isNull())
+        return Binding::toKey(m_id, property);
+    const qsizetype prefix = m_asciiKeyPrefix.size();
+    QString key(prefix + property.size(), Qt::Uninitialized);
+    QChar* out = std::copy(m_asciiKeyPrefix.cbegin(), m_asciiKeyPrefix.cend(), key.data());
+    for (const QChar c : property) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return Binding::toKey(m_id, property);
+        *out++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
+    }
+    return key;
 }
 
 Listener WidgetModel::propertyListener() {

@@ -172,7 +172,7 @@ public:
     }
 
     /// The key of this model's attribute `property`: "id.property" in lower case.
-    QString attributeKey(const QString& property) const { return Binding::toKey(m_id, property); }
+    QString attributeKey(const QString& property) const;
 
     /// Whether `model` is exactly of class `T`.
     template <class T> static bool isExactly(const WidgetModel* model) {
@@ -220,6 +220,8 @@ private:
     void removeAllChildren();
 
     QString m_id;
+    // "id." lowered, kept while the id is ASCII: each attribute key then lowers only its property.
+    QString m_asciiKeyPrefix;
     WidgetModel* m_framework = nullptr;
     XmlElement m_element;
     std::optional<std::vector<Ptr>> m_datasources;
