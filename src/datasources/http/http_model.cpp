@@ -199,7 +199,8 @@ std::optional<Data> HttpModel::cachedRows(bool cacheable, const QString& url, bo
 bool HttpModel::queue(const QString& url, const std::optional<QString>& body,
                       const std::optional<QString>& key) {
     std::vector<std::pair<QString, QString>> headers;
-    const HeaderMap sent = Http::encodeHeaders(m_headers, Http::encodeUri(url, false).value_or(QUrl()));
+    const std::optional<QUrl> address = Http::encodeUri(url, false);
+    const HeaderMap sent = Http::encodeHeaders(m_headers, address.value_or(QUrl()));
     for (auto it = sent.cbegin(); it != sent.cend(); ++it)
         headers.emplace_back(it.key(), it.value());
     Post::Init init;
@@ -211,7 +212,10 @@ bool HttpModel::queue(const QString& url, const std::optional<QString>& body,
     init.key = S::newId();
     init.method = methodName(requestMethod());
     init.status = Post::Pending;
-    init.url = url;
+    // The queue may send the post while another application is current: a relative address is kept
+    // resolved against the application that queued it, which its headers and token belong to.
+    const bool relative = QUrl(url.trimmed(), QUrl::TolerantMode).isRelative();
+    init.url = relative && address ? address->toString(QUrl::FullyEncoded) : url;
     if (!Post(std::move(init)).insert())
         return false;
     DataSourceServices::instance().startPostQueue();

@@ -238,7 +238,7 @@ TEST_F(HttpModelTest, ABackgroundRequestIsStoredForThePostQueueAndPublishesNothi
     EXPECT_EQ(post.status(), Post::Pending);
     EXPECT_EQ(post.attempts(), 0);
     EXPECT_EQ(post.formKey(), QStringLiteral("form1"));
-    EXPECT_EQ(post.url(), QStringLiteral("save"));
+    EXPECT_EQ(post.url(), server.url(QStringLiteral("/app/save")).toString()) << "kept resolved";
     EXPECT_EQ(post.record().asMap().value(QStringLiteral("method")), Value(QStringLiteral("post")));
     EXPECT_EQ(post.record().asMap().value(QStringLiteral("body")), Value(QStringLiteral("x")));
     ASSERT_TRUE(post.headers());
@@ -269,6 +269,29 @@ TEST_F(HttpModelTest, TheProgramsPostQueueSendsABackgroundPost) {
     EXPECT_EQ(server.requests().first().body, "hello");
     EXPECT_TRUE(HttpServer::waitUntil([] { return Post::query().front().status() == Post::Complete; }));
     PostMaster::setInstance(nullptr);
+}
+
+TEST_F(HttpModelTest, AQueuedPostGoesToTheApplicationThatQueuedItWhicheverIsCurrentLater) {
+    server.script(QStringLiteral("/app/save"), Reply::json("[]"));
+    session->userToken = QStringLiteral("token-of-the-first");
+    auto* post = http(QStringLiteral(R"x(<POST id="p" url="save" background="true"><BODY>x</BODY></POST>)x"));
+    EXPECT_TRUE(run(post->start()));
+    ASSERT_EQ(Post::query().size(), 1u);
+
+    // Another application becomes current before the queue runs.
+    HttpServer other;
+    other.script(QStringLiteral("/app/save"), Reply::json("[]"));
+    session->baseDomain = other.url(QStringLiteral("/app/")).toString();
+    session->appOrigin = other.url();
+    session->userToken = QStringLiteral("token-of-the-second");
+    PostMaster queue;
+    EXPECT_TRUE(run(queue.start()));
+    queue.stop();
+
+    EXPECT_EQ(other.requests().size(), 0) << "neither the data nor the first user's token reach the other";
+    ASSERT_EQ(requestsTo(QStringLiteral("/app/save")), 1);
+    EXPECT_EQ(server.requests().first().header("authorization"), "Bearer token-of-the-first");
+    EXPECT_EQ(Post::query().front().status(), Post::Complete);
 }
 
 TEST_F(HttpModelTest, OfflineInTheForegroundShowsTheToastAndSendsNothing) {
