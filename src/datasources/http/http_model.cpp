@@ -19,6 +19,15 @@ namespace {
 
 const char kUrlTag = 0;
 
+/// `url` resolved against the current application when it is relative: the response cache and the post
+/// queue serve every application, and one's "items.json" is not another's.
+QString resolvedAddress(const QString& url) {
+    if (!QUrl(url.trimmed(), QUrl::TolerantMode).isRelative())
+        return url;
+    const std::optional<QUrl> address = Http::encodeUri(url, false);
+    return address ? address->toString(QUrl::FullyEncoded) : url;
+}
+
 template <class T>
 WidgetModel::Ptr build(const QString& caller, WidgetModel* parent, const XmlElement& element) {
     return ElementFactory::guarded(caller, [&]() -> WidgetModel::Ptr {
@@ -190,7 +199,7 @@ QCoro::Task<bool> HttpModel::start(StartArgs args) {
 std::optional<Data> HttpModel::cachedRows(bool cacheable, const QString& url, bool refresh) const {
     if (!cacheable)
         return std::nullopt;
-    const std::optional<QString> cached = fromHive(url, refresh);
+    const std::optional<QString> cached = fromHive(resolvedAddress(url), refresh);
     if (!cached)
         return std::nullopt;
     return Data::from(Value(*cached), root().value_or(QString()));
@@ -212,10 +221,9 @@ bool HttpModel::queue(const QString& url, const std::optional<QString>& body,
     init.key = S::newId();
     init.method = methodName(requestMethod());
     init.status = Post::Pending;
-    // The queue may send the post while another application is current: a relative address is kept
-    // resolved against the application that queued it, which its headers and token belong to.
-    const bool relative = QUrl(url.trimmed(), QUrl::TolerantMode).isRelative();
-    init.url = relative && address ? address->toString(QUrl::FullyEncoded) : url;
+    // The queue may send the post while another application is current: the post keeps the address of
+    // the application that queued it, which its headers and token belong to.
+    init.url = resolvedAddress(url);
     if (!Post(std::move(init)).insert())
         return false;
     DataSourceServices::instance().startPostQueue();
@@ -300,7 +308,7 @@ QCoro::Task<bool> HttpModel::request(StartArgs args) {
 
     if (answer.statusCode == 200) {
         if (answer.body && cacheable)
-            toHive(*target, *answer.body);
+            toHive(resolvedAddress(*target), *answer.body);
         co_await onSuccess(rows, 200, message);
     } else {
         co_await onFail(rows, answer.statusCode, message);

@@ -91,6 +91,25 @@ TEST_F(HttpModelTest, WithATimeToLiveASecondStartIsAnsweredFromTheCache) {
     EXPECT_EQ(requestsTo(QStringLiteral("/app/items.json")), 3);
 }
 
+TEST_F(HttpModelTest, TheCacheKeepsApartTheAnswersOfApplicationsThatShareARelativeUrl) {
+    auto* first = http(QStringLiteral(R"x(<GET id="g" url="items.json" ttl="1h"/>)x"));
+    EXPECT_TRUE(run(first->start()));
+    ASSERT_EQ(requestsTo(QStringLiteral("/app/items.json")), 1);
+
+    // Another application, nobody signed in to either, asks for its own items.json.
+    server.script(QStringLiteral("/other/items.json"), Reply::json(R"([{"name":"other"}])"));
+    session->baseDomain = server.url(QStringLiteral("/other/")).toString();
+    auto* second = http(QStringLiteral(R"x(<GET id="g" url="items.json" ttl="1h"/>)x"));
+    EXPECT_TRUE(run(second->start()));
+    EXPECT_EQ(requestsTo(QStringLiteral("/other/items.json")), 1);
+    EXPECT_EQ(column(second->rows(), QStringLiteral("name")), QStringLiteral("other"));
+
+    session->baseDomain = server.url(QStringLiteral("/app/")).toString();
+    EXPECT_TRUE(run(first->start()));
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/items.json")), 1) << "each answer is still cached for its own";
+    EXPECT_EQ(column(first->rows(), QStringLiteral("name")), QStringLiteral("first,second"));
+}
+
 TEST_F(HttpModelTest, OnlyGetAnswersAreCached) {
     server.script(QStringLiteral("/app/save"), Reply::json(R"([{"name":"saved"}])"));
     auto* post = http(QStringLiteral(R"x(<POST id="p" url="save" ttl="1h"/>)x"));
