@@ -8,12 +8,34 @@
 #include <cstring>
 #include <string_view>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 namespace vyn {
 
 namespace {
+
+/// Object keys kept for the life of the process. Rows hold copies that refer to the kept text without
+/// a reference count, so that building (and dropping) a large document does not update a shared
+/// count once per field. Bounded: past the limit, or for long keys, a key is an ordinary text.
+QString lastingKey(std::string_view k) {
+    constexpr size_t kMaxLength = 64;
+    constexpr size_t kMaxKeys = 16384;
+    if (k.size() > kMaxLength)
+        return QString::fromUtf8(k.data(), qsizetype(k.size()));
+    static std::mutex mutex;
+    // Never destroyed: rows may outlive static destruction.
+    static auto* kept = new std::unordered_map<std::string, QString>();
+    std::lock_guard lock(mutex);
+    auto it = kept->find(std::string(k));
+    if (it == kept->end()) {
+        if (kept->size() >= kMaxKeys)
+            return QString::fromUtf8(k.data(), qsizetype(k.size()));
+        it = kept->emplace(std::string(k), QString::fromUtf8(k.data(), qsizetype(k.size()))).first;
+    }
+    return QString::fromRawData(it->second.constData(), it->second.size());
+}
 
 /// Builds values from a parsed document. Object keys are interned, so a list of rows with the same
 /// keys holds each key text once; rows usually repeat the previous row's keys in the same order,
@@ -61,13 +83,18 @@ private:
         for (char c : s)
             h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
         ShortText& slot = m_short[h & (kShortSlots - 1)];
-        if (slot.length == s.size() && std::memcmp(slot.bytes, s.data(), s.size()) == 0 &&
-            !slot.text.isNull())
+        if (slot.length == s.size() && std::memcmp(slot.bytes, s.data(), s.size()) == 0) {
+            // Kept from its second sighting on: a text seen once (a name, a code) is mostly never
+            // seen again, and keeping it would cost two reference count updates for nothing.
+            if (slot.text.isNull())
+                slot.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
             return slot.text;
+        }
         slot.length = s.size();
         std::memcpy(slot.bytes, s.data(), s.size());
-        slot.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
-        return slot.text;
+        if (!slot.text.isNull())
+            slot.text = QString();
+        return QString::fromUtf8(s.data(), qsizetype(s.size()));
     }
 
     static constexpr size_t kShortLength = 16;
@@ -123,8 +150,7 @@ private:
                 m_spare = QString::fromUtf8(k.data(), qsizetype(k.size()));
                 return m_spare;
             }
-            auto entry = std::make_unique<Interned>(
-                Interned{std::string(k), QString::fromUtf8(k.data(), qsizetype(k.size()))});
+            auto entry = std::make_unique<Interned>(Interned{std::string(k), lastingKey(k)});
             it = m_keys.emplace(std::string_view(entry->text), std::move(entry)).first;
         }
         if (position < kFastKeys) {

@@ -52,6 +52,41 @@ TEST(JsonTest, DuplicateKeysKeepTheFirstPlaceAndTheLastValue) {
     EXPECT_EQ(v->asMap().value("a"), Value(3));
 }
 
+// Large documents share repeated short texts and keep keys for later documents: every value and key
+// must still read back as written, and a key changed in one row must not change any other.
+TEST(JsonTest, LargeDocumentsReadBackEveryTextAndKey) {
+    QByteArray doc = "[";
+    const int rows = 3000;
+    for (int i = 0; i < rows; ++i) {
+        if (i)
+            doc += ',';
+        doc += "{\"id\":" + QByteArray::number(i) + ",\"code\":\"c" + QByteArray::number(i % 7) +
+               "\",\"name\":\"n" + QByteArray::number(i) + "\",\"long\":\"a text longer than sixteen " +
+               QByteArray::number(i) + "\",\"k" + QByteArray::number(i % 3) + "\":" + QByteArray::number(i) +
+               "}";
+    }
+    doc += ']';
+    ASSERT_GT(doc.size(), 64 * 1024);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::optional<Value> v = Json::parseUtf8(doc);
+        ASSERT_TRUE(v && v->isList());
+        const ValueList& list = v->asList();
+        ASSERT_EQ(list.size(), size_t(rows));
+        for (int i = 0; i < rows; ++i) {
+            const ValueMap& row = list[size_t(i)].asMap();
+            const QString extra = "k" + QString::number(i % 3);
+            ASSERT_EQ(row.keys(), QStringList({"id", "code", "name", "long", extra})) << i;
+            EXPECT_EQ(row.value("code"), Value("c" + QString::number(i % 7))) << i;
+            EXPECT_EQ(row.value("name"), Value("n" + QString::number(i))) << i;
+            EXPECT_EQ(row.value("long"), Value("a text longer than sixteen " + QString::number(i))) << i;
+            EXPECT_EQ(row.value(extra), Value(qint64(i))) << i;
+        }
+        QString key = list[0].asMap().at(0).first;
+        key += QLatin1String("changed");
+        EXPECT_EQ(list[1].asMap().at(0).first, QLatin1String("id"));
+    }
+}
+
 TEST(JsonTest, WritesCompactTextThatReadsBack) {
     const Value v = Value::map({{"s", QString::fromUtf8("q\"\\\n\t\x01é")},
                                 {"i", qint64(-5)},
