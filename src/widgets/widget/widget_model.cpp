@@ -49,8 +49,9 @@ WidgetModel::WidgetModel(WidgetModel* parent, const QString& id, std::shared_ptr
     if (!m_scope)
         m_scope = Scope::of(this);
     for (WidgetModel* p = m_parent; p; p = p->parent()) {
-        if (dynamic_cast<IFrameworkModel*>(p)) {
+        if (auto* page = dynamic_cast<IFrameworkModel*>(p)) {
             m_framework = p;
+            m_page = page;
             break;
         }
     }
@@ -387,8 +388,7 @@ QString WidgetModel::elementName() const {
 bool WidgetModel::isBound(const QString& key) const {
     if (S::isNullOrEmpty(Value(key)))
         return false;
-    const auto* page = dynamic_cast<const IFrameworkModel*>(m_framework);
-    return page && page->bindsKey(key);
+    return m_page && m_page->bindsKey(key);
 }
 
 void WidgetModel::unfocus() {

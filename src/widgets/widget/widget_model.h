@@ -22,6 +22,7 @@ class QObject;
 namespace vyn {
 
 class BooleanObservable;
+class IFrameworkModel;
 class DoubleObservable;
 class ListObservable;
 class Scope;
@@ -223,6 +224,8 @@ private:
     // "id." lowered, kept while the id is ASCII: each attribute key then lowers only its property.
     QString m_asciiKeyPrefix;
     WidgetModel* m_framework = nullptr;
+    // The page interface of m_framework, found once: every attribute read asks it what is bound.
+    IFrameworkModel* m_page = nullptr;
     XmlElement m_element;
     std::optional<std::vector<Ptr>> m_datasources;
     std::optional<QString> m_dataSourceId;
