@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,15 +40,24 @@ std::unique_ptr<SecretBox> SecretBox::open(const QString& keyFile, QString* erro
         if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1)
             return fail(QStringLiteral("No random bytes for a new key"));
         QDir().mkpath(QFileInfo(keyFile).absolutePath());
-        // Made with owner-only rights from the start, never readable by others even briefly.
-        const int fd =
-            ::open(QFile::encodeName(keyFile).constData(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+        // The key is written whole under a temporary name (owner-only rights from the start, never
+        // readable by others even briefly), then linked into place: a crash part-way leaves no damaged
+        // key file that would lock every later start out of the sealed records.
+        QByteArray temporary = QFile::encodeName(keyFile) + ".XXXXXX";
+        const int fd = ::mkstemp(temporary.data());
         if (fd < 0)
             return fail(QStringLiteral("Cannot create the key file ") + keyFile);
         const bool written = ::write(fd, key.constData(), size_t(key.size())) == kKeySize && ::fsync(fd) == 0;
         ::close(fd);
-        if (!written)
+        const bool placed =
+            written && ::link(temporary.constData(), QFile::encodeName(keyFile).constData()) == 0;
+        ::unlink(temporary.constData());
+        if (!placed) {
+            // Another start may have made the key meanwhile: that one is the key.
+            if (written && QFile::exists(keyFile))
+                return open(keyFile, error);
             return fail(QStringLiteral("Cannot write the key file ") + keyFile);
+        }
         return std::unique_ptr<SecretBox>(new SecretBox(key));
     }
     if (!file.open(QIODevice::ReadOnly))

@@ -3,7 +3,9 @@
 #include "store/store_fixture.h"
 #include "support/fake_clock.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace vyn;
 using vyn::test::StoreTest;
@@ -164,6 +166,29 @@ TEST(SecretBoxTest, RejectsOtherKeysAndAlteredText) {
     altered[altered.size() - 3] = altered[altered.size() - 3] == 'A' ? 'B' : 'A';
     EXPECT_FALSE(box->unseal(altered));
     EXPECT_FALSE(box->unseal("plain"));
+}
+
+TEST(SecretBoxTest, ANewKeyFileIsWholeOwnerOnlyAndLeavesNoTemporaryFile) {
+    vyn::test::TempRoot root;
+    // What a start that crashed while making its key would have left beside it.
+    QFile leftover(root.filePath("hive/secret.key.a1b2c3"));
+    QDir().mkpath(root.filePath("hive"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    auto box = SecretBox::open(root.filePath("hive/secret.key"));
+    ASSERT_TRUE(box);
+    const QFileInfo key(root.filePath("hive/secret.key"));
+    EXPECT_EQ(key.size(), 32);
+    EXPECT_EQ(key.permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    const QStringList files = QDir(root.filePath("hive")).entryList(QDir::Files);
+    EXPECT_EQ(files, QStringList({"secret.key", "secret.key.a1b2c3"})) << "only the key and the old leftover";
+
+    const auto sealed = box->seal("kept");
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(SecretBox::open(root.filePath("hive/secret.key"))->unseal(*sealed), QByteArray("kept"));
 }
 
 TEST_F(RecordsTest, CachedDataKeysAndDefaults) {
