@@ -44,35 +44,49 @@ Spellings spellingsOf(const QString& tag) {
     return {written, tag.toLower().toUtf8(), tag.toUpper().toUtf8()};
 }
 
-bool isAscii(const QString& tag) {
-    return std::all_of(tag.cbegin(), tag.cend(), [](QChar c) { return c.unicode() < 0x80; });
+/// Names arrive as texts or as Latin-1 literals; both are read a character at a time.
+template <class Tag> bool isAscii(Tag tag) {
+    for (qsizetype i = 0; i < tag.size(); ++i)
+        if (tag.at(i).unicode() >= 0x80)
+            return false;
+    return true;
 }
 
-/// Whether `name` may be one of the spellings of `tag`: always for a tag that is not ASCII, else when
-/// the two are equal but for the case of their letters.
-bool mayMatch(const char* name, const QString& tag, bool ascii) {
-    if (!ascii)
-        return true;
-    // Byte by byte in ASCII: a byte of a longer UTF-8 sequence never equals an ASCII letter in any case.
-    const char16_t* t = reinterpret_cast<const char16_t*>(tag.constData());
-    const char16_t* const end = t + tag.size();
-    for (; t != end; ++t, ++name) {
+constexpr char16_t lowerAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+/// Whether `name` equals the ASCII `tag` but for the case of its letters. Byte by byte: a byte of a
+/// longer UTF-8 sequence never equals an ASCII letter in any case.
+template <class Tag> bool equalsButForCase(const char* name, Tag tag) {
+    for (qsizetype i = 0; i < tag.size(); ++i, ++name) {
         const auto n = uchar(*name);
-        if (n == 0)
-            return false;
-        const char16_t a = n >= 'A' && n <= 'Z' ? char16_t(n + 32) : char16_t(n);
-        const char16_t b = *t >= u'A' && *t <= u'Z' ? char16_t(*t + 32) : *t;
-        if (a != b)
+        if (n == 0 || lowerAscii(n) != lowerAscii(tag.at(i).unicode()))
             return false;
     }
     return *name == 0;
 }
 
+/// Whether `name` may be one of the spellings of `tag`: always for a tag that is not ASCII, else when
+/// the two are equal but for the case of their letters.
+bool mayMatch(const char* name, const QString& tag, bool ascii) {
+    return !ascii || equalsButForCase(name, QStringView(tag));
+}
+
+/// Whether `node` has a child element named as the ASCII `tag` in some case.
+template <class Tag> bool hasAsciiChildElement(const pugi::xml_node& node, Tag tag) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && equalsButForCase(child.name(), tag))
+            return true;
+    return false;
+}
+
 /// Whether `node` has a child element that may be named `tag` in one of its spellings.
 bool hasChildElement(const pugi::xml_node& node, const QString& tag) {
-    const bool ascii = isAscii(tag);
+    if (isAscii(QStringView(tag)))
+        return hasAsciiChildElement(node, QStringView(tag));
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && mayMatch(child.name(), tag, ascii))
+        if (child.type() == pugi::node_element)
             return true;
     return false;
 }
@@ -91,47 +105,52 @@ pugi::xml_node descendantNamed(const pugi::xml_node& node, const QByteArray& nam
 
 /// Whether `name`, already known to equal the ASCII `tag` but for case, is spelled as `fold` turns
 /// each letter of `tag`.
-template <class Fold> bool spelledAs(const char* name, const QString& tag, Fold fold) {
-    for (const QChar c : tag)
-        if (uchar(*name++) != fold(c.unicode()))
+template <class Tag, class Fold> bool spelledAs(const char* name, Tag tag, Fold fold) {
+    for (qsizetype i = 0; i < tag.size(); ++i)
+        if (uchar(*name++) != fold(tag.at(i).unicode()))
             return false;
     return true;
 }
 
-pugi::xml_attribute attributeNamed(const pugi::xml_node& node, const QString& tag) {
-    const bool ascii = isAscii(tag);
-    if (ascii) {
-        // One pass finds the first attribute of each spelling; lower case wins, then upper case, then
-        // the name as written.
-        const auto lowered = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : int(c); };
-        const auto raised = [](char16_t c) { return c >= u'a' && c <= u'z' ? c - 32 : int(c); };
-        const auto kept = [](char16_t c) { return int(c); };
-        pugi::xml_attribute upper;
-        pugi::xml_attribute written;
-        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-            const char* name = a.name();
-            if (!mayMatch(name, tag, true))
-                continue;
-            if (spelledAs(name, tag, lowered))
-                return a;
-            if (!upper && spelledAs(name, tag, raised))
-                upper = a;
-            else if (!written && spelledAs(name, tag, kept))
-                written = a;
-        }
-        return upper ? upper : written;
+/// The attribute named as the ASCII `tag`, found in one pass over the attributes: the first in lower
+/// case wins, then the first in upper case, then the first as written.
+template <class Tag> pugi::xml_attribute asciiAttributeNamed(const pugi::xml_node& node, Tag tag) {
+    const auto lowered = [](char16_t c) { return int(lowerAscii(c)); };
+    const auto raised = [](char16_t c) { return c >= u'a' && c <= u'z' ? c - 32 : int(c); };
+    const auto kept = [](char16_t c) { return int(c); };
+    pugi::xml_attribute upper;
+    pugi::xml_attribute written;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (!equalsButForCase(name, tag))
+            continue;
+        if (spelledAs(name, tag, lowered))
+            return a;
+        if (!upper && spelledAs(name, tag, raised))
+            upper = a;
+        else if (!written && spelledAs(name, tag, kept))
+            written = a;
     }
-    // Most lookups miss: spare the spellings when no attribute can be one of them.
-    bool candidate = false;
-    for (pugi::xml_attribute a = node.first_attribute(); a && !candidate; a = a.next_attribute())
-        candidate = mayMatch(a.name(), tag, ascii);
-    if (!candidate)
+    return upper ? upper : written;
+}
+
+pugi::xml_attribute attributeNamed(const pugi::xml_node& node, const QString& tag) {
+    if (isAscii(QStringView(tag)))
+        return asciiAttributeNamed(node, QStringView(tag));
+    // A name that is not ASCII is looked up in each of its spellings.
+    if (!node.first_attribute())
         return {};
     const Spellings names = spellingsOf(tag);
     for (const QByteArray* spelling : {&names.lower, &names.upper, &names.asWritten})
         if (pugi::xml_attribute a = node.attribute(spelling->constData()))
             return a;
     return {};
+}
+
+/// Whether the Latin-1 shortcuts apply: an element and an ASCII name (otherwise the text forms run,
+/// logging what is wrong).
+bool latinShortcut(const pugi::xml_node& node, QLatin1StringView tag) {
+    return node && node.type() == pugi::node_element && isAscii(tag);
 }
 
 XmlParseResult parse(const QString& text) {
@@ -178,6 +197,24 @@ std::optional<QString> Xml::element(const pugi::xml_node& node, const QString& t
     for (const QByteArray* spelling : {&names.upper, &names.lower, &names.asWritten})
         if (const pugi::xml_node child = childNamed(node, *spelling))
             return getText(child);
+    return std::nullopt;
+}
+
+std::optional<QString> Xml::get(const pugi::xml_node& node, QLatin1StringView tag) {
+    if (!latinShortcut(node, tag))
+        return get(node, QString(tag));
+    if (const pugi::xml_attribute a = asciiAttributeNamed(node, tag))
+        return QString::fromUtf8(a.value());
+    if (!hasAsciiChildElement(node, tag))
+        return std::nullopt;
+    return element(node, QString(tag));
+}
+
+std::optional<QString> Xml::attribute(const pugi::xml_node& node, QLatin1StringView tag) {
+    if (!latinShortcut(node, tag))
+        return attribute(node, QString(tag));
+    if (const pugi::xml_attribute a = asciiAttributeNamed(node, tag))
+        return QString::fromUtf8(a.value());
     return std::nullopt;
 }
 

@@ -28,6 +28,9 @@ public:
     static std::optional<QString> get(const pugi::xml_node& node, const QString& tag);
     static std::optional<QString> attribute(const pugi::xml_node& node, const QString& tag);
     static std::optional<QString> element(const pugi::xml_node& node, const QString& tag);
+    /// The same for a name given as a Latin-1 literal, read without making a text of it.
+    static std::optional<QString> get(const pugi::xml_node& node, QLatin1StringView tag);
+    static std::optional<QString> attribute(const pugi::xml_node& node, QLatin1StringView tag);
     static bool hasAttribute(const pugi::xml_node& node, const QString& tag);
     /// Replaces the attribute named exactly `tag`, or appends it; no value stands for "".
     static void setAttribute(pugi::xml_node node, const QString& tag, const std::optional<QString>& value);

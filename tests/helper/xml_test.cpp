@@ -73,6 +73,11 @@ TEST_F(XmlTest, ReadsAttributesAndChildElementsInEverySpelling) {
         EXPECT_EQ(Xml::attribute(node, c.tag), c.attribute) << c.xml;
         EXPECT_EQ(Xml::hasAttribute(node, c.tag), c.attribute.has_value()) << c.xml;
         EXPECT_EQ(Xml::element(node, c.tag), c.element) << c.xml;
+        if (QByteArrayView(c.tag).isValidUtf8() && QString::fromUtf8(c.tag).toLatin1() == c.tag) {
+            // Names given as Latin-1 literals are read alike.
+            EXPECT_EQ(Xml::get(node, QLatin1StringView(c.tag)), c.get) << c.xml;
+            EXPECT_EQ(Xml::attribute(node, QLatin1StringView(c.tag)), c.attribute) << c.xml;
+        }
     }
     EXPECT_TRUE(m_sink->entries.isEmpty());
 }
@@ -131,7 +136,8 @@ TEST_F(XmlTest, MissingNodeOrTagIsLoggedAndGivesNothing) {
     EXPECT_EQ(Xml::get(pugi::xml_node(), "a"), std::nullopt);
     EXPECT_EQ(Xml::get(root("<A a='1'/>"), QString()), std::nullopt);
     EXPECT_FALSE(Xml::hasAttribute(pugi::xml_node(), "a"));
-    EXPECT_EQ(m_sink->entries.size(), 3);
+    EXPECT_EQ(Xml::attribute(pugi::xml_node(), QLatin1StringView("a")), std::nullopt);
+    EXPECT_EQ(m_sink->entries.size(), 4);
     EXPECT_TRUE(m_sink->entries[0].startsWith("exception|Xml.get|"));
 }
 

@@ -59,7 +59,7 @@ void BoxModel::deserialize(const XmlElement& element) {
     DecoratedWidgetModel::deserialize(element);
     const pugi::xml_node node = element.node();
     const auto read = [&](const char* name) {
-        const std::optional<QString> text = Xml::get(node, QString::fromLatin1(name));
+        const std::optional<QString> text = Xml::get(node, QLatin1StringView(name));
         return text ? Value(*text) : Value();
     };
     setStart(read("start"));

@@ -64,7 +64,7 @@ void BusyModel::deserialize(const XmlElement& element) {
     DecoratedWidgetModel::deserialize(element);
     const pugi::xml_node node = element.node();
     const auto read = [&](const char* name) {
-        const auto text = Xml::get(node, QString::fromLatin1(name));
+        const auto text = Xml::get(node, QLatin1StringView(name));
         return text ? Value(*text) : Value();
     };
     setVisibleValue(read("visible"));

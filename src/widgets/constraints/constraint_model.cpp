@@ -52,7 +52,7 @@ void ConstraintModel::deserialize(const XmlElement& element) {
 void ConstraintModel::readSizes(const XmlElement& element) {
     const pugi::xml_node node = element.node();
     const auto read = [&](const char* name) {
-        const std::optional<QString> text = Xml::get(node, QString::fromLatin1(name));
+        const std::optional<QString> text = Xml::get(node, QLatin1StringView(name));
         return text ? Value(*text) : Value();
     };
     setWidth(read("width"));

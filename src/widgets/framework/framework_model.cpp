@@ -222,7 +222,7 @@ void FrameworkModel::deserialize(const XmlElement& element) {
         setDependency(dependency());
 
     const auto read = [&](const char* name, const std::optional<QString>& current) {
-        const std::optional<QString> text = Xml::get(node, QString::fromLatin1(name));
+        const std::optional<QString> text = Xml::get(node, QLatin1StringView(name));
         return text ? text : current;
     };
     setTitle(read("title", title()));

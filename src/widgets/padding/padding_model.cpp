@@ -19,7 +19,7 @@ void PaddingModel::deserialize(const XmlElement& element) {
     ColumnModel::deserialize(element);
     const pugi::xml_node node = element.node();
     const auto read = [&](const char* name) {
-        const std::optional<QString> text = Xml::get(node, QString::fromLatin1(name));
+        const std::optional<QString> text = Xml::get(node, QLatin1StringView(name));
         return text ? Value(*text) : Value();
     };
     // Each side is handed over even without a value, which clears what the general margin set.

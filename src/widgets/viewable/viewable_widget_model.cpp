@@ -29,12 +29,12 @@ std::optional<QString> textOf(const std::shared_ptr<StringObservable>& slot) {
 }
 
 Value read(const pugi::xml_node& node, const char* name) {
-    const std::optional<QString> text = Xml::get(node, QString::fromLatin1(name));
+    const std::optional<QString> text = Xml::get(node, QLatin1StringView(name));
     return text ? Value(*text) : Value();
 }
 
 Value readAttribute(const pugi::xml_node& node, const char* name) {
-    const std::optional<QString> text = Xml::attribute(node, QString::fromLatin1(name));
+    const std::optional<QString> text = Xml::attribute(node, QLatin1StringView(name));
     return text ? Value(*text) : Value();
 }
 
