@@ -1,49 +1,14 @@
 // A page whose text binds to a GET source shows, once the source answered, the first row's field.
 
-#include "datasources/data_source_fixture.h"
+#include "datasources/source_page_view_fixture.h"
 
-#include "datasources/http/http_model.h"
-#include "support/http_server.h"
-#include "views/frame_scheduler.h"
-#include "views/view_factory.h"
-#include "views/view_window.h"
-#include "widgets/text/font_service.h"
-#include "widgets/text/text_elements.h"
-#include "widgets/text/text_view.h"
-
-#include <QCoreApplication>
 #include <QImage>
 
 namespace vyn {
 namespace {
 
-class HttpPageViewTest : public test::DataSourceTest {
+class HttpPageViewTest : public test::SourcePageViewTest {
 protected:
-    void SetUp() override {
-        DataSourceTest::SetUp();
-        registerTextElements();
-        registerTextViews();
-        FontService::whenReady({});
-        for (int i = 0; i < 10 && !FontService::isReady(); ++i)
-            QCoreApplication::processEvents();
-        ASSERT_TRUE(FontService::isReady());
-        ASSERT_TRUE(server.isListening());
-        session = std::make_shared<FakeHttpSession>();
-        session->baseDomain = server.url(QStringLiteral("/app/")).toString();
-        session->appOrigin = server.url();
-        m_previous = Http::setSession(session);
-    }
-    void TearDown() override {
-        m_window.reset();
-        Http::setSession(m_previous);
-        DataSourceTest::TearDown();
-    }
-
-    void frame() {
-        QCoreApplication::processEvents();
-        FrameScheduler::instance().pumpFrame();
-    }
-
     int ink() {
         frame();
         QImage image(m_window->size(), QImage::Format_ARGB32_Premultiplied);
@@ -56,13 +21,6 @@ protected:
                     ++count;
         return count;
     }
-
-    test::HttpServer server;
-    std::shared_ptr<FakeHttpSession> session;
-    std::unique_ptr<ViewWindow> m_window;
-
-private:
-    std::shared_ptr<IHttpSession> m_previous;
 };
 
 TEST_F(HttpPageViewTest, ATextBoundToAGetShowsTheFirstRowsName) {
@@ -71,11 +29,8 @@ TEST_F(HttpPageViewTest, ATextBoundToAGetShowsTheFirstRowsName) {
     const auto p = page(QStringLiteral(R"x(<GET id="g" url="items.json"/><TEXT value="{g.data.name}"/>)x"),
                         {QStringLiteral("g.data")});
     ASSERT_EQ(p->children().size(), 1u);
-    m_window = std::make_unique<ViewWindow>();
-    m_window->resize(QSize(300, 80));
-    auto* view = dynamic_cast<TextView*>(ViewFactory::create(p->children().front(), m_window.get()));
+    auto* view = showText(p->children().front());
     ASSERT_TRUE(view);
-    m_window->setRootView(view);
     p->initialize();
     EXPECT_EQ(ink(), 0) << "nothing to show before the source answered";
 
@@ -93,11 +48,8 @@ TEST_F(HttpPageViewTest, AnAutoExecutingGetFillsTheTextWhenThePageInitialises) {
     const auto p = page(
         QStringLiteral(R"x(<GET id="g" url="items.json" autoexecute="true"/><TEXT value="{g.data.name}"/>)x"),
         {QStringLiteral("g.data")});
-    m_window = std::make_unique<ViewWindow>();
-    m_window->resize(QSize(300, 80));
-    auto* view = dynamic_cast<TextView*>(ViewFactory::create(p->children().front(), m_window.get()));
+    auto* view = showText(p->children().front());
     ASSERT_TRUE(view);
-    m_window->setRootView(view);
     p->initialize();
     ASSERT_TRUE(test::HttpServer::waitUntil([&] {
         frame();
