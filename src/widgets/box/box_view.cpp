@@ -394,22 +394,8 @@ std::unique_ptr<RenderBox> BoxView::build(const BoxConstraints& constraints) {
     return decorate(buildInnerContent(alignment), constraints, alignment);
 }
 
-std::optional<QRectF> BoxView::rectInView(const WidgetView& view, const RenderBox* node) {
-    if (!node || !node->hasSize())
-        return std::nullopt;
-    Offset at;
-    const RenderBox* box = node;
-    while (box && box != view.rootNode()) {
-        at = at + box->offset();
-        box = box->parent();
-    }
-    if (!box)
-        return std::nullopt;
-    return QRectF(at.dx, at.dy, node->size().width, node->size().height);
-}
-
 std::optional<QRectF> BoxView::decorationRect() const {
-    return rectInView(*this, m_backgroundNode);
+    return rectOf(m_backgroundNode);
 }
 
 std::optional<QRect> BoxView::shadowBounds() const {
@@ -472,14 +458,14 @@ void BoxView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (isFrosted()) {
-        if (const auto rect = rectInView(*this, m_borderNode ? static_cast<RenderBox*>(m_borderNode)
-                                                             : static_cast<RenderBox*>(m_backgroundNode)))
+        if (const auto rect = rectOf(m_borderNode ? static_cast<RenderBox*>(m_borderNode)
+                                                  : static_cast<RenderBox*>(m_backgroundNode)))
             BoxPainter::paintFrost(painter, *rect, m_decoration.radius, 8);
     }
     if (const auto rect = decorationRect())
         BoxPainter::paintBackground(painter, *rect, m_decoration);
     if (m_border) {
-        if (const auto rect = rectInView(*this, m_borderNode))
+        if (const auto rect = rectOf(m_borderNode))
             BoxPainter::paintBorder(painter, *rect, *m_border, m_decoration.radius);
     }
     paintChildShadows(painter);

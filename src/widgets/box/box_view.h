@@ -97,10 +97,6 @@ public:
     /// The rounded outline of the decoration, when the corners are rounded.
     std::optional<QPainterPath> childClip() const override;
 
-    /// Where `node` of `view`'s render tree lies in the view's widget (none when it is not laid out
-    /// there).
-    static std::optional<QRectF> rectInView(const WidgetView& view, const RenderBox* node);
-
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void paintEvent(QPaintEvent* event) override;

@@ -81,11 +81,11 @@ std::unique_ptr<RenderBox> BusyView::build(const BoxConstraints& constraints) {
 }
 
 std::optional<QRectF> BusyView::ringRect() const {
-    return BoxView::rectInView(*this, m_ring);
+    return rectOf(m_ring);
 }
 
 std::optional<QRectF> BusyView::barrierRect() const {
-    return BoxView::rectInView(*this, m_barrier);
+    return rectOf(m_barrier);
 }
 
 bool BusyView::blocks() const {

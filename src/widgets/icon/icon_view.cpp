@@ -46,16 +46,11 @@ std::unique_ptr<RenderBox> IconView::build(const BoxConstraints& constraints) {
 void IconView::paintEvent(QPaintEvent* event) {
     WidgetView::paintEvent(event);
     const auto icon = Icon::of(m_icon->icon());
-    if (!m_node || !m_node->hasSize() || !icon)
+    const std::optional<QRectF> rect = rectOf(m_node);
+    if (!rect || !icon)
         return;
-    Offset at;
-    const RenderBox* box = m_node;
-    while (box && box != rootNode()) {
-        at = at + box->offset();
-        box = box->parent();
-    }
     const double size = m_icon->size();
-    const QRectF area(at.dx, at.dy, m_node->size().width, m_node->size().height);
+    const QRectF area = *rect;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

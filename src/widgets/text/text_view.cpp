@@ -113,18 +113,8 @@ std::unique_ptr<RenderBox> TextView::build(const BoxConstraints& constraints) {
 }
 
 std::optional<QPointF> paragraphOrigin(const WidgetView& view, const RenderParagraph* node) {
-    if (!node || !node->hasSize())
-        return std::nullopt;
-    // The node's place in the view: the offsets up to the view's own top node.
-    Offset at;
-    const RenderBox* box = node;
-    while (box && box != view.rootNode()) {
-        at = at + box->offset();
-        box = box->parent();
-    }
-    if (!box)
-        return std::nullopt;
-    return QPointF(at.dx, at.dy);
+    const std::optional<QRectF> rect = view.rectOf(node);
+    return rect ? std::optional(rect->topLeft()) : std::nullopt;
 }
 
 void paintParagraphNode(QPainter& painter, const WidgetView& view, const RenderParagraph* node) {

@@ -345,4 +345,19 @@ void WidgetView::runBuilder(RenderLayoutBuilder& self, const BoxConstraints& con
     ++m_buildCount;
 }
 
+std::optional<QRectF> WidgetView::rectOf(const RenderBox* node) const {
+    if (!node || !node->hasSize())
+        return std::nullopt;
+    // The node's offsets add up to its place in the view's own top node.
+    Offset at;
+    const RenderBox* box = node;
+    while (box && box != rootNode()) {
+        at = at + box->offset();
+        box = box->parent();
+    }
+    if (!box)
+        return std::nullopt;
+    return QRectF(at.dx, at.dy, node->size().width, node->size().height);
+}
+
 } // namespace vyn

@@ -53,6 +53,9 @@ public:
     /// Whether the view has a place in a render tree.
     bool isMounted() const { return m_host != nullptr; }
     RenderLayoutBuilder* rootNode() const { return m_root.get(); }
+    /// Where `node` of this view's render tree lies in the view's widget (none when it is not laid out
+    /// there).
+    std::optional<QRectF> rectOf(const RenderBox* node) const;
     const RenderBox* renderObject() const override { return m_root.get(); }
 
     /// The next frame builds this view again and lays the tree out.
