@@ -8,26 +8,20 @@
 
 namespace vyn {
 
-namespace {
-
-template <class T> ElementFactory::Builder plain() {
-    return [](WidgetModel* parent, const XmlElement& element, const ElementArgs&) -> WidgetModel::Ptr {
-        return T::fromXml(parent, element);
-    };
-}
-
-} // namespace
-
 void registerDataSourceElements() {
-    ElementFactory::registerClass<HttpModel>(QStringLiteral("HttpModel"), plain<HttpModel>());
-    ElementFactory::registerClass<HttpGetModel>(QStringLiteral("HttpGetModel"), plain<HttpGetModel>());
-    ElementFactory::registerClass<HttpPostModel>(QStringLiteral("HttpPostModel"), plain<HttpPostModel>());
-    ElementFactory::registerClass<HttpPutModel>(QStringLiteral("HttpPutModel"), plain<HttpPutModel>());
+    ElementFactory::registerClass<HttpModel>(QStringLiteral("HttpModel"), ElementFactory::plain<HttpModel>());
+    ElementFactory::registerClass<HttpGetModel>(QStringLiteral("HttpGetModel"),
+                                                ElementFactory::plain<HttpGetModel>());
+    ElementFactory::registerClass<HttpPostModel>(QStringLiteral("HttpPostModel"),
+                                                 ElementFactory::plain<HttpPostModel>());
+    ElementFactory::registerClass<HttpPutModel>(QStringLiteral("HttpPutModel"),
+                                                ElementFactory::plain<HttpPutModel>());
     ElementFactory::registerClass<HttpDeleteModel>(QStringLiteral("HttpDeleteModel"),
-                                                   plain<HttpDeleteModel>());
-    ElementFactory::registerClass<LogModel>(QStringLiteral("LogModel"), plain<LogModel>());
-    ElementFactory::registerClass<StashModel>(QStringLiteral("StashModel"), plain<StashModel>());
-    ElementFactory::registerClass<DataModel>(QStringLiteral("DataModel"), plain<DataModel>());
+                                                   ElementFactory::plain<HttpDeleteModel>());
+    ElementFactory::registerClass<LogModel>(QStringLiteral("LogModel"), ElementFactory::plain<LogModel>());
+    ElementFactory::registerClass<StashModel>(QStringLiteral("StashModel"),
+                                              ElementFactory::plain<StashModel>());
+    ElementFactory::registerClass<DataModel>(QStringLiteral("DataModel"), ElementFactory::plain<DataModel>());
 }
 
 } // namespace vyn

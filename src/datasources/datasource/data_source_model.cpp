@@ -1,5 +1,6 @@
 #include "datasources/datasource/data_source_model.h"
 
+#include "observable/observables/slot_value.h"
 #include "datasources/data/data_model.h"
 #include "datasources/http/http_client.h"
 #include "datasources/transform/transform_model.h"
@@ -27,20 +28,6 @@ namespace vyn {
 namespace {
 
 const char kIndexTag = 0;
-
-std::optional<QString> textOf(const std::shared_ptr<StringObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isText() ? std::optional<QString>(v.toText()) : std::nullopt;
-}
-
-std::optional<qint64> intOf(const std::shared_ptr<IntegerObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isInt() ? std::optional<qint64>(v.toInt()) : std::nullopt;
-}
 
 /// The inner markup of `node` when it holds an element (or another non-text node), else its text.
 QString bodyOf(const pugi::xml_node& node) {
@@ -246,7 +233,7 @@ std::optional<Data> DataSourceModel::rows() const {
 }
 
 qint64 DataSourceModel::rowcount() const {
-    return intOf(m_rowcount).value_or(0);
+    return slotInt(m_rowcount).value_or(0);
 }
 
 void DataSourceModel::setRows(const std::optional<Data>& rows) {
@@ -492,7 +479,7 @@ void DataSourceModel::pushBusyToListeners(bool busy) {
 }
 
 std::optional<QString> DataSourceModel::status() const {
-    return textOf(m_status);
+    return slotText(m_status);
 }
 
 void DataSourceModel::setStatus(const QString& status) {
@@ -512,15 +499,15 @@ void DataSourceModel::armIdleTimer() {
 }
 
 std::optional<qint64> DataSourceModel::statuscode() const {
-    return intOf(m_statuscode);
+    return slotInt(m_statuscode);
 }
 
 std::optional<QString> DataSourceModel::statusmessage() const {
-    return textOf(m_statusmessage);
+    return slotText(m_statusmessage);
 }
 
 QString DataSourceModel::queuetype() const {
-    return textOf(m_queuetype).value_or(QStringLiteral("replace")).toLower();
+    return slotText(m_queuetype).value_or(QStringLiteral("replace")).toLower();
 }
 
 void DataSourceModel::setQueuetype(const std::optional<QString>& text) {
@@ -531,7 +518,7 @@ void DataSourceModel::setQueuetype(const std::optional<QString>& text) {
 }
 
 qint64 DataSourceModel::maxrecords() const {
-    const auto max = intOf(m_maxrecords);
+    const auto max = slotInt(m_maxrecords);
     if (!max)
         return kDefaultMaxRecords;
     return std::max<qint64>(0, *max);
@@ -542,15 +529,15 @@ void DataSourceModel::setMaxrecords(const Value& value) {
 }
 
 qint64 DataSourceModel::tti() const {
-    return intOf(m_tti).value_or(kDefaultTti);
+    return slotInt(m_tti).value_or(kDefaultTti);
 }
 
 std::optional<QString> DataSourceModel::root() const {
-    return textOf(m_root);
+    return slotText(m_root);
 }
 
 std::optional<QString> DataSourceModel::body() const {
-    return textOf(m_body);
+    return slotText(m_body);
 }
 
 void DataSourceModel::setBody(const std::optional<QString>& body) {

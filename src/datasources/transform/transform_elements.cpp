@@ -13,30 +13,20 @@
 
 namespace vyn {
 
-namespace {
-
-/// A builder that hands the parent and the element to `T::fromXml`.
-template <class T> ElementFactory::Builder plain() {
-    return [](WidgetModel* parent, const XmlElement& element, const ElementArgs&) -> WidgetModel::Ptr {
-        return T::fromXml(parent, element);
-    };
-}
-
-} // namespace
-
 void registerTransformElements() {
-    ElementFactory::registerClass<Filter>(QStringLiteral("Filter"), plain<Filter>());
-    ElementFactory::registerClass<Sort>(QStringLiteral("Sort"), plain<Sort>());
-    ElementFactory::registerClass<Distinct>(QStringLiteral("Distinct"), plain<Distinct>());
-    ElementFactory::registerClass<EvalTransform>(QStringLiteral("EvalTransform"), plain<EvalTransform>());
-    ElementFactory::registerClass<Format>(QStringLiteral("Format"), plain<Format>());
-    ElementFactory::registerClass<Calc>(QStringLiteral("Calc"), plain<Calc>());
-    ElementFactory::registerClass<Pivot>(QStringLiteral("Pivot"), plain<Pivot>());
-    ElementFactory::registerClass<Query>(QStringLiteral("Query"), plain<Query>());
-    ElementFactory::registerClass<Crop>(QStringLiteral("Crop"), plain<Crop>());
-    ElementFactory::registerClass<Flip>(QStringLiteral("Flip"), plain<Flip>());
-    ElementFactory::registerClass<Grayscale>(QStringLiteral("Grayscale"), plain<Grayscale>());
-    ElementFactory::registerClass<Resize>(QStringLiteral("Resize"), plain<Resize>());
+    ElementFactory::registerClass<Filter>(QStringLiteral("Filter"), ElementFactory::plain<Filter>());
+    ElementFactory::registerClass<Sort>(QStringLiteral("Sort"), ElementFactory::plain<Sort>());
+    ElementFactory::registerClass<Distinct>(QStringLiteral("Distinct"), ElementFactory::plain<Distinct>());
+    ElementFactory::registerClass<EvalTransform>(QStringLiteral("EvalTransform"),
+                                                 ElementFactory::plain<EvalTransform>());
+    ElementFactory::registerClass<Format>(QStringLiteral("Format"), ElementFactory::plain<Format>());
+    ElementFactory::registerClass<Calc>(QStringLiteral("Calc"), ElementFactory::plain<Calc>());
+    ElementFactory::registerClass<Pivot>(QStringLiteral("Pivot"), ElementFactory::plain<Pivot>());
+    ElementFactory::registerClass<Query>(QStringLiteral("Query"), ElementFactory::plain<Query>());
+    ElementFactory::registerClass<Crop>(QStringLiteral("Crop"), ElementFactory::plain<Crop>());
+    ElementFactory::registerClass<Flip>(QStringLiteral("Flip"), ElementFactory::plain<Flip>());
+    ElementFactory::registerClass<Grayscale>(QStringLiteral("Grayscale"), ElementFactory::plain<Grayscale>());
+    ElementFactory::registerClass<Resize>(QStringLiteral("Resize"), ElementFactory::plain<Resize>());
 }
 
 } // namespace vyn

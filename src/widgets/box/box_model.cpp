@@ -1,5 +1,6 @@
 #include "widgets/box/box_model.h"
 
+#include "observable/observables/slot_value.h"
 #include "helper/s.h"
 #include "helper/xml.h"
 #include "observable/color.h"
@@ -12,27 +13,6 @@
 namespace vyn {
 
 namespace {
-
-std::optional<QString> textOf(const std::shared_ptr<StringObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isText() ? std::optional(v.toText()) : std::nullopt;
-}
-
-std::optional<bool> boolOf(const std::shared_ptr<BooleanObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
-}
-
-std::optional<double> realOf(const std::shared_ptr<DoubleObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isNumber() ? std::optional(v.toNumber()) : std::nullopt;
-}
 
 // The toolkit's usual shadow: black at 26 %.
 constexpr quint32 kDefaultShadow = 0x42000000;
@@ -80,36 +60,36 @@ void BoxModel::deserialize(const XmlElement& element) {
 }
 
 bool BoxModel::expand() const {
-    return boolOf(m_expand).value_or(m_expandDefault);
+    return slotBool(m_expand).value_or(m_expandDefault);
 }
 
 std::optional<QString> BoxModel::layout() const {
-    const auto text = textOf(m_layout);
+    const auto text = slotText(m_layout);
     return text ? std::optional(text->trimmed().toLower()) : std::nullopt;
 }
 
 std::optional<bool> BoxModel::center() const {
-    return boolOf(m_center);
+    return slotBool(m_center);
 }
 
 bool BoxModel::wrap() const {
-    return boolOf(m_wrap).value_or(false);
+    return slotBool(m_wrap).value_or(false);
 }
 
 bool BoxModel::blur() const {
-    return boolOf(m_blur).value_or(false);
+    return slotBool(m_blur).value_or(false);
 }
 
 QString BoxModel::start() const {
-    return textOf(m_start).value_or(QStringLiteral("top")).toLower();
+    return slotText(m_start).value_or(QStringLiteral("top")).toLower();
 }
 
 QString BoxModel::end() const {
-    return textOf(m_end).value_or(QStringLiteral("bottom")).toLower();
+    return slotText(m_end).value_or(QStringLiteral("bottom")).toLower();
 }
 
 std::optional<QString> BoxModel::radius() const {
-    const auto text = textOf(m_radius);
+    const auto text = slotText(m_radius);
     return text ? std::optional(text->toLower()) : std::nullopt;
 }
 
@@ -118,13 +98,13 @@ Value BoxModel::bordercolor() const {
 }
 
 double BoxModel::borderwidth() const {
-    if (const auto w = realOf(m_borderwidth))
+    if (const auto w = slotReal(m_borderwidth))
         return *w;
     return border() != QLatin1String("none") ? 1 : 0;
 }
 
 QString BoxModel::border() const {
-    return textOf(m_border).value_or(QStringLiteral("none")).toLower();
+    return slotText(m_border).value_or(QStringLiteral("none")).toLower();
 }
 
 Value BoxModel::shadowcolor() const {
@@ -133,15 +113,15 @@ Value BoxModel::shadowcolor() const {
 }
 
 std::optional<double> BoxModel::elevation() const {
-    return realOf(m_elevation);
+    return slotReal(m_elevation);
 }
 
 double BoxModel::shadowx() const {
-    return realOf(m_shadowx).value_or(4);
+    return slotReal(m_shadowx).value_or(4);
 }
 
 double BoxModel::shadowy() const {
-    return realOf(m_shadowy).value_or(4);
+    return slotReal(m_shadowy).value_or(4);
 }
 
 void BoxModel::setExpand(const Value& value) {

@@ -1,5 +1,6 @@
 #include "widgets/busy/busy_model.h"
 
+#include "observable/observables/slot_value.h"
 #include "helper/s.h"
 #include "helper/xml.h"
 #include "observable/observables/boolean_observable.h"
@@ -9,24 +10,6 @@
 #include <algorithm>
 
 namespace vyn {
-
-namespace {
-
-std::optional<bool> boolOf(const std::shared_ptr<BooleanObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
-}
-
-std::optional<double> realOf(const std::shared_ptr<DoubleObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isNumber() ? std::optional(v.toNumber()) : std::nullopt;
-}
-
-} // namespace
 
 BusyModel::BusyModel(WidgetModel* parent, const Options& options)
     : DecoratedWidgetModel(parent, options.id.value_or(QString())) {
@@ -77,19 +60,19 @@ void BusyModel::deserialize(const XmlElement& element) {
 }
 
 bool BusyModel::visible() const {
-    return boolOf(m_visible).value_or(false);
+    return slotBool(m_visible).value_or(false);
 }
 
 bool BusyModel::modal() const {
-    return boolOf(m_modal).value_or(false);
+    return slotBool(m_modal).value_or(false);
 }
 
 std::optional<bool> BusyModel::expand() const {
-    return boolOf(m_expand);
+    return slotBool(m_expand);
 }
 
 std::optional<double> BusyModel::size() const {
-    const std::optional<double> value = realOf(m_size);
+    const std::optional<double> value = slotReal(m_size);
     if (!value || !m_percentage)
         return value;
     return std::max(*value / 100 * calculatedMaxHeightForPercentage(),

@@ -17,36 +17,34 @@
 
 namespace vyn {
 
-namespace {
-
-/// A builder that hands the parent and the element to `T::fromXml`.
-template <class T> ElementFactory::Builder plain() {
-    return [](WidgetModel* parent, const XmlElement& element, const ElementArgs&) -> WidgetModel::Ptr {
-        return T::fromXml(parent, element);
-    };
-}
-
-} // namespace
-
 void registerFrameworkElements() {
     ElementFactory::registerClass<BoxModel>(
         QStringLiteral("BoxModel"),
         [](WidgetModel* parent, const XmlElement& element, const ElementArgs& args) {
             return BoxModel::fromXml(parent, element, args.expandDefault);
         });
-    ElementFactory::registerClass<RowModel>(QStringLiteral("RowModel"), plain<RowModel>());
-    ElementFactory::registerClass<ColumnModel>(QStringLiteral("ColumnModel"), plain<ColumnModel>());
-    ElementFactory::registerClass<StackModel>(QStringLiteral("StackModel"), plain<StackModel>());
-    ElementFactory::registerClass<CardModel>(QStringLiteral("CardModel"), plain<CardModel>());
-    ElementFactory::registerClass<CenterModel>(QStringLiteral("CenterModel"), plain<CenterModel>());
-    ElementFactory::registerClass<PaddingModel>(QStringLiteral("PaddingModel"), plain<PaddingModel>());
+    ElementFactory::registerClass<RowModel>(QStringLiteral("RowModel"), ElementFactory::plain<RowModel>());
+    ElementFactory::registerClass<ColumnModel>(QStringLiteral("ColumnModel"),
+                                               ElementFactory::plain<ColumnModel>());
+    ElementFactory::registerClass<StackModel>(QStringLiteral("StackModel"),
+                                              ElementFactory::plain<StackModel>());
+    ElementFactory::registerClass<CardModel>(QStringLiteral("CardModel"), ElementFactory::plain<CardModel>());
+    ElementFactory::registerClass<CenterModel>(QStringLiteral("CenterModel"),
+                                               ElementFactory::plain<CenterModel>());
+    ElementFactory::registerClass<PaddingModel>(QStringLiteral("PaddingModel"),
+                                                ElementFactory::plain<PaddingModel>());
     ElementFactory::registerClass<PositionedModel>(QStringLiteral("PositionedModel"),
-                                                   plain<PositionedModel>());
-    ElementFactory::registerClass<HeaderModel>(QStringLiteral("HeaderModel"), plain<HeaderModel>());
-    ElementFactory::registerClass<FooterModel>(QStringLiteral("FooterModel"), plain<FooterModel>());
-    ElementFactory::registerClass<ScopeModel>(QStringLiteral("ScopeModel"), plain<ScopeModel>());
-    ElementFactory::registerClass<ThemeModel>(QStringLiteral("ThemeModel"), plain<ThemeModel>());
-    ElementFactory::registerClass<FrameworkModel>(QStringLiteral("FrameworkModel"), plain<FrameworkModel>());
+                                                   ElementFactory::plain<PositionedModel>());
+    ElementFactory::registerClass<HeaderModel>(QStringLiteral("HeaderModel"),
+                                               ElementFactory::plain<HeaderModel>());
+    ElementFactory::registerClass<FooterModel>(QStringLiteral("FooterModel"),
+                                               ElementFactory::plain<FooterModel>());
+    ElementFactory::registerClass<ScopeModel>(QStringLiteral("ScopeModel"),
+                                              ElementFactory::plain<ScopeModel>());
+    ElementFactory::registerClass<ThemeModel>(QStringLiteral("ThemeModel"),
+                                              ElementFactory::plain<ThemeModel>());
+    ElementFactory::registerClass<FrameworkModel>(QStringLiteral("FrameworkModel"),
+                                                  ElementFactory::plain<FrameworkModel>());
 }
 
 } // namespace vyn

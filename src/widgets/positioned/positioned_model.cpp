@@ -1,5 +1,6 @@
 #include "widgets/positioned/positioned_model.h"
 
+#include "observable/observables/slot_value.h"
 #include "helper/s.h"
 #include "helper/xml.h"
 #include "observable/observables/double_observable.h"
@@ -7,17 +8,6 @@
 #include "widgets/widget/element_factory.h"
 
 namespace vyn {
-
-namespace {
-
-std::optional<double> realOf(const std::shared_ptr<DoubleObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isNumber() ? std::optional(v.toNumber()) : std::nullopt;
-}
-
-} // namespace
 
 PositionedModel::~PositionedModel() = default;
 
@@ -48,31 +38,31 @@ void PositionedModel::deserialize(const XmlElement& element) {
 }
 
 std::optional<double> PositionedModel::left() const {
-    return realOf(m_left);
+    return slotReal(m_left);
 }
 
 std::optional<double> PositionedModel::right() const {
-    return realOf(m_right);
+    return slotReal(m_right);
 }
 
 std::optional<double> PositionedModel::top() const {
-    return realOf(m_top);
+    return slotReal(m_top);
 }
 
 std::optional<double> PositionedModel::bottom() const {
-    return realOf(m_bottom);
+    return slotReal(m_bottom);
 }
 
 std::optional<double> PositionedModel::xoffset() const {
-    return realOf(m_xoffset);
+    return slotReal(m_xoffset);
 }
 
 std::optional<double> PositionedModel::yoffset() const {
-    return realOf(m_yoffset);
+    return slotReal(m_yoffset);
 }
 
 std::optional<double> PositionedModel::depth() const {
-    return realOf(m_depth).value_or(1);
+    return slotReal(m_depth).value_or(1);
 }
 
 void PositionedModel::setDistance(std::shared_ptr<DoubleObservable>& slot, const QString& property,

@@ -1,5 +1,6 @@
 #include "widgets/viewable/viewable_widget_model.h"
 
+#include "observable/observables/slot_value.h"
 #include "helper/s.h"
 #include "helper/xml.h"
 #include "observable/observables/boolean_observable.h"
@@ -13,20 +14,6 @@
 namespace vyn {
 
 namespace {
-
-std::optional<double> realOf(const std::shared_ptr<DoubleObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isNumber() ? std::optional(v.toNumber()) : std::nullopt;
-}
-
-std::optional<QString> textOf(const std::shared_ptr<StringObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isText() ? std::optional(v.toText()) : std::nullopt;
-}
 
 Value read(const pugi::xml_node& node, const char* name) {
     const std::optional<QString> text = Xml::get(node, QLatin1StringView(name));
@@ -130,43 +117,43 @@ bool ViewableWidgetModel::enabled() const {
 }
 
 std::optional<QString> ViewableWidgetModel::halign() const {
-    return textOf(m_halign);
+    return slotText(m_halign);
 }
 
 std::optional<QString> ViewableWidgetModel::valign() const {
-    return textOf(m_valign);
+    return slotText(m_valign);
 }
 
 std::optional<double> ViewableWidgetModel::marginTop() const {
-    return realOf(m_marginTop);
+    return slotReal(m_marginTop);
 }
 
 std::optional<double> ViewableWidgetModel::marginRight() const {
-    return realOf(m_marginRight);
+    return slotReal(m_marginRight);
 }
 
 std::optional<double> ViewableWidgetModel::marginBottom() const {
-    return realOf(m_marginBottom);
+    return slotReal(m_marginBottom);
 }
 
 std::optional<double> ViewableWidgetModel::marginLeft() const {
-    return realOf(m_marginLeft);
+    return slotReal(m_marginLeft);
 }
 
 std::optional<double> ViewableWidgetModel::paddingTop() const {
-    return realOf(m_paddingTop);
+    return slotReal(m_paddingTop);
 }
 
 std::optional<double> ViewableWidgetModel::paddingRight() const {
-    return realOf(m_paddingRight);
+    return slotReal(m_paddingRight);
 }
 
 std::optional<double> ViewableWidgetModel::paddingBottom() const {
-    return realOf(m_paddingBottom);
+    return slotReal(m_paddingBottom);
 }
 
 std::optional<double> ViewableWidgetModel::paddingLeft() const {
-    return realOf(m_paddingLeft);
+    return slotReal(m_paddingLeft);
 }
 
 EdgeInsets ViewableWidgetModel::marginInsets() const {
@@ -271,11 +258,11 @@ void ViewableWidgetModel::setPadding(const Value& value) {
 }
 
 std::optional<QString> ViewableWidgetModel::onscreen() const {
-    return textOf(m_onscreen);
+    return slotText(m_onscreen);
 }
 
 std::optional<QString> ViewableWidgetModel::offscreen() const {
-    return textOf(m_offscreen);
+    return slotText(m_offscreen);
 }
 
 void ViewableWidgetModel::createShares() {
@@ -302,15 +289,15 @@ void ViewableWidgetModel::setOffscreen(const Value& value) {
 }
 
 std::optional<double> ViewableWidgetModel::visibleArea() const {
-    return realOf(m_visibleArea);
+    return slotReal(m_visibleArea);
 }
 
 std::optional<double> ViewableWidgetModel::visibleHeight() const {
-    return realOf(m_visibleHeight);
+    return slotReal(m_visibleHeight);
 }
 
 std::optional<double> ViewableWidgetModel::visibleWidth() const {
-    return realOf(m_visibleWidth);
+    return slotReal(m_visibleWidth);
 }
 
 void ViewableWidgetModel::setShare(std::shared_ptr<DoubleObservable>& slot, const QString& property,

@@ -45,6 +45,12 @@ public:
     template <class T> static void registerClass(const QString& className, Builder builder) {
         registerClass(className, std::type_index(typeid(T)), std::move(builder));
     }
+    /// A builder that hands the parent and the element to `T::fromXml`.
+    template <class T> static Builder plain() {
+        return [](WidgetModel* parent, const XmlElement& element, const ElementArgs&) -> WidgetModel::Ptr {
+            return T::fromXml(parent, element);
+        };
+    }
     static void unregisterClass(const QString& className);
     static bool isRegistered(const QString& className);
 
