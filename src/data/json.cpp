@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string_view>
 #include <memory>
 #include <mutex>
@@ -37,12 +38,49 @@ QString lastingKey(std::string_view k) {
     return QString::fromRawData(it->second.constData(), it->second.size());
 }
 
+/// Equality of two short byte strings, inline: keys are mostly a few bytes long, where a call to
+/// the library's comparison costs more than the comparison.
+inline bool sameBytes(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    const auto same = [](const char* p, const char* q, auto word) {
+        decltype(word) u;
+        decltype(word) v;
+        std::memcpy(&u, p, sizeof u);
+        std::memcpy(&v, q, sizeof v);
+        return u == v;
+    };
+    if (n >= 8) {
+        // Whole words, then the last word (which may overlap the one before).
+        for (size_t i = 0; i + 8 <= n; i += 8)
+            if (!same(x + i, y + i, uint64_t()))
+                return false;
+        return same(x + n - 8, y + n - 8, uint64_t());
+    }
+    if (n >= 4) // the first and the last four bytes cover it
+        return same(x, y, uint32_t()) && same(x + n - 4, y + n - 4, uint32_t());
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
 /// Builds values from a parsed document. Object keys are interned, so a list of rows with the same
 /// keys holds each key text once; rows usually repeat the previous row's keys in the same order,
 /// which is checked first, before the hash table.
 class Builder {
 public:
     Value build(simdjson::dom::element e) {
+        ValueList one;
+        append(one, e);
+        return std::move(one.front());
+    }
+
+    /// Adds the value of `e` at the end of `out`, made in place.
+    void append(std::vector<Value>& out, simdjson::dom::element e) {
         using T = simdjson::dom::element_type;
         switch (e.type()) {
         case T::ARRAY: {
@@ -50,25 +88,32 @@ public:
             auto list = std::make_shared<ValueList>();
             list->reserve(array.size());
             for (simdjson::dom::element child : array)
-                list->push_back(build(child));
-            return Value(std::move(list));
+                append(*list, child);
+            out.emplace_back(std::move(list));
+            return;
         }
         case T::OBJECT:
-            return buildObject(e.get_object().value_unsafe());
+            out.emplace_back(buildObject(e.get_object().value_unsafe()));
+            return;
         case T::INT64:
-            return Value(qint64(e.get_int64().value_unsafe()));
+            out.emplace_back(qint64(e.get_int64().value_unsafe()));
+            return;
         case T::UINT64:
-            return Value(double(e.get_uint64().value_unsafe()));
+            out.emplace_back(double(e.get_uint64().value_unsafe()));
+            return;
         case T::DOUBLE:
-            return Value(e.get_double().value_unsafe());
+            out.emplace_back(e.get_double().value_unsafe());
+            return;
         case T::STRING:
-            return Value(text(e.get_string().value_unsafe()));
+            out.emplace_back(text(e.get_string().value_unsafe()));
+            return;
         case T::BOOL:
-            return Value(e.get_bool().value_unsafe());
+            out.emplace_back(e.get_bool().value_unsafe());
+            return;
         case T::NULL_VALUE:
-            return {};
+            break;
         }
-        return {};
+        out.emplace_back();
     }
 
     /// Large documents repeat short texts (states, codes, places): those share one text each.
@@ -79,11 +124,8 @@ private:
         if (m_short.empty() || s.size() > kShortLength)
             return QString::fromUtf8(s.data(), qsizetype(s.size()));
         // A direct-mapped cache: a slot holds the last short text that hashed to it.
-        size_t h = 14695981039346656037ull;
-        for (char c : s)
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        ShortText& slot = m_short[h & (kShortSlots - 1)];
-        if (slot.length == s.size() && std::memcmp(slot.bytes, s.data(), s.size()) == 0) {
+        ShortText& slot = m_short[shortHash(s) & (kShortSlots - 1)];
+        if (sameBytes(std::string_view(slot.bytes, slot.length), s)) {
             // Kept from its second sighting on: a text seen once (a name, a code) is mostly never
             // seen again, and keeping it would cost two reference count updates for nothing.
             if (slot.text.isNull())
@@ -95,6 +137,31 @@ private:
         if (!slot.text.isNull())
             slot.text = QString();
         return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    }
+
+    /// A hash of a text of at most 16 bytes from a few loads: its first and last bytes cover it all.
+    static uint64_t shortHash(std::string_view s) {
+        const size_t n = s.size();
+        const char* p = s.data();
+        uint64_t a = 0;
+        uint64_t b = 0;
+        if (n >= 8) {
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + n - 8, 8);
+        } else if (n >= 4) {
+            uint32_t x;
+            uint32_t y;
+            std::memcpy(&x, p, 4);
+            std::memcpy(&y, p + n - 4, 4);
+            a = x;
+            b = y;
+        } else if (n > 0) {
+            a = uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 |
+                uint64_t(uint8_t(p[n - 1])) << 16;
+        }
+        uint64_t h = a ^ (b * 0x9E3779B97F4A7C15ull) ^ n;
+        h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 33);
     }
 
     static constexpr size_t kShortLength = 16;
@@ -111,37 +178,50 @@ private:
         QString key;
     };
 
-    Value buildObject(simdjson::dom::object object) {
-        auto map = std::make_shared<ValueMap>();
+    /// An object becomes a map. Rows mostly have the previous row's keys in the same order: those
+    /// share its key list, checked key by key as the row is read (interned keys of equal text share
+    /// their data, so the check compares pointers). Any other object gets a list of its own, which
+    /// the next rows are then checked against.
+    MapPtr buildObject(simdjson::dom::object object) {
+        // Objects inside objects have their own level: the outer object's keys stay as they are.
+        if (m_levels.size() <= m_depth)
+            m_levels.resize(m_depth + 1);
+        Level& level = m_levels[m_depth];
+        const DepthGuard nested(m_depth);
+
         const size_t count = object.size();
-        map->reserve(qsizetype(count));
-        // Interned keys of equal text share their data, so distinct pointers mean distinct keys and the
-        // duplicate check needs no text comparison.
-        const QChar* seen[kFastKeys];
+        std::vector<Value> values;
+        values.reserve(count);
+        const QString* shape = level.shape.constData();
+        bool same = size_t(level.shape.size()) == count;
+        level.rowKeys.clear();
         size_t index = 0;
-        bool unique = true;
         for (simdjson::dom::key_value_pair field : object) {
             bool interned = true;
             const QString& k = key(field.key, index, &interned);
-            bool fresh = interned && unique && index < kFastKeys;
-            if (fresh) {
-                for (size_t j = 0; j < index && fresh; ++j)
-                    fresh = seen[j] != k.constData();
-                seen[index] = k.constData();
+            if (same && !(interned && shape[index].constData() == k.constData())) {
+                same = false;
+                level.rowKeys.assign(shape, shape + index);
             }
-            if (fresh) {
-                map->appendNew(k, build(field.value));
-            } else {
-                unique = false;
-                (*map)[k] = build(field.value);
-            }
+            if (!same)
+                level.rowKeys.push_back(k);
+            append(values, field.value);
             ++index;
         }
-        return Value(std::move(map));
+        if (same)
+            return std::make_shared<ValueMap>(level.shape, std::move(values));
+        // A repeated key keeps its first place and takes the last value.
+        auto map = std::make_shared<ValueMap>();
+        map->reserve(qsizetype(count));
+        for (size_t i = 0; i < count; ++i)
+            map->insert(level.rowKeys[i], std::move(values[i]));
+        level.shape = map->keyList();
+        return map;
     }
 
     const QString& key(std::string_view k, size_t position, bool* interned) {
-        if (position < m_byPosition.size() && m_byPosition[position] && m_byPosition[position]->text == k)
+        if (position < m_byPosition.size() && m_byPosition[position] &&
+            sameBytes(m_byPosition[position]->text, k))
             return m_byPosition[position]->key;
         auto it = m_keys.find(k);
         if (it == m_keys.end()) {
@@ -166,6 +246,18 @@ private:
     std::unordered_map<std::string_view, std::unique_ptr<Interned>> m_keys;
     std::vector<Interned*> m_byPosition;
     QString m_spare;
+    struct Level {
+        QList<QString> shape;         // the keys of the last object read at this depth
+        std::vector<QString> rowKeys; // the keys of an object that does not have them
+    };
+    struct DepthGuard {
+        explicit DepthGuard(size_t& counter)
+            : depth(++counter) {}
+        ~DepthGuard() { --depth; }
+        size_t& depth;
+    };
+    std::deque<Level> m_levels; // references stay valid as deeper levels are added
+    size_t m_depth = 0;
 };
 
 void writeString(QString& out, const QString& s) {

@@ -1,7 +1,5 @@
 #include "data/value.h"
 
-#include <QStringList>
-
 namespace vyn {
 
 Value Value::list(ValueList items) {
@@ -84,12 +82,13 @@ Value Value::deepCopy() const {
         return Value(copy);
     }
     if (isMap()) {
-        // The keys of a map are unique already: they are appended without a lookup.
-        auto copy = std::make_shared<ValueMap>();
-        copy->reserve(asMap().size());
-        for (const auto& [k, v] : asMap())
-            copy->appendNew(k, v.deepCopy());
-        return Value(copy);
+        // The copy shares the key list; only the values are copied.
+        const ValueMap& map = asMap();
+        std::vector<Value> values;
+        values.reserve(size_t(map.size()));
+        for (const auto& [k, v] : map)
+            values.push_back(v.deepCopy());
+        return Value(std::make_shared<ValueMap>(map.keyList(), std::move(values)));
     }
     return *this;
 }
@@ -120,17 +119,29 @@ const char* Value::kindName(Kind k) {
     return "?";
 }
 
-ValueMap::ValueMap(std::initializer_list<Entry> entries) {
+ValueMap::ValueMap(std::initializer_list<std::pair<QString, Value>> entries) {
     for (const auto& [k, v] : entries)
         insert(k, v);
 }
 
+ValueMap::ValueMap(QList<QString> keys, std::vector<Value> values)
+    : m_keys(std::move(keys))
+    , m_values(std::move(values)) {
+    Q_ASSERT(m_keys.size() == size());
+}
+
 ValueMap& ValueMap::operator=(const ValueMap& o) {
     if (this != &o) {
-        m_entries = o.m_entries;
+        m_keys = o.m_keys;
+        m_values = o.m_values;
         m_index.reset();
     }
     return *this;
+}
+
+void ValueMap::reserve(qsizetype n) {
+    m_keys.reserve(n);
+    m_values.reserve(size_t(n));
 }
 
 void ValueMap::reindex() const {
@@ -141,7 +152,7 @@ void ValueMap::reindex() const {
     m_index = std::make_unique<QHash<QString, qsizetype>>();
     m_index->reserve(size());
     for (qsizetype i = 0; i < size(); ++i)
-        m_index->insert(m_entries[size_t(i)].first, i);
+        m_index->insert(m_keys.at(i), i);
 }
 
 qsizetype ValueMap::indexOf(const QString& key) const {
@@ -150,25 +161,26 @@ qsizetype ValueMap::indexOf(const QString& key) const {
             reindex();
         return m_index->value(key, -1);
     }
+    const QString* keys = m_keys.constData();
     for (qsizetype i = 0; i < size(); ++i)
-        if (m_entries[size_t(i)].first == key)
+        if (keys[i] == key)
             return i;
     return -1;
 }
 
 Value ValueMap::value(const QString& key) const {
     const qsizetype i = indexOf(key);
-    return i < 0 ? Value() : m_entries[size_t(i)].second;
+    return i < 0 ? Value() : m_values[size_t(i)];
 }
 
 const Value* ValueMap::find(const QString& key) const {
     const qsizetype i = indexOf(key);
-    return i < 0 ? nullptr : &m_entries[size_t(i)].second;
+    return i < 0 ? nullptr : &m_values[size_t(i)];
 }
 
 Value* ValueMap::find(const QString& key) {
     const qsizetype i = indexOf(key);
-    return i < 0 ? nullptr : &m_entries[size_t(i)].second;
+    return i < 0 ? nullptr : &m_values[size_t(i)];
 }
 
 void ValueMap::insert(const QString& key, Value v) {
@@ -176,49 +188,44 @@ void ValueMap::insert(const QString& key, Value v) {
         *existing = std::move(v);
         return;
     }
-    (*this)[key] = std::move(v);
+    appendNew(key, std::move(v));
 }
 
-void ValueMap::appendNew(const QString& key, Value v) {
-    m_entries.emplace_back(key, std::move(v));
+void ValueMap::added(const QString& key) {
     if (m_index)
         m_index->insert(key, size() - 1);
     else if (size() >= kIndexThreshold)
         reindex();
+}
+
+void ValueMap::appendNew(const QString& key, Value v) {
+    m_keys.append(key);
+    m_values.push_back(std::move(v));
+    added(key);
 }
 
 Value& ValueMap::operator[](const QString& key) {
     const qsizetype i = indexOf(key);
     if (i >= 0)
-        return m_entries[size_t(i)].second;
-    m_entries.emplace_back(key, Value());
-    if (m_index)
-        m_index->insert(key, size() - 1);
-    else if (size() >= kIndexThreshold)
-        reindex();
-    return m_entries.back().second;
+        return m_values[size_t(i)];
+    appendNew(key, Value());
+    return m_values.back();
 }
 
 bool ValueMap::remove(const QString& key) {
     const qsizetype i = indexOf(key);
     if (i < 0)
         return false;
-    m_entries.erase(m_entries.begin() + i);
+    m_keys.remove(i);
+    m_values.erase(m_values.begin() + i);
     m_index.reset();
     return true;
 }
 
 void ValueMap::clear() {
-    m_entries.clear();
+    m_keys.clear();
+    m_values.clear();
     m_index.reset();
-}
-
-QStringList ValueMap::keys() const {
-    QStringList out;
-    out.reserve(size());
-    for (const auto& e : m_entries)
-        out.append(e.first);
-    return out;
 }
 
 } // namespace vyn

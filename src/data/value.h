@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -162,21 +165,62 @@ private:
 };
 
 /// A map from text to value that keeps its entries in insertion order.
+///
+/// Keys and values are held apart: the keys in an implicitly shared list, so maps built alike (the
+/// rows of one document) hold one list of keys between them, and a map that adds or removes a key
+/// gets a list of its own first.
 class ValueMap {
 public:
-    using Entry = std::pair<QString, Value>;
+    /// One entry, as seen through the map: valid until the map changes.
+    struct Entry {
+        const QString& first;
+        const Value& second;
+    };
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Entry;
+
+        const_iterator() = default;
+        Entry operator*() const { return m_map->at(m_i); }
+        const_iterator& operator++() {
+            ++m_i;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++m_i;
+            return was;
+        }
+        bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+
+    private:
+        friend class ValueMap;
+        const_iterator(const ValueMap* map, qsizetype i)
+            : m_map(map)
+            , m_i(i) {}
+        const ValueMap* m_map = nullptr;
+        qsizetype m_i = 0;
+    };
 
     ValueMap() = default;
-    ValueMap(std::initializer_list<Entry> entries);
+    ValueMap(std::initializer_list<std::pair<QString, Value>> entries);
+    /// A map of `keys` (unique; the list is shared, not copied) and one value per key, in order.
+    ValueMap(QList<QString> keys, std::vector<Value> values);
     ValueMap(const ValueMap& o)
-        : m_entries(o.m_entries) {}
+        : m_keys(o.m_keys)
+        , m_values(o.m_values) {}
     ValueMap& operator=(const ValueMap& o);
     ValueMap(ValueMap&&) noexcept = default;
     ValueMap& operator=(ValueMap&&) noexcept = default;
 
-    qsizetype size() const { return qsizetype(m_entries.size()); }
-    bool isEmpty() const { return m_entries.empty(); }
-    void reserve(qsizetype n) { m_entries.reserve(size_t(n)); }
+    qsizetype size() const { return qsizetype(m_values.size()); }
+    bool isEmpty() const { return m_values.empty(); }
+    void reserve(qsizetype n);
     bool contains(const QString& key) const { return indexOf(key) >= 0; }
     /// The entry's position, or -1.
     qsizetype indexOf(const QString& key) const;
@@ -194,16 +238,19 @@ public:
     bool remove(const QString& key);
     void clear();
 
-    QStringList keys() const;
-    const std::vector<Entry>& entries() const { return m_entries; }
-    auto begin() const { return m_entries.begin(); }
-    auto end() const { return m_entries.end(); }
-    const Entry& at(qsizetype i) const { return m_entries[size_t(i)]; }
+    QStringList keys() const { return m_keys; }
+    /// The keys in order, shared with the map.
+    const QList<QString>& keyList() const { return m_keys; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    Entry at(qsizetype i) const { return {m_keys.at(i), m_values[size_t(i)]}; }
 
 private:
     void reindex() const;
+    void added(const QString& key);
 
-    std::vector<Entry> m_entries;
+    QList<QString> m_keys;
+    std::vector<Value> m_values;
     // Built only for larger maps; most rows have a handful of keys, where a scan is faster.
     mutable std::unique_ptr<QHash<QString, qsizetype>> m_index;
     static constexpr qsizetype kIndexThreshold = 12;

@@ -87,6 +87,43 @@ TEST(JsonTest, LargeDocumentsReadBackEveryTextAndKey) {
     }
 }
 
+// Rows read alike share their key list: rows of another shape, objects inside rows and a row that
+// repeats a key must all still read back as written, and changing one row's keys changes no other.
+TEST(JsonTest, RowsOfChangingShapesReadBackAsWritten) {
+    const auto v = Json::parse(QString::fromUtf8(R"([
+        {"a":1,"b":{"x":1,"y":2},"c":[{"p":1},{"q":2}]},
+        {"a":2,"b":{"x":3,"y":4},"c":[{"p":3},{"p":4}]},
+        {"a":3,"b":{"y":5,"x":6}},
+        {"a":4,"a":5,"b":6},
+        {"a":7,"b":8},
+        {"b":9,"a":10},
+        {}
+    ])"));
+    ASSERT_TRUE(v && v->isList());
+    const ValueList& rows = v->asList();
+    ASSERT_EQ(rows.size(), 7u);
+    const auto keys = [&](size_t i) { return rows[i].asMap().keys(); };
+    EXPECT_EQ(keys(0), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(rows[0].asMap().value("b").asMap().keys(), QStringList({"x", "y"}));
+    EXPECT_EQ(rows[0].asMap().value("c").asList()[1].asMap().keys(), QStringList({"q"}));
+    EXPECT_EQ(rows[1].asMap().value("c").asList()[1].asMap().value("p"), Value(4));
+    EXPECT_EQ(rows[2].asMap().value("b").asMap().keys(), QStringList({"y", "x"}));
+    EXPECT_EQ(rows[2].asMap().value("b").asMap().value("x"), Value(6));
+    EXPECT_EQ(keys(2), QStringList({"a", "b"}));
+    EXPECT_EQ(keys(3), QStringList({"a", "b"}));
+    EXPECT_EQ(rows[3].asMap().value("a"), Value(5));
+    EXPECT_EQ(rows[4].asMap().value("a"), Value(7));
+    EXPECT_EQ(keys(5), QStringList({"b", "a"}));
+    EXPECT_EQ(rows[5].asMap().value("a"), Value(10));
+    EXPECT_TRUE(rows[6].asMap().isEmpty());
+
+    rows[3].asMap().insert("new", true);
+    rows[4].asMap().remove("a");
+    EXPECT_EQ(keys(2), QStringList({"a", "b"}));
+    EXPECT_EQ(keys(3), QStringList({"a", "b", "new"}));
+    EXPECT_EQ(keys(4), QStringList({"b"}));
+}
+
 TEST(JsonTest, WritesCompactTextThatReadsBack) {
     const Value v = Value::map({{"s", QString::fromUtf8("q\"\\\n\t\x01é")},
                                 {"i", qint64(-5)},

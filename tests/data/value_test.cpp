@@ -42,5 +42,48 @@ TEST(ValueMapTest, KeepsInsertionOrderAcrossIndexThreshold) {
     EXPECT_EQ(m.value(QStringLiteral("0")), Value(39));
 }
 
+// Maps built alike share one key list; whatever one of them does to its keys stays its own.
+TEST(ValueMapTest, MapsSharingKeysChangeAlone) {
+    for (const int width : {3, 20}) { // below and above the size where lookups use an index
+        ValueMap first;
+        for (int i = 0; i < width; ++i)
+            first.appendNew("k" + QString::number(i), i);
+        ValueMap second(first.keyList(), std::vector<Value>(size_t(width), Value(7)));
+        ValueMap third(first.keyList(), std::vector<Value>(size_t(width), Value(8)));
+        ASSERT_EQ(second.keyList().constData(), first.keyList().constData()) << "the keys are shared";
+
+        second.insert("added", 1);
+        third.remove("k0");
+        first["k1"] = 100; // an existing key: the list stays shared
+        *first.find("k2") = 200;
+
+        EXPECT_EQ(first.size(), width) << width;
+        EXPECT_FALSE(first.contains("added")) << width;
+        EXPECT_TRUE(first.contains("k0")) << width;
+        EXPECT_EQ(first.value("k1"), Value(100)) << width;
+        EXPECT_EQ(first.value("k2"), Value(200)) << width;
+        EXPECT_EQ(second.value("added"), Value(1)) << width;
+        EXPECT_EQ(second.value("k1"), Value(7)) << width;
+        EXPECT_EQ(second.size(), width + 1) << width;
+        EXPECT_FALSE(third.contains("k0")) << width;
+        EXPECT_EQ(third.at(0).first, "k1") << width;
+        EXPECT_EQ(third.value("k1"), Value(8)) << width;
+        EXPECT_EQ(third.size(), width - 1) << width;
+        EXPECT_EQ(first.keyList().constData(), ValueMap(first).keyList().constData()) << "copies share keys";
+    }
+}
+
+TEST(ValueMapTest, DeepCopiesShareKeysButNotValues) {
+    const Value inner = Value::map({{"x", 1}});
+    const Value original = Value::map({{"a", inner}, {"b", "text"}});
+    const Value copy = original.deepCopy();
+    ASSERT_TRUE(copy.deepEquals(original));
+    copy.asMap().value("a").asMap().insert("x", 2);
+    copy.asMap().insert("c", 3);
+    EXPECT_EQ(inner.asMap().value("x"), Value(1));
+    EXPECT_FALSE(original.asMap().contains("c"));
+    EXPECT_EQ(original.asMap().keys(), QStringList({"a", "b"}));
+}
+
 } // namespace
 } // namespace vyn
