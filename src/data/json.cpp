@@ -120,23 +120,40 @@ public:
     void shareShortTexts() { m_short.resize(kShortSlots); }
 
 private:
+    /// Most texts in data are ASCII: those are widened straight into a text made at their size,
+    /// which costs less than the general decoder for the short texts rows hold.
+    static QString decode(std::string_view s) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+        const size_t n = s.size();
+        unsigned char any = 0;
+        for (size_t i = 0; i < n; ++i)
+            any |= bytes[i];
+        if (any & 0x80)
+            return QString::fromUtf8(s.data(), qsizetype(n));
+        QString out(qsizetype(n), Qt::Uninitialized);
+        char16_t* to = reinterpret_cast<char16_t*>(out.data());
+        for (size_t i = 0; i < n; ++i)
+            to[i] = bytes[i];
+        return out;
+    }
+
     QString text(std::string_view s) {
         if (m_short.empty() || s.size() > kShortLength)
-            return QString::fromUtf8(s.data(), qsizetype(s.size()));
+            return decode(s);
         // A direct-mapped cache: a slot holds the last short text that hashed to it.
         ShortText& slot = m_short[shortHash(s) & (kShortSlots - 1)];
         if (sameBytes(std::string_view(slot.bytes, slot.length), s)) {
             // Kept from its second sighting on: a text seen once (a name, a code) is mostly never
             // seen again, and keeping it would cost two reference count updates for nothing.
             if (slot.text.isNull())
-                slot.text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+                slot.text = decode(s);
             return slot.text;
         }
         slot.length = s.size();
         std::memcpy(slot.bytes, s.data(), s.size());
         if (!slot.text.isNull())
             slot.text = QString();
-        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        return decode(s);
     }
 
     /// A hash of a text of at most 16 bytes from a few loads: its first and last bytes cover it all.

@@ -63,7 +63,7 @@ TEST(JsonTest, LargeDocumentsReadBackEveryTextAndKey) {
         doc += "{\"id\":" + QByteArray::number(i) + ",\"code\":\"c" + QByteArray::number(i % 7) +
                "\",\"name\":\"n" + QByteArray::number(i) + "\",\"long\":\"a text longer than sixteen " +
                QByteArray::number(i) + "\",\"k" + QByteArray::number(i % 3) + "\":" + QByteArray::number(i) +
-               "}";
+               ",\"accent\":\"" + QByteArray("\xc3\xa9t\xc3\xa9 ") + QByteArray::number(i % 5) + "\"}";
     }
     doc += ']';
     ASSERT_GT(doc.size(), 64 * 1024);
@@ -75,7 +75,10 @@ TEST(JsonTest, LargeDocumentsReadBackEveryTextAndKey) {
         for (int i = 0; i < rows; ++i) {
             const ValueMap& row = list[size_t(i)].asMap();
             const QString extra = "k" + QString::number(i % 3);
-            ASSERT_EQ(row.keys(), QStringList({"id", "code", "name", "long", extra})) << i;
+            ASSERT_EQ(row.keys(), QStringList({"id", "code", "name", "long", extra, "accent"})) << i;
+            EXPECT_EQ(row.value("accent"),
+                      Value(QString::fromUtf8("\xc3\xa9t\xc3\xa9 ") + QString::number(i % 5)))
+                << i;
             EXPECT_EQ(row.value("code"), Value("c" + QString::number(i % 7))) << i;
             EXPECT_EQ(row.value("name"), Value("n" + QString::number(i))) << i;
             EXPECT_EQ(row.value("long"), Value("a text longer than sixteen " + QString::number(i))) << i;
