@@ -3,19 +3,13 @@
 #include "datasources/datasource/data_source_services.h"
 #include "helper/log.h"
 #include "helper/s.h"
-#include "helper/xml.h"
 #include "log/log_recorder.h"
 #include "widgets/widget/element_factory.h"
 
 namespace vyn {
 
 WidgetModel::Ptr LogModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::guarded(QStringLiteral("log_model"), [&]() -> WidgetModel::Ptr {
-        auto model = std::make_shared<LogModel>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    });
+    return ElementFactory::built<LogModel>(QStringLiteral("log_model"), parent, element);
 }
 
 WidgetModel::Ptr LogModel::create(WidgetModel* parent, const QString& id) {

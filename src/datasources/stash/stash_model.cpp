@@ -1,18 +1,12 @@
 #include "datasources/stash/stash_model.h"
 
-#include "helper/xml.h"
 #include "store/records.h"
 #include "widgets/widget/element_factory.h"
 
 namespace vyn {
 
 WidgetModel::Ptr StashModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::guarded(QStringLiteral("stash_model"), [&]() -> WidgetModel::Ptr {
-        auto model = std::make_shared<StashModel>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    });
+    return ElementFactory::built<StashModel>(QStringLiteral("stash_model"), parent, element);
 }
 
 QCoro::Task<bool> StashModel::start(StartArgs) {

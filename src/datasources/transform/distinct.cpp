@@ -15,12 +15,7 @@ Distinct::Distinct(WidgetModel* parent, const QString& id)
     : TransformModel(parent, id) {}
 
 WidgetModel::Ptr Distinct::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::guarded(QStringLiteral("distinct.Model"), [&]() -> Ptr {
-        auto model = std::make_shared<Distinct>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    });
+    return ElementFactory::built<Distinct>(QStringLiteral("distinct.Model"), parent, element);
 }
 
 void Distinct::deserialize(const XmlElement& element) {

@@ -98,12 +98,7 @@ Filter::Filter(WidgetModel* parent, const QString& id)
     : TransformModel(parent, id) {}
 
 WidgetModel::Ptr Filter::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::guarded(QStringLiteral("filter.Model"), [&]() -> Ptr {
-        auto model = std::make_shared<Filter>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    });
+    return ElementFactory::built<Filter>(QStringLiteral("filter.Model"), parent, element);
 }
 
 void Filter::deserialize(const XmlElement& element) {

@@ -27,12 +27,7 @@ BoxModel::~BoxModel() = default;
 
 std::shared_ptr<BoxModel> BoxModel::fromXml(WidgetModel* parent, const XmlElement& element,
                                             bool expandDefault) {
-    return std::static_pointer_cast<BoxModel>(ElementFactory::guarded(QStringLiteral("box.Model"), [&] {
-        auto model = std::make_shared<BoxModel>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()), expandDefault);
-        model->deserialize(element);
-        return model;
-    }));
+    return ElementFactory::built<BoxModel>(QStringLiteral("box.Model"), parent, element, expandDefault);
 }
 
 void BoxModel::deserialize(const XmlElement& element) {

@@ -6,12 +6,7 @@
 namespace vyn {
 
 std::shared_ptr<CardModel> CardModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return std::static_pointer_cast<CardModel>(ElementFactory::guarded(QStringLiteral("card.Model"), [&] {
-        auto model = std::make_shared<CardModel>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    }));
+    return ElementFactory::built<CardModel>(QStringLiteral("card.Model"), parent, element);
 }
 
 void CardModel::deserialize(const XmlElement& element) {

@@ -1,17 +1,11 @@
 #include "widgets/footer/footer_model.h"
 
-#include "helper/xml.h"
 #include "widgets/widget/element_factory.h"
 
 namespace vyn {
 
 std::shared_ptr<FooterModel> FooterModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return std::static_pointer_cast<FooterModel>(ElementFactory::guarded(QStringLiteral("footer.Model"), [&] {
-        auto model = std::make_shared<FooterModel>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    }));
+    return ElementFactory::built<FooterModel>(QStringLiteral("footer.Model"), parent, element);
 }
 
 std::optional<double> FooterModel::height() const {

@@ -1,17 +1,11 @@
 #include "widgets/header/header_model.h"
 
-#include "helper/xml.h"
 #include "widgets/widget/element_factory.h"
 
 namespace vyn {
 
 std::shared_ptr<HeaderModel> HeaderModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return std::static_pointer_cast<HeaderModel>(ElementFactory::guarded(QStringLiteral("header.Model"), [&] {
-        auto model = std::make_shared<HeaderModel>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    }));
+    return ElementFactory::built<HeaderModel>(QStringLiteral("header.Model"), parent, element);
 }
 
 std::optional<double> HeaderModel::height() const {

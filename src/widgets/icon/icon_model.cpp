@@ -21,12 +21,7 @@ IconModel::~IconModel() {
 }
 
 WidgetModel::Ptr IconModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::guarded(QStringLiteral("icon.Model"), [&]() -> Ptr {
-        auto model = std::make_shared<IconModel>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    });
+    return ElementFactory::built<IconModel>(QStringLiteral("icon.Model"), parent, element);
 }
 
 void IconModel::deserialize(const XmlElement& element) {

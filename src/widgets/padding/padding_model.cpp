@@ -6,13 +6,7 @@
 namespace vyn {
 
 std::shared_ptr<PaddingModel> PaddingModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return std::static_pointer_cast<PaddingModel>(
-        ElementFactory::guarded(QStringLiteral("padding.Model"), [&] {
-            auto model = std::make_shared<PaddingModel>(
-                parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-            model->deserialize(element);
-            return model;
-        }));
+    return ElementFactory::built<PaddingModel>(QStringLiteral("padding.Model"), parent, element);
 }
 
 void PaddingModel::deserialize(const XmlElement& element) {

@@ -12,13 +12,7 @@ namespace vyn {
 PositionedModel::~PositionedModel() = default;
 
 std::shared_ptr<PositionedModel> PositionedModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return std::static_pointer_cast<PositionedModel>(
-        ElementFactory::guarded(QStringLiteral("positioned.Model"), [&] {
-            auto model = std::make_shared<PositionedModel>(
-                parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-            model->deserialize(element);
-            return model;
-        }));
+    return ElementFactory::built<PositionedModel>(QStringLiteral("positioned.Model"), parent, element);
 }
 
 void PositionedModel::deserialize(const XmlElement& element) {

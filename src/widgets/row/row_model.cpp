@@ -1,17 +1,11 @@
 #include "widgets/row/row_model.h"
 
-#include "helper/xml.h"
 #include "widgets/widget/element_factory.h"
 
 namespace vyn {
 
 std::shared_ptr<RowModel> RowModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return std::static_pointer_cast<RowModel>(ElementFactory::guarded(QStringLiteral("row.Model"), [&] {
-        auto model = std::make_shared<RowModel>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    }));
+    return ElementFactory::built<RowModel>(QStringLiteral("row.Model"), parent, element);
 }
 
 bool RowModel::expandVertically() const {

@@ -1,6 +1,5 @@
 #include "widgets/scope/scope_model.h"
 
-#include "helper/xml.h"
 #include "observable/scope.h"
 #include "widgets/widget/element_factory.h"
 
@@ -18,12 +17,7 @@ ScopeModel::ScopeModel(WidgetModel* parent, const QString& id)
     : DecoratedWidgetModel(parent, id, childScope(parent, id)) {}
 
 std::shared_ptr<ScopeModel> ScopeModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return std::static_pointer_cast<ScopeModel>(ElementFactory::guarded(QStringLiteral("scope.Model"), [&] {
-        auto model = std::make_shared<ScopeModel>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    }));
+    return ElementFactory::built<ScopeModel>(QStringLiteral("scope.Model"), parent, element);
 }
 
 void ScopeModel::dispose() {

@@ -1,6 +1,5 @@
 #include "widgets/span/span_model.h"
 
-#include "helper/xml.h"
 #include "widgets/text/text_model.h"
 #include "widgets/widget/element_factory.h"
 
@@ -12,12 +11,7 @@ SpanModel::SpanModel(WidgetModel* parent, const QString& id)
 SpanModel::~SpanModel() = default;
 
 WidgetModel::Ptr SpanModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::guarded(QStringLiteral("text.Model"), [&]() -> Ptr {
-        auto model = std::make_shared<SpanModel>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    });
+    return ElementFactory::built<SpanModel>(QStringLiteral("text.Model"), parent, element);
 }
 
 void SpanModel::deserialize(const XmlElement& element) {

@@ -1,6 +1,5 @@
 #include "widgets/stack/stack_model.h"
 
-#include "helper/xml.h"
 #include "widgets/widget/element_factory.h"
 
 #include <algorithm>
@@ -8,12 +7,7 @@
 namespace vyn {
 
 std::shared_ptr<StackModel> StackModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return std::static_pointer_cast<StackModel>(ElementFactory::guarded(QStringLiteral("stack.Model"), [&] {
-        auto model = std::make_shared<StackModel>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    }));
+    return ElementFactory::built<StackModel>(QStringLiteral("stack.Model"), parent, element);
 }
 
 void StackModel::deserialize(const XmlElement& element) {

@@ -24,12 +24,7 @@ TextModel::TextModel(WidgetModel* parent, const QString& id, const Options& opti
 TextModel::~TextModel() = default;
 
 WidgetModel::Ptr TextModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::guarded(QStringLiteral("text.Model"), [&]() -> Ptr {
-        auto model = std::make_shared<TextModel>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    });
+    return ElementFactory::built<TextModel>(QStringLiteral("text.Model"), parent, element);
 }
 
 void TextModel::deserialize(const XmlElement& element) {

@@ -13,12 +13,7 @@ VariableModel::VariableModel(WidgetModel* parent, const QString& id, bool consta
     , m_constant(constant) {}
 
 WidgetModel::Ptr VariableModel::fromXml(WidgetModel* parent, const XmlElement& element, bool constant) {
-    return ElementFactory::guarded(QStringLiteral("variable.Model"), [&]() -> Ptr {
-        auto model = std::make_shared<VariableModel>(
-            parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()), constant);
-        model->deserialize(element);
-        return model;
-    });
+    return ElementFactory::built<VariableModel>(QStringLiteral("variable.Model"), parent, element, constant);
 }
 
 void VariableModel::deserialize(const XmlElement& element) {

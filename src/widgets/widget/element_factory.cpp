@@ -316,6 +316,10 @@ WidgetModel::Ptr ElementFactory::build(WidgetModel* parent, const XmlElement& or
     return model;
 }
 
+QString ElementFactory::elementId(const XmlElement& element) {
+    return Xml::get(element.node(), QStringLiteral("id")).value_or(QString());
+}
+
 WidgetModel::Ptr ElementFactory::guarded(const QString& callerTag,
                                          const std::function<WidgetModel::Ptr()>& build, bool debugOnly) {
     QString failure;

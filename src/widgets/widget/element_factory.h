@@ -64,6 +64,19 @@ public:
     /// `callerTag` (at debug level, which records nothing, when `debugOnly`) and gives null.
     static WidgetModel::Ptr guarded(const QString& callerTag, const std::function<WidgetModel::Ptr()>& build,
                                     bool debugOnly = false);
+    /// The usual build of a class, under the guard of `callerTag`: a `T` made with the parent, the
+    /// element's id and `args`, then read from the element. Null when that failed.
+    template <class T, class... Args>
+    static std::shared_ptr<T> built(const QString& callerTag, WidgetModel* parent, const XmlElement& element,
+                                    Args&&... args) {
+        return std::static_pointer_cast<T>(guarded(callerTag, [&]() -> WidgetModel::Ptr {
+            auto model = std::make_shared<T>(parent, elementId(element), std::forward<Args>(args)...);
+            static_cast<WidgetModel&>(*model).deserialize(element);
+            return model;
+        }));
+    }
+    /// The element's id attribute, or an empty text.
+    static QString elementId(const XmlElement& element);
 
     /// The names of the element table, in table order.
     static QStringList names();
