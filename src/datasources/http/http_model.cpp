@@ -28,16 +28,6 @@ QString resolvedAddress(const QString& url) {
     return address ? address->toString(QUrl::FullyEncoded) : url;
 }
 
-template <class T>
-WidgetModel::Ptr build(const QString& caller, WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::guarded(caller, [&]() -> WidgetModel::Ptr {
-        auto model =
-            std::make_shared<T>(parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    });
-}
-
 QString methodName(HttpModel::Methods method) {
     switch (method) {
     case HttpModel::Methods::get:
@@ -60,23 +50,23 @@ HttpModel::HttpModel(WidgetModel* parent, const QString& id)
     : DataSourceModel(parent, id) {}
 
 WidgetModel::Ptr HttpModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return build<HttpModel>(QStringLiteral("http.Model"), parent, element);
+    return ElementFactory::built<HttpModel>(QStringLiteral("http.Model"), parent, element);
 }
 
 WidgetModel::Ptr HttpGetModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return build<HttpGetModel>(QStringLiteral("get.Model"), parent, element);
+    return ElementFactory::built<HttpGetModel>(QStringLiteral("get.Model"), parent, element);
 }
 
 WidgetModel::Ptr HttpPostModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return build<HttpPostModel>(QStringLiteral("post.Model"), parent, element);
+    return ElementFactory::built<HttpPostModel>(QStringLiteral("post.Model"), parent, element);
 }
 
 WidgetModel::Ptr HttpPutModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return build<HttpPutModel>(QStringLiteral("put.Model"), parent, element);
+    return ElementFactory::built<HttpPutModel>(QStringLiteral("put.Model"), parent, element);
 }
 
 WidgetModel::Ptr HttpDeleteModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return build<HttpDeleteModel>(QStringLiteral("delete.Model"), parent, element);
+    return ElementFactory::built<HttpDeleteModel>(QStringLiteral("delete.Model"), parent, element);
 }
 
 void HttpModel::deserialize(const XmlElement& element) {

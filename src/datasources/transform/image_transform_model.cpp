@@ -13,16 +13,6 @@ namespace vyn {
 
 namespace {
 
-template <class T>
-WidgetModel::Ptr build(const QString& caller, WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::guarded(caller, [&]() -> WidgetModel::Ptr {
-        auto model =
-            std::make_shared<T>(parent, Xml::get(element.node(), QStringLiteral("id")).value_or(QString()));
-        model->deserialize(element);
-        return model;
-    });
-}
-
 /// The content of a data URI text, or none.
 std::optional<QByteArray> dataUriBytes(const QString& text) {
     if (text.isNull())
@@ -117,7 +107,7 @@ QCoro::Task<> ImageTransformModel::changeImages(Data rows, Change change, bool f
 }
 
 WidgetModel::Ptr Crop::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return build<Crop>(QStringLiteral("crop.Model"), parent, element);
+    return ElementFactory::built<Crop>(QStringLiteral("crop.Model"), parent, element);
 }
 
 void Crop::deserialize(const XmlElement& element) {
@@ -143,7 +133,7 @@ QCoro::Task<> Crop::apply(Data rows) {
 }
 
 WidgetModel::Ptr Flip::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return build<Flip>(QStringLiteral("flip.Model"), parent, element);
+    return ElementFactory::built<Flip>(QStringLiteral("flip.Model"), parent, element);
 }
 
 void Flip::deserialize(const XmlElement& element) {
@@ -165,7 +155,7 @@ QCoro::Task<> Flip::apply(Data rows) {
 }
 
 WidgetModel::Ptr Grayscale::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return build<Grayscale>(QStringLiteral("grayscale.Model"), parent, element);
+    return ElementFactory::built<Grayscale>(QStringLiteral("grayscale.Model"), parent, element);
 }
 
 QCoro::Task<> Grayscale::apply(Data rows) {
@@ -176,7 +166,7 @@ QCoro::Task<> Grayscale::apply(Data rows) {
 }
 
 WidgetModel::Ptr Resize::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return build<Resize>(QStringLiteral("resize.Model"), parent, element);
+    return ElementFactory::built<Resize>(QStringLiteral("resize.Model"), parent, element);
 }
 
 void Resize::deserialize(const XmlElement& element) {
