@@ -122,25 +122,18 @@ void SpanView::paintEvent(QPaintEvent* event) {
 namespace vyn {
 
 void SpanView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_span->selectable())
-        return WidgetView::mousePressEvent(event);
-    m_selection.press(*this, m_node, event->position());
-    update();
+    if (!m_selection.mousePress(*this, m_node, event, m_span->selectable()))
+        WidgetView::mousePressEvent(event);
 }
 
 void SpanView::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton) || !m_span->selectable())
-        return WidgetView::mouseMoveEvent(event);
-    m_selection.drag(*this, m_node, event->position());
-    update();
+    if (!m_selection.mouseMove(*this, m_node, event, m_span->selectable()))
+        WidgetView::mouseMoveEvent(event);
 }
 
 void SpanView::keyPressEvent(QKeyEvent* event) {
-    if (m_span->selectable() && m_selection.key(event, m_node)) {
-        update();
-        return;
-    }
-    WidgetView::keyPressEvent(event);
+    if (!m_selection.keyPress(*this, m_node, event, m_span->selectable()))
+        WidgetView::keyPressEvent(event);
 }
 
 } // namespace vyn

@@ -162,26 +162,45 @@ bool ParagraphSelection::key(QKeyEvent* event, RenderParagraph* node) {
     return false;
 }
 
+bool ParagraphSelection::mousePress(WidgetView& view, RenderParagraph* node, QMouseEvent* event,
+                                    bool selectable) {
+    if (event->button() != Qt::LeftButton || !selectable)
+        return false;
+    press(view, node, event->position());
+    view.update();
+    return true;
+}
+
+bool ParagraphSelection::mouseMove(WidgetView& view, RenderParagraph* node, QMouseEvent* event,
+                                   bool selectable) {
+    if (!(event->buttons() & Qt::LeftButton) || !selectable)
+        return false;
+    drag(view, node, event->position());
+    view.update();
+    return true;
+}
+
+bool ParagraphSelection::keyPress(WidgetView& view, RenderParagraph* node, QKeyEvent* event,
+                                  bool selectable) {
+    if (!selectable || !key(event, node))
+        return false;
+    view.update();
+    return true;
+}
+
 void TextView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_text->selectable())
-        return WidgetView::mousePressEvent(event);
-    m_selection.press(*this, m_node, event->position());
-    update();
+    if (!m_selection.mousePress(*this, m_node, event, m_text->selectable()))
+        WidgetView::mousePressEvent(event);
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton) || !m_text->selectable())
-        return WidgetView::mouseMoveEvent(event);
-    m_selection.drag(*this, m_node, event->position());
-    update();
+    if (!m_selection.mouseMove(*this, m_node, event, m_text->selectable()))
+        WidgetView::mouseMoveEvent(event);
 }
 
 void TextView::keyPressEvent(QKeyEvent* event) {
-    if (m_text->selectable() && m_selection.key(event, m_node)) {
-        update();
-        return;
-    }
-    WidgetView::keyPressEvent(event);
+    if (!m_selection.keyPress(*this, m_node, event, m_text->selectable()))
+        WidgetView::keyPressEvent(event);
 }
 
 void TextView::paintEvent(QPaintEvent* event) {

@@ -20,19 +20,25 @@ class TextModel;
 class TextParagraph;
 
 /// Mouse and keyboard selection over a paragraph node of a view, with copying to the clipboard.
+/// The event handlers answer whether they took the event; when they did not (the view is not
+/// selectable, another button, another key) the view passes it on.
 class ParagraphSelection final {
 public:
-    /// Starts a selection at `at` (view coordinates).
-    void press(const WidgetView& view, RenderParagraph* node, const QPointF& at);
-    /// Extends the selection to `at`.
-    void drag(const WidgetView& view, RenderParagraph* node, const QPointF& at);
-    /// Copy and select-all; answers whether the key was one of them.
-    bool key(QKeyEvent* event, RenderParagraph* node);
+    /// A left press starts a selection where it falls.
+    bool mousePress(WidgetView& view, RenderParagraph* node, QMouseEvent* event, bool selectable);
+    /// Moving with the left button held extends the selection.
+    bool mouseMove(WidgetView& view, RenderParagraph* node, QMouseEvent* event, bool selectable);
+    /// Copy and select-all.
+    bool keyPress(WidgetView& view, RenderParagraph* node, QKeyEvent* event, bool selectable);
     /// Lets the view take the mouse and the focus when `selectable`, else lets both pass to what lies
     /// beneath.
     static void makeSelectable(QWidget& view, bool selectable);
 
 private:
+    void press(const WidgetView& view, RenderParagraph* node, const QPointF& at);
+    void drag(const WidgetView& view, RenderParagraph* node, const QPointF& at);
+    bool key(QKeyEvent* event, RenderParagraph* node);
+
     int m_anchor = 0;
 };
 
