@@ -30,6 +30,16 @@ std::shared_ptr<BoxModel> BoxModel::fromXml(WidgetModel* parent, const XmlElemen
     return ElementFactory::built<BoxModel>(QStringLiteral("box.Model"), parent, element, expandDefault);
 }
 
+double BoxModel::barHeight(double fallback) const {
+    if (const auto h = BoxModel::height())
+        return *h;
+    if (const auto h = maxHeight())
+        return *h;
+    if (const auto h = minHeight())
+        return *h;
+    return fallback;
+}
+
 void BoxModel::deserialize(const XmlElement& element) {
     DecoratedWidgetModel::deserialize(element);
     const pugi::xml_node node = element.node();

@@ -91,6 +91,11 @@ public:
     /// The drawn children whose views are made, in document order, windows left out.
     std::vector<ViewableWidgetModel*> inflate() override;
 
+protected:
+    /// The height, else the maximum height, else the minimum height (percentages left out), else
+    /// `fallback`: how high a bar drawn at the page's full width (header, footer) is.
+    double barHeight(double fallback) const;
+
 private:
     double radiusAt(int index) const;
 

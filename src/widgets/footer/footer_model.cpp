@@ -9,13 +9,7 @@ std::shared_ptr<FooterModel> FooterModel::fromXml(WidgetModel* parent, const Xml
 }
 
 std::optional<double> FooterModel::height() const {
-    if (const auto h = BoxModel::height())
-        return h;
-    if (const auto h = maxHeight())
-        return h;
-    if (const auto h = minHeight())
-        return h;
-    return 50.0;
+    return barHeight(50.0);
 }
 
 } // namespace vyn

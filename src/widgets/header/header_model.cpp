@@ -9,13 +9,7 @@ std::shared_ptr<HeaderModel> HeaderModel::fromXml(WidgetModel* parent, const Xml
 }
 
 std::optional<double> HeaderModel::height() const {
-    if (const auto h = BoxModel::height())
-        return h;
-    if (const auto h = maxHeight())
-        return h;
-    if (const auto h = minHeight())
-        return h;
-    return 100.0;
+    return barHeight(100.0);
 }
 
 std::optional<QString> HeaderModel::layout() const {
