@@ -16,7 +16,7 @@
 namespace vyn {
 
 SpanView::SpanView(std::shared_ptr<SpanModel> model, QWidget* parent)
-    : WidgetView(model, parent)
+    : ParagraphView(model, parent)
     , m_span(std::move(model)) {
     ParagraphSelection::makeSelectable(*this, false);
     if (!FontService::isReady()) {
@@ -121,19 +121,8 @@ void SpanView::paintEvent(QPaintEvent* event) {
 
 namespace vyn {
 
-void SpanView::mousePressEvent(QMouseEvent* event) {
-    if (!m_selection.mousePress(*this, m_node, event, m_span->selectable()))
-        WidgetView::mousePressEvent(event);
-}
-
-void SpanView::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_selection.mouseMove(*this, m_node, event, m_span->selectable()))
-        WidgetView::mouseMoveEvent(event);
-}
-
-void SpanView::keyPressEvent(QKeyEvent* event) {
-    if (!m_selection.keyPress(*this, m_node, event, m_span->selectable()))
-        WidgetView::keyPressEvent(event);
+bool SpanView::selectable() const {
+    return m_span->selectable();
 }
 
 } // namespace vyn

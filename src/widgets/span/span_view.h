@@ -22,7 +22,7 @@ class TextParagraph;
 /// Shows a span: the pieces of its child texts, each with its own style, markers and emoji, flowing as
 /// one paragraph with the span's alignment, overflow, shadow, spacing and decoration. Every child text
 /// but the first starts with one space. The view follows the changes of its child texts too.
-class SpanView final : public WidgetView {
+class SpanView final : public ParagraphView {
 public:
     explicit SpanView(std::shared_ptr<SpanModel> model, QWidget* parent = nullptr);
     ~SpanView() override;
@@ -33,9 +33,7 @@ public:
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool selectable() const override;
 
 private:
     struct Prepared {
@@ -48,8 +46,6 @@ private:
     std::vector<std::weak_ptr<TextModel>> m_followed;
     std::unordered_map<const TextModel*, Prepared> m_prepared;
     std::shared_ptr<TextParagraph> m_paragraph;
-    RenderParagraph* m_node = nullptr;
-    ParagraphSelection m_selection;
 };
 
 } // namespace vyn

@@ -21,7 +21,7 @@
 namespace vyn {
 
 TextView::TextView(std::shared_ptr<TextModel> model, QWidget* parent)
-    : WidgetView(model, parent)
+    : ParagraphView(model, parent)
     , m_text(std::move(model)) {
     ParagraphSelection::makeSelectable(*this, false);
     waitForFonts();
@@ -188,19 +188,23 @@ bool ParagraphSelection::keyPress(WidgetView& view, RenderParagraph* node, QKeyE
     return true;
 }
 
-void TextView::mousePressEvent(QMouseEvent* event) {
-    if (!m_selection.mousePress(*this, m_node, event, m_text->selectable()))
+void ParagraphView::mousePressEvent(QMouseEvent* event) {
+    if (!m_selection.mousePress(*this, m_node, event, selectable()))
         WidgetView::mousePressEvent(event);
 }
 
-void TextView::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_selection.mouseMove(*this, m_node, event, m_text->selectable()))
+void ParagraphView::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_selection.mouseMove(*this, m_node, event, selectable()))
         WidgetView::mouseMoveEvent(event);
 }
 
-void TextView::keyPressEvent(QKeyEvent* event) {
-    if (!m_selection.keyPress(*this, m_node, event, m_text->selectable()))
+void ParagraphView::keyPressEvent(QKeyEvent* event) {
+    if (!m_selection.keyPress(*this, m_node, event, selectable()))
         WidgetView::keyPressEvent(event);
+}
+
+bool TextView::selectable() const {
+    return m_text->selectable();
 }
 
 void TextView::paintEvent(QPaintEvent* event) {

@@ -42,10 +42,29 @@ private:
     int m_anchor = 0;
 };
 
+/// A view that shows one paragraph node, which the mouse and the keyboard select when `selectable`.
+class ParagraphView : public WidgetView {
+public:
+    using WidgetView::WidgetView;
+
+protected:
+    /// Whether the paragraph can be selected now.
+    virtual bool selectable() const = 0;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // The paragraph's node in the content of the last build (owned by the render tree).
+    RenderParagraph* m_node = nullptr;
+
+private:
+    ParagraphSelection m_selection;
+};
+
 /// Shows a text model: raw as one plain text, or rich with its runs (inline style markers and emoji
 /// short codes), its colour, size, weight, decoration, shadow, alignment and overflow. The runs are
 /// prepared again only when the value changed or the theme did.
-class TextView final : public WidgetView {
+class TextView final : public ParagraphView {
 public:
     explicit TextView(std::shared_ptr<TextModel> model, QWidget* parent = nullptr);
     ~TextView() override;
@@ -65,14 +84,10 @@ public:
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool selectable() const override;
 
 private:
     void waitForFonts();
-
-    ParagraphSelection m_selection;
 
     std::shared_ptr<TextModel> m_text;
     // The value the runs were last prepared for; none before the first preparation.
@@ -81,8 +96,6 @@ private:
     int m_preparations = 0;
     std::optional<TextTheme> m_theme;
     std::shared_ptr<TextParagraph> m_paragraph;
-    // The paragraph's node in the content of the last build (owned by the render tree).
-    RenderParagraph* m_node = nullptr;
     bool m_waitingForFonts = false;
 };
 

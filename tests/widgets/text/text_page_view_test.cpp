@@ -249,20 +249,29 @@ TEST_F(TextViewTest, ASelectableTextCanBeSelectedAndCopied) {
     ASSERT_TRUE(plain);
     EXPECT_TRUE(plain->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks pass to what lies beneath";
 
-    auto* view =
+    // A text and a span alike: pressed, dragged across and copied.
+    const auto selectAndCopy = [&](WidgetView* view, double width) {
+        EXPECT_FALSE(view->testAttribute(Qt::WA_TransparentForMouseEvents));
+        m_window->show();
+        const int right = int(width) + 5;
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(1, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(right, 10), view->mapToGlobal(QPointF(right, 10)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(right, 10));
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(view, QKeySequence::Copy);
+        return QGuiApplication::clipboard()->text();
+    };
+    auto* text =
         show<TextView>(QStringLiteral(R"(<TEXT selectable="true" size="20">copy me</TEXT>)"), QSize(300, 40));
-    ASSERT_TRUE(view);
-    EXPECT_FALSE(view->testAttribute(Qt::WA_TransparentForMouseEvents));
-    m_window->show();
-    const int right = int(view->paragraph()->size().width()) + 5;
-    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(1, 10));
-    QMouseEvent move(QEvent::MouseMove, QPointF(right, 10), view->mapToGlobal(QPointF(right, 10)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &move);
-    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(right, 10));
-    QGuiApplication::clipboard()->clear();
-    QTest::keySequence(view, QKeySequence::Copy);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copy me"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(selectAndCopy(text, text->paragraph()->size().width()), QStringLiteral("copy me"));
+    auto* span = show<SpanView>(
+        QStringLiteral(R"(<SPAN selectable="true" size="20"><TEXT>copy</TEXT><TEXT>us</TEXT></SPAN>)"),
+        QSize(300, 40));
+    ASSERT_TRUE(span);
+    EXPECT_EQ(selectAndCopy(span, span->paragraph()->size().width()), QStringLiteral("copy us"));
 }
 
 TEST_F(TextViewTest, AHiddenTextDrawsNothing) {
