@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -227,13 +228,34 @@ private:
         }
         if (same)
             return std::make_shared<ValueMap>(level.shape, std::move(values));
+        // Rows that leave out optional fields alternate between a few sets of keys: a set met lately is
+        // shared too. (A known list has no repeated key, so a row that matches one has none either.)
+        for (const QList<QString>& known : level.recent) {
+            if (sameKeys(known, level.rowKeys)) {
+                level.shape = known;
+                return std::make_shared<ValueMap>(known, std::move(values));
+            }
+        }
         // A repeated key keeps its first place and takes the last value.
         auto map = std::make_shared<ValueMap>();
         map->reserve(qsizetype(count));
         for (size_t i = 0; i < count; ++i)
             map->insert(level.rowKeys[i], std::move(values[i]));
         level.shape = map->keyList();
+        level.recent[level.nextRecent] = level.shape;
+        level.nextRecent = (level.nextRecent + 1) % level.recent.size();
         return map;
+    }
+
+    static bool sameKeys(const QList<QString>& known, const std::vector<QString>& keys) {
+        if (size_t(known.size()) != keys.size())
+            return false;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const QString& a = known.at(qsizetype(i));
+            if (a.constData() != keys[i].constData() && a != keys[i])
+                return false;
+        }
+        return true;
     }
 
     const QString& key(std::string_view k, size_t position, bool* interned) {
@@ -264,8 +286,10 @@ private:
     std::vector<Interned*> m_byPosition;
     QString m_spare;
     struct Level {
-        QList<QString> shape;         // the keys of the last object read at this depth
-        std::vector<QString> rowKeys; // the keys of an object that does not have them
+        QList<QString> shape;                 // the keys of the last object read at this depth
+        std::array<QList<QString>, 4> recent; // the last sets of keys made at this depth
+        size_t nextRecent = 0;                // where the next set made goes
+        std::vector<QString> rowKeys;         // the keys of an object that does not have them
     };
     struct DepthGuard {
         explicit DepthGuard(size_t& counter)

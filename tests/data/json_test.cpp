@@ -127,6 +127,23 @@ TEST(JsonTest, RowsOfChangingShapesReadBackAsWritten) {
     EXPECT_EQ(keys(4), QStringList({"b"}));
 }
 
+// Rows that leave out optional fields share the key lists of the rows they look like.
+TEST(JsonTest, RowsAlternatingBetweenKeySetsShareTheirKeys) {
+    const auto v =
+        Json::parse(R"([{"a":1,"b":2},{"a":3},{"a":4,"b":5},{"a":6},{"b":7,"a":8},{"a":9,"b":0}])");
+    ASSERT_TRUE(v && v->isList());
+    const ValueList& rows = v->asList();
+    const auto keysOf = [&](size_t i) { return rows[i].asMap().keyList().constData(); };
+    EXPECT_EQ(keysOf(0), keysOf(2));
+    EXPECT_EQ(keysOf(1), keysOf(3));
+    EXPECT_EQ(keysOf(0), keysOf(5));
+    EXPECT_NE(keysOf(0), keysOf(4)) << "another order is another set of keys";
+    EXPECT_EQ(rows[2].asMap().value("b"), Value(5));
+    EXPECT_EQ(rows[3].asMap().value("a"), Value(6));
+    EXPECT_EQ(rows[4].asMap().keys(), QStringList({"b", "a"}));
+    EXPECT_EQ(rows[5].asMap().value("b"), Value(0));
+}
+
 TEST(JsonTest, WritesCompactTextThatReadsBack) {
     const Value v = Value::map({{"s", QString::fromUtf8("q\"\\\n\t\x01é")},
                                 {"i", qint64(-5)},
