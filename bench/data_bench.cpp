@@ -4,7 +4,7 @@
 // Each contender runs in a warm heap (freed memory stays in the process), so that the figures compare
 // parsing work rather than the page faults of handing tens of megabytes back to the system after
 // every iteration; results are destroyed outside the timed region. Pass --cold-heap to keep the C
-// library's defaults.
+// library's defaults. The read into `Data` also reports the heap its rows hold (bytes_per_row).
 
 #include "data/data.h"
 #include "data/json.h"
@@ -68,6 +68,9 @@ BENCHMARK(BM_SimdjsonAlone)->Unit(benchmark::kMillisecond);
 
 /// The bytes as they come from a reply or a file, read into rows.
 void BM_DataFromJson(benchmark::State& state) {
+    // Heap bytes the rows of the first read hold (read outside the timed part: counting walks the heap).
+    const size_t before = mallinfo2().uordblks;
+    size_t held = 0;
     for (auto _ : state) {
         QByteArray bytes = document(); // shared, as a reply body would be
         std::optional<vyn::Value> rows = vyn::Json::parseUtf8(std::move(bytes));
@@ -76,11 +79,14 @@ void BM_DataFromJson(benchmark::State& state) {
             state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(data);
         state.PauseTiming();
+        if (held == 0)
+            held = mallinfo2().uordblks - before;
         rows.reset();
         data = vyn::Data();
         state.ResumeTiming();
     }
     setCounters(state);
+    state.counters["bytes_per_row"] = double(held) / kRows;
 }
 BENCHMARK(BM_DataFromJson)->Unit(benchmark::kMillisecond);
 
