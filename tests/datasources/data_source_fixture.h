@@ -99,19 +99,11 @@ protected:
         Log::setSink(m_previousSink);
     }
 
-    static XmlElement parse(const QString& text) {
-        auto document = std::make_shared<pugi::xml_document>();
-        const QByteArray utf8 = text.toUtf8();
-        EXPECT_TRUE(document->load_buffer(utf8.constData(), size_t(utf8.size())));
-        return XmlElement::rootOf(document);
-    }
+    static XmlElement parse(const QString& text) { return parseMarkup(text); }
 
     /// A page built from `<VYN>` + `body` + `</VYN>`.
     std::shared_ptr<FakePageModel> page(const QString& body, const QStringList& bindingKeys = {}) {
-        auto model = std::make_shared<FakePageModel>(nullptr, QStringLiteral("page"),
-                                                     Scope::create(QStringLiteral("page")));
-        model->keys = bindingKeys;
-        model->deserialize(parse(QStringLiteral("<VYN>") + body + QStringLiteral("</VYN>")));
+        auto model = makePage(QStringLiteral("<VYN>") + body + QStringLiteral("</VYN>"), bindingKeys);
         m_pages.push_back(model);
         return model;
     }

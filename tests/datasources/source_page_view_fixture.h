@@ -1,13 +1,11 @@
 #pragma once
 
 // Offscreen pages whose texts bind to sources served by a local server: the text elements and views
-// registered, the fonts ready, an HTTP session whose application lives at the server's "/app/", and a
-// window to show a view in.
+// registered, the fonts ready, and a window to show a view in.
 
-#include "datasources/data_source_fixture.h"
+#include "datasources/served_source_fixture.h"
 
 #include "datasources/http/http_model.h"
-#include "support/http_server.h"
 #include "views/frame_scheduler.h"
 #include "views/view_factory.h"
 #include "views/view_window.h"
@@ -19,26 +17,20 @@
 
 namespace vyn::test {
 
-class SourcePageViewTest : public DataSourceTest {
+class SourcePageViewTest : public ServedSourceTest {
 protected:
     void SetUp() override {
-        DataSourceTest::SetUp();
+        ServedSourceTest::SetUp();
         registerTextElements();
         registerTextViews();
         FontService::whenReady({});
         for (int i = 0; i < 10 && !FontService::isReady(); ++i)
             QCoreApplication::processEvents();
         ASSERT_TRUE(FontService::isReady());
-        ASSERT_TRUE(server.isListening());
-        session = std::make_shared<FakeHttpSession>();
-        session->baseDomain = server.url(QStringLiteral("/app/")).toString();
-        session->appOrigin = server.url();
-        m_previous = Http::setSession(session);
     }
     void TearDown() override {
         m_window.reset();
-        Http::setSession(m_previous);
-        DataSourceTest::TearDown();
+        ServedSourceTest::TearDown();
     }
 
     void frame() {
@@ -56,12 +48,7 @@ protected:
         return view;
     }
 
-    HttpServer server;
-    std::shared_ptr<FakeHttpSession> session;
     std::unique_ptr<ViewWindow> m_window;
-
-private:
-    std::shared_ptr<IHttpSession> m_previous;
 };
 
 } // namespace vyn::test

@@ -1,7 +1,7 @@
 // HTTP sources against the local server: rows and status values of every kind of answer, the response
 // cache, headers, methods, background posts, the offline refusal, URLs that wait for their bindings.
 
-#include "datasources/data_source_fixture.h"
+#include "datasources/served_source_fixture.h"
 
 #include "datasources/http/http_model.h"
 #include "postmaster/post_master.h"
@@ -16,31 +16,15 @@ namespace {
 using test::HttpServer;
 using Reply = test::HttpResponse;
 
-class HttpModelTest : public test::DataSourceTest {
+class HttpModelTest : public test::ServedSourceTest {
 protected:
     void SetUp() override {
-        DataSourceTest::SetUp();
-        ASSERT_TRUE(server.isListening());
-        session = std::make_shared<FakeHttpSession>();
-        session->baseDomain = server.url(QStringLiteral("/app/")).toString();
-        session->appOrigin = server.url();
-        m_previous = Http::setSession(session);
+        ServedSourceTest::SetUp();
         server.script(QStringLiteral("/app/items.json"),
                       Reply::json(R"([{"name":"first"},{"name":"second"}])"));
     }
-    void TearDown() override {
-        Http::setSession(m_previous);
-        DataSourceTest::TearDown();
-    }
 
     HttpModel* http(const QString& markup) { return build<HttpModel>(markup); }
-    int requestsTo(const QString& path) const { return int(server.requestsTo(path).size()); }
-
-    HttpServer server;
-    std::shared_ptr<FakeHttpSession> session;
-
-private:
-    std::shared_ptr<IHttpSession> m_previous;
 };
 
 TEST_F(HttpModelTest, AGetPublishesTheRowsOfItsAnswer) {

@@ -1,7 +1,7 @@
 // Transforms under a real GET source against the local server: a filter that re-filters when the value
 // it binds to changes, without a new request, and the subquery's inner requests.
 
-#include "datasources/data_source_fixture.h"
+#include "datasources/served_source_fixture.h"
 
 #include "datasources/http/http_model.h"
 #include "datasources/transform/query.h"
@@ -13,29 +13,7 @@ namespace {
 using test::HttpServer;
 using Reply = test::HttpResponse;
 
-class GetTransformTest : public test::DataSourceTest {
-protected:
-    void SetUp() override {
-        DataSourceTest::SetUp();
-        ASSERT_TRUE(server.isListening());
-        session = std::make_shared<FakeHttpSession>();
-        session->baseDomain = server.url(QStringLiteral("/app/")).toString();
-        session->appOrigin = server.url();
-        m_previous = Http::setSession(session);
-    }
-    void TearDown() override {
-        Http::setSession(m_previous);
-        DataSourceTest::TearDown();
-    }
-
-    int requestsTo(const QString& path) const { return int(server.requestsTo(path).size()); }
-
-    HttpServer server;
-    std::shared_ptr<FakeHttpSession> session;
-
-private:
-    std::shared_ptr<IHttpSession> m_previous;
-};
+using GetTransformTest = test::ServedSourceTest;
 
 TEST_F(GetTransformTest, AFilterBoundToAVariableRefiltersWithoutANewRequest) {
     server.script(QStringLiteral("/app/items.json"), Reply::json(R"([{"n":1},{"n":3},{"n":5}])"));

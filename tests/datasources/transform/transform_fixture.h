@@ -3,6 +3,7 @@
 // Shared by the transform tests: a current application for scopes, a small data source that runs its
 // transforms and merges their rows the way the data source base does, and helpers that read rows.
 
+#include "support/fake_page_model.h"
 #include "support/test_application.h"
 #include "data/json.h"
 #include "datasources/transform/transform_elements.h"
@@ -114,12 +115,7 @@ protected:
         ElementFactory::unregisterClass(QStringLiteral("DataModel"));
     }
 
-    static XmlElement parse(const QString& text) {
-        auto document = std::make_shared<pugi::xml_document>();
-        const QByteArray utf8 = text.toUtf8();
-        EXPECT_TRUE(document->load_buffer(utf8.constData(), size_t(utf8.size())));
-        return XmlElement::rootOf(document);
-    }
+    static XmlElement parse(const QString& text) { return parseMarkup(text); }
 
     /// Builds a page from `text` (its root's children) and gives the data source `id` of it.
     TestSource* page(const QString& text, const QString& id = QStringLiteral("src")) {

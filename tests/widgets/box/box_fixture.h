@@ -31,12 +31,7 @@ protected:
         Log::setSink(m_previousSink);
     }
 
-    static XmlElement parse(const QString& text) {
-        auto document = std::make_shared<pugi::xml_document>();
-        const QByteArray utf8 = text.toUtf8();
-        EXPECT_TRUE(document->load_buffer(utf8.constData(), size_t(utf8.size()))) << text.toStdString();
-        return XmlElement::rootOf(document);
-    }
+    static XmlElement parse(const QString& text) { return parseMarkup(text); }
 
     /// A model of class T made from `xml` under `parent` (the page when null).
     template <class T> std::shared_ptr<T> make(const QString& xml, WidgetModel* parent = nullptr) {

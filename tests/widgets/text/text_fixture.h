@@ -41,19 +41,11 @@ protected:
     }
     void TearDown() override { Log::setSink(m_previousSink); }
 
-    static XmlElement parse(const QString& text) {
-        auto document = std::make_shared<pugi::xml_document>();
-        const QByteArray utf8 = text.toUtf8();
-        EXPECT_TRUE(document->load_buffer(utf8.constData(), size_t(utf8.size())));
-        return XmlElement::rootOf(document);
-    }
+    static XmlElement parse(const QString& text) { return parseMarkup(text); }
 
     /// A page whose children are built from the root of `text`.
     std::shared_ptr<FakePageModel> page(const QString& text, const QStringList& bindingKeys = {}) {
-        auto model = std::make_shared<FakePageModel>(nullptr, QStringLiteral("page"),
-                                                     Scope::create(QStringLiteral("page")));
-        model->keys = bindingKeys;
-        model->deserialize(parse(text));
+        auto model = makePage(text, bindingKeys);
         m_pages.push_back(model);
         return model;
     }

@@ -219,20 +219,11 @@ protected:
             ElementFactory::unregisterClass(QString::fromLatin1(name));
     }
 
-    static XmlElement parse(const QString& text) {
-        auto document = std::make_shared<pugi::xml_document>();
-        const QByteArray utf8 = text.toUtf8();
-        EXPECT_TRUE(document->load_buffer(utf8.constData(), size_t(utf8.size())));
-        return XmlElement::rootOf(document);
-    }
+    static XmlElement parse(const QString& text) { return parseMarkup(text); }
 
     /// A page: a model with its own scope that builds the children of `text`'s root element.
     std::shared_ptr<FakePageModel> page(const QString& text, const QStringList& bindingKeys = {}) {
-        auto model = std::make_shared<FakePageModel>(nullptr, QStringLiteral("page"),
-                                                     Scope::create(QStringLiteral("page")));
-        model->keys = bindingKeys;
-        model->deserialize(parse(text));
-        return model;
+        return makePage(text, bindingKeys);
     }
 
     /// Runs an eagerly started task to its end and gives its value.
