@@ -6,9 +6,7 @@
 #include "datasources/served_source_fixture.h"
 
 #include "datasources/http/http_model.h"
-#include "views/frame_scheduler.h"
-#include "views/view_factory.h"
-#include "views/view_window.h"
+#include "support/view_host.h"
 #include "widgets/text/font_service.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
@@ -17,7 +15,7 @@
 
 namespace vyn::test {
 
-class SourcePageViewTest : public ServedSourceTest {
+class SourcePageViewTest : public ServedSourceTest, protected ViewHost {
 protected:
     void SetUp() override {
         ServedSourceTest::SetUp();
@@ -33,22 +31,8 @@ protected:
         ServedSourceTest::TearDown();
     }
 
-    void frame() {
-        QCoreApplication::processEvents();
-        FrameScheduler::instance().pumpFrame();
-    }
-
     /// Shows the text view of `model` in a window of 300 by 80.
-    TextView* showText(const WidgetModel::Ptr& model) {
-        m_window = std::make_unique<ViewWindow>();
-        m_window->resize(QSize(300, 80));
-        auto* view = dynamic_cast<TextView*>(ViewFactory::create(model, m_window.get()));
-        if (view)
-            m_window->setRootView(view);
-        return view;
-    }
-
-    std::unique_ptr<ViewWindow> m_window;
+    TextView* showText(const WidgetModel::Ptr& model) { return showModel<TextView>(model, QSize(300, 80)); }
 };
 
 } // namespace vyn::test

@@ -3,10 +3,8 @@
 // Offscreen view tests: models built from markup under a page, their views shown in a window of a
 // chosen size, frames pumped by hand, and what the window shows read back as an image.
 
-#include "views/frame_scheduler.h"
+#include "support/view_host.h"
 #include "views/layout_views.h"
-#include "views/view_factory.h"
-#include "views/view_window.h"
 #include "widgets/box/box_fixture.h"
 #include "widgets/widget/widget_view.h"
 
@@ -15,7 +13,7 @@
 
 namespace vyn::test {
 
-class ViewTest : public ModelTest {
+class ViewTest : public ModelTest, protected ViewHost {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
@@ -35,31 +33,6 @@ protected:
             return nullptr;
         m_models.push_back(model);
         return showModel<V>(model, size);
-    }
-
-    template <class V = WidgetView>
-    V* showModel(const WidgetModel::Ptr& model, QSize size = QSize(200, 100)) {
-        m_window = std::make_unique<ViewWindow>();
-        m_window->resize(size);
-        WidgetView* view = ViewFactory::create(model, m_window.get());
-        EXPECT_TRUE(view);
-        m_window->setRootView(view);
-        frame();
-        return dynamic_cast<V*>(view);
-    }
-
-    void frame() {
-        QCoreApplication::processEvents();
-        FrameScheduler::instance().pumpFrame();
-    }
-
-    /// What the window shows, on a transparent background.
-    QImage shot() {
-        frame();
-        QImage image(m_window->size(), QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        m_window->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        return image;
     }
 
     /// The view of `model` somewhere under the window's root view.
@@ -108,7 +81,6 @@ protected:
                std::abs(actual.alpha() - expected.alpha()) <= tolerance;
     }
 
-    std::unique_ptr<ViewWindow> m_window;
     std::vector<WidgetModel::Ptr> m_models;
 };
 

@@ -10,10 +10,7 @@ namespace {
 class HttpPageViewTest : public test::SourcePageViewTest {
 protected:
     int ink() {
-        frame();
-        QImage image(m_window->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        m_window->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QImage image = shotOnWhite();
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)

@@ -3,6 +3,8 @@
 
 #include "text_fixture.h"
 
+#include "support/view_host.h"
+
 #include "observable/icon.h"
 #include "views/frame_scheduler.h"
 #include "views/view_factory.h"
@@ -56,7 +58,7 @@ int anyInk(const QImage& image, QRect area = {}) {
     return count;
 }
 
-class TextViewTest : public test::TextModelTestBase {
+class TextViewTest : public test::TextModelTestBase, protected test::ViewHost {
 protected:
     void SetUp() override {
         TextModelTestBase::SetUp();
@@ -77,29 +79,11 @@ protected:
         const auto p = page(QStringLiteral("<VYN>") + body + QStringLiteral("</VYN>"), keys);
         if (p->children().empty())
             return nullptr;
-        m_window = std::make_unique<ViewWindow>();
-        m_window->resize(size);
-        auto* view = ViewFactory::create(p->children().front(), m_window.get());
-        m_window->setRootView(view);
-        frame();
-        return dynamic_cast<V*>(view);
-    }
-
-    void frame() {
-        QCoreApplication::processEvents();
-        FrameScheduler::instance().pumpFrame();
+        return showModel<V>(p->children().front(), size);
     }
 
     /// What the window shows, on white.
-    QImage shot() {
-        frame();
-        QImage image(m_window->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        m_window->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        return image;
-    }
-
-    std::unique_ptr<ViewWindow> m_window;
+    QImage shot() { return shotOnWhite(); }
 };
 
 TEST_F(TextViewTest, RichTextShowsItsRunsInItsColour) {
