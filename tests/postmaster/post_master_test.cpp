@@ -7,16 +7,13 @@
 #include "store/store_fixture.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
+#include "support/killed_child.h"
 
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace vyn;
 using namespace vyn::test;
@@ -304,14 +301,12 @@ TEST_F(PostMasterTest, APostStoredByAProcessKilledBeforeSendingIsSentAfterRestar
     m_db.reset();
     const QString hive = hivePath();
     const QString target = url(QStringLiteral("/ok"));
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        Database db;
-        bool ok = db.initialize(hive);
-        Database::setInstance(&db);
+    // Killed before any pass could send the post, with the store still open (never closed: the
+    // child ends by being killed).
+    ASSERT_TRUE(test::runInKilledChild([&] {
+        auto* db = new Database;
+        const bool ok = db->initialize(hive);
+        Database::setInstance(db);
         Post::Init init;
         init.key = QStringLiteral("survivor");
         init.status = Post::Pending;
@@ -321,20 +316,8 @@ TEST_F(PostMasterTest, APostStoredByAProcessKilledBeforeSendingIsSentAfterRestar
         init.url = target;
         init.body = QStringLiteral("kept");
         init.headers = std::vector<std::pair<QString, QString>>{{"Authorization", "Bearer abc"}};
-        ok = ok && Post(std::move(init)).insert();
-        const char answer = ok ? 'y' : 'n';
-        (void)!write(ready[1], &answer, 1);
-        for (;;)
-            pause(); // killed here, before any pass could send it
-    }
-    close(ready[1]);
-    char answer = 0;
-    ASSERT_EQ(read(ready[0], &answer, 1), 1);
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_EQ(answer, 'y');
+        return ok && Post(std::move(init)).insert();
+    }));
 
     reopen();
     ASSERT_TRUE(pass());

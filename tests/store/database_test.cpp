@@ -1,14 +1,11 @@
 #include "store/database.h"
 #include "store/store_fixture.h"
 #include "store/value_codec.h"
+#include "support/killed_child.h"
 
 #include <QFile>
 
 #include <sqlite3.h>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace vyn;
 using vyn::test::StoreTest;
@@ -317,28 +314,13 @@ TEST(DatabaseOpenTest, AStoreThatCannotOpenFailsOnceAndVisibly) {
 TEST(DatabaseDurabilityTest, AnsweredFormAndPostWritesSurviveAKilledProcess) {
     vyn::test::TempRoot root;
     const QString hive = root.filePath("hive");
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        Database db;
-        bool ok = db.initialize(hive);
-        ok = ok && !db.insert("FORM", "form1", Value::map({{"key", "form1"}, {"complete", true}}));
-        ok = ok && !db.insert("POST", "post1", Value::map({{"key", "post1"}, {"status", 1}}));
-        const char answer = ok ? 'y' : 'n';
-        (void)!write(ready[1], &answer, 1);
-        for (;;)
-            pause(); // killed here, with the store still open
-    }
-    close(ready[1]);
-    char answer = 0;
-    ASSERT_EQ(read(ready[0], &answer, 1), 1);
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_EQ(answer, 'y');
+    // Killed with the store still open (never closed: the child ends by being killed).
+    ASSERT_TRUE(test::runInKilledChild([&] {
+        auto* db = new Database;
+        return db->initialize(hive) &&
+               !db->insert("FORM", "form1", Value::map({{"key", "form1"}, {"complete", true}})) &&
+               !db->insert("POST", "post1", Value::map({{"key", "post1"}, {"status", 1}}));
+    }));
 
     Database db;
     ASSERT_TRUE(db.initialize(hive));
