@@ -241,7 +241,7 @@ private:
         map->reserve(qsizetype(count));
         for (size_t i = 0; i < count; ++i)
             map->insert(level.rowKeys[i], std::move(values[i]));
-        level.shape = map->keyList();
+        level.shape = map->keys();
         level.recent[level.nextRecent] = level.shape;
         level.nextRecent = (level.nextRecent + 1) % level.recent.size();
         return map;

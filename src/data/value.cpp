@@ -88,7 +88,7 @@ Value Value::deepCopy() const {
         values.reserve(size_t(map.size()));
         for (const auto& [k, v] : map)
             values.push_back(v.deepCopy());
-        return Value(std::make_shared<ValueMap>(map.keyList(), std::move(values)));
+        return Value(std::make_shared<ValueMap>(map.keys(), std::move(values)));
     }
     return *this;
 }

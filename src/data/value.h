@@ -238,9 +238,8 @@ public:
     bool remove(const QString& key);
     void clear();
 
+    /// The keys in order; the list shares the map's (a map made from it shares them too).
     QStringList keys() const { return m_keys; }
-    /// The keys in order, shared with the map.
-    const QList<QString>& keyList() const { return m_keys; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
     Entry at(qsizetype i) const { return {m_keys.at(i), m_values[size_t(i)]}; }

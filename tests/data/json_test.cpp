@@ -133,7 +133,7 @@ TEST(JsonTest, RowsAlternatingBetweenKeySetsShareTheirKeys) {
         Json::parse(R"([{"a":1,"b":2},{"a":3},{"a":4,"b":5},{"a":6},{"b":7,"a":8},{"a":9,"b":0}])");
     ASSERT_TRUE(v && v->isList());
     const ValueList& rows = v->asList();
-    const auto keysOf = [&](size_t i) { return rows[i].asMap().keyList().constData(); };
+    const auto keysOf = [&](size_t i) { return rows[i].asMap().keys().constData(); };
     EXPECT_EQ(keysOf(0), keysOf(2));
     EXPECT_EQ(keysOf(1), keysOf(3));
     EXPECT_EQ(keysOf(0), keysOf(5));

@@ -48,9 +48,9 @@ TEST(ValueMapTest, MapsSharingKeysChangeAlone) {
         ValueMap first;
         for (int i = 0; i < width; ++i)
             first.appendNew("k" + QString::number(i), i);
-        ValueMap second(first.keyList(), std::vector<Value>(size_t(width), Value(7)));
-        ValueMap third(first.keyList(), std::vector<Value>(size_t(width), Value(8)));
-        ASSERT_EQ(second.keyList().constData(), first.keyList().constData()) << "the keys are shared";
+        ValueMap second(first.keys(), std::vector<Value>(size_t(width), Value(7)));
+        ValueMap third(first.keys(), std::vector<Value>(size_t(width), Value(8)));
+        ASSERT_EQ(second.keys().constData(), first.keys().constData()) << "the keys are shared";
 
         second.insert("added", 1);
         third.remove("k0");
@@ -69,7 +69,7 @@ TEST(ValueMapTest, MapsSharingKeysChangeAlone) {
         EXPECT_EQ(third.at(0).first, "k1") << width;
         EXPECT_EQ(third.value("k1"), Value(8)) << width;
         EXPECT_EQ(third.size(), width - 1) << width;
-        EXPECT_EQ(first.keyList().constData(), ValueMap(first).keyList().constData()) << "copies share keys";
+        EXPECT_EQ(first.keys().constData(), ValueMap(first).keys().constData()) << "copies share keys";
     }
 }
 
