@@ -10,7 +10,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 
 namespace vyn {
@@ -106,20 +105,6 @@ std::unique_ptr<RenderBox> SpanView::build(const BoxConstraints&) {
     m_node = node.get();
     return applyConstraints(std::move(node), m_span->constraints());
 }
-
-void SpanView::paintEvent(QPaintEvent* event) {
-    WidgetView::paintEvent(event);
-    if (!m_paragraph)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    paintParagraphNode(painter, *this, m_node);
-}
-
-} // namespace vyn
-
-namespace vyn {
 
 bool SpanView::selectable() const {
     return m_span->selectable();

@@ -32,7 +32,6 @@ public:
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
-    void paintEvent(QPaintEvent* event) override;
     bool selectable() const override;
 
 private:

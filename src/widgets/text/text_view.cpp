@@ -112,15 +112,15 @@ std::unique_ptr<RenderBox> TextView::build(const BoxConstraints& constraints) {
                       m_text->marginLeft());
 }
 
+namespace {
+
+/// Where `node` lies in `view` (none when it is not laid out there).
 std::optional<QPointF> paragraphOrigin(const WidgetView& view, const RenderParagraph* node) {
     const std::optional<QRectF> rect = view.rectOf(node);
     return rect ? std::optional(rect->topLeft()) : std::nullopt;
 }
 
-void paintParagraphNode(QPainter& painter, const WidgetView& view, const RenderParagraph* node) {
-    if (const std::optional<QPointF> origin = paragraphOrigin(view, node))
-        node->paragraph().paint(painter, *origin, QSizeF(node->size().width, node->size().height));
-}
+} // namespace
 
 void ParagraphSelection::makeSelectable(QWidget& view, bool selectable) {
     view.setAttribute(Qt::WA_TransparentForMouseEvents, !selectable);
@@ -207,14 +207,15 @@ bool TextView::selectable() const {
     return m_text->selectable();
 }
 
-void TextView::paintEvent(QPaintEvent* event) {
+void ParagraphView::paintEvent(QPaintEvent* event) {
     WidgetView::paintEvent(event);
-    if (!m_paragraph)
+    const std::optional<QPointF> origin = paragraphOrigin(*this, m_node);
+    if (!origin)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paintParagraphNode(painter, *this, m_node);
+    m_node->paragraph().paint(painter, *origin, QSizeF(m_node->size().width, m_node->size().height));
 }
 
 void registerTextViews() {

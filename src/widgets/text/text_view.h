@@ -50,6 +50,8 @@ public:
 protected:
     /// Whether the paragraph can be selected now.
     virtual bool selectable() const = 0;
+    /// Paints the paragraph node where the last layout put it.
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -83,7 +85,6 @@ public:
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
-    void paintEvent(QPaintEvent* event) override;
     bool selectable() const override;
 
 private:
@@ -98,13 +99,6 @@ private:
     std::shared_ptr<TextParagraph> m_paragraph;
     bool m_waitingForFonts = false;
 };
-
-/// Where `node` lies in `view` (none when it is not laid out there).
-std::optional<QPointF> paragraphOrigin(const WidgetView& view, const RenderParagraph* node);
-
-/// Paints the paragraph node that lies inside `view`'s render tree at its place (nothing when the node
-/// has not been laid out or does not belong to the view).
-void paintParagraphNode(QPainter& painter, const WidgetView& view, const RenderParagraph* node);
 
 /// Registers the views of the text, span and icon models with the view factory.
 void registerTextViews();
