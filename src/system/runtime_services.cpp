@@ -3,6 +3,7 @@
 #include "application/application_model.h"
 #include "datasources/http/http_client.h"
 #include "event/event_handler.h"
+#include "event/event_services.h"
 #include "navigation/navigation_manager.h"
 #include "observable/application_context.h"
 #include "platform/platform.h"
@@ -24,7 +25,7 @@ RuntimeServices::~RuntimeServices() {
         return;
     WidgetRuntime::setInstance(nullptr);
     PageServices::setInstance(nullptr);
-    EventServices::setInstance(nullptr);
+    EventServices::setTopPage({});
     TemplateLoader::setInstance(nullptr);
     ApplicationContext::setInstance(nullptr);
     Http::setSession(nullptr);
@@ -38,7 +39,7 @@ void RuntimeServices::install() {
     m_installed = true;
     WidgetRuntime::setInstance(this);
     PageServices::setInstance(this);
-    EventServices::setInstance(this);
+    EventServices::setTopPage([] { return NavigationManager::instance().frameworkOf(); });
     TemplateLoader::setInstance(m_templates.get());
     ApplicationContext::setInstance(m_session.get());
     Http::setSession(m_session);
@@ -117,49 +118,6 @@ QCoro::Task<std::optional<int>> RuntimeServices::showDialog(QObject* context, Va
 
 void RuntimeServices::fileSaveAs(const QByteArray& bytes, const QString& name) {
     Platform::fileSaveAs(bytes, name);
-}
-
-void RuntimeServices::toast(const QString& text, std::optional<int> seconds) {
-    System::toast(text, seconds);
-}
-
-bool RuntimeServices::hasApplication() const {
-    return bool(ApplicationModel::current());
-}
-
-QCoro::Task<Value> RuntimeServices::stashValue(QString key, Value value) {
-    const ApplicationModel::Ptr app = ApplicationModel::current();
-    if (!app)
-        co_return Value();
-    co_return Value(co_await app->stashValue(key, value));
-}
-
-QCoro::Task<Value> RuntimeServices::clearStash() {
-    const ApplicationModel::Ptr app = ApplicationModel::current();
-    if (!app)
-        co_return Value();
-    co_return Value(co_await app->clearStash());
-}
-
-QCoro::Task<> RuntimeServices::logon(Jwt jwt) {
-    if (const ApplicationModel::Ptr app = ApplicationModel::current())
-        app->logon(jwt);
-    co_return;
-}
-
-QCoro::Task<std::optional<bool>> RuntimeServices::logoff() {
-    const ApplicationModel::Ptr app = ApplicationModel::current();
-    if (!app)
-        co_return std::nullopt;
-    co_return app->logoff();
-}
-
-FrameworkModel* RuntimeServices::topPage() const {
-    return NavigationManager::instance().frameworkOf();
-}
-
-void RuntimeServices::templateToMemory(const QString& name, std::shared_ptr<pugi::xml_document> document) {
-    TemplateManager::instance().toMemory(name, document);
 }
 
 } // namespace vyn

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "application/application_session.h"
-#include "event/event_services.h"
 #include "navigation/navigation_page_services.h"
 #include "widgets/widget/widget_runtime.h"
 
@@ -15,11 +14,11 @@ namespace vyn {
 class FrameworkModel;
 class RuntimeTemplateLoader;
 
-/// What models, pages and event functions ask of the running program, answered by the System, the
-/// current application, the navigation manager, the template cache and the platform services.
-/// Installing it (`install`) also installs the application session, the template loader and the event
-/// handler.
-class RuntimeServices final : public IWidgetRuntime, public NavigationPageServices, public IEventServices {
+/// What models and pages ask of the running program, answered by the System, the current application,
+/// the navigation manager, the template cache and the platform services. Installing it (`install`) also
+/// installs the application session, the template loader, the event handler and the top page the
+/// event functions' own services answer with.
+class RuntimeServices final : public IWidgetRuntime, public NavigationPageServices {
 public:
     RuntimeServices();
     ~RuntimeServices() override;
@@ -48,16 +47,6 @@ public:
                                                std::optional<QString> description,
                                                std::optional<QString> title, QString type) override;
     void fileSaveAs(const QByteArray& bytes, const QString& name) override;
-
-    // IEventServices
-    void toast(const QString& text, std::optional<int> seconds) override;
-    bool hasApplication() const override;
-    QCoro::Task<Value> stashValue(QString key, Value value) override;
-    QCoro::Task<Value> clearStash() override;
-    QCoro::Task<> logon(Jwt jwt) override;
-    QCoro::Task<std::optional<bool>> logoff() override;
-    FrameworkModel* topPage() const override;
-    void templateToMemory(const QString& name, std::shared_ptr<pugi::xml_document> document) override;
 
 private:
     std::shared_ptr<ApplicationSession> m_session;

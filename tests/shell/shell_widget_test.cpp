@@ -1,5 +1,6 @@
 #include "shell/application_shell_widget.h"
 
+#include "event/event_services.h"
 #include "janitor/janitor.h"
 #include "launcher/app_form_widget.h"
 #include "launcher/store.h"
@@ -147,6 +148,9 @@ TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
 
     QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
     ASSERT_TRUE(waitFor([this] { return hasText(QStringLiteral("Hello from the served app")); }));
+    // Event functions that call the top page reach the page shown.
+    ASSERT_NE(NavigationManager::instance().frameworkOf(), nullptr);
+    EXPECT_EQ(EventServices::instance().topPage(), NavigationManager::instance().frameworkOf());
 
     // Back to the launcher, then remove the application with a long press.
     QTest::keyClick(shell.get(), Qt::Key_Escape);
