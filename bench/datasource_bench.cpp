@@ -4,6 +4,8 @@
 #include "datasources/datasource/data_source_elements.h"
 #include "datasources/http/http_model.h"
 #include "observable/application_context.h"
+#include "support/fake_page_model.h"
+#include "support/test_application.h"
 #include "observable/scope.h"
 #include "observable/scope_manager.h"
 #include "widgets/widget/framework_model_interface.h"
@@ -18,23 +20,6 @@
 using namespace vyn;
 
 namespace {
-
-class BenchApplication final : public IApplicationContext {
-public:
-    ScopeManager* currentScopeManager() const override { return &m_manager; }
-
-private:
-    mutable ScopeManager m_manager;
-};
-
-class BenchPage final : public WidgetModel, public IFrameworkModel {
-public:
-    using WidgetModel::WidgetModel;
-    const QStringList& bindingKeys() const override { return m_keys; }
-
-private:
-    QStringList m_keys;
-};
 
 class CountingListener final : public IDataSourceListener {
 public:
@@ -79,15 +64,14 @@ void serve(QTcpServer& server, const QByteArray& body) {
 }
 
 void BM_GetHundredThousandRows(benchmark::State& state) {
-    BenchApplication app;
-    ApplicationContext::setInstance(&app);
+    test::TestApplication app;
     registerDataSourceElements();
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     serve(server, rowsJson(100000));
 
-    auto page =
-        std::make_shared<BenchPage>(nullptr, QStringLiteral("page"), Scope::create(QStringLiteral("page")));
+    auto page = std::make_shared<test::FakePageModel>(nullptr, QStringLiteral("page"),
+                                                      Scope::create(QStringLiteral("page")));
     auto document = std::make_shared<pugi::xml_document>();
     const QByteArray markup =
         "<VYN><GET id=\"g\" url=\"http://127.0.0.1:" + QByteArray::number(server.serverPort()) +
@@ -108,7 +92,6 @@ void BM_GetHundredThousandRows(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 100000);
     page->dispose();
-    ApplicationContext::setInstance(nullptr);
 }
 BENCHMARK(BM_GetHundredThousandRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 

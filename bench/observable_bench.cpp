@@ -1,4 +1,5 @@
 #include "observable/application_context.h"
+#include "support/test_application.h"
 #include "observable/observables/integer_observable.h"
 #include "observable/observables/string_observable.h"
 #include "observable/scope.h"
@@ -13,16 +14,6 @@ namespace {
 using namespace vyn;
 
 /// A current application for the length of a benchmark.
-class BenchApplication final : public IApplicationContext {
-public:
-    BenchApplication() { ApplicationContext::setInstance(this); }
-    ~BenchApplication() override { ApplicationContext::setInstance(nullptr); }
-    ScopeManager* currentScopeManager() const override { return &m_manager; }
-
-private:
-    mutable ScopeManager m_manager;
-};
-
 enum Kind { Substitution = 0, Expression = 1 };
 
 Observable::Ptr dependant(int kind, int i, const Scope::Ptr& scope) {
@@ -34,7 +25,7 @@ Observable::Ptr dependant(int kind, int i, const Scope::Ptr& scope) {
 
 // One variable bound by n observables: the cost of one change reaching all of them.
 void BM_ChangeFanOut(benchmark::State& state) {
-    BenchApplication app;
+    test::TestApplication app;
     const int kind = int(state.range(0));
     const int n = int(state.range(1));
     auto scope = Scope::create(QStringLiteral("page"));
@@ -55,7 +46,7 @@ BENCHMARK(BM_ChangeFanOut)->ArgsProduct({{Substitution, Expression}, {10000}})->
 
 // Registering n bindings to one variable; the source registered first or last. Near-linear in n.
 void BM_RegisterBindings(benchmark::State& state) {
-    BenchApplication app;
+    test::TestApplication app;
     const int n = int(state.range(0));
     const bool sourceLast = state.range(1) != 0;
     for (auto _ : state) {
@@ -79,7 +70,7 @@ BENCHMARK(BM_RegisterBindings)->ArgsProduct({{1000, 4000, 10000}, {0, 1}})->Unit
 
 // A chain of n observables each bound to the one before: the cost of a change running down it.
 void BM_Chain(benchmark::State& state) {
-    BenchApplication app;
+    test::TestApplication app;
     const int n = int(state.range(0));
     auto scope = Scope::create(QStringLiteral("page"));
     std::vector<Observable::Ptr> chain;

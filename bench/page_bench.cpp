@@ -3,6 +3,8 @@
 
 #include "layout/screen_size.h"
 #include "observable/application_context.h"
+#include "support/fake_page_model.h"
+#include "support/test_application.h"
 #include "observable/scope.h"
 #include "observable/scope_manager.h"
 #include "views/frame_scheduler.h"
@@ -27,21 +29,6 @@
 namespace {
 
 using namespace vyn;
-
-class BenchApplication final : public IApplicationContext {
-public:
-    ScopeManager* currentScopeManager() const override { return &m_manager; }
-
-private:
-    mutable ScopeManager m_manager;
-};
-
-class BenchPage final : public WidgetModel, public IFrameworkModel {
-public:
-    using WidgetModel::WidgetModel;
-    const QStringList& bindingKeys() const override { return keys; }
-    QStringList keys;
-};
 
 // 1 column, 10 rows, 100 columns and 900 boxes: 1,011 elements, and one variable the first box reads.
 constexpr int kElements = 1 + 10 + 100 + 900;
@@ -75,12 +62,12 @@ XmlElement parse(const QString& text) {
 
 /// A page built from the template and shown in an offscreen window of 1280 by 800.
 struct ShownPage {
-    std::shared_ptr<BenchPage> page;
+    std::shared_ptr<test::FakePageModel> page;
     std::unique_ptr<ViewWindow> window;
 
     explicit ShownPage(const QString& text) {
-        page = std::make_shared<BenchPage>(nullptr, QStringLiteral("page"),
-                                           Scope::create(QStringLiteral("page")));
+        page = std::make_shared<test::FakePageModel>(nullptr, QStringLiteral("page"),
+                                                     Scope::create(QStringLiteral("page")));
         page->keys = {QStringLiteral("v.value")};
         page->deserialize(parse(text));
         window = std::make_unique<ViewWindow>();
@@ -124,8 +111,8 @@ BENCHMARK(BM_BuildLayoutRenderPage)->Unit(benchmark::kMillisecond);
 void BM_ModelsOfPage(benchmark::State& state) {
     const QString text = pageText();
     for (auto _ : state) {
-        auto page = std::make_shared<BenchPage>(nullptr, QStringLiteral("page"),
-                                                Scope::create(QStringLiteral("page")));
+        auto page = std::make_shared<test::FakePageModel>(nullptr, QStringLiteral("page"),
+                                                          Scope::create(QStringLiteral("page")));
         page->deserialize(parse(text));
         state.PauseTiming();
         page->dispose();
@@ -170,8 +157,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    BenchApplication context;
-    ApplicationContext::setInstance(&context);
+    test::TestApplication context;
     ScreenSize::set({1280, 800});
     registerNonVisualElements();
     registerFrameworkElements();
@@ -179,6 +165,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    ApplicationContext::setInstance(nullptr);
     return 0;
 }

@@ -4,7 +4,7 @@
 // a template through the element factory, a store in a fresh root, the log captured, installed
 // services whose connection the test sets, and a listener that records what a source hands it.
 
-#include "support/fake_page_model.h"
+#include "support/page_markup.h"
 #include "support/test_application.h"
 #include "datasources/datasource/data_source_elements.h"
 #include "datasources/datasource/data_source_model.h"

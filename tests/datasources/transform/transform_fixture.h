@@ -3,7 +3,7 @@
 // Shared by the transform tests: a current application for scopes, a small data source that runs its
 // transforms and merges their rows the way the data source base does, and helpers that read rows.
 
-#include "support/fake_page_model.h"
+#include "support/page_markup.h"
 #include "support/test_application.h"
 #include "data/json.h"
 #include "datasources/transform/transform_elements.h"

@@ -3,7 +3,7 @@
 // A page for the text tests: a current application, a page model with its own scope that builds the
 // children of a template's root through the element factory, with the text elements registered.
 
-#include "support/fake_page_model.h"
+#include "support/page_markup.h"
 #include "support/test_application.h"
 #include "helper/log.h"
 #include "observable/application_context.h"

@@ -3,7 +3,7 @@
 // Shared by the tests of the widget tree: a current application for scopes, a runtime that records the
 // event strings it is asked to run, and stand-in models for the classes other subsystems build.
 
-#include "support/fake_page_model.h"
+#include "support/page_markup.h"
 #include "support/test_application.h"
 #include "helper/log.h"
 #include "observable/application_context.h"
