@@ -21,10 +21,7 @@ protected:
         ServedSourceTest::SetUp();
         registerTextElements();
         registerTextViews();
-        FontService::whenReady({});
-        for (int i = 0; i < 10 && !FontService::isReady(); ++i)
-            QCoreApplication::processEvents();
-        ASSERT_TRUE(FontService::isReady());
+        waitForFonts();
     }
     void TearDown() override {
         m_window.reset();

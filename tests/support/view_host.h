@@ -6,6 +6,7 @@
 #include "views/frame_scheduler.h"
 #include "views/view_factory.h"
 #include "views/view_window.h"
+#include "widgets/text/font_service.h"
 #include "widgets/widget/widget_model.h"
 #include "widgets/widget/widget_view.h"
 
@@ -31,6 +32,14 @@ protected:
         m_window->setRootView(view);
         frame();
         return dynamic_cast<V*>(view);
+    }
+
+    /// Asks for the fonts and lets the event loop run until they are known (text views need them).
+    static void waitForFonts() {
+        FontService::whenReady({});
+        for (int i = 0; i < 10 && !FontService::isReady(); ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(FontService::isReady());
     }
 
     void frame() {

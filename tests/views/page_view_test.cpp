@@ -320,10 +320,7 @@ protected:
         PageViewTest::SetUp();
         registerTextElements();
         registerTextViews();
-        FontService::whenReady({});
-        for (int i = 0; i < 10 && !FontService::isReady(); ++i)
-            QCoreApplication::processEvents();
-        ASSERT_TRUE(FontService::isReady());
+        waitForFonts();
     }
 };
 

@@ -63,10 +63,7 @@ protected:
     void SetUp() override {
         TextModelTestBase::SetUp();
         registerTextViews();
-        FontService::whenReady({});
-        for (int i = 0; i < 10 && !FontService::isReady(); ++i)
-            QCoreApplication::processEvents();
-        ASSERT_TRUE(FontService::isReady());
+        waitForFonts();
     }
     void TearDown() override {
         m_window.reset();
