@@ -7,6 +7,8 @@
 #include <exception>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace vyn {
 
@@ -32,6 +34,11 @@ ViewFactory::FailureBuilder& failureBuilder() {
     return builder;
 }
 
+std::vector<std::pair<QString, ViewFactory::Wrapper>>& wrappers() {
+    static std::vector<std::pair<QString, ViewFactory::Wrapper>> list;
+    return list;
+}
+
 } // namespace
 
 WidgetView* ViewFactory::create(const std::shared_ptr<WidgetModel>& model, QWidget* parent) {
@@ -43,13 +50,26 @@ WidgetView* ViewFactory::create(const std::shared_ptr<WidgetModel>& model, QWidg
         return nullptr;
     }
     try {
-        return it->second(model, parent);
+        WidgetView* view = it->second(model, parent);
+        for (const auto& [name, wrap] : wrappers())
+            if (view && wrap)
+                view = wrap(model, view, parent);
+        return view;
     } catch (const std::exception& e) {
         if (const FailureBuilder& failure = failureBuilder())
             return failure(model, QString::fromUtf8(e.what()), parent);
         Log::exception(QString::fromUtf8(e.what()), QStringLiteral("View"));
         return nullptr;
     }
+}
+
+void ViewFactory::setWrapper(const QString& name, Wrapper wrapper) {
+    for (auto& [existing, wrap] : wrappers())
+        if (existing == name) {
+            wrap = std::move(wrapper);
+            return;
+        }
+    wrappers().emplace_back(name, std::move(wrapper));
 }
 
 void ViewFactory::setFailureBuilder(FailureBuilder builder) {

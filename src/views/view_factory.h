@@ -30,6 +30,14 @@ public:
     /// fails is replaced by the failure builder's view when one is installed, else null.
     static WidgetView* create(const std::shared_ptr<WidgetModel>& model, QWidget* parent);
 
+    /// Wraps the view just made for `model` in another (a tooltip or an animation around it) and answers
+    /// the outer view, or `view` itself when it has nothing to add.
+    using Wrapper = std::function<WidgetView*(const std::shared_ptr<WidgetModel>& model, WidgetView* view,
+                                              QWidget* parent)>;
+    /// Installs the wrapper called `name` (replacing one of that name); wrappers apply in the order
+    /// they were first installed, the first innermost.
+    static void setWrapper(const QString& name, Wrapper wrapper);
+
     /// Makes the view shown in place of one that failed to build, from the failure's text.
     using FailureBuilder = std::function<WidgetView*(const std::shared_ptr<WidgetModel>& model,
                                                      const QString& error, QWidget* parent)>;

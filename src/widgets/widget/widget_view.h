@@ -124,6 +124,11 @@ protected:
     /// The views of `model`'s drawn children (its `inflate`), in order; children without a view are
     /// left out. Call it from `build`.
     std::vector<WidgetView*> childViews(ViewableWidgetModel& model);
+    /// How `childrenNode` lays out several child views.
+    enum class Grouping { column, stack };
+    /// The views of `model`'s drawn children: one as it is; several in a column that takes only the
+    /// height it needs, or over one another; null without any. Call it from `build`.
+    std::unique_ptr<RenderBox> childrenNode(ViewableWidgetModel& model, Grouping grouping = Grouping::column);
 
 private:
     friend class RenderViewHost;
