@@ -247,7 +247,17 @@ std::unique_ptr<RenderBox> FrameworkView::build(const BoxConstraints& constraint
     column->addChild(std::move(header));
     column->addChild(std::move(body));
     column->addChild(std::move(footer));
+    if (m_overlay)
+        return m_overlay->over(std::move(column));
     return column;
+}
+
+OverlayView* FrameworkView::overlay() {
+    if (!m_overlay) {
+        m_overlay = new OverlayView(this);
+        markNeedsBuild();
+    }
+    return m_overlay;
 }
 
 void FrameworkView::paintEvent(QPaintEvent* event) {
