@@ -29,11 +29,13 @@
 #include "store/records.h"
 #include "theme/theme_notifier.h"
 #include "views/frame_scheduler.h"
+#include "views/interaction_views.h"
 #include "views/layout_views.h"
 #include "views/view_factory.h"
 #include "views/view_window.h"
 #include "widgets/framework/framework_elements.h"
 #include "widgets/framework/framework_model.h"
+#include "widgets/gesture/interaction_elements.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
 #include "widgets/theme/theme_model.h"
@@ -84,6 +86,8 @@ void registerEverything() {
     registerTransformElements();
     registerLayoutViews();
     registerTextViews();
+    registerInteractionElements();
+    registerInteractionViews();
 }
 
 } // namespace
