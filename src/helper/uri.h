@@ -67,8 +67,9 @@ public:
     virtual ~IUriLoader() = default;
     /// The status and body of an HTTP GET.
     virtual QCoro::Task<std::pair<int, QByteArray>> httpGet(const QString& url) = 0;
-    /// An asset by key ("assets/images/logo.png"), or none.
-    virtual QCoro::Task<std::optional<QByteArray>> loadAsset(const QString& key) = 0;
+    /// An asset by key ("assets/images/logo.png"), or none. By default from the program's resources,
+    /// then from its folder.
+    virtual QCoro::Task<std::optional<QByteArray>> loadAsset(const QString& key);
 };
 
 /// Addresses relative to the current application.

@@ -115,14 +115,7 @@ TEST_F(ApplicationStoreTest, InitialisationReadsConfigAndGlobalAndWritesTheRecor
                                 <PARAMETER key="greeting" value="hi"/></VYN>)");
     serve("/app/icon.png", "PNGDATA");
     serve("/app/global.xml", R"(<VYN><VARIABLE id="g1" value="global value"/></VYN>)");
-    struct Loader : IUriLoader {
-        QCoro::Task<std::pair<int, QByteArray>> httpGet(const QString& url) override {
-            const HttpResponse r = co_await Http::get(url);
-            co_return std::pair{r.statusCode, r.bytes.value_or(QByteArray())};
-        }
-        QCoro::Task<std::optional<QByteArray>> loadAsset(const QString&) override { co_return std::nullopt; }
-    };
-    const auto previous = URI::setLoader(std::make_shared<Loader>());
+    const auto previous = URI::setLoader(std::make_shared<ApplicationUriLoader>());
     auto app = ApplicationModel::create(nullptr, address("/app"), {.title = QString("Demo")});
     EXPECT_TRUE(run(app->initialized()));
     URI::setLoader(previous);
