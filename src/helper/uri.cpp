@@ -279,6 +279,19 @@ QCoro::Task<std::optional<DataUri>> URI::toUriData(QString text) {
     co_return std::nullopt;
 }
 
+QString URI::fill(const QString& address, const QList<QPair<QString, QString>>& values,
+                  Qt::CaseSensitivity cs) {
+    const QString whole = address.trimmed();
+    for (const auto& [name, value] : values)
+        if (whole.compare(QLatin1Char('{') + name + QLatin1Char('}'), cs) == 0)
+            return value;
+    QString out = address;
+    for (const auto& [name, value] : values)
+        out.replace(QLatin1Char('{') + name + QLatin1Char('}'),
+                    QString::fromLatin1(QUrl::toPercentEncoding(value)), cs);
+    return out;
+}
+
 QString URI::currentDomain() {
     return context().domain;
 }

@@ -134,6 +134,20 @@ TEST_F(TemplateTest, IncludesAreExpandedInPlaceAndCached) {
     EXPECT_EQ(hits("/app/main.xml") + hits("/app/part.xml"), 2);
 }
 
+TEST_F(TemplateTest, IncludeAddressesTakeParametersAsAddressComponents) {
+    serve("/app/main.xml", R"(<VYN><INCLUDE url="part.xml?who={name}"/><INCLUDE url="{whole}"/></VYN>)");
+    serve("/app/part.xml", R"(<VYN><TEXT id="p" value="{who}"/></VYN>)");
+    serve("/app/sub/other.xml", R"(<VYN><TEXT id="o" value="other"/></VYN>)");
+    URI::setCurrentDomain(address("/app"));
+    const XmlDocument page = fetchTemplate(
+        address("/app/main.xml"), false,
+        Template::Parameters{{"name", "Tom & Jerry=1"}, {"whole", address("/app/sub/other.xml")}});
+    ASSERT_TRUE(page);
+    const pugi::xml_node root = page->child("VYN");
+    EXPECT_STREQ(root.find_child_by_attribute("id", "p").attribute("value").value(), "Tom & Jerry=1");
+    EXPECT_TRUE(root.find_child_by_attribute("id", "o")) << "a whole address keeps its slashes";
+}
+
 TEST_F(TemplateTest, IncludeCyclesAndDeepChainsEnd) {
     serve("/app/a.xml", R"(<VYN><TEXT id="a"/><INCLUDE url="b.xml"/></VYN>)");
     serve("/app/b.xml", R"(<VYN><TEXT id="b"/><INCLUDE url="a.xml"/></VYN>)");

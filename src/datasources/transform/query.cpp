@@ -2,10 +2,9 @@
 
 #include "datasources/http/http_model.h"
 #include "helper/s.h"
+#include "helper/uri.h"
 #include "helper/xml.h"
 #include "widgets/widget/element_factory.h"
-
-#include <QUrl>
 
 namespace vyn {
 
@@ -93,15 +92,12 @@ HttpGetModel* Query::inner() const {
 }
 
 QString Query::fill(const QString& url, const Value& row) {
-    QString out = url;
     if (!row.isMap())
-        return out;
-    for (const auto& [name, value] : row.asMap()) {
-        const QString text = S::toStr(value).value_or(QString());
-        out.replace(QLatin1Char('{') + name + QLatin1Char('}'),
-                    QString::fromLatin1(QUrl::toPercentEncoding(text)), Qt::CaseSensitive);
-    }
-    return out;
+        return url;
+    QList<QPair<QString, QString>> values;
+    for (const auto& [name, value] : row.asMap())
+        values.append({name, S::toStr(value).value_or(QString())});
+    return URI::fill(url, values);
 }
 
 QCoro::Task<> Query::apply(Data rows) {

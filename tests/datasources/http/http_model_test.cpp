@@ -50,7 +50,7 @@ TEST_F(HttpModelTest, WithATimeToLiveASecondStartIsAnsweredFromTheCache) {
     EXPECT_TRUE(run(get->start()));
     EXPECT_EQ(requestsTo(QStringLiteral("/app/items.json")), 1);
 
-    server.script(QStringLiteral("/app/items.json"), Reply::json(R"([{"name":"changed"}])"));
+    server.script(QStringLiteral("/app/items.json"), Reply::json(R"([{"name":"changed","id":3}])"));
     clock.advance(30000);
     EXPECT_TRUE(run(get->start()));
     EXPECT_EQ(requestsTo(QStringLiteral("/app/items.json")), 1) << "nothing is sent within the minute";
@@ -81,7 +81,7 @@ TEST_F(HttpModelTest, TheCacheKeepsApartTheAnswersOfApplicationsThatShareARelati
     ASSERT_EQ(requestsTo(QStringLiteral("/app/items.json")), 1);
 
     // Another application, nobody signed in to either, asks for its own items.json.
-    server.script(QStringLiteral("/other/items.json"), Reply::json(R"([{"name":"other"}])"));
+    server.script(QStringLiteral("/other/items.json"), Reply::json(R"([{"name":"other","id":3}])"));
     session->baseDomain = server.url(QStringLiteral("/other/")).toString();
     auto* second = http(QStringLiteral(R"x(<GET id="g" url="items.json" ttl="1h"/>)x"));
     EXPECT_TRUE(run(second->start()));
