@@ -123,7 +123,8 @@ QCoro::Task<> Query::apply(Data rows) {
             co_return;
         // Only this row's own answer is written: a request that was not sent leaves the row alone
         // rather than handing it the rows of an earlier one.
-        if (!answered || get->statuscode() != 200 || !m_target)
+        const std::optional<qint64> status = get->statuscode();
+        if (!answered || !status || *status < 200 || *status >= 300 || !m_target)
             continue;
         Data::writeValue(row, *m_target, innerRows(*get));
     }
