@@ -279,9 +279,11 @@ bool NavigationManager::openJsTemplate(const QString& text) {
     const PagePtr page = buildPage(QStringLiteral("/"), NavigationPage::Kind::Script,
                                    FrameworkModel::fromJs(app.get(), text), std::nullopt);
     Change change(*this);
+    // The script page takes the top page's place (the bottom page stays), so it is the page shown
+    // however deep the stack is.
     if (m_pages.size() > 1)
         m_pages.pop_back();
-    m_pages.insert(m_pages.begin() + std::min<size_t>(1, m_pages.size()), page);
+    m_pages.push_back(page);
     return true;
 }
 

@@ -227,6 +227,10 @@ QCoro::Task<XmlDocument> Template::search(bool refresh, QString url, std::option
         text = manager.fromAssetsBundle(key);
         if (!text)
             text = manager.fromDisk(key);
+        // A page made at run time (build) exists in memory only, in file applications too.
+        if (!text)
+            if (XmlDocument cached = manager.fromMemory(key))
+                co_return cached;
     } else {
         if (effectiveRefresh) {
             text = co_await manager.fromServer(key);

@@ -136,6 +136,30 @@ TEST_F(ApplicationStoreTest, InitialisationReadsConfigAndGlobalAndWritesTheRecor
     EXPECT_EQ(app->children().front()->id(), "g1");
 }
 
+TEST_F(ApplicationStoreTest, LaunchingTheCurrentApplicationAgainKeepsItsUser) {
+    auto app = launch("/app");
+    ASSERT_TRUE(app->logon(Jwt(token(R"({"name":"Ann"})"))));
+    ApplicationModel::launchApplication(app, nullptr, false);
+    EXPECT_TRUE(app->user().connected());
+    EXPECT_TRUE(app->storedToken());
+    EXPECT_FALSE(m_db->find(Database::kApp, app->key())->value("jwt").isNone());
+
+    // Another application takes its place: the first one's user is signed out.
+    launch("/other");
+    EXPECT_FALSE(app->user().connected());
+    EXPECT_FALSE(app->storedToken());
+}
+
+TEST_F(ApplicationStoreTest, AnApplicationThatIsNotKeptWritesNoRecord) {
+    ApplicationModel::Options options;
+    options.kept = false;
+    auto app = ApplicationModel::create(nullptr, address("/app"), options);
+    run(app->initialized());
+    ApplicationModel::launchApplication(app, nullptr, false);
+    ASSERT_TRUE(app->logon(Jwt(token(R"({"name":"Ann"})"))));
+    EXPECT_FALSE(m_db->find(Database::kApp, app->key()));
+}
+
 TEST_F(ApplicationStoreTest, SignInAndSignOffWriteTheRecordAndSignOffIsRemembered) {
     const QString jwt = token(R"({"rights":"3","name":"Ann"})");
     auto app = ApplicationModel::create(nullptr, address("/app"));
@@ -297,7 +321,25 @@ TEST(ApplicationThemeTest, TheConfigurationSetsTheThemeAndTellsTheNotifierOfChan
     app.setTheme(theme.get(), true);
     EXPECT_EQ(theme->colorscheme(), QString("indigo"));
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[1], std::pair(QString("light"), QString("Indigo")));
+    EXPECT_EQ(told[1], std::pair(QString("light"), QString("indigo")));
+
+    ApplicationModel::setThemeNotifier({});
+    ApplicationModel::setPlatformBrightness({});
+    theme->dispose();
+}
+
+TEST(ApplicationThemeTest, TheNotifierDrawsThePrimaryColourAndTheDesktopsBrightness) {
+    auto theme = ThemeModel::createApplicationTheme(nullptr);
+    std::vector<std::pair<QString, QString>> told;
+    ApplicationModel::setThemeNotifier([&](const QString& b, const QString& c) { told.emplace_back(b, c); });
+    ApplicationModel::setPlatformBrightness([] { return QString("dark"); });
+
+    ApplicationModel app(nullptr, "https://h.test/app", {});
+    app.setConfig(ConfigModel::fromText(
+        R"(<VYN><CONFIG><BRIGHTNESS value="system"/><PRIMARY_COLOR value="Teal"/></CONFIG></VYN>)"));
+    app.setTheme(theme.get(), true);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::pair(QString("dark"), QString("teal")));
 
     ApplicationModel::setThemeNotifier({});
     ApplicationModel::setPlatformBrightness({});

@@ -99,7 +99,7 @@ TEST_F(TemplateTest, AUuidNameTakesTheSavedFormsTemplateOnly) {
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-TEST_F(TemplateTest, AFileAddressReadsTheAssetsBeforeTheDiskAndNeverTheMemory) {
+TEST_F(TemplateTest, AFileAddressReadsTheAssetsThenTheDiskThenTheMemory) {
     const QString folder = "t" + QUuid::createUuid().toString(QUuid::Id128);
     const QString asset = QCoreApplication::applicationDirPath() + "/assets/" + folder + "/page.xml";
     writeFile(asset, R"(<VYN><TEXT value="asset"/></VYN>)");
@@ -110,6 +110,10 @@ TEST_F(TemplateTest, AFileAddressReadsTheAssetsBeforeTheDiskAndNeverTheMemory) {
     EXPECT_TRUE(text(fetchTemplate(url)).contains("disk")) << "read anew on every fetch";
     EXPECT_FALSE(fetchTemplate("file://" + folder + "/none.xml"));
     EXPECT_TRUE(hasLog("error", "not found!"));
+    // A page made at run time (build) lives in memory only.
+    const QString built = "file://" + folder + "/built.xml";
+    TemplateManager::instance().toMemory(built, Xml::tryParse(R"(<VYN><TEXT value="built"/></VYN>)"));
+    EXPECT_TRUE(text(fetchTemplate(built)).contains("built"));
 }
 
 TEST_F(TemplateTest, IncludesAreExpandedInPlaceAndCached) {
