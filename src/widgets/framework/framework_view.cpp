@@ -162,10 +162,9 @@ std::unique_ptr<RenderBox> FrameworkView::buildBusy(const BoxConstraints&) {
 std::unique_ptr<RenderBox> FrameworkView::buildEdge(BoxModel* edge, const BoxConstraints& constraints) {
     if (!edge)
         return emptyBox();
-    if (!edge->visible()) {
-        edge->setHeight(Value(0.0));
+    // A hidden edge takes no room; its own height stays, for when it shows again.
+    if (!edge->visible())
         return emptyBox();
-    }
     if (!edge->BoxModel::layout())
         edge->setLayout(Value(QStringLiteral("stack")));
     if (constraints.hasBoundedWidth())
