@@ -230,6 +230,11 @@ bool NavigationManager::back(const Value& value) {
     if (!value.isText())
         return true;
     const QString text = value.toText();
+    // The event functions hand their argument on as text: back(2) in markup means two pages.
+    bool isCount = false;
+    const qint64 count = text.trimmed().toLongLong(&isCount);
+    if (isCount)
+        return goBack(count);
     if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))) {
         bool ok = false;
         const qint64 keep = text.mid(1, text.size() - 2).trimmed().toLongLong(&ok);

@@ -286,7 +286,13 @@ void ApplicationShell::removeSystemListeners() {
 }
 
 StoreView* ApplicationShell::launcher() const {
-    return m_stack ? m_stack->findChild<StoreView*>() : nullptr;
+    if (!m_stack)
+        return nullptr;
+    // The launcher declares no meta-object of its own: a typed child search would take any widget.
+    for (QWidget* child : m_stack->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (auto* store = dynamic_cast<StoreView*>(child))
+            return store;
+    return nullptr;
 }
 
 QWidget* ApplicationShell::topView() const {
