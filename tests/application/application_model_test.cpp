@@ -291,13 +291,25 @@ TEST_F(ApplicationStoreTest, TheSessionAnswersForTheCurrentApplication) {
 
 namespace {
 
-TEST(ApplicationThemeTest, TheConfigurationSetsTheThemeAndTellsTheNotifierOfChanges) {
-    auto theme = ThemeModel::createApplicationTheme(nullptr);
+/// The application theme of the System and what the theme notifier is told, on a dark desktop.
+class ApplicationThemeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ApplicationModel::setThemeNotifier(
+            [this](const QString& b, const QString& c) { told.emplace_back(b, c); });
+        ApplicationModel::setPlatformBrightness([] { return QString("dark"); });
+    }
+    void TearDown() override {
+        ApplicationModel::setThemeNotifier({});
+        ApplicationModel::setPlatformBrightness({});
+        theme->dispose();
+    }
+    std::shared_ptr<ThemeModel> theme = ThemeModel::createApplicationTheme(nullptr);
     std::vector<std::pair<QString, QString>> told;
-    ApplicationModel::setThemeNotifier([&](const QString& b, const QString& c) { told.emplace_back(b, c); });
-    ApplicationModel::setPlatformBrightness([] { return QString("dark"); });
+    ApplicationModel app{nullptr, "https://h.test/app", {}};
+};
 
-    ApplicationModel app(nullptr, "https://h.test/app", {});
+TEST_F(ApplicationThemeTest, TheConfigurationSetsTheThemeAndTellsTheNotifierOfChanges) {
     app.setTheme(theme.get(), true);
     EXPECT_EQ(theme->brightness(), QString("light"));
     EXPECT_EQ(theme->colorscheme(), QString("lightblue"));
@@ -322,28 +334,14 @@ TEST(ApplicationThemeTest, TheConfigurationSetsTheThemeAndTellsTheNotifierOfChan
     EXPECT_EQ(theme->colorscheme(), QString("indigo"));
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[1], std::pair(QString("light"), QString("indigo")));
-
-    ApplicationModel::setThemeNotifier({});
-    ApplicationModel::setPlatformBrightness({});
-    theme->dispose();
 }
 
-TEST(ApplicationThemeTest, TheNotifierDrawsThePrimaryColourAndTheDesktopsBrightness) {
-    auto theme = ThemeModel::createApplicationTheme(nullptr);
-    std::vector<std::pair<QString, QString>> told;
-    ApplicationModel::setThemeNotifier([&](const QString& b, const QString& c) { told.emplace_back(b, c); });
-    ApplicationModel::setPlatformBrightness([] { return QString("dark"); });
-
-    ApplicationModel app(nullptr, "https://h.test/app", {});
+TEST_F(ApplicationThemeTest, TheNotifierDrawsThePrimaryColourAndTheDesktopsBrightness) {
     app.setConfig(ConfigModel::fromText(
         R"(<VYN><CONFIG><BRIGHTNESS value="system"/><PRIMARY_COLOR value="Teal"/></CONFIG></VYN>)"));
     app.setTheme(theme.get(), true);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], std::pair(QString("dark"), QString("teal")));
-
-    ApplicationModel::setThemeNotifier({});
-    ApplicationModel::setPlatformBrightness({});
-    theme->dispose();
 }
 
 } // namespace
