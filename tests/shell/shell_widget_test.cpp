@@ -223,7 +223,8 @@ TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
     const QString demo = QStringLiteral("file://applications/demo");
     ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(demo) != nullptr; }));
     QTest::mouseClick(shell->launcher()->tileFor(demo), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Welcome to the VYN demo application.")); }));
+    ASSERT_TRUE(
+        waitFor([this] { return showsText(QStringLiteral("Welcome to the VYN demo application.")); }));
     // SYSTEM values reach the application's pages.
     EXPECT_TRUE(showsText(QStringLiteral("VYN 2.0.0 on desktop")));
 
