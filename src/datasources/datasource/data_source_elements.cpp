@@ -1,9 +1,13 @@
 #include "datasources/datasource/data_source_elements.h"
 
+#include "datasources/beacon/beacon_model.h"
 #include "datasources/data/data_model.h"
+#include "datasources/gps/gps_model.h"
 #include "datasources/http/http_model.h"
 #include "datasources/log/log_model.h"
+#include "datasources/nfc/ncf_model.h"
 #include "datasources/stash/stash_model.h"
+#include "datasources/zebra/zebra_model.h"
 #include "widgets/widget/element_factory.h"
 
 namespace vyn {
@@ -22,6 +26,12 @@ void registerDataSourceElements() {
     ElementFactory::registerClass<StashModel>(QStringLiteral("StashModel"),
                                               ElementFactory::plain<StashModel>());
     ElementFactory::registerClass<DataModel>(QStringLiteral("DataModel"), ElementFactory::plain<DataModel>());
+    ElementFactory::registerClass<GpsModel>(QStringLiteral("GpsModel"), ElementFactory::plain<GpsModel>());
+    ElementFactory::registerClass<BeaconModel>(QStringLiteral("BeaconModel"),
+                                               ElementFactory::plain<BeaconModel>());
+    ElementFactory::registerClass<NcfModel>(QStringLiteral("NcfModel"), ElementFactory::plain<NcfModel>());
+    ElementFactory::registerClass<ZebraModel>(QStringLiteral("ZebraModel"),
+                                              ElementFactory::plain<ZebraModel>());
 }
 
 } // namespace vyn
