@@ -2,6 +2,9 @@
 
 #include "datasources/beacon/beacon_model.h"
 #include "datasources/data/data_model.h"
+#include "datasources/detectors/barcode_detector_model.h"
+#include "datasources/detectors/biometrics_detector_model.h"
+#include "datasources/detectors/text_detector_model.h"
 #include "datasources/gps/gps_model.h"
 #include "datasources/http/http_model.h"
 #include "datasources/log/log_model.h"
@@ -32,6 +35,12 @@ void registerDataSourceElements() {
     ElementFactory::registerClass<NcfModel>(QStringLiteral("NcfModel"), ElementFactory::plain<NcfModel>());
     ElementFactory::registerClass<ZebraModel>(QStringLiteral("ZebraModel"),
                                               ElementFactory::plain<ZebraModel>());
+    ElementFactory::registerClass<BarcodeDetectorModel>(QStringLiteral("BarcodeDetectorModel"),
+                                                        ElementFactory::plain<BarcodeDetectorModel>());
+    ElementFactory::registerClass<TextDetectorModel>(QStringLiteral("TextDetectorModel"),
+                                                     ElementFactory::plain<TextDetectorModel>());
+    ElementFactory::registerClass<BiometricsDetectorModel>(QStringLiteral("BiometricsDetectorModel"),
+                                                           ElementFactory::plain<BiometricsDetectorModel>());
 }
 
 } // namespace vyn
