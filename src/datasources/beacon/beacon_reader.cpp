@@ -15,11 +15,6 @@ namespace vyn {
 
 namespace {
 
-std::shared_ptr<BeaconReader>& slot() {
-    static std::shared_ptr<BeaconReader> reader;
-    return reader;
-}
-
 QList<BeaconRegion> regionsOfThisPlatform() {
     BeaconRegion region;
     if (PlatformServices::deviceInfo().platformName() == QLatin1String("ios")) {
@@ -34,44 +29,20 @@ QList<BeaconRegion> regionsOfThisPlatform() {
 
 } // namespace
 
-BeaconReader& BeaconReader::instance() {
-    auto& reader = slot();
-    if (!reader)
-        reader = std::make_shared<BeaconReader>();
-    return *reader;
-}
-
-BeaconReader* BeaconReader::existing() {
-    return slot().get();
-}
-
-void BeaconReader::reset() {
-    if (auto& reader = slot()) {
-        reader->m_listeners.clear();
-        reader->m_subscription.reset();
-        reader.reset();
-    }
-}
-
 BeaconReader::BeaconReader() = default;
 BeaconReader::~BeaconReader() = default;
 
-bool BeaconReader::isListening(const IBeaconListener* listener) const {
-    return std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end();
+void BeaconReader::released() {
+    m_subscription.reset();
 }
 
 void BeaconReader::registerListener(IBeaconListener* listener) {
-    if (listener && !isListening(listener))
-        m_listeners.push_back(listener);
+    addListener(listener);
     startScanner();
 }
 
 void BeaconReader::removeListener(IBeaconListener* listener) {
-    const auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
-    if (it == m_listeners.end())
-        return;
-    m_listeners.erase(it);
-    if (m_listeners.empty())
+    if (dropListener(listener) && !hasListeners())
         stopScanner();
 }
 
@@ -113,7 +84,7 @@ QCoro::Task<> BeaconReader::startScanner() {
     const bool ready = co_await whenReady();
     // Everybody may have left while the scanner was prepared: ranging started now would run with
     // nobody to stop it.
-    if (!ready || m_subscription || m_listeners.empty())
+    if (!ready || m_subscription || !hasListeners())
         co_return;
     const std::weak_ptr<BeaconReader> weak = self;
     m_subscription = DeviceServices::bleScanner().scan(
@@ -141,11 +112,7 @@ void BeaconReader::onBatch(const QList<BleAdvertisement>& advertisements) {
                         [&](const BeaconRegion& region) { return region.contains(*beacon); }))
             beacons.append(*beacon);
     }
-    // Over the list as it was; whoever left meanwhile is skipped.
-    const std::vector<IBeaconListener*> listeners = m_listeners;
-    for (IBeaconListener* listener : listeners)
-        if (isListening(listener))
-            listener->onBeaconData(beacons);
+    forEachListener([&beacons](IBeaconListener* listener) { listener->onBeaconData(beacons); });
 }
 
 } // namespace vyn

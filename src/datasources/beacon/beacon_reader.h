@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datasources/beacon/ibeacon.h"
+#include "datasources/datasource/device_reader.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -8,7 +9,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 template <class T> class QPromise;
 
@@ -26,13 +26,8 @@ public:
 
 /// The program's one beacon scanner: prepared once, it ranges its regions while anybody listens and
 /// hands every batch to each listener.
-class BeaconReader final : public std::enable_shared_from_this<BeaconReader> {
+class BeaconReader final : public DeviceReader<BeaconReader, IBeaconListener> {
 public:
-    static BeaconReader& instance();
-    static BeaconReader* existing();
-    /// Drops the scanner; the next use makes and prepares a new one (tests).
-    static void reset();
-
     /// Adds `listener` once, then starts ranging (every time) once the scanner is ready.
     void registerListener(IBeaconListener* listener);
     /// Removes `listener`; the last one to leave stops ranging.
@@ -47,14 +42,14 @@ public:
     ~BeaconReader();
 
 private:
+    friend class DeviceReader<BeaconReader, IBeaconListener>;
+    void released();
     QCoro::Task<bool> whenReady();
     QCoro::Task<> prepare(std::shared_ptr<QPromise<bool>> done);
     QCoro::Task<> startScanner();
     void stopScanner();
     void onBatch(const QList<BleAdvertisement>& advertisements);
-    bool isListening(const IBeaconListener* listener) const;
 
-    std::vector<IBeaconListener*> m_listeners;
     QList<BeaconRegion> m_regions;
     std::unique_ptr<StreamSubscription> m_subscription;
     std::optional<bool> m_ready;

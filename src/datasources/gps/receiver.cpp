@@ -5,7 +5,6 @@
 #include "helper/log.h"
 #include "platform/position_service.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace vyn {
@@ -14,51 +13,27 @@ namespace {
 
 const QString kCaller = QStringLiteral("gps.Receiver");
 
-std::shared_ptr<Receiver>& slot() {
-    static std::shared_ptr<Receiver> receiver;
-    return receiver;
-}
-
 } // namespace
-
-Receiver& Receiver::instance() {
-    auto& receiver = slot();
-    if (!receiver)
-        receiver = std::make_shared<Receiver>();
-    return *receiver;
-}
-
-Receiver* Receiver::existing() {
-    return slot().get();
-}
-
-void Receiver::reset() {
-    if (auto& receiver = slot()) {
-        // A start still under way finds no listener left and opens nothing.
-        receiver->m_listeners.clear();
-        receiver->m_subscription.reset();
-        receiver.reset();
-    }
-}
 
 Receiver& getReceiver() {
     return Receiver::instance();
 }
 
+Receiver::Receiver() = default;
 Receiver::~Receiver() = default;
 
-bool Receiver::isListening(const IGpsListener* listener) const {
-    return std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end();
+void Receiver::released() {
+    // A start still under way finds no listener left and opens nothing.
+    m_subscription.reset();
 }
 
 void Receiver::registerListener(IGpsListener* listener) {
     if (!listener)
         return;
-    if (isListening(listener)) {
+    if (!addListener(listener)) {
         listener->onGpsData(m_lastFix);
         return;
     }
-    m_listeners.push_back(listener);
     // The listener hears the last fix before anything the new stream brings, even from a position
     // service that answers at once.
     listener->onGpsData(m_lastFix);
@@ -67,11 +42,7 @@ void Receiver::registerListener(IGpsListener* listener) {
 }
 
 void Receiver::removeListener(IGpsListener* listener) {
-    const auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
-    if (it == m_listeners.end())
-        return;
-    m_listeners.erase(it);
-    if (m_listeners.empty())
+    if (dropListener(listener) && !hasListeners())
         m_subscription.reset();
 }
 
@@ -100,7 +71,7 @@ QCoro::Task<> Receiver::startStream() {
     }
     const std::optional<GeoPosition> current = co_await service.currentPosition();
     // Everybody may have left while the checks ran: a stream opened now would run with nobody to stop it.
-    if (!current || m_subscription || m_listeners.empty())
+    if (!current || m_subscription || !hasListeners())
         co_return;
     const std::weak_ptr<Receiver> weak = self;
     m_subscription = service.positionStream(true, kDistanceFilter, [weak](const GeoPosition& position) {
@@ -126,12 +97,9 @@ void Receiver::onPosition(const GeoPosition& position) {
             fix.username = application->user().claim(QStringLiteral("name"));
         }
         m_lastFix = fix;
-        // A listener may join or leave while the fix goes round: the pass runs over the list as it was,
-        // skipping whoever left meanwhile (one that joined heard the fix on joining).
-        const std::vector<IGpsListener*> listeners = m_listeners;
-        for (IGpsListener* listener : listeners)
-            if (isListening(listener))
-                listener->onGpsData(fix);
+        // A listener may join or leave while the fix goes round: one that joined heard the fix on
+        // joining, one that left hears nothing more.
+        forEachListener([&fix](IGpsListener* listener) { listener->onGpsData(fix); });
     } catch (const std::exception& e) {
         Log::exception(QString::fromUtf8(e.what()), kCaller);
     }

@@ -7,7 +7,6 @@
 
 #include <QStringList>
 
-#include <algorithm>
 #include <exception>
 
 namespace vyn::nfc {
@@ -16,11 +15,6 @@ namespace {
 
 const QString kReadCaller = QStringLiteral("nfc: Reader.readNFCTag()");
 const QString kWriteCaller = QStringLiteral("nfc: Writer.write() - write fail");
-
-std::shared_ptr<Reader>& slot() {
-    static std::shared_ptr<Reader> reader;
-    return reader;
-}
 
 QString typeName(NfcTagType type) {
     switch (type) {
@@ -82,24 +76,6 @@ QString messageOf(const QString& result) {
 
 } // namespace
 
-Reader& Reader::instance() {
-    auto& reader = slot();
-    if (!reader)
-        reader = std::make_shared<Reader>();
-    return *reader;
-}
-
-Reader* Reader::existing() {
-    return slot().get();
-}
-
-void Reader::reset() {
-    if (auto& reader = slot()) {
-        reader->m_listeners.clear();
-        reader.reset();
-    }
-}
-
 bool Reader::isIos() {
     return PlatformServices::deviceInfo().platformName() == QLatin1String("ios");
 }
@@ -110,26 +86,21 @@ NfcPollOptions Reader::pollOptions(int timeoutMs) {
         QStringLiteral("More than one tags are detected, please leave only one tag and try again.")};
 }
 
-bool Reader::isListening(const INfcListener* listener) const {
-    return std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end();
-}
-
 void Reader::registerListener(INfcListener* listener) {
-    if (listener && !isListening(listener))
-        m_listeners.push_back(listener);
+    addListener(listener);
     if (!m_looping)
         loop();
 }
 
 void Reader::removeListener(INfcListener* listener) {
-    std::erase(m_listeners, listener);
+    dropListener(listener);
 }
 
 QCoro::Task<> Reader::loop() {
     const auto self = shared_from_this();
     m_looping = true;
     bool ended = false;
-    while (!m_listeners.empty() && !m_polling && !ended) {
+    while (hasListeners() && !m_polling && !ended) {
         Log::debug(QStringLiteral("NFC READ: Polling..."));
         m_polling = true;
         std::optional<QString> failure;
@@ -145,11 +116,7 @@ QCoro::Task<> Reader::loop() {
                 Log::debug(QStringLiteral("NFC tag ") + tag.id + QStringLiteral(" (") + typeName(tag.type) +
                            QStringLiteral(", ") + tag.standard + QStringLiteral(")"));
                 const NfcPayload payload{tag.id, messageOf(*result)};
-                // Over the list as it was; whoever left meanwhile hears nothing.
-                const std::vector<INfcListener*> listeners = m_listeners;
-                for (INfcListener* listener : listeners)
-                    if (isListening(listener))
-                        listener->onMessage(payload);
+                forEachListener([&payload](INfcListener* listener) { listener->onMessage(payload); });
             }
         } catch (const NfcServiceError& e) {
             code = e.code();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datasources/datasource/device_reader.h"
 #include "platform/nfc_tag_service.h"
 
 #include <QCoroTask>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <vector>
 
 namespace vyn {
 
@@ -44,7 +44,7 @@ namespace nfc {
 
 /// The program's one tag reader: a loop that polls for tags while anybody listens and hands each read
 /// to every listener.
-class Reader final : public std::enable_shared_from_this<Reader> {
+class Reader final : public DeviceReader<Reader, INfcListener> {
 public:
     static constexpr int kPollTimeoutMs = 20000;
     /// The pause after a poll that failed at once, so that a reader that keeps failing does not hold
@@ -53,18 +53,12 @@ public:
     /// The most characters a command response may have.
     static constexpr qsizetype kMaxResponseLength = 64 * 1024;
 
-    static Reader& instance();
-    static Reader* existing();
-    /// Drops the reader; a loop still waiting for its poll ends with it (tests).
-    static void reset();
-
     /// Adds `listener` once, then runs the polling loop unless one runs.
     void registerListener(INfcListener* listener);
     /// Removes `listener`; the loop ends after the poll in progress once nobody is left.
     void removeListener(INfcListener* listener);
 
     bool polling() const { return m_polling; }
-    qsizetype listenerCount() const { return qsizetype(m_listeners.size()); }
 
     /// The text a tag holds, read by its type; none for a tag it cannot read (logged).
     static QCoro::Task<std::optional<QString>> readTag(NfcTag tag);
@@ -72,16 +66,11 @@ public:
     static NfcPollOptions pollOptions(int timeoutMs);
     static bool isIos();
 
-    Reader() = default;
-
 private:
     QCoro::Task<> loop();
-    bool isListening(const INfcListener* listener) const;
 
-    std::vector<INfcListener*> m_listeners;
     bool m_polling = false;
     bool m_looping = false;
-    bool m_ended = false;
 };
 
 /// Writes one NDEF text record to the next tag that comes near.

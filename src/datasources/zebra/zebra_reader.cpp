@@ -5,17 +5,11 @@
 #include "helper/s.h"
 #include "platform/platform_channels.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace vyn {
 
 namespace {
-
-std::shared_ptr<ZebraReader>& slot() {
-    static std::shared_ptr<ZebraReader> reader;
-    return reader;
-}
 
 /// The JSON text of a command: {"command": ..., "parameter": ...}.
 QString commandText(const QString& command, const QString& parameter) {
@@ -28,30 +22,16 @@ QString commandText(const QString& command, const QString& parameter) {
 const QString ZebraReader::kCommandChannel = QStringLiteral("co.tarnwick.vyn/command");
 const QString ZebraReader::kScanChannel = QStringLiteral("co.tarnwick.vyn/scan");
 
-ZebraReader& ZebraReader::instance() {
-    auto& reader = slot();
-    if (!reader) {
-        reader = std::make_shared<ZebraReader>();
-        reader->open();
-    }
-    return *reader;
-}
-
-ZebraReader* ZebraReader::existing() {
-    return slot().get();
-}
-
-void ZebraReader::reset() {
-    if (auto& reader = slot()) {
-        reader->m_listeners.clear();
-        reader->m_subscription.reset();
-        reader.reset();
-    }
-}
-
+ZebraReader::ZebraReader() = default;
 ZebraReader::~ZebraReader() = default;
 
-void ZebraReader::open() {
+void ZebraReader::released() {
+    m_subscription.reset();
+    m_scans.reset();
+    m_commands.reset();
+}
+
+void ZebraReader::created() {
     try {
         IPlatformChannels& channels = DeviceServices::channels();
         m_commands = channels.methodChannel(kCommandChannel);
@@ -72,17 +52,12 @@ void ZebraReader::open() {
     }
 }
 
-bool ZebraReader::isListening(const IZebraListener* listener) const {
-    return std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end();
-}
-
 void ZebraReader::registerListener(IZebraListener* listener) {
-    if (listener && !isListening(listener))
-        m_listeners.push_back(listener);
+    addListener(listener);
 }
 
 void ZebraReader::removeListener(IZebraListener* listener) {
-    std::erase(m_listeners, listener);
+    dropListener(listener);
 }
 
 QCoro::Task<> ZebraReader::sendCommand(QString command, QString parameter) {
@@ -135,10 +110,7 @@ void ZebraReader::onScan(const QString& event) {
     if (!barcode)
         return;
     const BarcodePayload barcodes{*barcode};
-    const std::vector<IZebraListener*> listeners = m_listeners;
-    for (IZebraListener* listener : listeners)
-        if (isListening(listener))
-            listener->onZebraData(barcodes);
+    forEachListener([&barcodes](IZebraListener* listener) { listener->onZebraData(barcodes); });
 }
 
 } // namespace vyn

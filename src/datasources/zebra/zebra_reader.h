@@ -1,12 +1,12 @@
 #pragma once
 
+#include "datasources/datasource/device_reader.h"
 #include "datasources/zebra/barcode.h"
 
 #include <QCoroTask>
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace vyn {
 
@@ -21,25 +21,18 @@ public:
     virtual void onZebraData(const BarcodePayload& barcodes) = 0;
 };
 
-/// The program's one barcode-wedge reader. A host-side component on the device relays the commands of
-/// the command channel to the wedge service and its scans back over the scan channel; the reader
-/// creates the scan profile once and hands every scan to each listener.
-class ZebraReader final : public std::enable_shared_from_this<ZebraReader> {
+/// The program's one barcode-wedge reader, created (channels opened, profile requested) on first use.
+/// A host-side component on the device relays the commands of the command channel to the wedge service
+/// and its scans back over the scan channel; the reader hands every scan to each listener.
+class ZebraReader final : public DeviceReader<ZebraReader, IZebraListener> {
 public:
     static const QString kCommandChannel;
     static const QString kScanChannel;
     /// The longest scan event read; longer ones are dropped.
     static constexpr qsizetype kMaxEventLength = 64 * 1024;
 
-    /// The reader, created (channels opened, profile requested) on first use.
-    static ZebraReader& instance();
-    static ZebraReader* existing();
-    /// Drops the reader and closes its channels; the next use makes a new one (tests).
-    static void reset();
-
     void registerListener(IZebraListener* listener);
     void removeListener(IZebraListener* listener);
-    qsizetype listenerCount() const { return qsizetype(m_listeners.size()); }
 
     /// Sends `command` with `parameter` to the wedge service; a failure is logged and nothing else.
     QCoro::Task<> sendCommand(QString command, QString parameter);
@@ -48,14 +41,16 @@ public:
     /// The barcode an event announces; none for an event that is not a JSON object or is empty.
     static std::optional<Barcode> parseScan(const QString& event);
 
-    ZebraReader() = default;
+    ZebraReader();
     ~ZebraReader();
 
 private:
-    void open();
-    bool isListening(const IZebraListener* listener) const;
+    friend class DeviceReader<ZebraReader, IZebraListener>;
+    /// Opens the channels, listens to the scans and asks for the scan profile.
+    void created();
+    /// Closes the channels.
+    void released();
 
-    std::vector<IZebraListener*> m_listeners;
     std::unique_ptr<IMethodChannel> m_commands;
     std::unique_ptr<IEventChannel> m_scans;
     std::unique_ptr<StreamSubscription> m_subscription;
