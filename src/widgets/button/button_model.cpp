@@ -1,5 +1,6 @@
 #include "widgets/button/button_model.h"
 
+#include "widgets/field/slot_values.h"
 #include "helper/clock.h"
 #include "helper/log.h"
 #include "helper/s.h"
@@ -17,10 +18,6 @@ namespace vyn {
 namespace {
 
 const QString kCaller = QStringLiteral("button.Model");
-
-std::optional<QString> textOf(const std::shared_ptr<StringObservable>& slot) {
-    return slot ? S::toStr(slot->get()) : std::nullopt;
-}
 
 } // namespace
 
@@ -121,7 +118,7 @@ void ButtonModel::dispose() {
 }
 
 std::optional<QString> ButtonModel::label() const {
-    std::optional<QString> text = textOf(m_label);
+    std::optional<QString> text = slot::text(m_label);
     if (text && text->contains(QLatin1Char(':'))) {
         try {
             text = S::parseEmojis(*text);
@@ -151,7 +148,7 @@ bool ButtonModel::hasOnclick() const {
 }
 
 std::optional<QString> ButtonModel::buttontype() const {
-    return textOf(m_buttontype);
+    return slot::text(m_buttontype);
 }
 
 void ButtonModel::setButtontype(const Value& value) {

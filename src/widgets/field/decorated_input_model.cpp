@@ -1,5 +1,6 @@
 #include "widgets/field/decorated_input_model.h"
 
+#include "widgets/field/slot_values.h"
 #include "helper/s.h"
 #include "helper/xml.h"
 #include "observable/color.h"
@@ -11,37 +12,12 @@
 
 namespace vyn {
 
-namespace {
-
-std::optional<QString> textOf(const std::shared_ptr<StringObservable>& slot) {
-    return slot ? S::toStr(slot->get()) : std::nullopt;
-}
-
-std::optional<double> realOf(const std::shared_ptr<DoubleObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isNumber() ? std::optional(v.toNumber()) : std::nullopt;
-}
-
-bool flagOf(const std::shared_ptr<BooleanObservable>& slot) {
-    if (!slot)
-        return false;
-    const Value v = slot->get();
-    return v.isBool() && v.toBool();
-}
-
-} // namespace
-
 DecoratedInputModel::~DecoratedInputModel() = default;
 
 void DecoratedInputModel::deserialize(const XmlElement& element) {
     FormFieldModel::deserialize(element);
     const pugi::xml_node node = element.node();
-    const auto value = [&](const char* name) {
-        const std::optional<QString> text = Xml::get(node, QLatin1StringView(name));
-        return text ? Value(*text) : Value();
-    };
+    const auto value = [&](const char* name) { return slot::attribute(node, name); };
     setHint(value("hint"));
     setBorder(value("border"));
     setBordercolor(value("bordercolor"));
@@ -50,7 +26,7 @@ void DecoratedInputModel::deserialize(const XmlElement& element) {
 }
 
 std::optional<QString> DecoratedInputModel::hint() const {
-    return textOf(m_hint);
+    return slot::text(m_hint);
 }
 
 void DecoratedInputModel::setHint(const Value& value) {
@@ -60,7 +36,7 @@ void DecoratedInputModel::setHint(const Value& value) {
 QString DecoratedInputModel::border() const {
     if (!m_border)
         return QStringLiteral("all");
-    return textOf(m_border).value_or(QString()).toLower();
+    return slot::text(m_border).value_or(QString()).toLower();
 }
 
 void DecoratedInputModel::setBorder(const Value& value) {
@@ -76,7 +52,7 @@ void DecoratedInputModel::setBordercolor(const Value& value) {
 }
 
 double DecoratedInputModel::borderwidth() const {
-    return realOf(m_borderwidth).value_or(1);
+    return slot::real(m_borderwidth).value_or(1);
 }
 
 void DecoratedInputModel::setBorderwidth(const Value& value) {
@@ -84,7 +60,7 @@ void DecoratedInputModel::setBorderwidth(const Value& value) {
 }
 
 double DecoratedInputModel::radius() const {
-    return realOf(m_radius).value_or(5);
+    return slot::real(m_radius).value_or(5);
 }
 
 void DecoratedInputModel::setRadius(const Value& value) {
@@ -92,7 +68,7 @@ void DecoratedInputModel::setRadius(const Value& value) {
 }
 
 bool DecoratedInputModel::dense() const {
-    return flagOf(m_dense);
+    return slot::flag(m_dense).value_or(false);
 }
 
 void DecoratedInputModel::setDense(const Value& value) {
@@ -108,7 +84,7 @@ void DecoratedInputModel::setTextcolor(const Value& value) {
 }
 
 std::optional<QString> DecoratedInputModel::weight() const {
-    return textOf(m_weight);
+    return slot::text(m_weight);
 }
 
 void DecoratedInputModel::setWeight(const Value& value) {
@@ -116,7 +92,7 @@ void DecoratedInputModel::setWeight(const Value& value) {
 }
 
 std::optional<QString> DecoratedInputModel::style() const {
-    return textOf(m_style);
+    return slot::text(m_style);
 }
 
 void DecoratedInputModel::setStyle(const Value& value) {
@@ -132,7 +108,7 @@ void DecoratedInputModel::setIcon(const Value& value) {
 }
 
 std::optional<QString> DecoratedInputModel::label() const {
-    return textOf(m_label);
+    return slot::text(m_label);
 }
 
 void DecoratedInputModel::setLabel(const Value& value) {
@@ -140,7 +116,7 @@ void DecoratedInputModel::setLabel(const Value& value) {
 }
 
 double DecoratedInputModel::size() const {
-    return realOf(m_size).value_or(14);
+    return slot::real(m_size).value_or(14);
 }
 
 void DecoratedInputModel::setSize(const Value& value) {
@@ -148,7 +124,7 @@ void DecoratedInputModel::setSize(const Value& value) {
 }
 
 bool DecoratedInputModel::expand() const {
-    return flagOf(m_expand);
+    return slot::flag(m_expand).value_or(false);
 }
 
 void DecoratedInputModel::setExpand(const Value& value) {

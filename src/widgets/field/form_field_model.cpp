@@ -1,5 +1,6 @@
 #include "widgets/field/form_field_model.h"
 
+#include "widgets/field/slot_values.h"
 #include "helper/s.h"
 #include "helper/xml.h"
 #include "observable/color.h"
@@ -16,17 +17,6 @@ namespace vyn {
 namespace {
 
 const char kAlarmTag = 0;
-
-std::optional<bool> boolOf(const std::shared_ptr<BooleanObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
-}
-
-std::optional<QString> textOf(const std::shared_ptr<StringObservable>& slot) {
-    return slot ? S::toStr(slot->get()) : std::nullopt;
-}
 
 } // namespace
 
@@ -50,10 +40,7 @@ void FormFieldModel::deserialize(const XmlElement& element) {
     DecoratedWidgetModel::deserialize(element);
     const pugi::xml_node node = element.node();
     const auto read = [&](const char* name) { return Xml::get(node, QLatin1StringView(name)); };
-    const auto value = [&](const char* name) {
-        const std::optional<QString> text = read(name);
-        return text ? Value(*text) : Value();
-    };
+    const auto value = [&](const char* name) { return slot::attribute(node, name); };
     setDefaultValue(read("default"));
     setMeta(read("meta"));
     setError(value("error"));
@@ -90,7 +77,7 @@ std::optional<QStringList> FormFieldModel::values() const {
 }
 
 std::optional<QString> FormFieldModel::defaultValue() const {
-    return textOf(m_defaultValue);
+    return slot::text(m_defaultValue);
 }
 
 bool FormFieldModel::answered() const {
@@ -111,7 +98,7 @@ bool FormFieldModel::postable() const {
 }
 
 bool FormFieldModel::dirty() const {
-    return boolOf(m_dirty).value_or(false);
+    return slot::flag(m_dirty).value_or(false);
 }
 
 void FormFieldModel::setDirty(bool dirty) {
@@ -249,7 +236,7 @@ void FormFieldModel::setDefaultValue(const std::optional<QString>& text) {
 }
 
 std::optional<QString> FormFieldModel::meta() const {
-    return textOf(m_meta);
+    return slot::text(m_meta);
 }
 
 void FormFieldModel::setMeta(const std::optional<QString>& text) {
@@ -259,7 +246,7 @@ void FormFieldModel::setMeta(const std::optional<QString>& text) {
 }
 
 bool FormFieldModel::error() const {
-    return boolOf(m_error).value_or(false);
+    return slot::flag(m_error).value_or(false);
 }
 
 void FormFieldModel::setError(const Value& error) {
@@ -267,7 +254,7 @@ void FormFieldModel::setError(const Value& error) {
 }
 
 std::optional<QString> FormFieldModel::errortext() const {
-    return textOf(m_errortext);
+    return slot::text(m_errortext);
 }
 
 void FormFieldModel::setErrortext(const Value& text) {
@@ -275,7 +262,7 @@ void FormFieldModel::setErrortext(const Value& text) {
 }
 
 std::optional<bool> FormFieldModel::mandatory() const {
-    return boolOf(m_mandatory);
+    return slot::flag(m_mandatory);
 }
 
 void FormFieldModel::setMandatory(const Value& value) {
@@ -283,7 +270,7 @@ void FormFieldModel::setMandatory(const Value& value) {
 }
 
 std::optional<bool> FormFieldModel::editable() const {
-    return boolOf(m_editable);
+    return slot::flag(m_editable);
 }
 
 void FormFieldModel::setEditable(const Value& value) {
@@ -291,7 +278,7 @@ void FormFieldModel::setEditable(const Value& value) {
 }
 
 std::optional<bool> FormFieldModel::post() const {
-    return boolOf(m_post);
+    return slot::flag(m_post);
 }
 
 void FormFieldModel::setPost(const Value& value) {
@@ -311,7 +298,7 @@ void FormFieldModel::setOnfocuslost(const std::optional<QString>& text) {
 }
 
 std::optional<QString> FormFieldModel::systemerrortext() const {
-    return textOf(m_systemerrortext);
+    return slot::text(m_systemerrortext);
 }
 
 void FormFieldModel::setSystemerrortext(const std::optional<QString>& text) {
@@ -319,7 +306,7 @@ void FormFieldModel::setSystemerrortext(const std::optional<QString>& text) {
 }
 
 std::optional<QString> FormFieldModel::alarmerrortext() const {
-    return textOf(m_alarmerrortext);
+    return slot::text(m_alarmerrortext);
 }
 
 void FormFieldModel::setAlarmerrortext(const std::optional<QString>& text) {
@@ -327,11 +314,11 @@ void FormFieldModel::setAlarmerrortext(const std::optional<QString>& text) {
 }
 
 bool FormFieldModel::alarming() const {
-    return boolOf(m_alarming).value_or(false);
+    return slot::flag(m_alarming).value_or(false);
 }
 
 bool FormFieldModel::validationHasHit() const {
-    return boolOf(m_validationHasHit).value_or(false);
+    return slot::flag(m_validationHasHit).value_or(false);
 }
 
 void FormFieldModel::setValidationHasHit(bool hit) {
@@ -339,7 +326,7 @@ void FormFieldModel::setValidationHasHit(bool hit) {
 }
 
 bool FormFieldModel::hasDefaulted() const {
-    return boolOf(m_hasDefaulted).value_or(false);
+    return slot::flag(m_hasDefaulted).value_or(false);
 }
 
 void FormFieldModel::setHasDefaulted(bool value) {

@@ -1,5 +1,6 @@
 #include "widgets/form/form_model.h"
 
+#include "widgets/field/slot_values.h"
 #include "data/data.h"
 #include "datasources/datasource/data_source_model.h"
 #include "helper/log.h"
@@ -20,13 +21,6 @@ namespace vyn {
 namespace {
 
 const char kDirtyTag = 0;
-
-std::optional<bool> boolOf(const std::shared_ptr<BooleanObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
-}
 
 QString statusName(StatusCodes status) {
     return status == StatusCodes::complete ? QStringLiteral("complete") : QStringLiteral("incomplete");
@@ -85,10 +79,7 @@ WidgetModel::Ptr FormModel::fromXml(WidgetModel* parent, const XmlElement& eleme
 void FormModel::deserialize(const XmlElement& element) {
     BoxModel::deserialize(element);
     const pugi::xml_node node = element.node();
-    const auto value = [&](const char* name) {
-        const std::optional<QString> text = Xml::get(node, QLatin1StringView(name));
-        return text ? Value(*text) : Value();
-    };
+    const auto value = [&](const char* name) { return slot::attribute(node, name); };
     setStatus(value("status"));
     setAutosave(value("autosave"));
     setMandatory(value("mandatory"));
@@ -199,7 +190,7 @@ void FormModel::setStatus(StatusCodes status) {
 }
 
 bool FormModel::dirty() const {
-    return boolOf(m_dirty).value_or(false);
+    return slot::flag(m_dirty).value_or(false);
 }
 
 void FormModel::setDirtyFlag(bool dirty) {
@@ -207,7 +198,7 @@ void FormModel::setDirtyFlag(bool dirty) {
 }
 
 bool FormModel::autosave() const {
-    return boolOf(m_autosave).value_or(false);
+    return slot::flag(m_autosave).value_or(false);
 }
 
 void FormModel::setAutosave(const Value& value) {
@@ -217,7 +208,7 @@ void FormModel::setAutosave(const Value& value) {
 }
 
 std::optional<bool> FormModel::mandatory() const {
-    return boolOf(m_mandatory);
+    return slot::flag(m_mandatory);
 }
 
 void FormModel::setMandatory(const Value& value) {
@@ -227,7 +218,7 @@ void FormModel::setMandatory(const Value& value) {
 }
 
 bool FormModel::geocode() const {
-    return boolOf(m_geocode).value_or(!System::isDesktop());
+    return slot::flag(m_geocode).value_or(!System::isDesktop());
 }
 
 void FormModel::setGeocode(const Value& value) {

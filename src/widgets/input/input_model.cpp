@@ -1,5 +1,6 @@
 #include "widgets/input/input_model.h"
 
+#include "widgets/field/slot_values.h"
 #include "helper/s.h"
 #include "helper/xml.h"
 #include "helper/xml_writer.h"
@@ -9,28 +10,6 @@
 #include "widgets/widget/element_factory.h"
 
 namespace vyn {
-
-namespace {
-
-std::optional<QString> textOf(const std::shared_ptr<StringObservable>& slot) {
-    return slot ? S::toStr(slot->get()) : std::nullopt;
-}
-
-std::optional<bool> boolOf(const std::shared_ptr<BooleanObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
-}
-
-std::optional<qint64> intOf(const std::shared_ptr<IntegerObservable>& slot) {
-    if (!slot)
-        return std::nullopt;
-    const Value v = slot->get();
-    return v.isInt() ? std::optional(v.toInt()) : std::nullopt;
-}
-
-} // namespace
 
 // ---- Controller
 
@@ -85,10 +64,7 @@ void InputModel::deserialize(const XmlElement& element) {
     DecoratedInputModel::deserialize(element);
     const pugi::xml_node node = element.node();
     const auto text = [&](const char* name) { return Xml::get(node, QLatin1StringView(name)); };
-    const auto value = [&](const char* name) {
-        const std::optional<QString> t = text(name);
-        return t ? Value(*t) : Value();
-    };
+    const auto value = [&](const char* name) { return slot::attribute(node, name); };
     setFormat(value("type"));
     if (format() == QLatin1String("xml")) {
         pugi::xml_node valueNode = Xml::getChildElement(node, QStringLiteral("VALUE"));
@@ -168,7 +144,7 @@ void InputModel::setValue(const Value& value) {
 }
 
 bool InputModel::touched() const {
-    return boolOf(m_touched).value_or(false);
+    return slot::flag(m_touched).value_or(false);
 }
 
 void InputModel::setTouched(bool touched) {
@@ -190,7 +166,7 @@ bool InputModel::postsXml() const {
 // ---- Attributes
 
 std::optional<QString> InputModel::format() const {
-    return textOf(m_format);
+    return slot::text(m_format);
 }
 
 void InputModel::setFormat(const Value& value) {
@@ -205,7 +181,7 @@ std::optional<QString> InputModel::formatType() const {
 }
 
 std::optional<QString> InputModel::mask() const {
-    return textOf(m_mask);
+    return slot::text(m_mask);
 }
 
 void InputModel::setMask(const Value& value) {
@@ -213,7 +189,7 @@ void InputModel::setMask(const Value& value) {
 }
 
 std::optional<QString> InputModel::allow() const {
-    return textOf(m_allow);
+    return slot::text(m_allow);
 }
 
 void InputModel::setAllow(const Value& value) {
@@ -221,7 +197,7 @@ void InputModel::setAllow(const Value& value) {
 }
 
 std::optional<QString> InputModel::deny() const {
-    return textOf(m_deny);
+    return slot::text(m_deny);
 }
 
 void InputModel::setDeny(const Value& value) {
@@ -242,7 +218,7 @@ void InputModel::setCapitalization(const std::optional<QString>& text) {
 }
 
 std::optional<QString> InputModel::keyboardtype() const {
-    return textOf(m_keyboardtype);
+    return slot::text(m_keyboardtype);
 }
 
 void InputModel::setKeyboardtype(const Value& value) {
@@ -252,7 +228,7 @@ void InputModel::setKeyboardtype(const Value& value) {
 }
 
 std::optional<QString> InputModel::keyboardinput() const {
-    return textOf(m_keyboardinput);
+    return slot::text(m_keyboardinput);
 }
 
 void InputModel::setKeyboardinput(const Value& value) {
@@ -262,7 +238,7 @@ void InputModel::setKeyboardinput(const Value& value) {
 }
 
 std::optional<bool> InputModel::obscure() const {
-    return boolOf(m_obscure);
+    return slot::flag(m_obscure);
 }
 
 void InputModel::setObscure(const Value& value) {
@@ -270,7 +246,7 @@ void InputModel::setObscure(const Value& value) {
 }
 
 bool InputModel::clear() const {
-    return boolOf(m_clear).value_or(false);
+    return slot::flag(m_clear).value_or(false);
 }
 
 void InputModel::setClear(const Value& value) {
@@ -278,7 +254,7 @@ void InputModel::setClear(const Value& value) {
 }
 
 std::optional<qint64> InputModel::length() const {
-    return intOf(m_length);
+    return slot::integer(m_length);
 }
 
 void InputModel::setLength(const Value& value) {
@@ -286,7 +262,7 @@ void InputModel::setLength(const Value& value) {
 }
 
 std::optional<qint64> InputModel::lines() const {
-    return intOf(m_lines);
+    return slot::integer(m_lines);
 }
 
 void InputModel::setLines(const Value& value) {
@@ -294,7 +270,7 @@ void InputModel::setLines(const Value& value) {
 }
 
 std::optional<qint64> InputModel::maxlines() const {
-    return intOf(m_maxlines);
+    return slot::integer(m_maxlines);
 }
 
 void InputModel::setMaxlines(const Value& value) {
