@@ -128,7 +128,11 @@ void appendInline(QByteArray& out, const pugi::xml_node& root) {
 
 } // namespace
 
-void XmlWriter::appendEscapedText(QByteArray& out, const char* text) {
+namespace {
+
+/// Escapes what markup reserves; in an attribute also the quote, tabs and line breaks, which reading it
+/// back would otherwise turn into blanks.
+void appendEscaped(QByteArray& out, const char* text, bool attribute) {
     for (const char* c = text; *c; ++c) {
         switch (*c) {
         case '&':
@@ -142,6 +146,15 @@ void XmlWriter::appendEscapedText(QByteArray& out, const char* text) {
             break;
         case '\r':
             out.append("&#13;");
+            break;
+        case '"':
+            out.append(attribute ? "&quot;" : "\"");
+            break;
+        case '\n':
+            out.append(attribute ? "&#10;" : "\n");
+            break;
+        case '\t':
+            out.append(attribute ? "&#9;" : "\t");
             break;
         default:
             out.append(*c);
@@ -149,34 +162,14 @@ void XmlWriter::appendEscapedText(QByteArray& out, const char* text) {
     }
 }
 
+} // namespace
+
+void XmlWriter::appendEscapedText(QByteArray& out, const char* text) {
+    appendEscaped(out, text, false);
+}
+
 void XmlWriter::appendEscapedAttribute(QByteArray& out, const char* text) {
-    for (const char* c = text; *c; ++c) {
-        switch (*c) {
-        case '&':
-            out.append("&amp;");
-            break;
-        case '<':
-            out.append("&lt;");
-            break;
-        case '>':
-            out.append("&gt;");
-            break;
-        case '"':
-            out.append("&quot;");
-            break;
-        case '\n':
-            out.append("&#10;");
-            break;
-        case '\r':
-            out.append("&#13;");
-            break;
-        case '\t':
-            out.append("&#9;");
-            break;
-        default:
-            out.append(*c);
-        }
-    }
+    appendEscaped(out, text, true);
 }
 
 void XmlWriter::appendCdata(QByteArray& out, const char* text) {
