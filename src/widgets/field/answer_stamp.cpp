@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 namespace vyn {
 
 namespace {
@@ -19,6 +21,26 @@ void append(pugi::xml_node element, const char* name, const QString& value) {
 std::optional<double> real(const pugi::xml_node& element, const char* name) {
     const pugi::xml_attribute attribute = element.attribute(name);
     return attribute ? S::toDouble(Value(QString::fromUtf8(attribute.value()))) : std::nullopt;
+}
+
+/// The instant as local "yyyy-MM-dd HH:mm:ss.zzz". A document stamps many answers of the same quarter of
+/// an hour: the offset from UTC is asked of the time zone (which reads the zone's file) once per quarter,
+/// the boundary at which zones change their offset.
+QString localTime(qint64 epoch) {
+    constexpr qint64 kQuarterMs = 15 * 60 * 1000;
+    struct Offset {
+        qint64 quarter = std::numeric_limits<qint64>::min();
+        qint64 seconds = 0;
+    };
+    static thread_local Offset cached;
+    const qint64 quarter = epoch >= 0 ? epoch / kQuarterMs : (epoch - kQuarterMs + 1) / kQuarterMs;
+    if (cached.quarter != quarter)
+        cached = {quarter, QDateTime::fromMSecsSinceEpoch(epoch).offsetFromUtc()};
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(epoch + cached.seconds * 1000, Qt::UTC);
+    const QDate d = local.date();
+    const QTime t = local.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), t.hour(),
+                             t.minute(), t.second(), t.msec());
 }
 
 } // namespace
@@ -58,8 +80,7 @@ void AnswerStamp::serialize(pugi::xml_node element) const {
         append(element, "altitude", S::realToText(*altitude));
     if (epoch) {
         append(element, "epoch", QString::number(*epoch));
-        append(element, "time",
-               QDateTime::fromMSecsSinceEpoch(*epoch).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        append(element, "time", localTime(*epoch));
     }
     if (user)
         append(element, "user", *user);
