@@ -1,18 +1,11 @@
 // The button: its face (label or children), its kinds and sizes, the press guard, and presses that
 // reach or do not reach `onclick`.
 
-#include "widgets/box/box_fixture.h"
+#include "widgets/input/field_view_fixture.h"
 
-#include "support/fake_clock.h"
-#include "support/view_host.h"
-#include "views/layout_views.h"
 #include "views/view_theme.h"
 #include "widgets/button/button_model.h"
 #include "widgets/button/button_view.h"
-#include "widgets/form/form_elements.h"
-#include "widgets/form/form_view.h"
-#include "widgets/text/text_elements.h"
-#include "widgets/text/text_view.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QTest>
@@ -24,28 +17,10 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace vyn::test {
 namespace {
 
-class ButtonViewTest : public ModelTest, protected ViewHost {
+class ButtonViewTest : public FieldViewTest {
 protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        registerLayoutViews();
-        registerTextElements();
-        registerTextViews();
-        registerFormElements();
-        registerFormViews();
-        waitForFonts();
-    }
-    void TearDown() override {
-        m_window.reset();
-        m_models.clear();
-        ModelTest::TearDown();
-    }
-
     ButtonView* showButton(const QString& xml, QSize size = QSize(300, 200)) {
-        WidgetModel::Ptr model = build(xml);
-        EXPECT_TRUE(model) << xml.toStdString();
-        m_models.push_back(model);
-        WidgetView* root = showModel(model, size);
+        WidgetView* root = showMarkup(xml, size);
         if (auto* button = dynamic_cast<ButtonView*>(root))
             return button;
         const auto buttons = findViews<ButtonView>(root);
@@ -60,9 +35,6 @@ protected:
             out.append(text->visibleText());
         return out;
     }
-
-    FakeClock clock;
-    std::vector<WidgetModel::Ptr> m_models;
 };
 
 TEST_F(ButtonViewTest, PressesWithinTheGuardTimeAreIgnored) {
@@ -122,6 +94,9 @@ TEST_F(ButtonViewTest, KindsShapesAndSizes) {
     EXPECT_EQ(elevated->button()->radius(), QStringLiteral("20"));
     const QColor primary = ViewTheme::color(QStringLiteral("primary"));
     EXPECT_EQ(elevated->background(), primary);
+    // At rest: no pointer over it.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(elevated, &leave);
     const QImage image = shot();
     EXPECT_EQ(image.pixelColor(QPoint(int(shape.left()) + 4, int(shape.center().y()))).rgb(), primary.rgb())
         << "filled with the primary colour";

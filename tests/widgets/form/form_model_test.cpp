@@ -11,33 +11,6 @@
 namespace vyn::test {
 namespace {
 
-/// A field holding several texts, in the place of the checkbox group.
-class ListField final : public FormFieldModel {
-public:
-    using FormFieldModel::FormFieldModel;
-    static WidgetModel::Ptr fromXml(WidgetModel* parent, const XmlElement& element) {
-        return ElementFactory::built<ListField>(QStringLiteral("checkbox.Model"), parent, element);
-    }
-    Value value() const override { return m_values; }
-    void setValue(const Value& value) override {
-        if (value.isList())
-            m_values = value;
-        else if (value.isNone())
-            m_values = Value::list();
-        else
-            m_values = Value::list({value});
-    }
-    std::optional<QStringList> values() const override {
-        QStringList out;
-        for (const Value& v : m_values.asList())
-            out.append(S::toStr(v).value_or(QString()));
-        return out.isEmpty() ? std::nullopt : std::optional(out);
-    }
-
-private:
-    Value m_values = Value::list();
-};
-
 /// A sub-form, in the place of the table: dirty on demand, counts its cleans and completions.
 class SubForm final : public BoxModel, public IForm {
 public:

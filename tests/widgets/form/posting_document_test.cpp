@@ -20,26 +20,6 @@ protected:
         ElementFactory::unregisterClass(QStringLiteral("CheckboxModel"));
     }
 
-    /// A field holding several texts, in the place of the checkbox group.
-    class ListField final : public FormFieldModel {
-    public:
-        using FormFieldModel::FormFieldModel;
-        static WidgetModel::Ptr fromXml(WidgetModel* parent, const XmlElement& element) {
-            return ElementFactory::built<ListField>(QStringLiteral("checkbox.Model"), parent, element);
-        }
-        Value value() const override { return m_values; }
-        void setValue(const Value& value) override { m_values = value.isList() ? value : Value::list(); }
-        std::optional<QStringList> values() const override {
-            QStringList out;
-            for (const Value& v : m_values.asList())
-                out.append(S::toStr(v).value_or(QString()));
-            return out.isEmpty() ? std::nullopt : std::optional(out);
-        }
-
-    private:
-        Value m_values = Value::list();
-    };
-
     QString body(const std::shared_ptr<FrameworkModel>& page,
                  const std::optional<QString>& root = std::nullopt) {
         return FormModel::buildPostingBody(formOf(page)->fields(), root).value_or(QStringLiteral("<none>"));

@@ -2,20 +2,12 @@
 // last change, the error text, hidden text and its button, the clear button, the action key, focus,
 // and what the field looks like.
 
-#include "widgets/box/box_fixture.h"
+#include "widgets/input/field_view_fixture.h"
 
-#include "support/fake_clock.h"
-#include "support/view_host.h"
-#include "views/layout_views.h"
 #include "views/view_theme.h"
-#include "widgets/form/form_elements.h"
-#include "widgets/form/form_view.h"
 #include "widgets/input/input_model.h"
 #include "widgets/input/input_view.h"
-#include "widgets/text/text_elements.h"
-#include "widgets/text/text_view.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -27,34 +19,10 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace vyn::test {
 namespace {
 
-class InputViewTest : public ModelTest, protected ViewHost {
+class InputViewTest : public FieldViewTest {
 protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        registerLayoutViews();
-        registerTextElements();
-        registerTextViews();
-        registerFormElements();
-        registerFormViews();
-        waitForFonts();
-    }
-    void TearDown() override {
-        m_window.reset();
-        m_models.clear();
-        ModelTest::TearDown();
-    }
-
-    /// The inputs of `xml` (a column of them, or one) shown in a window that has the focus.
-    WidgetView* showInputs(const QString& xml, QSize size = QSize(400, 300)) {
-        WidgetModel::Ptr model = build(xml);
-        EXPECT_TRUE(model) << xml.toStdString();
-        m_models.push_back(model);
-        WidgetView* view = showModel(model, size);
-        m_window->show();
-        QApplication::setActiveWindow(m_window.get());
-        frame();
-        return view;
-    }
+    /// The inputs of `xml` (a column of them, or one).
+    WidgetView* showInputs(const QString& xml, QSize size = QSize(400, 300)) { return showMarkup(xml, size); }
 
     InputModel* input(const QString& id) const {
         for (const auto& model : m_models)
@@ -93,9 +61,6 @@ protected:
             return nullptr;
         }
     };
-
-    FakeClock clock;
-    std::vector<WidgetModel::Ptr> m_models;
 };
 
 TEST_F(InputViewTest, TypingWritesEachChangeAndValidatesASecondAfterTheLast) {
