@@ -3,11 +3,10 @@
 // elements up to the frame that shows it.
 
 #include "helper/xml.h"
-#include "layout/screen_size.h"
 #include "store/database.h"
 #include "store/records.h"
 #include "support/temp_root.h"
-#include "support/test_application.h"
+#include "view_bench_main.h"
 #include "views/frame_scheduler.h"
 #include "views/layout_views.h"
 #include "views/view_factory.h"
@@ -169,23 +168,17 @@ BENCHMARK(BM_TypeOneCharacterToTheNextFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    test::TestApplication context;
     MarkupLoader loader;
     TemplateLoader::setInstance(&loader);
-    ScreenSize::set({1280, 800});
-    registerNonVisualElements();
-    registerFrameworkElements();
-    registerTextElements();
-    registerFormElements();
-    registerLayoutViews();
-    registerTextViews();
-    registerFormViews();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = vyn::bench::runViewBenchmarks(argc, argv, [] {
+        registerNonVisualElements();
+        registerFrameworkElements();
+        registerTextElements();
+        registerFormElements();
+        registerLayoutViews();
+        registerTextViews();
+        registerFormViews();
+    });
     TemplateLoader::setInstance(nullptr);
-    return 0;
+    return result;
 }
