@@ -226,5 +226,62 @@ TEST_F(FormPageTest, AButtonDisabledWhileTheFieldCommitsDoesNotRun) {
     EXPECT_FALSE(input(QStringLiteral("name"))->errorText()) << "the completion never ran";
 }
 
+TEST_F(FormPageTest, AFieldGoneWhileHoldingTheCommitHookIsNeverCalled) {
+    serve(
+        QStringLiteral("app/main.xml"),
+        R"X(<VYN id="home"><BUTTON id="open" value="Form" onclick="open('form.xml')"/><INPUT id="name"/></VYN>)X");
+    serve(QStringLiteral("app/form.xml"), R"X(<VYN id="other"><INPUT id="answer"/></VYN>)X");
+    openServedApp();
+    press(QStringLiteral("open"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) != nullptr; }));
+    input(QStringLiteral("answer"))->editor()->setFocus();
+    ASSERT_TRUE(System::instance().hasCommit());
+    // The page closes with its field still holding the hook.
+    NavigationManager::instance().back(Value(qint64(1)));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) == nullptr; }));
+    EXPECT_FALSE(System::instance().hasCommit());
+    EXPECT_TRUE(QCoro::waitFor(System::instance().onCommit()));
+
+    // The same for any holder: once it is gone, its hook is not called.
+    bool called = false;
+    auto holder = std::make_unique<QObject>();
+    System::instance().setCommit(holder.get(), [&called]() -> QCoro::Task<bool> {
+        called = true;
+        co_return false;
+    });
+    holder.reset();
+    EXPECT_TRUE(QCoro::waitFor(System::instance().onCommit()));
+    EXPECT_FALSE(called);
+}
+
+TEST_F(FormPageTest, TheDemoFormQueuesItsAnswersAndGoesBack) {
+    start();
+    const QString demo = QStringLiteral("file://applications/demo");
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(demo) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(demo), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return button(QStringLiteral("form")) != nullptr; }));
+    const size_t home = NavigationManager::instance().pages().size();
+    press(QStringLiteral("form"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("name")) != nullptr; }));
+    typeInto(QStringLiteral("code"), QStringLiteral("ab12"));
+    EXPECT_EQ(input(QStringLiteral("code"))->lineEdit()->text(), QStringLiteral("AB-12"));
+    press(QStringLiteral("submit"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("name"))->errorText().has_value(); }))
+        << "the name is required";
+    typeInto(QStringLiteral("name"), QStringLiteral("Ada"));
+    // Offline, so the queue keeps the post rather than try the demo's address.
+    monitor->setConnected(false);
+    clock.advance(400);
+    // The post queue announces what it holds right after the form's own toast: keep every message.
+    QStringList toasts;
+    System::setToaster([&toasts](const QString& message, int) { toasts.append(message); });
+    press(QStringLiteral("submit"));
+    ASSERT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
+    EXPECT_FALSE(Post::query().empty()) << "the answers wait in the post queue";
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Thank you, Ada: your answers wait in the post queue")))
+        << toasts.join('|').toStdString();
+    System::setToaster({});
+}
+
 } // namespace
 } // namespace vyn
