@@ -88,17 +88,46 @@ protected:
         ASSERT_TRUE(waitFor([] { return Store::existing() && Store::existing()->isLoaded(); }));
     }
 
-    /// Whether the top page shows `text` in one of its text views.
-    bool hasText(const QString& wanted) const {
+    /// Lets the program run its frames for a while, as it does while the user looks.
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(10);
+            FrameScheduler::instance().pumpFrame();
+        }
+    }
+
+    /// Whether the top page shows `wanted` in one of its text views, as a user sees it: shown, with room.
+    /// (Text views declare no meta-object of their own, so they are told apart by their type.)
+    bool showsText(const QString& wanted) const {
         QWidget* window = shell->topView();
-        if (!window || window == shell->launcher())
+        if (!window || window == shell->launcher() || !window->isVisible())
             return false;
-        // Text views declare no meta-object of their own, so they are told apart by their type.
         for (const QWidget* widget : window->findChildren<QWidget*>())
             if (const auto* text = dynamic_cast<const TextView*>(widget))
-                if (text->visibleText() == wanted)
+                if (text->visibleText() == wanted && text->isVisibleTo(window) && !text->size().isEmpty())
                     return true;
         return false;
+    }
+
+    /// Whether the top page draws anything but its background colour (text shows as dark pixels).
+    bool drawsText() const {
+        QWidget* window = shell->topView();
+        if (!window)
+            return false;
+        const QImage image = window->grab().toImage();
+        const QColor background = image.pixelColor(image.width() - 1, image.height() - 1);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != background)
+                    return true;
+        return false;
+    }
+
+    /// Launches the application at `address` from its tile once it is connected.
+    void launchFromTile(const QString& address) {
+        connectThroughForm(address, QStringLiteral("Served"));
+        ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+        QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
     }
 
     /// Connects the application at `address` through the launcher's form.
