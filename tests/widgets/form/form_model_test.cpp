@@ -201,7 +201,7 @@ TEST_F(FormModelTest, DirtyFollowsTheFieldsAndSubFormsAreCleanedWithTheForm) {
 
 TEST_F(FormModelTest, ADeliveryCleansOnlyTheAnswersItReplaced) {
     const auto page = framePage(QStringLiteral(R"X(<VYN>
-        <DATA id="src" value='[{"name":"server"}]'/>
+        <DATA id="src" value='[{"name":"server","city":"Rome"}]'/>
         <FORM id="form" data="src">
           <INPUT id="bound" value="{src.data.name}"/>
           <INPUT id="typed"/>
@@ -214,7 +214,7 @@ TEST_F(FormModelTest, ADeliveryCleansOnlyTheAnswersItReplaced) {
     ASSERT_TRUE(form->dirty());
     auto* src = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("src")));
     ASSERT_TRUE(src);
-    src->setValue(Value(QStringLiteral(R"X([{"name":"again"}])X")));
+    src->setValue(Value(QStringLiteral(R"X([{"name":"again","city":"Rome"}])X")));
     settle();
     EXPECT_EQ(bound->value(), Value(QStringLiteral("again")));
     EXPECT_FALSE(bound->dirty()) << "its answer was replaced";
