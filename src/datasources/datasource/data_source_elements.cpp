@@ -3,6 +3,7 @@
 #include "datasources/data/data_model.h"
 #include "datasources/http/http_model.h"
 #include "datasources/log/log_model.h"
+#include "datasources/socket/socket_model.h"
 #include "datasources/stash/stash_model.h"
 #include "widgets/widget/element_factory.h"
 
@@ -22,6 +23,8 @@ void registerDataSourceElements() {
     ElementFactory::registerClass<StashModel>(QStringLiteral("StashModel"),
                                               ElementFactory::plain<StashModel>());
     ElementFactory::registerClass<DataModel>(QStringLiteral("DataModel"), ElementFactory::plain<DataModel>());
+    ElementFactory::registerClass<SocketModel>(QStringLiteral("SocketModel"),
+                                               ElementFactory::plain<SocketModel>());
 }
 
 } // namespace vyn
