@@ -3,6 +3,7 @@
 #include "datasources/data/data_model.h"
 #include "datasources/http/http_model.h"
 #include "datasources/log/log_model.h"
+#include "datasources/mqtt/mqtt_model.h"
 #include "datasources/socket/socket_model.h"
 #include "datasources/stash/stash_model.h"
 #include "widgets/widget/element_factory.h"
@@ -25,6 +26,7 @@ void registerDataSourceElements() {
     ElementFactory::registerClass<DataModel>(QStringLiteral("DataModel"), ElementFactory::plain<DataModel>());
     ElementFactory::registerClass<SocketModel>(QStringLiteral("SocketModel"),
                                                ElementFactory::plain<SocketModel>());
+    ElementFactory::registerClass<MqttModel>(QStringLiteral("MqttModel"), ElementFactory::plain<MqttModel>());
 }
 
 } // namespace vyn

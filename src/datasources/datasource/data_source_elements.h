@@ -2,8 +2,8 @@
 
 namespace vyn {
 
-/// Registers the data-source classes (GET, POST, PUT, DELETE, HTTP, LOG, STASH, DATA, SOCKET) with
-/// the element factory.
+/// Registers the data-source classes (GET, POST, PUT, DELETE, HTTP, LOG, STASH, DATA, SOCKET, MQTT)
+/// with the element factory.
 void registerDataSourceElements();
 
 } // namespace vyn
