@@ -5,6 +5,7 @@
 #include "datasources/log/log_model.h"
 #include "datasources/mqtt/mqtt_model.h"
 #include "datasources/socket/socket_model.h"
+#include "datasources/sse/sse_model.h"
 #include "datasources/stash/stash_model.h"
 #include "widgets/widget/element_factory.h"
 
@@ -27,6 +28,7 @@ void registerDataSourceElements() {
     ElementFactory::registerClass<SocketModel>(QStringLiteral("SocketModel"),
                                                ElementFactory::plain<SocketModel>());
     ElementFactory::registerClass<MqttModel>(QStringLiteral("MqttModel"), ElementFactory::plain<MqttModel>());
+    ElementFactory::registerClass<SseModel>(QStringLiteral("SseModel"), ElementFactory::plain<SseModel>());
 }
 
 } // namespace vyn

@@ -2,7 +2,7 @@
 
 namespace vyn {
 
-/// Registers the data-source classes (GET, POST, PUT, DELETE, HTTP, LOG, STASH, DATA, SOCKET, MQTT)
+/// Registers the data-source classes (GET, POST, PUT, DELETE, HTTP, LOG, STASH, DATA, SOCKET, MQTT, SSE)
 /// with the element factory.
 void registerDataSourceElements();
 
