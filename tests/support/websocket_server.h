@@ -4,8 +4,6 @@
 // accepted and every message it got, sends texts to its clients, closes them with a code and a reason,
 // and can go away and come back on the same port. Header-only, so the benchmarks use it too.
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
@@ -95,17 +93,6 @@ public:
     }
     /// Called for every text message, with the connection it came on.
     std::function<void(QWebSocket*, const QString&)> onText;
-
-    /// Runs the event loop until `condition` holds or `timeoutMs` passed.
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
 
 private:
     void accept() {

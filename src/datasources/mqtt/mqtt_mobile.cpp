@@ -401,35 +401,43 @@ void MqttMobile::onUnsubscribeResult(const QString& topic) {
 }
 
 void MqttMobile::drainInbox() {
-    std::vector<Bridge::Received> batch;
-    qint64 dropped = 0;
-    {
-        std::lock_guard lock(Bridge::registry().mutex);
-        std::deque<Bridge::Received>& inbox = m_bridge->inbox;
-        // A burst is handed over in turns, so the window stays responsive while it arrives.
-        if (qsizetype(inbox.size()) <= kMessagesPerTurn) {
-            batch.assign(std::make_move_iterator(inbox.begin()), std::make_move_iterator(inbox.end()));
-            inbox.clear();
-            m_bridge->drainPosted = false;
-        } else {
+    // Messages that arrive while a batch is handed over join this turn (no new hand-over is posted
+    // for them), up to a limit per turn, so a burst neither wakes the thread per message nor holds the
+    // window up.
+    qsizetype handed = 0;
+    for (;;) {
+        std::vector<Bridge::Received> batch;
+        qint64 dropped = 0;
+        {
+            std::lock_guard lock(Bridge::registry().mutex);
+            std::deque<Bridge::Received>& inbox = m_bridge->inbox;
+            std::swap(dropped, m_bridge->dropped);
+            const qsizetype take = std::min<qsizetype>(qsizetype(inbox.size()), kMessagesPerTurn - handed);
             batch.assign(std::make_move_iterator(inbox.begin()),
-                         std::make_move_iterator(inbox.begin() + kMessagesPerTurn));
-            inbox.erase(inbox.begin(), inbox.begin() + kMessagesPerTurn);
-            Bridge::post(m_bridge->owner, [](MqttMobile& o) { o.drainInbox(); });
+                         std::make_move_iterator(inbox.begin() + take));
+            inbox.erase(inbox.begin(), inbox.begin() + take);
+            if (inbox.empty())
+                m_bridge->drainPosted = false;
+            else if (handed + take >= kMessagesPerTurn)
+                Bridge::post(m_bridge->owner, [](MqttMobile& o) { o.drainInbox(); });
         }
-        std::swap(dropped, m_bridge->dropped);
-    }
-    if (dropped > 0)
-        Log::warning(QStringLiteral("MQTT:: ") + QString::number(dropped) +
-                         QStringLiteral(" messages dropped: too large, or too many waiting"),
-                     kCaller);
-    for (const Bridge::Received& received : batch) {
-        const auto l = listener();
-        if (!l)
+        if (dropped > 0)
+            Log::warning(QStringLiteral("MQTT:: ") + QString::number(dropped) +
+                             QStringLiteral(" messages dropped: too large, or too many waiting"),
+                         kCaller);
+        if (batch.empty())
             return;
-        const QString text = QString::fromUtf8(received.payload);
-        l->onMessage(MqttTopicPayload{received.topic, text});
-        l->onPublished(received.topic, text);
+        for (const Bridge::Received& received : batch) {
+            const auto l = listener();
+            if (!l)
+                return;
+            const QString text = QString::fromUtf8(received.payload);
+            l->onMessage(MqttTopicPayload{received.topic, text});
+            l->onPublished(received.topic, text);
+        }
+        handed += qsizetype(batch.size());
+        if (handed >= kMessagesPerTurn)
+            return;
     }
 }
 

@@ -6,7 +6,7 @@
 
 #include "datasources/mqtt/mqtt_model.h"
 #include "support/mosquitto_broker.h"
-#include "support/websocket_server.h"
+#include "support/event_wait.h"
 
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -15,7 +15,6 @@ namespace vyn {
 namespace {
 
 using test::MosquittoBroker;
-using test::WebSocketServer;
 
 /// A bare MQTT 3.1.1 client over TCP, to see the bytes the broker carries.
 class PlainClient {
@@ -93,7 +92,7 @@ private:
             }
         }
     }
-    static bool wait(const std::function<bool()>& condition) { return WebSocketServer::waitUntil(condition); }
+    static bool wait(const std::function<bool()>& condition) { return test::waitUntil(condition); }
 
     QTcpSocket m_socket;
     QByteArray m_buffer;
@@ -113,7 +112,7 @@ protected:
         return build<MqttModel>(QStringLiteral(R"x(<MQTT id="m" url="%1" %2/>)x").arg(broker.url(), extra));
     }
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
-        return WebSocketServer::waitUntil(condition, timeoutMs);
+        return test::waitUntil(condition, timeoutMs);
     }
     int count(const QString& event) const { return int(events.filter(event).size()); }
 

@@ -8,6 +8,7 @@
 #include "datasources/file/file_model.h"
 #include "datasources/socket/socket_model.h"
 #include "helper/uri.h"
+#include "support/event_wait.h"
 #include "support/websocket_server.h"
 
 #include <QFile>
@@ -29,10 +30,9 @@ protected:
         const int before = ws.connectionCount();
         if (!run(s->start()))
             return false;
-        return WebSocketServer::waitUntil(
-            [&] { return ws.connectionCount() > before && ws.openCount() > 0; });
+        return test::waitUntil([&] { return ws.connectionCount() > before && ws.openCount() > 0; });
     }
-    bool waitFor(const std::function<bool()>& condition) { return WebSocketServer::waitUntil(condition); }
+    bool waitFor(const std::function<bool()>& condition) { return test::waitUntil(condition); }
 
     WebSocketServer ws;
 };
@@ -63,7 +63,7 @@ TEST_F(SocketModelTest, AMessageBecomesARowAndRunsOnmessageInPlaceOfOnsuccess) {
     s->setEnabled(Value(false));
     ws.sendText(QStringLiteral("while disabled"));
     ws.sendText(QStringLiteral("done"));
-    WebSocketServer::waitUntil([] { return false; }, 200);
+    test::waitUntil([] { return false; }, 200);
     EXPECT_EQ(s->received(), 2) << "binary messages and messages while disabled are dropped";
     s->setEnabled(Value(true));
     ws.sendText(QStringLiteral("done"));
