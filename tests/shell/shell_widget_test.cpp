@@ -228,10 +228,10 @@ TEST_F(ShellTest, AServedPagesStreamingSourcesDeliverThroughTheProgram) {
 
     ASSERT_TRUE(waitFor([&] { return sockets.openCount() == 1 && server.openStreamCount() == 1; }));
     sockets.sendText(QStringLiteral("socket says hi"));
-    server.push(QStringLiteral("/live/events"), "event: update\ndata: [{\"a\":\"sse says hi\"}]\n\n");
-    EXPECT_TRUE(waitFor([this] { return hasText(QStringLiteral("socket says hi")); }));
-    EXPECT_TRUE(waitFor([this] { return hasText(QStringLiteral("mqtt says hi")); }));
-    EXPECT_TRUE(waitFor([this] { return hasText(QStringLiteral("sse says hi")); }));
+    server.push(QStringLiteral("/live/events"), "event: update\ndata: [{\"a\":\"sse says hi\",\"b\":1}]\n\n");
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("socket says hi")); }));
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("mqtt says hi")); }));
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("sse says hi")); }));
 
     // Back to the launcher: the page's connections close.
     QTest::keyClick(shell.get(), Qt::Key_Escape);

@@ -58,7 +58,7 @@ TEST_F(SseModelTest, ANamedEventPublishesItsDataAsRows) {
 
     // Unnamed, and named " delete" (the blank after the comma stays part of the name): not delivered.
     push("data: {\"a\":2}\n\nevent: delete\ndata: {\"a\":3}\n\n");
-    push("event: update\ndata: [{\"a\":4}]\n\n");
+    push("event: update\ndata: [{\"a\":4,\"b\":0}]\n\n");
     ASSERT_TRUE(HttpServer::waitUntil([&] { return listener.deliveries.size() == 2 && !e->busy(); }));
     EXPECT_EQ(column(e->rows(), QStringLiteral("a")), QStringLiteral("4"));
 
@@ -137,7 +137,7 @@ TEST_F(SseModelTest, ARefusedFailedOrEndedStreamIsAFailure) {
         EXPECT_EQ(e->connected(), true) << "connected while the answer is awaited";
         if (c.url == QLatin1String("feed")) {
             ASSERT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 1; }));
-            push("event: update\ndata: [{\"kept\":1}]\n\n");
+            push("event: update\ndata: [{\"kept\":1,\"b\":0}]\n\n");
             ASSERT_TRUE(HttpServer::waitUntil([&] { return e->rowcount() == 1; }));
         }
         c.act();
@@ -174,7 +174,7 @@ TEST_F(SseModelTest, StopAndLeavingThePageCloseTheConnectionAndAStoppedSourceSta
 
     EXPECT_TRUE(run(e->start()));
     ASSERT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 1; }));
-    push("event: update\ndata: [{\"a\":5}]\n\n");
+    push("event: update\ndata: [{\"a\":5,\"b\":0}]\n\n");
     ASSERT_TRUE(HttpServer::waitUntil([&] { return e->rowcount() == 1 && !e->busy(); }));
     EXPECT_EQ(column(e->rows(), QStringLiteral("a")), QStringLiteral("5"));
 
