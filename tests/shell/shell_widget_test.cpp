@@ -25,6 +25,8 @@
 #include "store/database.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
+#include "support/mosquitto_broker.h"
+#include "support/websocket_server.h"
 #include "support/temp_root.h"
 #include "views/frame_scheduler.h"
 #include "views/view_window.h"
@@ -78,6 +80,45 @@ TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) == nullptr; }));
     EXPECT_TRUE(Store::instance().find(address) == nullptr);
+}
+
+TEST_F(ShellTest, AServedPagesStreamingSourcesDeliverThroughTheProgram) {
+    test::WebSocketServer sockets;
+    test::MosquittoBroker broker;
+    ASSERT_TRUE(broker.isRunning()) << broker.output().toStdString();
+    serve(QStringLiteral("live/config.xml"),
+          R"x(<VYN><CONFIG><APPLICATION_NAME value="Live"/></CONFIG></VYN>)x");
+    serve(QStringLiteral("live/main.xml"),
+          QStringLiteral(R"x(<VYN>
+              <SOCKET id="ws" url="%1" autoexecute="true"/>
+              <MQTT id="mq" url="%2" subscriptions="live/#" autoexecute="true"
+                    onconnected="mq.publish('live/a', 'mqtt says hi')"/>
+              <SSE id="ev" url="events" events="update" autoexecute="true"/>
+              <COLUMN>
+                <TEXT id="t1" value="{ws.message}"/>
+                <TEXT id="t2" value="{mq.message}"/>
+                <TEXT id="t3" value="{ev.data.a}"/>
+              </COLUMN>
+            </VYN>)x")
+              .arg(sockets.url(QStringLiteral("/feed")).toString(), broker.url())
+              .toUtf8());
+    server.script(QStringLiteral("/live/events"), test::HttpResponse::eventStream());
+    start();
+    const QString address = server.url(QStringLiteral("/live")).toString();
+    connectThroughForm(address, QStringLiteral("Live"));
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+
+    ASSERT_TRUE(waitFor([&] { return sockets.openCount() == 1 && server.openStreamCount() == 1; }));
+    sockets.sendText(QStringLiteral("socket says hi"));
+    server.push(QStringLiteral("/live/events"), "event: update\ndata: [{\"a\":\"sse says hi\",\"b\":1}]\n\n");
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("socket says hi")); }));
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("mqtt says hi")); }));
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("sse says hi")); }));
+
+    // Back to the launcher: the page's connections close.
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return sockets.openCount() == 0 && server.openStreamCount() == 0; }));
 }
 
 TEST_F(ShellTest, TheLauncherOffersTheDemoAndAsksBeforeClosing) {
