@@ -1,0 +1,99 @@
+#pragma once
+
+#include "layout/item_window.h"
+#include "views/gesture_recognizer.h"
+#include "views/proper_scroll_behavior.h"
+#include "views/scroll_controller.h"
+#include "widgets/widget/widget_view.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace vyn {
+
+/// The virtualised item engine of the collections: a list of fixed-extent items along one axis, seen
+/// through the space the view gets. Only the items in the window, and within the cache extent around
+/// it, have a view; a view whose item leaves goes to a pool and is handed to the next item that comes
+/// in, so scrolling through any number of items keeps as many views as the window shows. The items come
+/// from a delegate, which makes a view for an item or fits a pooled one to it, and hears which items
+/// are shown after each build (the owner can then let go of the models of the others).
+///
+/// Scrolling within the items already built moves their widgets and lays nothing out; reaching new
+/// items builds the list again in the next frame.
+class ItemListView final : public WidgetView, public IScrollPosition {
+public:
+    struct Delegate {
+        /// How many items the list holds.
+        std::function<int()> count;
+        /// The view of the item at `index`: `recycled` (a pooled view, possibly null) fitted to the
+        /// item, or a new view under `parent`. Null leaves the item empty.
+        std::function<WidgetView*(int index, WidgetView* recycled, QWidget* parent)> viewFor;
+        /// The items that have views after a build, [first, last).
+        std::function<void(const ItemRange& shown)> onShown;
+    };
+
+    struct Options {
+        Axis axis = Axis::vertical;
+        double itemExtent = 0;
+        /// How far beyond each end of the window items are built (none: half the window).
+        std::optional<double> cacheExtent;
+        /// Not owned; none gives the list a controller of its own.
+        ScrollController* controller = nullptr;
+        ProperScrollBehavior behavior;
+        /// A drag that ends between two items settles on the nearer one (a pager's pages).
+        bool snapToItems = false;
+    };
+
+    ItemListView(Options options, Delegate delegate, QWidget* parent = nullptr);
+    ~ItemListView() override;
+
+    void setOptions(Options options);
+    const Options& options() const { return m_options; }
+    ScrollController& controller() const;
+
+    /// Forgets which view shows which item (the items changed): every view goes back to the pool and
+    /// the next build fits them again.
+    void reload();
+
+    /// The items with a view, as of the last build.
+    const ItemRange& shown() const { return m_shown; }
+    /// The view showing the item at `index`, or null.
+    WidgetView* viewAt(int index) const;
+    /// How many item views exist (shown and pooled), and how many were ever made.
+    std::size_t viewCount() const { return m_live.size() + m_pool.size() + m_stale.size(); }
+    int madeCount() const { return m_made; }
+
+    // IScrollPosition.
+    const ScrollMetrics& metrics() const override { return m_metrics; }
+    void setPixels(double pixels) override;
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    ItemRange windowFor(double pixels) const;
+    void updateMetrics(double viewport);
+    void moveItems();
+    void release(int index);
+
+    Options m_options;
+    Delegate m_delegate;
+    std::unique_ptr<ScrollController> m_ownController;
+    ScrollController* m_attached = nullptr;
+    ScrollMetrics m_metrics;
+    RenderItemStrip* m_strip = nullptr;
+    ItemRange m_shown;
+    int m_count = 0;
+    std::map<int, WidgetView*> m_live;
+    std::vector<WidgetView*> m_pool;
+    // Views of a reload, kept for the items they showed until the next build.
+    std::map<int, WidgetView*> m_stale;
+    int m_made = 0;
+    GestureRecognizer m_drag;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace vyn
