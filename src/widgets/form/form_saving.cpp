@@ -156,8 +156,11 @@ QCoro::Task<std::optional<Form>> FormModel::saveOnce(SaveOptions options) {
     std::optional<Form> record = writeRecord();
     if (!record)
         co_return std::nullopt;
+    // A save keeps the answers of the fields; the rows of sub-forms are posted, not saved, so they
+    // stay dirty until they are completed.
     if (!options.keepDirty)
-        clean();
+        for (const FieldPtr& field : fields())
+            field->setDirty(false);
     co_return record;
 }
 

@@ -1,0 +1,170 @@
+#include "widgets/table/header/table_header_view.h"
+
+#include "views/render_view_host.h"
+
+#include "helper/log.h"
+#include "layout/render_viewport.h"
+#include "layout/render_wrappers.h"
+#include "observable/color.h"
+#include "views/view_theme.h"
+#include "widgets/table/header/cell/table_header_cell_model.h"
+#include "widgets/table/header/table_header_model.h"
+#include "widgets/table/row/cell/table_row_cell_view.h"
+#include "widgets/table/table_model.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <exception>
+
+namespace vyn {
+
+namespace {
+
+/// The grip over the edge between two columns: a thin line; dragging it resizes the column on its left.
+class ColumnResizeHandle final : public QWidget {
+public:
+    ColumnResizeHandle(TableHeaderView& header, int column, QWidget* parent)
+        : QWidget(parent)
+        , m_header(header)
+        , m_column(column) {
+        setCursor(Qt::SizeHorCursor);
+    }
+
+    QColor color;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRectF(width() / 2.0 - 0.5, 0, 1, height()), color);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        // The pointer keeps its place within the handle while it drags.
+        m_grab = event->position().x();
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (event->buttons() & Qt::LeftButton)
+            m_header.resizeColumn(m_column, event->globalPosition().x() - m_grab);
+    }
+
+private:
+    TableHeaderView& m_header;
+    int m_column;
+    double m_grab = 0;
+};
+
+} // namespace
+
+TableHeaderView::TableHeaderView(std::shared_ptr<TableHeaderModel> model, QWidget* parent)
+    : WidgetView(std::move(model), parent) {
+    m_table = header() ? header()->findAncestorOfExactType<TableModel>() : nullptr;
+}
+
+TableHeaderView::~TableHeaderView() = default;
+
+TableHeaderModel* TableHeaderView::header() const {
+    return static_cast<TableHeaderModel*>(model());
+}
+
+void TableHeaderView::setColumns(double height, const std::map<int, double>& widths,
+                                 const std::map<int, double>& paddings) {
+    if (height == m_height && widths == m_widths && paddings == m_paddings)
+        return;
+    m_height = height;
+    m_widths = widths;
+    m_paddings = paddings;
+    markNeedsBuild();
+}
+
+std::unique_ptr<RenderBox> TableHeaderView::build(const BoxConstraints& constraints) {
+    TableHeaderModel* model = header();
+    if (!model || !model->visible()) {
+        for (QWidget* handle : m_handles)
+            handle->hide();
+        return emptyBox();
+    }
+    onLayout(constraints);
+    const double h = model->height().value_or(m_height);
+    const auto& cells = model->cells();
+    auto layers = std::make_unique<RenderLayers>();
+    std::vector<std::pair<std::unique_ptr<RenderBox>, Rect>> placed;
+    m_handleLefts.clear();
+    double sum = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        double w = 0;
+        if (const auto width = m_widths.find(int(i)); width != m_widths.end())
+            w = width->second;
+        if (const auto padding = m_paddings.find(int(i)); padding != m_paddings.end())
+            w += padding->second;
+        WidgetView* view = childView(cells[i]);
+        if (!view)
+            continue;
+        placed.emplace_back(view->mount(), Rect{sum, 0, w, h});
+        sum += w;
+        m_handleLefts.push_back(std::max(0.0, sum - kHandleWidth / 2));
+    }
+    // The last column has no handle.
+    if (!m_handleLefts.empty())
+        m_handleLefts.pop_back();
+    layers->addLayer(std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({sum, h}), emptyBox()));
+    for (auto& [node, rect] : placed) {
+        const Rect at = rect;
+        layers->addLayer(std::move(node), [at](const Size&) { return at; });
+    }
+    return layers;
+}
+
+void TableHeaderView::layoutCompleted() {
+    const TableHeaderModel* model = header();
+    QColor color = ViewTheme::color(QStringLiteral("onsecondary"));
+    color.setAlpha(102);
+    if (m_table && !m_table->bordercolor().isNone())
+        color = TableRowCellView::colorOf(m_table->bordercolor()).value_or(color);
+    else if (model)
+        color = TableRowCellView::colorOf(model->bordercolor()).value_or(color);
+    while (m_handles.size() < m_handleLefts.size())
+        m_handles.push_back(new ColumnResizeHandle(*this, int(m_handles.size()), this));
+    for (std::size_t i = 0; i < m_handles.size(); ++i) {
+        auto* handle = static_cast<ColumnResizeHandle*>(m_handles[i]);
+        if (i >= m_handleLefts.size()) {
+            handle->hide();
+            continue;
+        }
+        handle->color = color;
+        handle->setGeometry(int(std::lround(m_handleLefts[i])), 0, int(kHandleWidth), height());
+        handle->show();
+        handle->raise();
+    }
+}
+
+void TableHeaderView::resizeColumn(int column, double globalX) {
+    try {
+        if (globalX == 0 || !m_table)
+            return;
+        TableModel& table = *m_table;
+        const double position = table.getCellPosition(column);
+        const double left = mapToGlobal(QPoint(0, 0)).x();
+        const double wanted = globalX + kHandleWidth - left - position;
+        const double delta = wanted - (table.getCellWidth(column) + table.getCellPadding(column));
+        if (wanted <= kHandleWidth)
+            return;
+        table.setCellWidth(column, wanted);
+        table.setCellPadding(column);
+        table.setCellWidth(column + 1,
+                           table.getCellWidth(column + 1) + table.getCellPadding(column + 1) - delta);
+        table.setCellPadding(column + 1);
+        const int n = int(table.widths().size());
+        for (int j = 0; j < n; ++j) {
+            const double folded = table.getCellWidth(j) + table.getCellPadding(j);
+            if (folded >= 0)
+                table.setCellWidth(j, folded);
+        }
+        table.notifyListeners(QStringLiteral("width"), Value(wanted));
+    } catch (const std::exception& e) {
+        Log::exception(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace vyn

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "widgets/widget/widget_view.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace vyn {
+
+class TableHeaderModel;
+class TableModel;
+
+/// The header row of a table: its cells side by side at their columns' widths (width and padding) and
+/// the header height, with a resize handle over the right edge of every column but the last; dragging a
+/// handle widens its column and narrows the next by as much.
+class TableHeaderView final : public WidgetView {
+public:
+    static constexpr double kHandleWidth = 23;
+
+    TableHeaderView(std::shared_ptr<TableHeaderModel> model, QWidget* parent = nullptr);
+    ~TableHeaderView() override;
+
+    TableHeaderModel* header() const;
+    void setColumns(double height, const std::map<int, double>& widths,
+                    const std::map<int, double>& paddings);
+
+    /// The handles, by column (the last column has none).
+    const std::vector<QWidget*>& handles() const { return m_handles; }
+    /// One drag update of the handle of `column` at the pointer's global x.
+    void resizeColumn(int column, double globalX);
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void layoutCompleted() override;
+
+private:
+    TableModel* m_table = nullptr;
+    double m_height = 0;
+    std::map<int, double> m_widths;
+    std::map<int, double> m_paddings;
+    std::vector<QWidget*> m_handles;
+    std::vector<double> m_handleLefts;
+};
+
+} // namespace vyn

@@ -1,0 +1,99 @@
+#include "widgets/table/row/cell/table_row_cell_view.h"
+
+#include "views/render_view_host.h"
+
+#include "layout/render_wrappers.h"
+#include "layout/stack_renderer.h"
+#include "observable/color.h"
+#include "views/view_theme.h"
+#include "widgets/box/widget_alignment.h"
+#include "widgets/table/row/cell/table_row_cell_model.h"
+#include "widgets/table/row/table_row_model.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace vyn {
+
+TableRowCellView::TableRowCellView(std::shared_ptr<TableRowCellModel> model, QWidget* parent)
+    : WidgetView(std::move(model), parent) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+TableRowCellView::~TableRowCellView() = default;
+
+TableRowCellModel* TableRowCellView::cell() const {
+    return static_cast<TableRowCellModel*>(model());
+}
+
+std::optional<QColor> TableRowCellView::colorOf(const Value& value) {
+    const auto argb = Color::of(value);
+    return argb ? std::optional<QColor>(QColor::fromRgba(*argb)) : std::nullopt;
+}
+
+void TableRowCellView::setSlot(int slot) {
+    if (slot == m_slot)
+        return;
+    m_slot = slot;
+    update();
+}
+
+QColor TableRowCellView::background() const {
+    const TableRowCellModel* model = cell();
+    const std::optional<QColor> base = model ? colorOf(model->color()) : std::nullopt;
+    const bool even = m_slot % 2 == 0;
+    if (!base)
+        return ViewTheme::color(even ? QStringLiteral("oninversesurface") : QStringLiteral("surfacevariant"));
+    if (even)
+        return *base;
+    return colorOf(model->altcolor()).value_or(ViewTheme::color(QStringLiteral("surfacevariant")));
+}
+
+std::unique_ptr<RenderBox> TableRowCellView::build(const BoxConstraints& constraints) {
+    onLayout(constraints);
+    TableRowCellModel* model = cell();
+    if (!model)
+        return emptyBox();
+    const WidgetAlignment alignment(LayoutType::stack, model->center(), model->halign(), model->valign());
+    auto stack = std::make_unique<StackRenderer>(*model, alignment.alignment);
+    stack->setClipBehavior(Clip::hardEdge);
+    for (WidgetView* view : childViews(*model))
+        stack->addChild(view->mount(), view->layoutChildData());
+    if (stack->childCount() == 0)
+        return std::make_unique<RenderPadding>(EdgeInsets{1, 1, 1, 1}, emptyBox());
+    return std::make_unique<RenderPadding>(EdgeInsets{1, 1, 1, 1}, std::move(stack));
+}
+
+void TableRowCellView::paintEvent(QPaintEvent*) {
+    TableRowCellModel* model = cell();
+    if (!model)
+        return;
+    QPainter painter(this);
+    const QRectF box(rect());
+    painter.fillRect(box, background());
+    const std::optional<QColor> border = colorOf(model->bordercolor());
+    if (!border)
+        return;
+    // A width of 0 draws the thinnest line there is.
+    const double width = std::max(1.0, model->borderwidth());
+    const int index = model->index().value_or(-1);
+    const TableRowModel* row = model->row();
+    const int last = row ? int(row->cells().size()) - 1 : -1;
+    painter.fillRect(QRectF(box.left(), box.top(), box.width(), width), *border);
+    painter.fillRect(QRectF(box.left(), box.bottom() + 1 - width, box.width(), width), *border);
+    if (index == 0)
+        painter.fillRect(QRectF(box.left(), box.top(), width, box.height()), *border);
+    if (index == last)
+        painter.fillRect(QRectF(box.right() + 1 - width, box.top(), width, box.height()), *border);
+}
+
+void TableRowCellView::mousePressEvent(QMouseEvent* event) {
+    if (TableRowCellModel* model = cell()) {
+        WidgetModel::unfocus();
+        model->onSelect();
+    }
+    // The row hears of the press too (its onclick).
+    event->ignore();
+}
+
+} // namespace vyn

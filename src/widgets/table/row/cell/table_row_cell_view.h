@@ -1,0 +1,41 @@
+#pragma once
+
+#include "widgets/widget/widget_view.h"
+
+#include <QColor>
+
+#include <memory>
+#include <optional>
+
+namespace vyn {
+
+class TableRowCellModel;
+
+/// A cell of a table row: its content stacked inside a padding of 1, on the zebra colour of its row's
+/// slot (or its selection colour), bordered on the sides a cell of its place in the row shows. A press
+/// selects the cell, and the press goes on to the row.
+class TableRowCellView final : public WidgetView {
+public:
+    TableRowCellView(std::shared_ptr<TableRowCellModel> model, QWidget* parent = nullptr);
+    ~TableRowCellView() override;
+
+    TableRowCellModel* cell() const;
+    /// The row's slot in the table's list (0 for the first row).
+    void setSlot(int slot);
+    int slot() const { return m_slot; }
+
+    /// The background for the slot: the zebra rule over the cell's colours.
+    QColor background() const;
+    /// The colour of a colour value, or none.
+    static std::optional<QColor> colorOf(const Value& value);
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    int m_slot = 0;
+};
+
+} // namespace vyn

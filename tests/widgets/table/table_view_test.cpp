@@ -1,0 +1,306 @@
+// The table as a user sees it, offscreen, on real pages fed by a GET source on the local server: the
+// header and its sort indicator, rows only for the window, the zebra and the selection, the paging
+// footer, the column sizing, and the events that scroll, export and complete it.
+
+#include "table_fixture.h"
+
+#include "event/event_manager.h"
+#include "support/view_host.h"
+#include "views/item_list_view.h"
+#include "views/layout_views.h"
+#include "widgets/form/form_view.h"
+#include "widgets/framework/page_services.h"
+#include "widgets/table/header/cell/table_header_cell_view.h"
+#include "widgets/table/header/table_header_view.h"
+#include "widgets/table/row/cell/table_row_cell_view.h"
+#include "widgets/table/row/table_row_view.h"
+#include "widgets/table/table_paging_view.h"
+#include "widgets/table/table_view.h"
+#include "widgets/text/text_view.h"
+
+#include <QComboBox>
+
+namespace vyn::test {
+namespace {
+
+/// Keeps what the page saves as files.
+class SavingPageServices final : public IPageServices {
+public:
+    void fileSaveAs(const QByteArray& bytes, const QString& name) override { saved.append({name, bytes}); }
+    QList<QPair<QString, QByteArray>> saved;
+};
+
+QByteArray peopleJson(int count) {
+    QByteArray json = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            json += ',';
+        json += QStringLiteral(R"({"name":"Person %1","age":"%2"})").arg(i + 1).arg((i * 37) % 90).toUtf8();
+    }
+    return json + "]";
+}
+
+class TableViewTest : public TableTest, protected ViewHost {
+protected:
+    void SetUp() override {
+        TableTest::SetUp();
+        registerLayoutViews();
+        registerTextViews();
+        registerFormViews();
+        registerTableViews();
+        waitForFonts();
+        PageServices::setInstance(&services);
+        // Pages get the event managers the event handler gives them in the program.
+        FrameworkModel::setEventManagerFactory([](FrameworkModel& page) -> std::unique_ptr<IEventManager> {
+            return std::make_unique<OwnedEventManager>(page);
+        });
+    }
+    void TearDown() override {
+        m_window.reset();
+        FrameworkModel::setEventManagerFactory({});
+        PageServices::setInstance(nullptr);
+        m_window.reset();
+        TableTest::TearDown();
+    }
+
+    /// Shows the table `t` of `page` in a window of `size`, once its rows arrived and it measured them.
+    TableView* showTable(const std::shared_ptr<FrameworkModel>& page, QSize size = QSize(400, 300)) {
+        TableModel* table = loadedTable(page);
+        if (!table)
+            return nullptr;
+        auto* view = showModel<TableView>(table->shared_from_this(), size);
+        for (int i = 0; i < 6; ++i)
+            frame();
+        EXPECT_TRUE(table->measuredHeaderSize && table->measuredRowSize);
+        return view;
+    }
+
+    /// The texts the row views of the window show, top to bottom, one line per row.
+    QStringList shownRows(TableView* view) {
+        std::map<int, QString> byTop;
+        for (TableRowView* row : findViews<TableRowView>(view)) {
+            if (!row->isVisibleTo(m_window.get()))
+                continue;
+            QStringList texts;
+            for (TableRowCellView* cell : row->cellViews())
+                for (TextView* text : findViews<TextView>(cell))
+                    if (text->isVisibleTo(m_window.get()))
+                        texts.append(text->visibleText());
+            // Rows scrolled above the list's top are cut away by it.
+            const int top = row->mapTo(m_window.get(), QPoint()).y();
+            const int listTop = view->rowList()->mapTo(m_window.get(), QPoint()).y();
+            if (top >= listTop && top < m_window->height() && !texts.join(QString()).isEmpty())
+                byTop[top] = texts.join(QLatin1Char('|'));
+        }
+        QStringList out;
+        for (const auto& [top, text] : byTop)
+            out.append(text);
+        return out;
+    }
+
+    QPoint centreOf(QWidget* widget, const QRectF& rect) const {
+        return widget->mapTo(m_window.get(), rect.center().toPoint());
+    }
+    QPoint centreOf(QWidget* widget) const { return widget->mapTo(m_window.get(), widget->rect().center()); }
+
+    SavingPageServices services;
+};
+
+const QString kPeopleTable = QStringLiteral(R"X(
+    <TABLE id="t" data="rows" pagesize="10" bordercolor="#000000">
+      <TH><TD sort="name"><TEXT value="Name"/></TD><TD sort="age,numeric"><TEXT value="Age"/></TD></TH>
+      <TR><TD><TEXT value="{data.name}"/></TD><TD><TEXT value="{data.age}"/></TD></TR>
+    </TABLE>)X");
+
+TEST_F(TableViewTest, ShowsTheHeaderAndThePagesRowsWithFillersBelow) {
+    const auto page = tablePage(peopleJson(3), kPeopleTable);
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view);
+    const auto headers = findViews<TableHeaderCellView>(view->headerView());
+    ASSERT_EQ(headers.size(), 2u);
+    const QRect name(headers[0]->mapTo(m_window.get(), QPoint()), headers[0]->size());
+    const QRect age(headers[1]->mapTo(m_window.get(), QPoint()), headers[1]->size());
+    EXPECT_EQ(name.top(), 0);
+    EXPECT_EQ(name.height(), 48);
+    EXPECT_EQ(age.left(), name.right() + 1) << "side by side";
+    EXPECT_EQ(age.right(), 399) << "the spare width goes to the columns";
+    EXPECT_EQ(shownRows(view), (QStringList{"Person 1|0", "Person 2|37", "Person 3|74"}));
+    // 300 high: 48 header, 48 footer, rows of 38 fill the rest; fillers follow the records.
+    EXPECT_EQ(view->rowsThatFit(), 5);
+    EXPECT_EQ(view->rowList()->shown().count(), 5);
+    const QImage image = shot();
+    const auto zebra = [&](int slot) { return image.pixelColor(name.center().x(), 48 + slot * 38 + 19); };
+    EXPECT_NE(zebra(0), zebra(1)) << "even and odd slots differ";
+    EXPECT_EQ(zebra(0), zebra(2));
+}
+
+TEST_F(TableViewTest, ClickingTheIndicatorSortsBothWaysAndTheCellBodyDoesNot) {
+    const auto page = tablePage(peopleJson(3), kPeopleTable);
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view);
+    auto* age = findViews<TableHeaderCellView>(view->headerView())[1];
+    click(centreOf(age, QRectF(0, 0, 20, 20)));
+    frame();
+    EXPECT_EQ(shownRows(view).front(), QStringLiteral("Person 1|0")) << "the body does not sort";
+    click(centreOf(age, *age->indicatorRect()));
+    frame();
+    EXPECT_EQ(shownRows(view), (QStringList{"Person 1|0", "Person 2|37", "Person 3|74"}));
+    EXPECT_EQ(age->arrowOpacities(), (std::pair{1.0, 0.15})) << "ascending: the up arrow full";
+    click(centreOf(age, *age->indicatorRect()));
+    frame();
+    EXPECT_EQ(shownRows(view), (QStringList{"Person 3|74", "Person 2|37", "Person 1|0"}));
+    EXPECT_EQ(age->arrowOpacities(), (std::pair{0.15, 1.0}));
+    auto* name = findViews<TableHeaderCellView>(view->headerView())[0];
+    EXPECT_EQ(name->arrowOpacities(), (std::pair{0.35, 0.35}));
+}
+
+TEST_F(TableViewTest, AClickSelectsACellInItsSelectedColourAndAgainClears) {
+    const auto page = tablePage(peopleJson(3), QStringLiteral(R"X(
+        <TABLE id="t" data="rows" selectedcolor="#ff0000">
+          <TH><TD><TEXT value="Name"/></TD></TH><TR><TD><TEXT value="{data.name}"/></TD></TR></TABLE>)X"));
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view);
+    TableRowView* second = view->rowView(1);
+    ASSERT_TRUE(second);
+    const QPoint at = centreOf(second->cellViews()[0]) + QPoint(60, 0);
+    click(at);
+    frame();
+    EXPECT_EQ(Data::readValue(view->table()->selected(), QStringLiteral("name")),
+              Value(QStringLiteral("Person 2")));
+    EXPECT_EQ(shot().pixelColor(at), QColor(255, 0, 0));
+    click(at);
+    frame();
+    EXPECT_TRUE(view->table()->selected().isNone());
+    EXPECT_NE(shot().pixelColor(at), QColor(255, 0, 0));
+}
+
+TEST_F(TableViewTest, TheFooterPagesThroughTheRecordsAndChangesThePageSize) {
+    const auto page = tablePage(peopleJson(57), kPeopleTable);
+    TableView* view = showTable(page, QSize(500, 600));
+    ASSERT_TRUE(view);
+    TablePagingView* footer = view->pagingView();
+    EXPECT_EQ(footer->recordsText(), QStringLiteral("Records 1 to 10 of 57"));
+    EXPECT_EQ(footer->pageText(), QStringLiteral("1/6"));
+    EXPECT_FALSE(footer->previousEnabled());
+    click(centreOf(footer, *footer->nextRect()));
+    frame();
+    click(centreOf(footer, *footer->nextRect()));
+    frame();
+    EXPECT_EQ(footer->recordsText(), QStringLiteral("Records 21 to 30 of 57"));
+    EXPECT_EQ(footer->pageText(), QStringLiteral("3/6"));
+    EXPECT_EQ(shownRows(view).front(), QStringLiteral("Person 21|20"));
+    EXPECT_EQ(shownRows(view).size(), 10u);
+    const QRect box(footer->mapTo(m_window.get(), QPoint()), footer->size());
+    EXPECT_EQ(box.bottom(), 599) << "at the table's bottom";
+    QComboBox* sizes = footer->pageSizeBox();
+    ASSERT_TRUE(sizes->isVisibleTo(m_window.get()));
+    EXPECT_EQ(sizes->count(), 4);
+    EXPECT_EQ(sizes->itemText(3), QStringLiteral("57"));
+    sizes->setCurrentIndex(1);
+    emit sizes->activated(1);
+    frame();
+    EXPECT_EQ(footer->recordsText(), QStringLiteral("Records 1 to 20 of 57"));
+    EXPECT_EQ(footer->pageText(), QStringLiteral("1/3"));
+}
+
+TEST_F(TableViewTest, AHeaderCellWithAWidthPinsItsColumnAndAnOverWideTableShrinks) {
+    const auto page = tablePage(peopleJson(3), QStringLiteral(R"X(
+        <TABLE id="t" data="rows" pad="none">
+          <TH><TD width="120"><TEXT value="N"/></TD><TD><TEXT value="Age"/></TD></TH>
+          <TR><TD><TEXT value="{data.name}"/></TD><TD><TEXT value="{data.age}"/></TD></TR></TABLE>)X"));
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view);
+    TableModel* table = view->table();
+    EXPECT_EQ(table->getCellWidth(0), 120) << "pinned whatever its cells measure";
+    const auto headers = findViews<TableHeaderCellView>(view->headerView());
+    EXPECT_EQ(headers[0]->width(), 120);
+    EXPECT_LT(headers[1]->width(), 100) << "no padding: the column keeps its measured width";
+    // A narrower window: the columns shrink in proportion.
+    const double before = table->getContentWidth();
+    m_window->resize(100, 300);
+    frame();
+    frame();
+    EXPECT_LT(table->getContentWidth(), before);
+    EXPECT_NEAR(table->getContentWidth(), 100, 2);
+}
+
+TEST_F(TableViewTest, AHundredThousandRowsHaveViewsOnlyForTheWindow) {
+    const auto page = tablePage(peopleJson(100000), QStringLiteral(R"X(
+        <TABLE id="t" data="rows">
+          <TH><TD><TEXT value="Name"/></TD></TH><TR><TD><TEXT value="{data.name}"/></TD></TR></TABLE>)X"));
+    TableView* view = showTable(page, QSize(300, 400));
+    ASSERT_TRUE(view);
+    EXPECT_LE(findViews<TableRowView>(view).size(), 16u);
+    view->verticalController().jumpTo(38 * 50000.0);
+    frame();
+    EXPECT_EQ(shownRows(view).front(), QStringLiteral("Person 50001"));
+    EXPECT_LE(findViews<TableRowView>(view).size(), 16u);
+    EXPECT_LE(view->table()->cachedRowCount(), 40u) << "rows far from the window were let go";
+}
+
+TEST_F(TableViewTest, EventsScrollExportAndLeaveOtherElementsToOthers) {
+    const auto page = tablePage(peopleJson(40), kPeopleTable);
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view);
+    IEventManager* events = EventManager::of(view->table());
+    ASSERT_TRUE(events);
+
+    auto scroll = std::make_shared<Event>(
+        EventTypes::scroll, Event::Parameters{{QStringLiteral("direction"), QStringLiteral("down")},
+                                              {QStringLiteral("pixels"), QStringLiteral("abc")}});
+    events->broadcastEvent(scroll);
+    EXPECT_TRUE(scroll->handled());
+    EXPECT_FALSE(view->verticalController().isAnimating());
+    scroll = std::make_shared<Event>(EventTypes::scroll,
+                                     Event::Parameters{{QStringLiteral("direction"), QStringLiteral("down")},
+                                                       {QStringLiteral("pixels"), QStringLiteral("120")}});
+    events->broadcastEvent(scroll);
+    EXPECT_TRUE(view->verticalController().isAnimating());
+
+    auto elsewhere = std::make_shared<Event>(
+        EventTypes::scrollto, Event::Parameters{{QStringLiteral("id"), QStringLiteral("nowhere")}});
+    events->broadcastEvent(elsewhere);
+    EXPECT_FALSE(elsewhere->handled()) << "an id the table does not hold is left to the page";
+
+    auto print = std::make_shared<Event>(
+        EventTypes::export_, Event::Parameters{{QStringLiteral("format"), QStringLiteral("print")}});
+    events->broadcastEvent(print);
+    EXPECT_FALSE(print->handled());
+    auto csv = std::make_shared<Event>(EventTypes::export_,
+                                       Event::Parameters{{QStringLiteral("format"), QStringLiteral("csv")}});
+    events->broadcastEvent(csv);
+    EXPECT_TRUE(csv->handled());
+    ASSERT_TRUE(waitFor([&] { return !services.saved.isEmpty(); }));
+    EXPECT_TRUE(services.saved.front().first.endsWith(QStringLiteral(".csv")));
+    EXPECT_TRUE(services.saved.front().second.startsWith("name, age\nPerson 1, 0\n"));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Exporting data ...")));
+}
+
+TEST_F(TableViewTest, ACompleteFromARowsButtonCompletesThatRowOnly) {
+    server.script(QStringLiteral("/app/submit"), HttpResponse::text("ok"));
+    const auto page =
+        tablePage(R"X([{"item":"pen","qty":"1"},{"item":"cup","qty":"2"}])X", QStringLiteral(R"X(
+        <POST id="send" url="submit"/>
+        <TABLE id="t" data="rows" oncomplete="toast('table done')">
+          <TH><TD><TEXT value="Item"/></TD><TD><TEXT value="Qty"/></TD></TH>
+          <TR postbroker="send"><TD><TEXT value="{data.item}"/></TD><TD><INPUT id="qty" value="{data.qty}"/></TD></TR>
+        </TABLE>)X"));
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view);
+    TableModel* table = view->table();
+    auto row = table->getRowModel(1);
+    answer(dynamic_cast<FormFieldModel*>(&row->fields().front()->fieldModel()), QStringLiteral("5"));
+    auto other = table->getRowModel(0);
+    answer(dynamic_cast<FormFieldModel*>(&other->fields().front()->fieldModel()), QStringLiteral("6"));
+    auto complete =
+        std::make_shared<Event>(EventTypes::complete, std::nullopt, &row->fields().front()->fieldModel());
+    EventManager::of(table)->broadcastEvent(complete);
+    EXPECT_TRUE(complete->handled());
+    ASSERT_TRUE(waitFor([&] { return requestsTo(QStringLiteral("/app/submit")) == 1 && !row->dirty(); }));
+    EXPECT_TRUE(other->dirty()) << "only the row the event came from";
+    EXPECT_FALSE(events.join(QString()).contains(QStringLiteral("table done")))
+        << "the table's oncomplete does not run";
+}
+
+} // namespace
+} // namespace vyn::test
