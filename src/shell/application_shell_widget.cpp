@@ -38,6 +38,10 @@
 #include "widgets/framework/framework_elements.h"
 #include "widgets/form/form_elements.h"
 #include "widgets/form/form_view.h"
+#include "widgets/pager/pager_elements.h"
+#include "widgets/pager/pager_view.h"
+#include "widgets/table/table_elements.h"
+#include "widgets/table/table_view.h"
 #include "widgets/framework/framework_model.h"
 #include "widgets/gesture/interaction_elements.h"
 #include "widgets/text/text_elements.h"
@@ -94,6 +98,10 @@ void registerEverything() {
     registerInteractionViews();
     registerFormElements();
     registerFormViews();
+    registerTableElements();
+    registerTableViews();
+    registerPagerElements();
+    registerPagerViews();
 }
 
 } // namespace

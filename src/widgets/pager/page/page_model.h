@@ -1,0 +1,31 @@
+#pragma once
+
+#include "widgets/box/box_model.h"
+
+namespace vyn {
+
+class StringObservable;
+
+/// A page of a pager (element PAGE under a PAGER): a column of content with a scope of its own, whose
+/// data is the row it was built for (none for a page written in the template).
+class PageModel final : public BoxModel {
+public:
+    PageModel(WidgetModel* parent, const QString& id, const Value& data);
+    ~PageModel() override;
+
+    /// The page of `element` with `data`; null after logging the failure under "pager.page.Model". A
+    /// null element gives an empty page.
+    static std::shared_ptr<PageModel> fromXml(WidgetModel* parent, const XmlElement& element,
+                                              const Value& data = {});
+    void deserialize(const XmlElement& element) override;
+    void dispose() override;
+
+    LayoutType layoutType() const override { return LayoutType::column; }
+    std::optional<QString> url() const;
+
+private:
+    std::shared_ptr<Scope> m_ownScope;
+    std::shared_ptr<StringObservable> m_url;
+};
+
+} // namespace vyn

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace vyn {
+
+/// Registers the pager and its pages with the element factory.
+void registerPagerElements();
+
+} // namespace vyn

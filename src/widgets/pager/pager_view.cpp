@@ -1,0 +1,244 @@
+#include "widgets/pager/pager_view.h"
+
+#include "views/render_view_host.h"
+
+#include "helper/s.h"
+#include "layout/render_viewport.h"
+#include "layout/render_wrappers.h"
+#include "observable/color.h"
+#include "observable/scope.h"
+#include "views/frame_scheduler.h"
+#include "views/item_list_view.h"
+#include "views/view_factory.h"
+#include "views/view_theme.h"
+#include "widgets/box/box_view.h"
+#include "widgets/busy/busy_model.h"
+#include "widgets/busy/busy_view.h"
+#include "widgets/pager/page/page_model.h"
+
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPainter>
+
+#include <cmath>
+
+namespace vyn {
+
+namespace {
+
+constexpr double kDotSlot = 14;
+constexpr double kDotSize = 8;
+constexpr double kSelectedDotSize = 8 * 1.55;
+
+/// One dot per page; the dot of the page shown is larger. A tap on a dot moves to its page.
+class PagerDots final : public QWidget {
+public:
+    PagerDots(PagerView& view, QWidget* parent)
+        : QWidget(parent)
+        , m_view(view) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    int count = 0;
+    QColor color;
+
+    QRectF dotSlot(int index) const {
+        const double left = (width() - count * kDotSlot) / 2;
+        return QRectF(left + index * kDotSlot, 0, kDotSlot, height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        const std::optional<double> position = m_view.currentPosition();
+        for (int i = 0; i < count; ++i) {
+            // Between two pages no dot is the shown one.
+            const bool selected = position && *position == double(i);
+            const double size = selected ? kSelectedDotSize : kDotSize;
+            const QPointF centre = dotSlot(i).center();
+            painter.drawEllipse(centre, size / 2, size / 2);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        for (int i = 0; i < count; ++i)
+            if (dotSlot(i).contains(event->position())) {
+                m_view.controller().animateTo(i * double(m_view.width()), PagerView::kDotAnimationMs,
+                                              QEasingCurve(QEasingCurve::InOutCubic));
+                return;
+            }
+        event->ignore();
+    }
+
+private:
+    PagerView& m_view;
+};
+
+} // namespace
+
+PagerView::PagerView(std::shared_ptr<PagerModel> model, QWidget* parent)
+    : WidgetView(model, parent)
+    , m_pager(std::move(model)) {
+    m_listener = m_controller.addListener([this] { followController(); });
+}
+
+PagerView::~PagerView() {
+    m_controller.removeListener(m_listener);
+    // The pages follow the controller: they go before it does.
+    delete m_pages;
+    if (m_busyModel)
+        m_busyModel->dispose();
+}
+
+PagerModel* PagerView::pager() const {
+    return m_pager.get();
+}
+
+void PagerView::onModelChange(const QString& property, const Value& value) {
+    // Pages built from new rows come in with the next build.
+    if (property == QLatin1String("list") && m_pages)
+        m_pages->reload();
+    WidgetView::onModelChange(property, value);
+}
+
+std::optional<double> PagerView::currentPosition() const {
+    if (!m_laidOut || m_extent <= 0)
+        return std::nullopt;
+    return m_controller.offset() / m_extent;
+}
+
+void PagerView::followController() {
+    if (m_dots)
+        m_dots->update();
+    const auto position = currentPosition();
+    if (!position)
+        return;
+    // A page counts as shown once the pages rest on it.
+    const double whole = std::round(*position);
+    if (std::abs(*position - whole) < 1e-6 && qint64(whole) + 1 != m_pager->currentpage())
+        m_pager->setCurrentpage(Value(qint64(whole) + 1));
+}
+
+void PagerView::page(const Value& target) {
+    const auto position = currentPosition();
+    if (!position)
+        return;
+    const qint64 a = qint64(std::floor(*position));
+    const qint64 n = qint64(m_pager->pages().size());
+    qint64 t = 1;
+    if (const std::optional<qint64> number = S::toInt(target)) {
+        t = *number;
+    } else if (target.isText()) {
+        const QString word = target.toText().trimmed().toLower();
+        if (word == QLatin1String("previous"))
+            t = a > 0 ? a : n;
+        else if (word == QLatin1String("next"))
+            t = n < a + 2 ? 1 : a + 2;
+        else if (word == QLatin1String("last"))
+            t = n;
+    }
+    if (t > n)
+        t = 1;
+    if (t < 1)
+        t = n;
+    m_lastTarget = t;
+    const qint64 distance = std::abs(a - (t - 1));
+    const double offset = double(t - 1) * m_extent;
+    if (distance < 10)
+        m_controller.animateTo(offset, int(distance * kPageStepMs), QEasingCurve(QEasingCurve::InOutQuad));
+    else
+        m_controller.jumpTo(offset);
+}
+
+std::unique_ptr<RenderBox> PagerView::build(const BoxConstraints& constraints) {
+    onLayout(constraints);
+    PagerModel& model = *m_pager;
+    if (!model.visible())
+        return emptyBox();
+    const Size box = constraints.biggest();
+    const double width = std::isfinite(box.width) ? box.width : 0;
+    if (!m_pages) {
+        ItemListView::Options options;
+        options.axis = Axis::horizontal;
+        options.controller = &m_controller;
+        options.snapToItems = true;
+        options.cacheExtent = 0;
+        options.behavior = ProperScrollBehavior().withDragDevices(ProperScrollBehavior::touchAndMouse());
+        ItemListView::Delegate delegate;
+        delegate.count = [this] { return int(m_pager->pages().size()); };
+        delegate.viewFor = [this](int index, WidgetView* recycled, QWidget* parent) -> WidgetView* {
+            const auto& pages = m_pager->pages();
+            if (index < 0 || index >= int(pages.size()))
+                return nullptr;
+            const WidgetModel::Ptr page = pages[size_t(index)];
+            if (recycled) {
+                recycled->setModel(page);
+                return recycled;
+            }
+            return ViewFactory::create(page, parent);
+        };
+        m_pages = new ItemListView(options, delegate, this);
+    }
+    if (width != m_extent) {
+        ItemListView::Options options = m_pages->options();
+        options.itemExtent = width;
+        m_pages->setOptions(options);
+        const bool first = !m_laidOut;
+        const double position =
+            first ? double(model.initialPosition()) : m_controller.offset() / std::max(1.0, m_extent);
+        m_extent = width;
+        m_laidOut = width > 0;
+        // The pages keep their place when the pager's width changes; the list knows its new length
+        // after this frame.
+        const QPointer<PagerView> self(this);
+        FrameScheduler::instance().addPostFrameCallback([self, position, width] {
+            if (self)
+                self->m_controller.jumpTo(std::round(position) * width);
+        });
+    }
+    auto layers = std::make_unique<RenderLayers>(true);
+    layers->addLayer(m_pages->mount());
+    if (model.pager()) {
+        if (!m_dots)
+            m_dots = new PagerDots(*this, this);
+        auto* dots = static_cast<PagerDots*>(m_dots);
+        dots->count = int(model.pages().size());
+        const auto argb = Color::of(model.color());
+        dots->color = argb ? QColor::fromRgba(*argb) : ViewTheme::color(QStringLiteral("onbackground"));
+        dots->update();
+        const QRect placed(0, int(box.height) - 8 - int(kSelectedDotSize + 2), int(width),
+                           int(kSelectedDotSize + 2));
+        dots->setGeometry(placed);
+        dots->show();
+    }
+    if (!m_busy) {
+        BusyModel::Options options;
+        options.visible = model.busy();
+        if (const auto scope = model.scope())
+            options.observable = scope->observable(model.attributeKey(QStringLiteral("busy")));
+        m_busyModel = std::make_shared<BusyModel>(&model, options);
+        m_busy = new BusyView(m_busyModel, this);
+    }
+    layers->addLayer(
+        m_busy->mount(),
+        [](const Size& size) {
+            return Rect{0, 0, size.width, size.height};
+        },
+        true);
+    return layers;
+}
+
+void PagerView::layoutCompleted() {
+    // Over the pages, which the frame stacks in their order.
+    if (m_dots && m_pager->pager())
+        m_dots->raise();
+}
+
+void registerPagerViews() {
+    ViewFactory::registerView<PagerModel, PagerView>();
+    ViewFactory::registerView<PageModel, BoxView>();
+}
+
+} // namespace vyn

@@ -1,0 +1,165 @@
+// The pager on real pages: static pages and pages built from a GET source's rows, the current page it
+// publishes, the page rules of its `page` method, and the dots.
+
+#include "widgets/table/table_fixture.h"
+
+#include "support/view_host.h"
+#include "views/item_list_view.h"
+#include "views/layout_views.h"
+#include "widgets/pager/page/page_model.h"
+#include "widgets/pager/pager_elements.h"
+#include "widgets/pager/pager_model.h"
+#include "widgets/pager/pager_view.h"
+#include "widgets/text/text_model.h"
+#include "widgets/text/text_view.h"
+
+namespace vyn::test {
+namespace {
+
+class PagerViewTest : public TableTest, protected ViewHost {
+protected:
+    void SetUp() override {
+        TableTest::SetUp();
+        registerPagerElements();
+        registerLayoutViews();
+        registerTextViews();
+        registerPagerViews();
+        waitForFonts();
+    }
+    void TearDown() override {
+        m_window.reset();
+        TableTest::TearDown();
+    }
+
+    PagerView* showPager(PagerModel* pager) {
+        auto* view = showModel<PagerView>(pager->shared_from_this(), QSize(300, 200));
+        frame();
+        return view;
+    }
+
+    /// The texts of the pages the window shows.
+    QStringList shownTexts() {
+        QStringList out;
+        for (TextView* text : findViews<TextView>(m_window.get())) {
+            const QRect at(text->mapTo(m_window.get(), QPoint()), text->size());
+            if (text->isVisibleTo(m_window.get()) && m_window->rect().intersects(at) && at.width() > 0)
+                out.append(text->visibleText());
+        }
+        return out;
+    }
+
+    static QString pages(int count) {
+        QString out;
+        for (int i = 1; i <= count; ++i)
+            out += QStringLiteral("<PAGE><TEXT value=\"Page %1\"/></PAGE>").arg(i);
+        return out;
+    }
+};
+
+TEST_F(PagerViewTest, StartsAtItsInitialPageAndKeepsTheCurrentPageWithinThePages) {
+    const auto page = framePage(QStringLiteral("<VYN><PAGER id=\"p\" initialpage=\"3\">") + pages(5) +
+                                QStringLiteral("</PAGER></VYN>"));
+    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    ASSERT_TRUE(pager);
+    EXPECT_EQ(pager->currentpage(), 3);
+    PagerView* view = showPager(pager);
+    EXPECT_EQ(shownTexts(), (QStringList{"Page 3"}));
+    EXPECT_LE(view->pageList()->viewCount(), 3u) << "only the page in view and its neighbours";
+    pager->setCurrentpage(Value(qint64(9)));
+    EXPECT_EQ(pager->currentpage(), 5);
+    pager->setCurrentpage(Value(qint64(0)));
+    EXPECT_EQ(pager->currentpage(), 1);
+}
+
+struct PageRule {
+    int from;
+    Value target;
+    int to;
+};
+
+TEST_F(PagerViewTest, ThePageMethodFollowsItsRules) {
+    const auto page =
+        framePage(QStringLiteral("<VYN><PAGER id=\"p\">") + pages(5) + QStringLiteral("</PAGER></VYN>"));
+    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    PagerView* view = showPager(pager);
+    const std::vector<PageRule> rules{{5, Value(QStringLiteral("next")), 1},
+                                      {1, Value(QStringLiteral("previous")), 5},
+                                      {3, Value(QStringLiteral(" FIRST ")), 1},
+                                      {2, Value(QStringLiteral("Last")), 5},
+                                      {3, Value(qint64(0)), 5},
+                                      {3, Value(qint64(6)), 1},
+                                      {4, Value(), 1},
+                                      {4, Value(QStringLiteral("sideways")), 1},
+                                      {2, Value(QStringLiteral("4")), 4},
+                                      {2, Value(QStringLiteral("next")), 3}};
+    for (const PageRule& rule : rules) {
+        view->controller().jumpTo((rule.from - 1) * 300.0);
+        frame();
+        const Value answer =
+            run(pager->execute(QStringLiteral("p"), QStringLiteral(" Page "),
+                               rule.target.isNone() ? Value::list() : Value::list({rule.target})));
+        EXPECT_EQ(answer, Value(true)) << "the event string goes on";
+        EXPECT_EQ(view->lastTarget(), rule.to) << "from " << rule.from;
+        view->controller().stopAnimation();
+        view->controller().jumpTo((rule.to - 1) * 300.0);
+        frame();
+        EXPECT_EQ(pager->currentpage(), rule.to) << "from " << rule.from;
+    }
+}
+
+TEST_F(PagerViewTest, FarMovesJumpAndNearOnesAnimate) {
+    const auto page =
+        framePage(QStringLiteral("<VYN><PAGER id=\"p\">") + pages(25) + QStringLiteral("</PAGER></VYN>"));
+    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    PagerView* view = showPager(pager);
+    view->page(Value(qint64(10)));
+    EXPECT_TRUE(view->controller().isAnimating()) << "9 pages away animates";
+    view->controller().stopAnimation();
+    view->controller().jumpTo(0);
+    view->page(Value(qint64(11)));
+    EXPECT_FALSE(view->controller().isAnimating()) << "10 pages away jumps";
+    EXPECT_EQ(view->controller().offset(), 3000);
+    frame();
+    EXPECT_EQ(pager->currentpage(), 11);
+    EXPECT_EQ(shownTexts(), (QStringList{"Page 11"}));
+}
+
+TEST_F(PagerViewTest, TheDotsShowThePagesAndATapMovesToOne) {
+    const auto page = framePage(QStringLiteral("<VYN><PAGER id=\"p\">") + pages(3) +
+                                QStringLiteral("</PAGER><PAGER id=\"q\" pager=\"false\">") + pages(3) +
+                                QStringLiteral("</PAGER></VYN>"));
+    PagerView* view = showPager(find<PagerModel>(page.get(), QStringLiteral("p")));
+    ASSERT_TRUE(view->dots());
+    EXPECT_TRUE(view->dots()->isVisibleTo(m_window.get()));
+    const QRect dots(view->dots()->mapTo(m_window.get(), QPoint()), view->dots()->size());
+    EXPECT_EQ(dots.bottom(), 200 - 8 - 1) << "8 above the bottom";
+    click(dots.center() + QPoint(14, 0));
+    EXPECT_TRUE(view->controller().isAnimating());
+    PagerView* plain = showPager(find<PagerModel>(page.get(), QStringLiteral("q")));
+    EXPECT_FALSE(plain->dots());
+}
+
+TEST_F(PagerViewTest, ADataPagerShowsThePlaceholderUntilRowsGiveItPages) {
+    server.script(QStringLiteral("/app/rows.json"),
+                  HttpResponse::json(R"X([{"t":"one"},{"t":"two"},{"t":"three"}])X"));
+    const auto page = framePage(QStringLiteral(R"X(<VYN><GET id="rows" url="rows.json" autoexecute="false"/>
+        <PAGER id="p" data="rows"><PAGE><TEXT value="{data.t}"/></PAGE></PAGER></VYN>)X"));
+    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    ASSERT_TRUE(pager);
+    ASSERT_EQ(pager->pages().size(), 1u);
+    PagerView* view = showPager(pager);
+    EXPECT_EQ(shownTexts(), (QStringList{PagerModel::missingPageText()}));
+    auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
+    run(source->start(DataSourceModel::StartArgs{}));
+    ASSERT_TRUE(waitFor([&] { return pager->pages().size() == 3 && !pager->busy(); }));
+    frame();
+    EXPECT_EQ(shownTexts(), (QStringList{"one"}));
+    view->page(Value(QStringLiteral("last")));
+    view->controller().stopAnimation();
+    view->controller().jumpTo(600);
+    frame();
+    EXPECT_EQ(shownTexts(), (QStringList{"three"})) << "each page reads its own row";
+}
+
+} // namespace
+} // namespace vyn::test
