@@ -34,6 +34,8 @@
 #include "views/view_window.h"
 #include "widgets/framework/framework_elements.h"
 #include "widgets/framework/framework_model.h"
+#include "widgets/image/image_view.h"
+#include "widgets/image/media_elements.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
 #include "widgets/theme/theme_model.h"
@@ -80,10 +82,12 @@ void registerEverything() {
     registerNonVisualElements();
     registerFrameworkElements();
     registerTextElements();
+    registerMediaElements();
     registerDataSourceElements();
     registerTransformElements();
     registerLayoutViews();
     registerTextViews();
+    registerMediaViews();
 }
 
 } // namespace
@@ -108,6 +112,7 @@ ApplicationShell::ApplicationShell(Options options, QWidget* parent)
     m_sourceServices = std::make_unique<ShellSourceServices>();
     DataSourceServices::setInstance(m_sourceServices.get());
     registerEverything();
+    WebViews::setFactory(m_options.webViews);
     ErrorViewWidget::install();
 
     System::Startup startup = m_options.startup;
@@ -138,6 +143,7 @@ ApplicationShell::~ApplicationShell() {
     NavigationManager::instance().reset();
     PageStackWidget::setStoreViewBuilder({});
     ViewFactory::setFailureBuilder({});
+    WebViews::setFactory({});
     if (ApplicationModel::current())
         ApplicationModel::launchApplication(nullptr, nullptr, false);
     DataSourceServices::setInstance(nullptr);

@@ -22,10 +22,15 @@
 #include "views/frame_scheduler.h"
 #include "views/view_window.h"
 #include "theme/theme_notifier.h"
+#include "widgets/animation/animation_child/fade/fade_transition_view.h"
+#include "widgets/iframe/inline_frame_view.h"
+#include "widgets/image/image_view.h"
 #include "widgets/text/text_view.h"
 #include "widgets/theme/theme_model.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 
 #include <QDir>
 #include <QFile>
@@ -84,8 +89,8 @@ protected:
         return done();
     }
 
-    void start() {
-        shell = std::make_unique<ApplicationShell>(ApplicationShell::Options{false, {}});
+    void start(ApplicationShell::Options options = {false, {}}) {
+        shell = std::make_unique<ApplicationShell>(std::move(options));
         shell->resize(1000, 700);
         shell->show();
         ASSERT_NE(shell->splash(), nullptr);
@@ -164,6 +169,72 @@ TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) == nullptr; }));
     EXPECT_TRUE(Store::instance().find(address) == nullptr);
+}
+
+/// A web view that records the addresses it is asked to load.
+class RecordingWebView final : public IWebView {
+public:
+    RecordingWebView(QWidget* parent, QList<QUrl>& loads)
+        : m_widget(new QWidget(parent))
+        , m_loads(loads) {}
+    ~RecordingWebView() override { delete m_widget.data(); }
+    QWidget* widget() const override { return m_widget; }
+    void setJavaScriptEnabled(bool) override {}
+    void load(const QUrl& url) override { m_loads.append(url); }
+    void addMessageChannel(const QString&, std::function<void(const QString&)>) override {}
+
+private:
+    QPointer<QWidget> m_widget;
+    QList<QUrl>& m_loads;
+};
+
+TEST_F(ShellTest, PagesShowPicturesInlineFramesAndTransitions) {
+    QImage picture(8, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    serve(QStringLiteral("media/config.xml"),
+          R"(<VYN><CONFIG><APPLICATION_NAME value="Media"/></CONFIG></VYN>)");
+    serve(QStringLiteral("media/pic.png"), png);
+    serve(
+        QStringLiteral("media/main.xml"),
+        R"(<VYN><COLUMN><IMAGE id="pic" url="pic.png" height="40"/><IFRAME id="frame" url="frame.html" height="40"/>
+             <TEXT id="hello" value="Media page"><FADE id="fade"/></TEXT></COLUMN></VYN>)");
+    QList<QUrl> loads;
+    ApplicationShell::Options options{false, {}};
+    options.webViews = [&loads](QWidget* parent) {
+        return std::make_unique<RecordingWebView>(parent, loads);
+    };
+    start(std::move(options));
+
+    const QString address = server.url(QStringLiteral("/media")).toString();
+    connectThroughForm(address, QStringLiteral("Media"));
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return hasText(QStringLiteral("Media page")); }));
+
+    const auto views = [this]<class T>(T*) {
+        QList<T*> found;
+        for (QWidget* widget : shell->topView()->findChildren<QWidget*>())
+            if (auto* view = dynamic_cast<T*>(widget))
+                found.append(view);
+        return found;
+    };
+    // The picture came from the application's server, relative to its address.
+    ASSERT_TRUE(waitFor([&] {
+        const QList<ImageView*> images = views(static_cast<ImageView*>(nullptr));
+        return images.size() == 1 && images.front()->picture();
+    }));
+    EXPECT_EQ(views(static_cast<ImageView*>(nullptr)).front()->picture()->size, QSize(8, 4));
+    // The inline frame hosts its page in the web view the shell was given.
+    EXPECT_EQ(views(static_cast<InlineFrameView*>(nullptr)).size(), 1);
+    EXPECT_EQ(loads, QList<QUrl>{server.url(QStringLiteral("/media/frame.html"))});
+    // The text is wrapped in its transition.
+    EXPECT_EQ(views(static_cast<FadeTransitionView*>(nullptr)).size(), 1);
+    shell.reset();
+    EXPECT_FALSE(WebViews::hasFactory());
 }
 
 TEST_F(ShellTest, TheLauncherOffersTheDemoAndAsksBeforeClosing) {
