@@ -1,5 +1,7 @@
 #include "widgets/animation/animation_helper.h"
 
+#include "widgets/box/widget_alignment.h"
+
 #include <QHash>
 #include <QPointF>
 
@@ -127,31 +129,7 @@ QEasingCurve AnimationHelper::getCurve(const std::optional<QString>& name) {
 }
 
 Alignment AnimationHelper::getAlignment(const std::optional<QString>& name) {
-    static const QHash<QString, Alignment> table = {
-        {QStringLiteral("top"), Alignment::topCenter()},
-        {QStringLiteral("topcenter"), Alignment::topCenter()},
-        {QStringLiteral("centertop"), Alignment::topCenter()},
-        {QStringLiteral("bottom"), Alignment::bottomCenter()},
-        {QStringLiteral("bottomcenter"), Alignment::bottomCenter()},
-        {QStringLiteral("centerbottom"), Alignment::bottomCenter()},
-        {QStringLiteral("left"), Alignment::centerLeft()},
-        {QStringLiteral("leftcenter"), Alignment::centerLeft()},
-        {QStringLiteral("centerleft"), Alignment::centerLeft()},
-        {QStringLiteral("right"), Alignment::centerRight()},
-        {QStringLiteral("rightcenter"), Alignment::centerRight()},
-        {QStringLiteral("centerright"), Alignment::centerRight()},
-        {QStringLiteral("topleft"), Alignment::topLeft()},
-        {QStringLiteral("lefttop"), Alignment::topLeft()},
-        {QStringLiteral("topright"), Alignment::topRight()},
-        {QStringLiteral("righttop"), Alignment::topRight()},
-        {QStringLiteral("bottomleft"), Alignment::bottomLeft()},
-        {QStringLiteral("leftbottom"), Alignment::bottomLeft()},
-        {QStringLiteral("bottomright"), Alignment::bottomRight()},
-        {QStringLiteral("rightbottom"), Alignment::bottomRight()},
-    };
-    if (!name)
-        return Alignment::center();
-    return table.value(*name, Alignment::center());
+    return name ? WidgetAlignment::pointNamed(*name).value_or(Alignment::center()) : Alignment::center();
 }
 
 double AnimationHelper::transform(const QEasingCurve& curve, double begin, double end, double progress) {
