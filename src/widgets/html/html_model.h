@@ -9,6 +9,10 @@ class StringObservable;
 /// The HTML element: a fragment of HTML from its `value`, else from its own text, shown as rich text.
 class HtmlModel final : public DecoratedWidgetModel {
 public:
+    /// The most HTML the element shows: text beyond it, or nested deeper, is not rendered.
+    static constexpr qsizetype kMaxLength = 1024 * 1024;
+    static constexpr int kMaxDepth = 256;
+
     using DecoratedWidgetModel::DecoratedWidgetModel;
     ~HtmlModel() override;
 
@@ -17,6 +21,10 @@ public:
 
     std::optional<QString> value() const;
     void setValue(const Value& value);
+
+    /// Why `html` is not rendered (longer than the limit, or elements nested deeper than it); none when
+    /// it is within the limits. The nesting is counted by a single pass over the tags.
+    static std::optional<QString> exceedsLimits(const QString& html);
 
 private:
     std::shared_ptr<StringObservable> m_value;

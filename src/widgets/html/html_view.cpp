@@ -97,6 +97,16 @@ std::unique_ptr<RenderBox> HtmlView::build(const BoxConstraints& constraints) {
         return offstage();
     }
     if (m_shown != value) {
+        if (const std::optional<QString> refused = HtmlModel::exceedsLimits(*value)) {
+            // Logged once per value; the element then shows nothing.
+            if (m_refused != value)
+                Log::error(*refused, kCaller);
+            m_refused = value;
+            m_browser->hide();
+            return offstage();
+        }
+    }
+    if (m_shown != value) {
         m_shown = value;
         m_browser->setHtml(*value);
         m_measure->setDefaultFont(m_browser->font());

@@ -50,6 +50,7 @@ private:
     HtmlBrowser* m_browser = nullptr;
     std::unique_ptr<QTextDocument> m_measure;
     std::optional<QString> m_shown;
+    std::optional<QString> m_refused;
 };
 
 } // namespace vyn

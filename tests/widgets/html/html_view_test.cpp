@@ -106,5 +106,24 @@ TEST_F(HtmlViewTest, PicturesComeOnlyFromDataAndWebAddresses) {
     EXPECT_EQ(dot.value<QImage>().size(), QSize(1, 1));
 }
 
+TEST_F(HtmlViewTest, HtmlBeyondTheLimitsIsNotRendered) {
+    const QString deep = QString(QStringLiteral("<div>")).repeated(300) + QStringLiteral("deep");
+    EXPECT_TRUE(HtmlModel::exceedsLimits(deep));
+    EXPECT_FALSE(
+        HtmlModel::exceedsLimits(QString(QStringLiteral("<p>a<br>b<img src='x'/></p>")).repeated(400)));
+    EXPECT_TRUE(HtmlModel::exceedsLimits(QString(HtmlModel::kMaxLength + 1, QLatin1Char('a'))));
+
+    auto model = first<HtmlModel>(QStringLiteral("<HTML id='h'/>"), {QStringLiteral("h.value")});
+    model->setValue(Value(deep));
+    auto* view = showModel<HtmlView>(model);
+    EXPECT_TRUE(view->browser()->isHidden());
+    EXPECT_EQ(log->entries.size(), 1);
+    // A value within the limits shows again.
+    model->setValue(Value(QStringLiteral("<p>fine</p>")));
+    frame();
+    EXPECT_FALSE(view->browser()->isHidden());
+    EXPECT_EQ(view->browser()->toPlainText(), QStringLiteral("fine"));
+}
+
 } // namespace
 } // namespace vyn
