@@ -33,6 +33,11 @@ void InlineFrameModel::setUrl(const Value& value) {
 }
 
 void InlineFrameModel::onMessageReceived(const QString& message) {
+    if (message.size() > kMaxMessageLength) {
+        Log::exception(
+            QStringLiteral("message longer than the limit of %1 characters").arg(kMaxMessageLength), kCaller);
+        return;
+    }
     QString error;
     const std::optional<Value> decoded = Json::parse(message, &error);
     if (!decoded) {

@@ -10,6 +10,9 @@ class StringObservable;
 /// that holds a JSON object becomes the element's `data`.
 class InlineFrameModel final : public DecoratedWidgetModel {
 public:
+    /// The longest message the frame takes from its page.
+    static constexpr qsizetype kMaxMessageLength = 1024 * 1024;
+
     using DecoratedWidgetModel::DecoratedWidgetModel;
     ~InlineFrameModel() override;
 
@@ -20,7 +23,7 @@ public:
     void setUrl(const Value& value);
 
     /// A message from the hosted page: a JSON object becomes `data`; any other JSON an empty map; text
-    /// that is no JSON is logged and changes nothing.
+    /// that is no JSON, or longer than the limit, is logged and changes nothing.
     void onMessageReceived(const QString& message);
 
 private:

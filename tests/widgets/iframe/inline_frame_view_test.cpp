@@ -92,7 +92,12 @@ TEST_F(InlineFrameViewTest, AMessageBecomesTheFramesDataOnceLoaded) {
     iframe->onMessageReceived(QStringLiteral(R"({"a": "third"})"));
     web->post(QStringLiteral("{not json"));
     EXPECT_EQ(text->value(), QStringLiteral("third"));
-    EXPECT_FALSE(log->entries.isEmpty());
+    EXPECT_EQ(log->entries.size(), 1);
+    // So does a message over the size limit.
+    web->post(
+        QStringLiteral(R"({"a": "%1"})").arg(QString(InlineFrameModel::kMaxMessageLength, QLatin1Char('x'))));
+    EXPECT_EQ(text->value(), QStringLiteral("third"));
+    EXPECT_EQ(log->entries.size(), 2);
 
     // A new address is loaded.
     iframe->setUrl(Value(QStringLiteral("https://pages.invalid/b.html")));
