@@ -138,6 +138,10 @@ TEST_F(AnimationViewTest, AFlipCardTurnsOverAndShowsTheOtherFace) {
     EXPECT_TRUE(near(image.pixelColor(50, 50), kBlue));
     EXPECT_TRUE(near(image.pixelColor(3, 50), kWhite)) << "turned a quarter, the card is narrower";
     advance(100);
+    // Half-way the card stands on its edge.
+    image = shotOnWhite();
+    EXPECT_TRUE(near(image.pixelColor(25, 50), kWhite));
+    EXPECT_TRUE(near(image.pixelColor(75, 50), kWhite));
     advance(100);
     image = shotOnWhite();
     EXPECT_TRUE(near(image.pixelColor(50, 50), kRed)) << "past half-way the first face shows";

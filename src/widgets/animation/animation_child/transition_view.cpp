@@ -11,10 +11,18 @@ namespace vyn {
 PaintEffect::PaintEffect(QObject* parent)
     : QGraphicsEffect(parent) {}
 
-void PaintEffect::set(TransformFor transform, double opacity) {
+void PaintEffect::set(TransformFor transform, double opacity, bool smooth) {
     m_transform = std::move(transform);
     m_opacity = std::clamp(opacity, 0.0, 1.0);
+    m_smooth = smooth;
     updateBoundingRect();
+    update();
+}
+
+void PaintEffect::setSmooth(bool smooth) {
+    if (smooth == m_smooth)
+        return;
+    m_smooth = smooth;
     update();
 }
 
@@ -39,8 +47,8 @@ void PaintEffect::draw(QPainter* painter) {
         return;
     const QSizeF size = sourceBoundingRect(Qt::LogicalCoordinates).size();
     painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, m_smooth);
+    painter->setRenderHint(QPainter::Antialiasing, m_smooth);
     painter->setOpacity(painter->opacity() * m_opacity);
     painter->setTransform(transformFor(size), true);
     painter->drawPixmap(offset, pixmap);
@@ -52,6 +60,11 @@ TransitionView::TransitionView(std::shared_ptr<AnimationChildModel> model, Wrapp
     : AnimatedView(model, std::move(child), std::move(controller), parent)
     , m_transition(std::move(model)) {
     prepareContent();
+    // A run that comes to rest is drawn once more, filtered.
+    connect(&this->controller(), &AnimationController::statusChanged, this, [this] {
+        if (PaintEffect* effect = paintEffect(); effect && !this->controller().isAnimating())
+            effect->setSmooth(true);
+    });
 }
 
 TransitionView::~TransitionView() = default;
@@ -87,7 +100,7 @@ void TransitionView::applyEffect(PaintEffect::TransformFor transform, double opa
         effect = new PaintEffect(this);
         setGraphicsEffect(effect);
     }
-    effect->set(std::move(transform), opacity);
+    effect->set(std::move(transform), opacity, !controller().isAnimating());
 }
 
 } // namespace vyn

@@ -20,7 +20,9 @@ public:
 
     explicit PaintEffect(QObject* parent = nullptr);
 
-    void set(TransformFor transform, double opacity);
+    /// `smooth` filters the turned or scaled picture (costly: used when the run rests).
+    void set(TransformFor transform, double opacity, bool smooth);
+    void setSmooth(bool smooth);
     double opacity() const { return m_opacity; }
     QTransform transformFor(const QSizeF& size) const;
 
@@ -31,6 +33,7 @@ protected:
 private:
     TransformFor m_transform;
     double m_opacity = 1;
+    bool m_smooth = true;
 };
 
 /// The base of the transition views: the wrapped view is the content, drawn through a paint effect
@@ -52,7 +55,8 @@ public:
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
-    /// Draws the content through `transform` at `opacity`; none at full opacity draws it as it is.
+    /// Draws the content through `transform` at `opacity`; none at full opacity draws it as it is. While
+    /// the run moves the picture is drawn without filtering, and filtered again once it rests.
     void applyEffect(PaintEffect::TransformFor transform, double opacity = 1);
 
 private:
