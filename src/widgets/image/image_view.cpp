@@ -195,7 +195,10 @@ std::unique_ptr<RenderBox> ImageView::build(const BoxConstraints& constraints) {
         node = std::make_unique<RenderPictureBox>(naturalSize(), m_image->width(), m_image->height());
     }
     m_node = node.get();
-    setCursor(m_image->interactive() ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    if (m_image->interactive())
+        setCursor(Qt::OpenHandCursor);
+    else
+        unsetCursor();
     node = addMargins(std::move(node), m_image->marginTop(), m_image->marginRight(), m_image->marginBottom(),
                       m_image->marginLeft());
     return applyConstraints(std::move(node), m_image->constraints());
