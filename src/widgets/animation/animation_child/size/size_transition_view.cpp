@@ -13,12 +13,6 @@ SizeTransitionView::SizeTransitionView(std::shared_ptr<SizeTransitionModel> mode
     : TransitionView(model, std::move(child), std::move(controller), parent)
     , m_size(std::move(model)) {}
 
-std::optional<QPainterPath> SizeTransitionView::childClip() const {
-    QPainterPath path;
-    path.addRect(QRectF(rect()));
-    return path;
-}
-
 LayoutBoxChildData SizeTransitionView::layoutChildData() const {
     return LayoutBoxChildData(m_size.get());
 }

@@ -13,7 +13,6 @@ public:
     SizeTransitionView(std::shared_ptr<SizeTransitionModel> model, WrappedChild child,
                        std::shared_ptr<AnimationController> controller, QWidget* parent);
 
-    std::optional<QPainterPath> childClip() const override;
     /// The transition takes only the clipped share of the element: its parent lays it out by the
     /// transition's own (unset) size rules, and the element's size applies inside it.
     LayoutBoxChildData layoutChildData() const override;
