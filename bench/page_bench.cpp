@@ -2,6 +2,9 @@
 // out and painted offscreen; then the frame that follows a change of one bound value.
 
 #include "view_bench_main.h"
+#include "shown_page.h"
+
+#include "layout/screen_size.h"
 #include "observable/application_context.h"
 #include "support/fake_page_model.h"
 #include "support/test_application.h"
@@ -53,37 +56,8 @@ QString pageText() {
     return text + QStringLiteral("</COLUMN></VYN>");
 }
 
-XmlElement parse(const QString& text) {
-    auto document = std::make_shared<pugi::xml_document>();
-    const QByteArray utf8 = text.toUtf8();
-    document->load_buffer(utf8.constData(), size_t(utf8.size()));
-    return XmlElement::rootOf(document);
-}
-
-/// A page built from the template and shown in an offscreen window of 1280 by 800.
-struct ShownPage {
-    std::shared_ptr<test::FakePageModel> page;
-    std::unique_ptr<ViewWindow> window;
-
-    explicit ShownPage(const QString& text) {
-        page = std::make_shared<test::FakePageModel>(nullptr, QStringLiteral("page"),
-                                                     Scope::create(QStringLiteral("page")));
-        page->keys = {QStringLiteral("v.value")};
-        page->deserialize(parse(text));
-        window = std::make_unique<ViewWindow>();
-        window->resize(1280, 800);
-        WidgetModel::Ptr column;
-        for (const auto& child : page->children())
-            if (ViewFactory::hasView(typeid(*child)))
-                column = child;
-        window->setRootView(ViewFactory::create(column, window.get()));
-        FrameScheduler::instance().pumpFrame();
-    }
-    ~ShownPage() {
-        window.reset();
-        page->dispose();
-    }
-};
+using bench::parse;
+using bench::ShownPage;
 
 void paint(ViewWindow& window, QImage& image) {
     window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -93,7 +67,8 @@ void BM_BuildLayoutRenderPage(benchmark::State& state) {
     const QString text = pageText();
     QImage image(1280, 800, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        auto shown = std::make_unique<ShownPage>(text);
+        auto shown =
+            std::make_unique<ShownPage>(text, QSize(1280, 800), QStringList{QStringLiteral("v.value")});
         paint(*shown->window, image);
         benchmark::DoNotOptimize(image.bits());
         state.PauseTiming();
@@ -124,7 +99,7 @@ BENCHMARK(BM_ModelsOfPage)->Unit(benchmark::kMillisecond);
 
 // The share that painting the laid-out page takes.
 void BM_PaintPage(benchmark::State& state) {
-    ShownPage shown(pageText());
+    ShownPage shown(pageText(), QSize(1280, 800), {QStringLiteral("v.value")});
     QImage image(1280, 800, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         paint(*shown.window, image);
@@ -133,7 +108,7 @@ void BM_PaintPage(benchmark::State& state) {
 BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond);
 
 void BM_OneValueFrame(benchmark::State& state) {
-    ShownPage shown(pageText());
+    ShownPage shown(pageText(), QSize(1280, 800), {QStringLiteral("v.value")});
     shown.window->show();
     QCoreApplication::processEvents();
     VariableModel* variable = nullptr;

@@ -13,7 +13,7 @@ set(VYN_ELEMENT_DIRS form input select typeahead checkbox radio options switch s
     splitview scroller scrollshadow scrollbar busy breadcrumb gesture draggable droppable link text span
     icon image html iframe animation chart map camera video)
 
-# Gives the layer (core, layout, framework, runtime, datasources, elements, views, app) of a path
+# Gives the layer (core, layout, framework, runtime, datasources, elements, views, webengine, app) of a path
 # relative to src/ or tests/.
 function(vyn_layer_of relpath out)
     string(REPLACE "/" ";" parts "${relpath}")
@@ -24,7 +24,10 @@ function(vyn_layer_of relpath out)
     if(depth GREATER 2)
         list(GET parts 1 sub)
     endif()
-    if(name MATCHES "(_view|_dialog|_widget)(_test)?$" OR name STREQUAL "views" OR top STREQUAL "views"
+    if(name MATCHES "^web_engine")
+        # The web engine is heavy: only the program and its one smoke test link it.
+        set(layer webengine)
+    elseif(name MATCHES "(_view|_dialog|_widget)(_test)?$" OR name STREQUAL "views" OR top STREQUAL "views"
        OR relpath MATCHES "[.]qrc$")
         set(layer views)
     elseif(top IN_LIST VYN_CORE_DIRS)

@@ -90,6 +90,12 @@ public:
     static QString fill(const QString& address, const QList<QPair<QString, QString>>& values,
                         Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
+    /// The key of the program asset an "assets:" address names (assets://images/a.png gives
+    /// "assets/images/a.png"); none when it would reach outside the assets.
+    static std::optional<QString> assetKey(const Url& url);
+    /// The program asset under `key`, through the installed loader; none when there is none.
+    static QCoro::Task<std::optional<QByteArray>> loadAsset(QString key);
+
     /// The current application's domain ("" when none is current).
     static QString currentDomain();
     static void setCurrentDomain(const QString& domain);

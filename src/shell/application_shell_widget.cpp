@@ -38,6 +38,8 @@
 #include "widgets/form/form_elements.h"
 #include "widgets/form/form_view.h"
 #include "widgets/framework/framework_model.h"
+#include "widgets/image/image_view.h"
+#include "widgets/image/media_elements.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
 #include "widgets/theme/theme_model.h"
@@ -84,12 +86,14 @@ void registerEverything() {
     registerNonVisualElements();
     registerFrameworkElements();
     registerTextElements();
+    registerMediaElements();
     registerDataSourceElements();
     registerTransformElements();
     registerLayoutViews();
     registerTextViews();
     registerFormElements();
     registerFormViews();
+    registerMediaViews();
 }
 
 } // namespace
@@ -119,6 +123,7 @@ ApplicationShell::ApplicationShell(Options options, QWidget* parent)
     m_sourceServices = std::make_unique<ShellSourceServices>();
     DataSourceServices::setInstance(m_sourceServices.get());
     registerEverything();
+    WebViews::setFactory(m_options.webViews);
     ErrorViewWidget::install();
 
     System::Startup startup = m_options.startup;
@@ -149,6 +154,7 @@ ApplicationShell::~ApplicationShell() {
     NavigationManager::instance().reset();
     PageStackWidget::setStoreViewBuilder({});
     ViewFactory::setFailureBuilder({});
+    WebViews::setFactory({});
     if (ApplicationModel::current())
         ApplicationModel::launchApplication(nullptr, nullptr, false);
     DataSourceServices::setInstance(nullptr);

@@ -31,6 +31,9 @@
 #include "views/frame_scheduler.h"
 #include "views/view_window.h"
 #include "theme/theme_notifier.h"
+#include "widgets/animation/animation_child/fade/fade_transition_view.h"
+#include "widgets/iframe/inline_frame_view.h"
+#include "widgets/image/image_view.h"
 #include "widgets/text/text_view.h"
 #include "widgets/theme/theme_model.h"
 
@@ -38,6 +41,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -293,16 +293,21 @@ std::unique_ptr<RenderBox> WidgetView::emptyBox() {
 }
 
 WidgetView* WidgetView::childView(const std::shared_ptr<WidgetModel>& model) {
-    if (!model) {
+    return keptChildView(model, [&model](QWidget* parent) { return ViewFactory::create(model, parent); });
+}
+
+WidgetView* WidgetView::keptChildView(const std::shared_ptr<WidgetModel>& key,
+                                      const std::function<WidgetView*(QWidget* parent)>& make) {
+    if (!key) {
         return nullptr;
     }
-    m_used.insert(model.get());
-    if (WidgetView* existing = childViewOf(model.get())) {
+    m_used.insert(key.get());
+    if (WidgetView* existing = childViewOf(key.get())) {
         return existing;
     }
-    WidgetView* view = ViewFactory::create(model, this);
+    WidgetView* view = make(this);
     if (view) {
-        m_children[model.get()] = view;
+        m_children[key.get()] = view;
     }
     return view;
 }

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -117,6 +119,10 @@ protected:
     /// The view of a child model: the one kept from earlier builds, else a new one from the view
     /// registry (null when no view is registered for its class). Call it from `build`.
     WidgetView* childView(const std::shared_ptr<WidgetModel>& model);
+    /// The child view kept for `key`, else a new one that `make` gives (with this view as its parent),
+    /// kept under `key` from then on. Call it from `build`.
+    WidgetView* keptChildView(const std::shared_ptr<WidgetModel>& key,
+                              const std::function<WidgetView*(QWidget* parent)>& make);
     /// The render node that shows the child model's view at this point of the tree (null when there
     /// is no view).
     std::unique_ptr<RenderBox> childNode(const std::shared_ptr<WidgetModel>& model);
