@@ -32,6 +32,8 @@
 #include "views/layout_views.h"
 #include "views/view_factory.h"
 #include "views/view_window.h"
+#include "widgets/chart/chart_model.h"
+#include "widgets/chart/chart_view.h"
 #include "widgets/framework/framework_elements.h"
 #include "widgets/framework/framework_model.h"
 #include "widgets/text/text_elements.h"
@@ -84,6 +86,8 @@ void registerEverything() {
     registerTransformElements();
     registerLayoutViews();
     registerTextViews();
+    registerChartElements();
+    registerChartViews();
 }
 
 } // namespace
