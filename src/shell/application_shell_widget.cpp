@@ -34,6 +34,8 @@
 #include "views/layout_views.h"
 #include "views/view_factory.h"
 #include "views/view_window.h"
+#include "widgets/chart/chart_model.h"
+#include "widgets/chart/chart_view.h"
 #include "widgets/framework/framework_elements.h"
 #include "widgets/form/form_elements.h"
 #include "widgets/form/form_view.h"
@@ -94,6 +96,8 @@ void registerEverything() {
     registerFormElements();
     registerFormViews();
     registerMediaViews();
+    registerChartElements();
+    registerChartViews();
 }
 
 } // namespace

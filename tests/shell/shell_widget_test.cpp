@@ -30,6 +30,7 @@
 #include "support/temp_root.h"
 #include "views/frame_scheduler.h"
 #include "views/view_window.h"
+#include "widgets/chart/chart_view.h"
 #include "theme/theme_notifier.h"
 #include "widgets/animation/animation_child/fade/fade_transition_view.h"
 #include "widgets/iframe/inline_frame_view.h"
@@ -290,6 +291,30 @@ TEST_F(ShellTest, AnAddressFromTheCommandLineOpensWithoutJoiningTheLaunchersList
     EXPECT_EQ(fakes.programControl.quitCount, 0) << "Cancel keeps the program";
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     EXPECT_TRUE(waitFor([this] { return fakes.programControl.quitCount == 1; }));
+}
+
+TEST_F(ShellTest, AChartOnAServedPageIsBuiltAndDrawnFromItsRows) {
+    serve(
+        QStringLiteral("app/main.xml"),
+        R"x(<VYN><DATA id="sales" value='[{"m":"Jan","n":3},{"m":"Feb","n":7}]'/>)x"
+        R"x(<CHART id="chart" height="240"><SERIES id="s" type="bar" data="sales" x="{data.m}" y="{data.n}"/>)x"
+        R"x(</CHART></VYN>)x");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ChartView* chart = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QWidget* top = shell->topView();
+        chart = nullptr;
+        if (top)
+            for (QWidget* widget : top->findChildren<QWidget*>())
+                if (auto* view = dynamic_cast<ChartView*>(widget))
+                    chart = view;
+        return chart && chart->plan() && chart->isVisible();
+    }));
+    EXPECT_EQ(chart->plan()->type, ChartType::barChart);
+    ASSERT_EQ(chart->plan()->series.size(), 1u);
+    EXPECT_EQ(chart->plan()->series[0].points.size(), 2u);
+    EXPECT_GT(chart->height(), 100);
 }
 
 TEST_F(ShellTest, APageBuiltAtRunTimeOpensInAFileApplication) {
