@@ -363,6 +363,8 @@ QCoro::Task<> NavigationManager::onPageLoaded() {
 }
 
 QCoro::Task<bool> NavigationManager::popRoute() {
+    if (!mayLeaveTopPage())
+        co_return true;
     if (m_pages.size() < 2)
         co_return co_await confirmAppExit();
     goBack(1);
@@ -418,6 +420,33 @@ void NavigationManager::addObserver(INavigatorObserver* observer) {
 
 void NavigationManager::removeObserver(INavigatorObserver* observer) {
     NavigationObserver::instance().removeListener(observer);
+}
+
+int NavigationManager::addBackGuard(QObject* context, std::function<bool()> mayLeave) {
+    if (!context || !mayLeave)
+        return 0;
+    const int id = m_nextBackGuard++;
+    m_backGuards.emplace(id, BackGuard{context, std::move(mayLeave)});
+    return id;
+}
+
+void NavigationManager::removeBackGuard(int id) {
+    m_backGuards.erase(id);
+}
+
+bool NavigationManager::mayLeaveTopPage() {
+    if (m_pages.empty())
+        return true;
+    const PagePtr top = m_pages.back();
+    // A guard may remove guards (or add them) while it answers: walk a copy.
+    const std::map<int, BackGuard> guards = m_backGuards;
+    for (const auto& [id, guard] : guards) {
+        if (!m_backGuards.count(id) || !guard.context || getPage(guard.context) != top)
+            continue;
+        if (!guard.mayLeave())
+            return false;
+    }
+    return true;
 }
 
 void NavigationManager::changed(const std::vector<PagePtr>& before) {

@@ -115,6 +115,10 @@ public:
     void backUntil(const QString& until) override { back(Value(until)); }
     void addObserver(INavigatorObserver* observer) override;
     void removeObserver(INavigatorObserver* observer) override;
+    int addBackGuard(QObject* context, std::function<bool()> mayLeave) override;
+    void removeBackGuard(int id) override;
+    /// Asks the back guards of the top page, in the order they came; false as soon as one keeps it.
+    bool mayLeaveTopPage();
 
     /// The schemes the operating system's URL launcher is given besides http, https, mailto and tel.
     static void allowScheme(const QString& scheme);
@@ -147,6 +151,12 @@ private:
     int m_nextListener = 1;
     QPointer<QObject> m_context;
     WindowOpener m_windowOpener;
+    struct BackGuard {
+        QPointer<QObject> context;
+        std::function<bool()> mayLeave;
+    };
+    std::map<int, BackGuard> m_backGuards;
+    int m_nextBackGuard = 1;
     std::function<void(const QString&)> m_toast;
     int m_changeDepth = 0;
     std::vector<PagePtr> m_before;

@@ -30,10 +30,12 @@
 #include "theme/theme_notifier.h"
 #include "views/frame_scheduler.h"
 #include "views/layout_views.h"
+#include "views/panel_views.h"
 #include "views/view_factory.h"
 #include "views/view_window.h"
 #include "widgets/framework/framework_elements.h"
 #include "widgets/framework/framework_model.h"
+#include "widgets/modal/modal_manager_model.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
 #include "widgets/theme/theme_model.h"
@@ -84,6 +86,7 @@ void registerEverything() {
     registerTransformElements();
     registerLayoutViews();
     registerTextViews();
+    registerPanelViews();
 }
 
 } // namespace
@@ -184,6 +187,8 @@ void ApplicationShell::mount() {
     m_stack->show();
     navigation.setNavigatorContext(m_stack);
     navigation.setToast([](const QString& message) { System::toast(message); });
+    // A page opened with modal shows in a window of the calling page.
+    navigation.setWindowOpener(&ModalManagerModel::openPage);
     m_snackBar = new SnackBarWidget(this);
     System::setToaster([this](const QString& message, int seconds) {
         if (m_snackBar)
@@ -295,6 +300,9 @@ QWidget* ApplicationShell::topView() const {
 
 void ApplicationShell::back() {
     NavigationManager& navigation = NavigationManager::instance();
+    // The top page may keep itself (an open drawer closes instead).
+    if (!navigation.mayLeaveTopPage())
+        return;
     const auto& pages = navigation.pages();
     if (pages.size() <= 1) {
         if (StoreView* store = launcher();

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,15 @@ public:
     /// Registers (once) and removes a page view that follows the stack.
     virtual void addObserver(INavigatorObserver* observer) { (void)observer; }
     virtual void removeObserver(INavigatorObserver* observer) { (void)observer; }
+    /// A check the back button makes before it leaves the page that holds `context`: an answer of
+    /// false keeps the page (the check did something else instead, such as closing a drawer). Answers
+    /// an id for `removeBackGuard` (0 when guards are not kept).
+    virtual int addBackGuard(QObject* context, std::function<bool()> mayLeave) {
+        (void)context;
+        (void)mayLeave;
+        return 0;
+    }
+    virtual void removeBackGuard(int id) { (void)id; }
     /// The orientations the platform may turn the screen to.
     virtual void setPreferredOrientations(const std::vector<DeviceOrientation>& orientations) {
         (void)orientations;
