@@ -1,0 +1,47 @@
+#pragma once
+
+// The page of about 1,000 elements the benchmarks show: 1 column, 10 rows, 100 columns and 900
+// boxes (1,011 elements), and one variable the first box reads.
+
+#include "widgets/widget/xml_element.h"
+
+#include <pugixml.hpp>
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace vyn::bench {
+
+constexpr int kElements = 1 + 10 + 100 + 900;
+
+inline QString thousandElementPage() {
+    QString text = QStringLiteral(R"(<VYN><VARIABLE id="v" value="20"/><COLUMN>)");
+    for (int r = 0; r < 10; ++r) {
+        text += QStringLiteral(R"(<ROW height="60" color="#EEEEEE" halign="between">)");
+        for (int c = 0; c < 10; ++c) {
+            text += QStringLiteral(R"(<COLUMN flex="1" padding="1">)");
+            for (int b = 0; b < 9; ++b) {
+                if (r == 0 && c == 0 && b == 0)
+                    text += QStringLiteral(R"(<BOX id="bound" width="{v}" height="5" color="#FF0000"/>)");
+                else
+                    text += QStringLiteral(
+                        R"(<BOX height="5" color="#3366CC" border="all" bordercolor="#000000" radius="2"/>)");
+            }
+            text += QStringLiteral("</COLUMN>");
+        }
+        text += QStringLiteral("</ROW>");
+    }
+    return text + QStringLiteral("</COLUMN></VYN>");
+}
+
+/// The root element of template text.
+inline XmlElement parseTemplate(const QString& text) {
+    auto document = std::make_shared<pugi::xml_document>();
+    const QByteArray utf8 = text.toUtf8();
+    document->load_buffer(utf8.constData(), size_t(utf8.size()));
+    return XmlElement::rootOf(document);
+}
+
+} // namespace vyn::bench
