@@ -1,15 +1,24 @@
 #pragma once
 
-// The page of about 1,000 elements the benchmarks show: 1 column, 10 rows, 100 columns and 900
-// boxes (1,011 elements), and one variable the first box reads.
+// What the benchmarks of pages share: the page of about 1,000 elements they show (1 column, 10 rows,
+// 100 columns and 900 boxes: 1,011 elements, and one variable the first box reads), and the program
+// around them.
 
+#include "layout/screen_size.h"
+#include "support/test_application.h"
+#include "views/layout_views.h"
+#include "widgets/framework/framework_elements.h"
+#include "widgets/widget/non_visual_elements.h"
 #include "widgets/widget/xml_element.h"
 
+#include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vyn::bench {
@@ -42,6 +51,25 @@ inline XmlElement parseTemplate(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     document->load_buffer(utf8.constData(), size_t(utf8.size()));
     return XmlElement::rootOf(document);
+}
+
+/// Runs the benchmarks of a program that shows pages offscreen in a screen of 1280 by 800, with the
+/// layout elements and views registered (and whatever `registerMore` adds).
+inline int runPageBenchmarks(int argc, char** argv, const std::function<void()>& registerMore = {}) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    test::TestApplication context;
+    ScreenSize::set({1280, 800});
+    registerNonVisualElements();
+    registerFrameworkElements();
+    registerLayoutViews();
+    if (registerMore)
+        registerMore();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace vyn::bench

@@ -2,20 +2,14 @@
 // out and painted offscreen; then the frame that follows a change of one bound value.
 
 #include "bench_pages.h"
-#include "layout/screen_size.h"
-#include "observable/application_context.h"
 #include "support/fake_page_model.h"
-#include "support/test_application.h"
 #include "observable/scope.h"
 #include "observable/scope_manager.h"
 #include "views/frame_scheduler.h"
-#include "views/layout_views.h"
 #include "views/view_factory.h"
 #include "views/view_window.h"
-#include "widgets/framework/framework_elements.h"
 #include "widgets/variable/variable_model.h"
 #include "widgets/widget/framework_model_interface.h"
-#include "widgets/widget/non_visual_elements.h"
 #include "widgets/widget/widget_model.h"
 #include "widgets/widget/widget_view.h"
 #include "widgets/widget/xml_element.h"
@@ -127,16 +121,5 @@ BENCHMARK(BM_OneValueFrame)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    test::TestApplication context;
-    ScreenSize::set({1280, 800});
-    registerNonVisualElements();
-    registerFrameworkElements();
-    registerLayoutViews();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vyn::bench::runPageBenchmarks(argc, argv);
 }

@@ -3,21 +3,16 @@
 // page.
 
 #include "bench_pages.h"
-#include "layout/screen_size.h"
 #include "support/animation_clock.h"
-#include "support/test_application.h"
 #include "views/frame_scheduler.h"
-#include "views/layout_views.h"
 #include "views/panel_views.h"
 #include "views/view_window.h"
 #include "widgets/drawer/drawer_view.h"
-#include "widgets/framework/framework_elements.h"
 #include "widgets/framework/framework_model.h"
 #include "widgets/framework/framework_view.h"
 #include "widgets/modal/modal_manager_model.h"
 #include "widgets/modal/modal_manager_view.h"
 #include "widgets/modal/modal_model.h"
-#include "widgets/widget/non_visual_elements.h"
 
 #include <benchmark/benchmark.h>
 
@@ -115,17 +110,5 @@ BENCHMARK(BM_DrawerAnimationFrame)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    test::TestApplication context;
-    ScreenSize::set({1280, 800});
-    registerNonVisualElements();
-    registerFrameworkElements();
-    registerLayoutViews();
-    registerPanelViews();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vyn::bench::runPageBenchmarks(argc, argv, [] { vyn::registerPanelViews(); });
 }

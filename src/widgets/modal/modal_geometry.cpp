@@ -50,79 +50,69 @@ void ModalGeometry::place(double screenWidth, double availableHeight, double top
     fill(last, current);
 }
 
-bool ModalGeometry::resize(Edge edge, double dx, double dy) {
-    const double w = width();
-    const double h = height();
-    const double left = current.left.value_or(0);
-    const double top = current.top.value_or(0);
+namespace {
+
+/// How a resize handle changes the content: the sign each movement is taken with for the width and the
+/// height (0: that side stays), and which values of the last geometry it records.
+struct ResizeRule {
+    int width;
+    int height;
+    bool lastLeft;
+    bool lastTop;
+    bool lastWidth;
+    bool lastHeight;
+};
+
+ResizeRule ruleOf(ModalGeometry::Edge edge) {
+    using Edge = ModalGeometry::Edge;
     switch (edge) {
-    case Edge::bottom:
-        if (h + dy < kMin)
-            return false;
-        current.height = h + dy;
-        last.height = current.height;
-        return true;
     case Edge::top:
-        if (h - dy < kMin)
-            return false;
-        current.height = h - dy;
-        current.top = top + dy;
-        last.top = current.top;
-        last.height = current.height;
-        return true;
-    case Edge::right:
-        if (w + dx < kMin)
-            return false;
-        current.width = w + dx;
-        last.left = current.left;
-        last.width = current.width;
-        return true;
+        return {0, -1, false, true, false, true};
+    case Edge::bottom:
+        return {0, 1, false, false, false, true};
     case Edge::left:
-        if (w - dx < kMin)
-            return false;
-        current.width = w - dx;
-        current.left = left + dx;
-        last.left = current.left;
-        last.width = current.width;
-        return true;
-    case Edge::topRight:
-        if (w + dx < kMin || h - dy < kMin)
-            return false;
-        current.width = w + dx;
-        current.height = h - dy;
-        current.top = top + dy;
-        last.top = current.top;
-        last.width = current.width;
-        last.height = current.height;
-        return true;
+        return {-1, 0, true, false, true, false};
+    case Edge::right:
+        return {1, 0, true, false, true, false};
     case Edge::topLeft:
-        if (w - dx < kMin || h - dy < kMin)
-            return false;
-        current.width = w - dx;
-        current.height = h - dy;
-        current.left = left + dx;
-        current.top = top + dy;
-        last = current;
-        return true;
+        return {-1, -1, true, true, true, true};
+    case Edge::topRight:
+        return {1, -1, false, true, true, true};
     case Edge::bottomLeft:
-        if (w - dx < kMin || h + dy < kMin)
-            return false;
-        current.width = w - dx;
-        current.height = h + dy;
-        current.left = left + dx;
-        last.left = current.left;
-        last.width = current.width;
-        last.height = current.height;
-        return true;
+        return {-1, 1, true, false, true, true};
     case Edge::bottomRight:
-        if (w + dx < kMin || h + dy < kMin)
-            return false;
-        current.width = w + dx;
-        current.height = h + dy;
-        last = current;
-        return true;
+        return {1, 1, true, true, true, true};
     }
-    return false;
+    return {};
+}
+
+} // namespace
+
+bool ModalGeometry::resize(Edge edge, double dx, double dy) {
+    const ResizeRule rule = ruleOf(edge);
+    const double width = this->width() + rule.width * dx;
+    const double height = this->height() + rule.height * dy;
+    // Every side the handle changes must stay at the minimum or above.
+    if ((rule.width && width < kMin) || (rule.height && height < kMin))
+        return false;
+    if (rule.width)
+        current.width = width;
+    if (rule.height)
+        current.height = height;
+    // A handle on the left or top edge moves that edge with the pointer.
+    if (rule.width < 0)
+        current.left = current.left.value_or(0) + dx;
+    if (rule.height < 0)
+        current.top = current.top.value_or(0) + dy;
+    if (rule.lastLeft)
+        last.left = current.left;
+    if (rule.lastTop)
+        last.top = current.top;
+    if (rule.lastWidth)
+        last.width = current.width;
+    if (rule.lastHeight)
+        last.height = current.height;
+    return true;
 }
 
 void ModalGeometry::drag(double dx, double dy, bool modal, const Size& screen) {

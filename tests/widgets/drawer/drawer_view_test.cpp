@@ -109,6 +109,23 @@ TEST_F(DrawerViewTest, ASecondSideWaitsForTheFirstToClose) {
     EXPECT_TRUE(near(shot().pixelColor(900, 300), QColor(Qt::green), 10));
 }
 
+TEST_F(DrawerViewTest, OpeningASideWhileItClosesTakesTheCloseBack) {
+    DrawerView* drawers = showDrawers();
+    drawers->openDrawer(QStringLiteral("left"));
+    settle();
+    drawers->closeDrawer(QStringLiteral("left"));
+    frame();
+    animations.advance(100);
+    drawers->openDrawer(QStringLiteral("left"));
+    settle();
+    EXPECT_EQ(drawers->state().openSide, P::left) << "it stays open once it is back";
+    EXPECT_EQ(sheetOf(drawers, P::left), QRect(0, 0, 300, 600));
+    // Closing a side that is not out changes nothing.
+    drawers->closeDrawer(QStringLiteral("right"));
+    settle();
+    EXPECT_EQ(drawers->state().openSide, P::left);
+}
+
 TEST_F(DrawerViewTest, ATapBesideTheSheetClosesItATapOnItDoesNot) {
     DrawerView* drawers = showDrawers();
     drawers->openDrawer(QStringLiteral("left"));
