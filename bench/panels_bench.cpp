@@ -72,6 +72,27 @@ void BM_OpenWindowWithPage(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenWindowWithPage)->Unit(benchmark::kMillisecond);
 
+// The share of the window itself: the page's models are built before the clock runs.
+void BM_OpenWindowWithBuiltPage(benchmark::State& state) {
+    ShownPage shown(QStringLiteral(R"(<VYN><BOX id="caller"/></VYN>)"));
+    WidgetModel* caller = shown.page->findDescendantOfExactType(nullptr, QStringLiteral("caller"));
+    const QString text = bench::thousandElementPage();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto inner = std::make_shared<FrameworkModel>(shown.page.get());
+        inner->deserialize(bench::parseTemplate(text));
+        state.ResumeTiming();
+        ModalManagerModel::openPage(*caller, inner, QStringLiteral("900"), QStringLiteral("600"));
+        ShownPage::frames(2);
+        state.PauseTiming();
+        ModalModel* window = shown.manager->manager()->windows().front().get();
+        shown.manager->manager()->remove(window);
+        ShownPage::frames(1);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenWindowWithBuiltPage)->Unit(benchmark::kMillisecond);
+
 void BM_DrawerAnimationFrame(benchmark::State& state) {
     test::AnimationClock animations;
     QString text = bench::thousandElementPage();

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace vyn {
 
 namespace {
@@ -265,7 +267,8 @@ void DrawerView::animate(std::unique_ptr<QVariantAnimation>& animation, std::opt
         QObject::connect(animation.get(), &QVariantAnimation::valueChanged, this,
                          [this, &shown](const QVariant& value) {
                              shown = value.toDouble();
-                             markNeedsBuild();
+                             // A slide moves the sheets and handles alone: nothing is built again.
+                             placeSlides();
                          });
         if (sheet)
             QObject::connect(animation.get(), &QVariantAnimation::finished, this,
@@ -276,6 +279,24 @@ void DrawerView::animate(std::unique_ptr<QVariantAnimation>& animation, std::opt
     animation->setStartValue(*shown);
     animation->setEndValue(target);
     animation->start();
+}
+
+void DrawerView::placeSlides() {
+    // As the frame places views: each edge on a whole pixel.
+    const auto place = [](QWidget* widget, const Rect& rect) {
+        if (!widget)
+            return;
+        const int x0 = int(std::lround(rect.left));
+        const int y0 = int(std::lround(rect.top));
+        widget->setGeometry(x0, y0, int(std::lround(rect.right())) - x0,
+                            int(std::lround(rect.bottom())) - y0);
+    };
+    const DrawerSideSpecs sides = specs();
+    for (DrawerPositions side : kDrawerSides) {
+        const size_t i = size_t(side);
+        place(m_sheets[i], DrawerRules::sheetRect(side, m_state, sides, m_layer, m_sheetShown[i]));
+        place(m_handles[i], DrawerRules::handleRect(side, m_layer, m_handleShown[i]));
+    }
 }
 
 void DrawerView::follow(const Size& layer) {
@@ -368,7 +389,15 @@ std::unique_ptr<RenderBox> DrawerView::build(const BoxConstraints& constraints) 
         });
         handle->setFill(pill, kPillRadius);
         m_handles[i] = handle;
-        layer->addAt(handle->mount(), DrawerRules::handleRect(side, m_layer, m_handleShown[i]));
+        const Rect rect = DrawerRules::handleRect(side, m_layer, m_handleShown[i]);
+        // Placed where the handle stands when the layer is laid out, which may be during a slide.
+        layer->addPlaced(
+            handle->mount(),
+            [size = Size{rect.width, rect.height}](const Size&) { return BoxConstraints::tight(size); },
+            [this, side](const Size&, const Size&) {
+                const Rect at = DrawerRules::handleRect(side, m_layer, m_handleShown[size_t(side)]);
+                return Offset{at.left, at.top};
+            });
     }
 
     const DrawerSideSpecs sides = specs();
@@ -394,7 +423,15 @@ std::unique_ptr<RenderBox> DrawerView::build(const BoxConstraints& constraints) 
         });
         sheet->setBox(box->shared_from_this(), m_state.openSide == side);
         m_sheets[i] = sheet;
-        layer->addAt(sheet->mount(), DrawerRules::sheetRect(side, m_state, sides, m_layer, m_sheetShown[i]));
+        const Rect rect = DrawerRules::sheetRect(side, m_state, sides, m_layer, m_sheetShown[i]);
+        layer->addPlaced(
+            sheet->mount(),
+            [size = Size{rect.width, rect.height}](const Size&) { return BoxConstraints::tight(size); },
+            [this, side](const Size&, const Size&) {
+                const Rect at =
+                    DrawerRules::sheetRect(side, m_state, specs(), m_layer, m_sheetShown[size_t(side)]);
+                return Offset{at.left, at.top};
+            });
     }
     return applyConstraints(std::move(layer), model->constraints());
 }

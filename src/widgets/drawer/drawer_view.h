@@ -76,6 +76,8 @@ private:
     void changed();
     /// Moves the shown positions towards the state's offsets (animated or at once).
     void follow(const Size& layer);
+    /// Puts the sheets and handles where their shown positions are now.
+    void placeSlides();
     void animate(std::unique_ptr<QVariantAnimation>& animation, std::optional<double>& shown, double target,
                  int duration, bool sheet);
     void registerEvents();

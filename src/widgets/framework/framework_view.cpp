@@ -256,9 +256,11 @@ std::unique_ptr<RenderBox> FrameworkView::build(const BoxConstraints& constraint
     if (!model->BoxModel::layout())
         model->setLayout(Value(QStringLiteral("stack")));
 
+    const bool shownBefore = content() != nullptr;
     keepContent();
-    // What the page says of its header and footer may have changed with it.
-    if (PageContentView* content = this->content())
+    // What the page says of its header and footer may have changed with it (a new content builds
+    // anyway).
+    if (PageContentView* content = this->content(); content && shownBefore)
         content->markNeedsBuild();
     return m_drawerView ? m_drawerView->mount() : m_content->mount();
 }
