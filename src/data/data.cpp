@@ -17,15 +17,13 @@ namespace {
 
 const QString kCaller = QStringLiteral("Data");
 
-/// Rows from JSON text; `wasList` tells whether the document was a list of rows.
-std::optional<Data> rowsFromJson(const QString& text, bool* wasList) {
+/// Rows from JSON text.
+std::optional<Data> rowsFromJson(const QString& text) {
     const std::optional<Value> doc = Json::parse(text);
     if (!doc) {
         Log::error(QStringLiteral("Invalid Format, unable to decode json string data."), kCaller);
         return std::nullopt;
     }
-    if (wasList)
-        *wasList = doc->isList();
     Data rows;
     if (doc->isList()) {
         const ValueList& list = doc->asList();
@@ -91,12 +89,9 @@ void convertElement(const pugi::xml_node& element, ValueMap& parent) {
             convertElement(child, *map);
 }
 
-Data narrow(const Data& data, const QString& root, bool keepRows) {
+Data narrow(const Data& data, const QString& root) {
     QString path = root.trimmed().isEmpty() ? QString() : root;
     if (path.isNull()) {
-        // A list of rows stays all its rows; only a document is searched for its rows.
-        if (keepRows)
-            return data;
         const std::optional<QString> found = Data::findRoot(data);
         if (!found)
             return data;
@@ -150,23 +145,22 @@ Data::Data(const Value& data) {
 
 Data Data::from(const Value& value, const QString& root) {
     if (value.isList())
-        return narrow(Data(value), root, true);
+        return narrow(Data(value), root);
     if (value.isText()) {
         if (value.toText().trimmed().startsWith(QLatin1Char('<')))
-            return narrow(fromXml(value.toText()).value_or(Data()), root, false);
-        bool wasList = false;
-        const std::optional<Data> rows = rowsFromJson(value.toText(), &wasList);
-        return rows ? narrow(*rows, root, wasList) : Data();
+            return narrow(fromXml(value.toText()).value_or(Data()), root);
+        const std::optional<Data> rows = rowsFromJson(value.toText());
+        return rows ? narrow(*rows, root) : Data();
     }
     return Data();
 }
 
 Data Data::from(const Data& data, const QString& root) {
-    return narrow(data, root, false);
+    return narrow(data, root);
 }
 
 std::optional<Data> Data::fromJson(const QString& text) {
-    return rowsFromJson(text, nullptr);
+    return rowsFromJson(text);
 }
 
 std::optional<Data> Data::fromXml(const QString& text) {
