@@ -4,6 +4,7 @@
 #include "layout/overlay_stack.h"
 #include "layout/render_wrappers.h"
 #include "layout/screen_size.h"
+#include "observable/binding.h"
 #include "observable/color.h"
 #include "views/render_view_host.h"
 #include "views/frame_scheduler.h"
@@ -220,6 +221,15 @@ std::unique_ptr<RenderBox> ModalView::buildFrame() {
         }
     }
     return stack;
+}
+
+void ModalView::onModelChange(const QString& property, const Value& value) {
+    WidgetView::onModelChange(property, value);
+    const std::optional<Binding> binding = Binding::fromString(property);
+    const QString name = binding ? binding->property().toLower() : QString();
+    if (name == QLatin1String("visible") || name == QLatin1String("modal"))
+        if (ModalManagerModel* owner = manager())
+            owner->refresh();
 }
 
 void ModalView::onMeasured(const Size& size) {

@@ -55,6 +55,9 @@ public:
     void onDismiss() override;
     void onRestore() override;
 
+    /// Rebuilds the window; a change of `visible` or `modal` also redraws the manager's barriers.
+    void onModelChange(const QString& property, const Value& value) override;
+
     void onMinimize();
     void onMaximizeWindow();
     void onRestoreToLast();

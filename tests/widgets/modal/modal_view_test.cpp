@@ -101,6 +101,30 @@ INSTANTIATE_TEST_SUITE_P(
                       BarrierCase{"Hidden", R"(visible="false" dismissable="false")", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ModalViewTest, TheBarrierFollowsABoundVisibleAndModal) {
+    showPage(QStringLiteral(
+        R"(<VYN><MODAL id="win" width="200" height="100" visible="false" dismissable="false" modal="true"><BOX/></MODAL></VYN>)"));
+    open(QStringLiteral("win"));
+    PressCounter pagePresses(pageView());
+    const auto pressesAfterTap = [&] {
+        const int before = pagePresses.presses;
+        tap({10, 10});
+        frame();
+        return pagePresses.presses - before;
+    };
+    EXPECT_EQ(pressesAfterTap(), 1) << "a hidden window blocks nothing";
+    ASSERT_TRUE(run(QStringLiteral("set('win.visible', true)")));
+    frame();
+    ASSERT_TRUE(window(QStringLiteral("win"))->visible());
+    EXPECT_TRUE(managerView()->barrierOf(window(QStringLiteral("win"))));
+    EXPECT_EQ(pressesAfterTap(), 0) << "shown, it blocks the page";
+    ASSERT_TRUE(run(QStringLiteral("set('win.modal', false)")));
+    frame();
+    EXPECT_FALSE(managerView()->barrierOf(window(QStringLiteral("win"))));
+    EXPECT_EQ(pressesAfterTap(), 1) << "no longer modal, it lets the page be reached";
+    EXPECT_EQ(listed().size(), 1u);
+}
+
 TEST_F(ModalViewTest, TwoModalWindowsEachBehindItsOwnBarrier) {
     showPage(QStringLiteral(R"(<VYN><MODAL id="one" width="200" height="100"/>
                                   <MODAL id="two" width="100" height="50"/></VYN>)"));
