@@ -52,13 +52,19 @@ struct ShownPage {
     }
 };
 
-void BM_OpenWindowWithPage(benchmark::State& state) {
+/// Opens a window holding a page of about 1,000 elements and closes it again; `timesPage` says whether
+/// building the page's models counts, or only the window's share.
+void BM_OpenWindowWithPage(benchmark::State& state, bool timesPage) {
     ShownPage shown(QStringLiteral(R"(<VYN><BOX id="caller"/></VYN>)"));
     WidgetModel* caller = shown.page->findDescendantOfExactType(nullptr, QStringLiteral("caller"));
     const QString text = bench::thousandElementPage();
     for (auto _ : state) {
+        if (!timesPage)
+            state.PauseTiming();
         auto inner = std::make_shared<FrameworkModel>(shown.page.get());
         inner->deserialize(bench::parseTemplate(text));
+        if (!timesPage)
+            state.ResumeTiming();
         ModalManagerModel::openPage(*caller, inner, QStringLiteral("900"), QStringLiteral("600"));
         // One frame builds and draws the window (its size is given); the next paints it.
         ShownPage::frames(2);
@@ -70,28 +76,8 @@ void BM_OpenWindowWithPage(benchmark::State& state) {
     }
     state.counters["elements"] = bench::kElements;
 }
-BENCHMARK(BM_OpenWindowWithPage)->Unit(benchmark::kMillisecond);
-
-// The share of the window itself: the page's models are built before the clock runs.
-void BM_OpenWindowWithBuiltPage(benchmark::State& state) {
-    ShownPage shown(QStringLiteral(R"(<VYN><BOX id="caller"/></VYN>)"));
-    WidgetModel* caller = shown.page->findDescendantOfExactType(nullptr, QStringLiteral("caller"));
-    const QString text = bench::thousandElementPage();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto inner = std::make_shared<FrameworkModel>(shown.page.get());
-        inner->deserialize(bench::parseTemplate(text));
-        state.ResumeTiming();
-        ModalManagerModel::openPage(*caller, inner, QStringLiteral("900"), QStringLiteral("600"));
-        ShownPage::frames(2);
-        state.PauseTiming();
-        ModalModel* window = shown.manager->manager()->windows().front().get();
-        shown.manager->manager()->remove(window);
-        ShownPage::frames(1);
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_OpenWindowWithBuiltPage)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenWindowWithPage, withItsPage, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenWindowWithPage, pageBuiltBefore, false)->Unit(benchmark::kMillisecond);
 
 void BM_DrawerAnimationFrame(benchmark::State& state) {
     test::AnimationClock animations;
