@@ -2,7 +2,8 @@
 
 namespace vyn {
 
-/// Registers the data-source classes (GET, POST, PUT, DELETE, HTTP, LOG, STASH, DATA) with the element
+/// Registers the data-source classes (GET, POST, PUT, DELETE, HTTP, LOG, STASH, DATA, the device sources
+/// GPS, BEACON, NFC and ZEBRA, and the detectors BARCODE, OCR and the face detector) with the element
 /// factory.
 void registerDataSourceElements();
 

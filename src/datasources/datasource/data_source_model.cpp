@@ -506,6 +506,10 @@ std::optional<QString> DataSourceModel::statusmessage() const {
     return slotText(m_statusmessage);
 }
 
+void DataSourceModel::setStatusmessage(const QString& message) {
+    setProperty(m_statusmessage, QStringLiteral("statusmessage"), Value(message), {.listen = false});
+}
+
 QString DataSourceModel::queuetype() const {
     return slotText(m_queuetype).value_or(QStringLiteral("replace")).toLower();
 }

@@ -104,6 +104,7 @@ public:
     void setStatus(const QString& status);
     std::optional<qint64> statuscode() const;
     std::optional<QString> statusmessage() const;
+    void setStatusmessage(const QString& message);
     /// The queue type, lower-cased ("replace" when unset).
     QString queuetype() const;
     void setQueuetype(const std::optional<QString>& text);
@@ -122,6 +123,7 @@ public:
     std::shared_ptr<StringObservable> onsuccessObservable() const { return m_onsuccess; }
     std::shared_ptr<StringObservable> onreadsuccessObservable() const { return m_onreadsuccess; }
     std::shared_ptr<StringObservable> onwritesuccessObservable() const { return m_onwritesuccess; }
+    std::shared_ptr<StringObservable> onfailObservable() const { return m_onfail; }
 
     /// Ties `enabled` to the page being on top: index 0 enables, anything else disables.
     void onIndexChange(Observable& index);
