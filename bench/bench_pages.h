@@ -4,8 +4,7 @@
 // 100 columns and 900 boxes: 1,011 elements, and one variable the first box reads), and the program
 // around them.
 
-#include "layout/screen_size.h"
-#include "support/test_application.h"
+#include "view_bench_main.h"
 #include "views/layout_views.h"
 #include "widgets/framework/framework_elements.h"
 #include "widgets/widget/non_visual_elements.h"
@@ -14,7 +13,6 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
-#include <QApplication>
 #include <QByteArray>
 #include <QString>
 
@@ -53,23 +51,16 @@ inline XmlElement parseTemplate(const QString& text) {
     return XmlElement::rootOf(document);
 }
 
-/// Runs the benchmarks of a program that shows pages offscreen in a screen of 1280 by 800, with the
-/// layout elements and views registered (and whatever `registerMore` adds).
+/// Runs the benchmarks of a program that shows pages (see `runViewBenchmarks`), with the layout elements
+/// and views registered (and whatever `registerMore` adds).
 inline int runPageBenchmarks(int argc, char** argv, const std::function<void()>& registerMore = {}) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    test::TestApplication context;
-    ScreenSize::set({1280, 800});
-    registerNonVisualElements();
-    registerFrameworkElements();
-    registerLayoutViews();
-    if (registerMore)
-        registerMore();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runViewBenchmarks(argc, argv, [&registerMore] {
+        registerNonVisualElements();
+        registerFrameworkElements();
+        registerLayoutViews();
+        if (registerMore)
+            registerMore();
+    });
 }
 
 } // namespace vyn::bench

@@ -115,9 +115,13 @@ public:
     void backUntil(const QString& until) override { back(Value(until)); }
     void addObserver(INavigatorObserver* observer) override;
     void removeObserver(INavigatorObserver* observer) override;
-    int addBackGuard(QObject* context, std::function<bool()> mayLeave) override;
-    void removeBackGuard(int id) override;
-    /// Asks the back guards of the top page, in the order they came; false as soon as one keeps it.
+    void addBackGuard(const void* owner, const void* page, BackGuard guard) override;
+    void removeBackGuard(const void* owner) override;
+    /// Whether a guard is being asked (its question is open).
+    bool guarding() const { return m_guarding; }
+    int addLeaveCheck(QObject* context, std::function<bool()> mayLeave) override;
+    void removeLeaveCheck(int id) override;
+    /// Asks the leave checks of the top page, in the order they came; false as soon as one keeps it.
     bool mayLeaveTopPage();
 
     /// The schemes the operating system's URL launcher is given besides http, https, mailto and tel.
@@ -136,6 +140,8 @@ private:
     /// False when the page was a duplicate of the top page.
     bool addPage(const PagePtr& page, std::optional<qint64> index);
     bool goBack(qint64 count);
+    /// Closes `leaving` (the top pages) once every guard agreed, if they are still on top then.
+    QCoro::Task<> closeGuarded(std::vector<PagePtr> leaving, std::vector<BackGuard> guards);
     QCoro::Task<bool> openBrowser(QString url);
     QCoro::Task<> initialize();
     std::optional<QString> buildDeeplinkUrl(const QString& url);
@@ -151,15 +157,22 @@ private:
     int m_nextListener = 1;
     QPointer<QObject> m_context;
     WindowOpener m_windowOpener;
-    struct BackGuard {
+    struct LeaveCheck {
         QPointer<QObject> context;
         std::function<bool()> mayLeave;
     };
-    std::map<int, BackGuard> m_backGuards;
-    int m_nextBackGuard = 1;
+    std::map<int, LeaveCheck> m_leaveChecks;
+    int m_nextLeaveCheck = 1;
     std::function<void(const QString&)> m_toast;
     int m_changeDepth = 0;
     std::vector<PagePtr> m_before;
+    struct Guard {
+        const void* owner = nullptr;
+        const void* page = nullptr;
+        BackGuard guard;
+    };
+    std::vector<Guard> m_guards;
+    bool m_guarding = false;
 };
 
 } // namespace vyn

@@ -36,6 +36,8 @@
 #include "views/view_factory.h"
 #include "views/view_window.h"
 #include "widgets/framework/framework_elements.h"
+#include "widgets/form/form_elements.h"
+#include "widgets/form/form_view.h"
 #include "widgets/framework/framework_model.h"
 #include "widgets/modal/modal_manager_model.h"
 #include "widgets/text/text_elements.h"
@@ -88,6 +90,8 @@ void registerEverything() {
     registerTransformElements();
     registerLayoutViews();
     registerTextViews();
+    registerFormElements();
+    registerFormViews();
     registerPanelViews();
 }
 
@@ -315,7 +319,7 @@ QWidget* ApplicationShell::topView() const {
 
 void ApplicationShell::back() {
     NavigationManager& navigation = NavigationManager::instance();
-    // The top page may keep itself (an open drawer closes instead).
+    // The top page may keep itself (an open drawer closes instead); its back guards come after.
     if (!navigation.mayLeaveTopPage())
         return;
     const auto& pages = navigation.pages();

@@ -79,12 +79,12 @@ DrawerView::DrawerView(std::shared_ptr<DrawerModel> model, ContentMaker content,
     , m_makeContent(std::move(content)) {
     registerEvents();
     QPointer<DrawerView> self(this);
-    m_backGuard =
-        PageNavigator::instance().addBackGuard(this, [self] { return !self || self->preventPop(); });
+    m_leaveCheck =
+        PageNavigator::instance().addLeaveCheck(this, [self] { return !self || self->preventPop(); });
 }
 
 DrawerView::~DrawerView() {
-    PageNavigator::instance().removeBackGuard(m_backGuard);
+    PageNavigator::instance().removeLeaveCheck(m_leaveCheck);
     removeEvents();
     for (auto& animation : m_sheetAnimations)
         if (animation)

@@ -99,7 +99,7 @@ private:
     std::array<SurfaceView*, 4> m_sheets{};
     std::array<SurfaceView*, 4> m_handles{};
     SurfaceView* m_tapTarget = nullptr;
-    int m_backGuard = 0;
+    int m_leaveCheck = 0;
     // Keys of the views kept without a model of their own.
     char m_contentKey = 0;
     char m_tapKey = 0;

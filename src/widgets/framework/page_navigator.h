@@ -2,6 +2,8 @@
 
 #include "data/value.h"
 
+#include <QCoroTask>
+
 #include <QString>
 
 #include <functional>
@@ -42,15 +44,26 @@ public:
     /// Registers (once) and removes a page view that follows the stack.
     virtual void addObserver(INavigatorObserver* observer) { (void)observer; }
     virtual void removeObserver(INavigatorObserver* observer) { (void)observer; }
-    /// A check the back button makes before it leaves the page that holds `context`: an answer of
-    /// false keeps the page (the check did something else instead, such as closing a drawer). Answers
-    /// an id for `removeBackGuard` (0 when guards are not kept).
-    virtual int addBackGuard(QObject* context, std::function<bool()> mayLeave) {
+    /// Asked before the page whose model is `page` leaves the stack by going back (the back event, the
+    /// Escape key, the swipe from the edge, the system's back button); an answer of false keeps it.
+    using BackGuard = std::function<QCoro::Task<bool>()>;
+    /// Registers `guard` for `owner` (a view), replacing the one it had.
+    virtual void addBackGuard(const void* owner, const void* page, BackGuard guard) {
+        (void)owner;
+        (void)page;
+        (void)guard;
+    }
+    virtual void removeBackGuard(const void* owner) { (void)owner; }
+    /// A check the back button and the Escape key make before anything else, before the back guards
+    /// too, on the page that holds `context`: an answer of false keeps the page and asks nothing more
+    /// (the check did something else instead, such as closing a drawer). Answers an id for
+    /// `removeLeaveCheck` (0 when checks are not kept).
+    virtual int addLeaveCheck(QObject* context, std::function<bool()> mayLeave) {
         (void)context;
         (void)mayLeave;
         return 0;
     }
-    virtual void removeBackGuard(int id) { (void)id; }
+    virtual void removeLeaveCheck(int id) { (void)id; }
     /// The orientations the platform may turn the screen to.
     virtual void setPreferredOrientations(const std::vector<DeviceOrientation>& orientations) {
         (void)orientations;
