@@ -410,6 +410,8 @@ QCoro::Task<> NavigationManager::onPageLoaded() {
 }
 
 QCoro::Task<bool> NavigationManager::popRoute() {
+    if (!mayLeaveTopPage())
+        co_return true;
     if (m_pages.size() < 2)
         co_return co_await confirmAppExit();
     goBack(1);
@@ -465,6 +467,33 @@ void NavigationManager::addObserver(INavigatorObserver* observer) {
 
 void NavigationManager::removeObserver(INavigatorObserver* observer) {
     NavigationObserver::instance().removeListener(observer);
+}
+
+int NavigationManager::addLeaveCheck(QObject* context, std::function<bool()> mayLeave) {
+    if (!context || !mayLeave)
+        return 0;
+    const int id = m_nextLeaveCheck++;
+    m_leaveChecks.emplace(id, LeaveCheck{context, std::move(mayLeave)});
+    return id;
+}
+
+void NavigationManager::removeLeaveCheck(int id) {
+    m_leaveChecks.erase(id);
+}
+
+bool NavigationManager::mayLeaveTopPage() {
+    if (m_pages.empty())
+        return true;
+    const PagePtr top = m_pages.back();
+    // A check may remove checks (or add them) while it answers: walk a copy.
+    const std::map<int, LeaveCheck> checks = m_leaveChecks;
+    for (const auto& [id, check] : checks) {
+        if (!m_leaveChecks.count(id) || !check.context || getPage(check.context) != top)
+            continue;
+        if (!check.mayLeave())
+            return false;
+    }
+    return true;
 }
 
 void NavigationManager::changed(const std::vector<PagePtr>& before) {

@@ -32,6 +32,7 @@
 #include "theme/theme_notifier.h"
 #include "views/frame_scheduler.h"
 #include "views/layout_views.h"
+#include "views/panel_views.h"
 #include "views/view_factory.h"
 #include "views/view_window.h"
 #include "widgets/chart/chart_model.h"
@@ -42,6 +43,7 @@
 #include "widgets/framework/framework_model.h"
 #include "widgets/image/image_view.h"
 #include "widgets/image/media_elements.h"
+#include "widgets/modal/modal_manager_model.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
 #include "widgets/theme/theme_model.h"
@@ -98,6 +100,7 @@ void registerEverything() {
     registerMediaViews();
     registerChartElements();
     registerChartViews();
+    registerPanelViews();
 }
 
 } // namespace
@@ -207,6 +210,8 @@ void ApplicationShell::mount() {
     m_stack->show();
     navigation.setNavigatorContext(m_stack);
     navigation.setToast([](const QString& message) { System::toast(message); });
+    // A page opened with modal shows in a window of the calling page.
+    navigation.setWindowOpener(&ModalManagerModel::openPage);
     m_snackBar = new SnackBarWidget(this);
     System::setToaster([this](const QString& message, int seconds) {
         if (m_snackBar)
@@ -324,6 +329,9 @@ QWidget* ApplicationShell::topView() const {
 
 void ApplicationShell::back() {
     NavigationManager& navigation = NavigationManager::instance();
+    // The top page may keep itself (an open drawer closes instead); its back guards come after.
+    if (!navigation.mayLeaveTopPage())
+        return;
     const auto& pages = navigation.pages();
     if (pages.size() > 1) {
         navigation.back(Value(qint64(1)));

@@ -129,6 +129,15 @@ protected:
     /// The views of `model`'s drawn children (its `inflate`), in order; children without a view are
     /// left out. Call it from `build`.
     std::vector<WidgetView*> childViews(ViewableWidgetModel& model);
+    /// A child view that stands for no child model (a barrier, a handle, a divider), kept across builds
+    /// under `key` like the views of child models: `make` makes it, with this view as its parent, the
+    /// first time; it is deleted after a build that did not ask for it. Call it from `build`.
+    WidgetView* keptView(const void* key, const std::function<WidgetView*(QWidget* parent)>& make);
+    template <class V, class Make> V* keptView(const void* key, Make make) {
+        return static_cast<V*>(
+            keptView(key, std::function<WidgetView*(QWidget*)>(
+                              [&](QWidget* parent) -> WidgetView* { return make(parent); })));
+    }
 
 private:
     friend class RenderViewHost;
@@ -151,8 +160,9 @@ private:
     bool m_needsUpdate = true;
     std::optional<BoxConstraints> m_builtFor;
     int m_buildCount = 0;
-    std::unordered_map<const WidgetModel*, WidgetView*> m_children;
-    std::unordered_set<const WidgetModel*> m_used;
+    // Keyed by the child's model, or by the key of a view kept without one.
+    std::unordered_map<const void*, WidgetView*> m_children;
+    std::unordered_set<const void*> m_used;
     // Filled by the frame's geometry pass.
     std::vector<WidgetView*> m_paintOrder;
     bool m_shadowsBelow = false;
