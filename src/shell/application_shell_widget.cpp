@@ -31,6 +31,7 @@
 #include "store/records.h"
 #include "theme/theme_notifier.h"
 #include "views/frame_scheduler.h"
+#include "views/interaction_views.h"
 #include "views/layout_views.h"
 #include "views/panel_views.h"
 #include "views/view_factory.h"
@@ -44,6 +45,7 @@
 #include "widgets/image/image_view.h"
 #include "widgets/image/media_elements.h"
 #include "widgets/modal/modal_manager_model.h"
+#include "widgets/gesture/interaction_elements.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
 #include "widgets/theme/theme_model.h"
@@ -95,6 +97,8 @@ void registerEverything() {
     registerTransformElements();
     registerLayoutViews();
     registerTextViews();
+    registerInteractionElements();
+    registerInteractionViews();
     registerFormElements();
     registerFormViews();
     registerMediaViews();

@@ -8,6 +8,8 @@
 #include <exception>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace vyn {
 
@@ -62,6 +64,11 @@ WidgetView* guarded(const std::shared_ptr<WidgetModel>& model, QWidget* parent,
     }
 }
 
+std::vector<std::pair<QString, ViewFactory::Wrapper>>& wrappers() {
+    static std::vector<std::pair<QString, ViewFactory::Wrapper>> list;
+    return list;
+}
+
 } // namespace
 
 WidgetView* ViewFactory::create(const std::shared_ptr<WidgetModel>& model, QWidget* parent) {
@@ -73,10 +80,18 @@ WidgetView* ViewFactory::create(const std::shared_ptr<WidgetModel>& model, QWidg
         return nullptr;
     }
     const auto* viewable = dynamic_cast<const ViewableWidgetModel*>(model.get());
-    if (it->second.reactive && viewable && !viewable->animations().empty() && animationWrapper()) {
-        return guarded(model, parent, animationWrapper());
+    const bool animated =
+        it->second.reactive && viewable && !viewable->animations().empty() && animationWrapper();
+    WidgetView* view = guarded(model, parent, animated ? animationWrapper() : it->second.builder);
+    // The installed wrappers wrap the outermost view, in the order they were installed.
+    for (const auto& [name, wrap] : wrappers()) {
+        if (view && wrap) {
+            view = guarded(model, parent, [&wrap, view](const std::shared_ptr<WidgetModel>& m, QWidget* p) {
+                return wrap(m, view, p);
+            });
+        }
     }
-    return guarded(model, parent, it->second.builder);
+    return view;
 }
 
 WidgetView* ViewFactory::createBare(const std::shared_ptr<WidgetModel>& model, QWidget* parent) {
@@ -85,6 +100,15 @@ WidgetView* ViewFactory::createBare(const std::shared_ptr<WidgetModel>& model, Q
     }
     const auto it = builders().find(std::type_index(typeid(*model)));
     return it == builders().end() ? nullptr : guarded(model, parent, it->second.builder);
+}
+
+void ViewFactory::setWrapper(const QString& name, Wrapper wrapper) {
+    for (auto& [existing, wrap] : wrappers())
+        if (existing == name) {
+            wrap = std::move(wrapper);
+            return;
+        }
+    wrappers().emplace_back(name, std::move(wrapper));
 }
 
 void ViewFactory::setFailureBuilder(FailureBuilder builder) {

@@ -41,6 +41,14 @@ public:
     /// model's bare view. The animation subsystem installs it (empty: the bare view is shown).
     static void setAnimationWrapper(Builder wrapper);
 
+    /// Wraps the view just made for `model` in another (a tooltip or an animation around it) and answers
+    /// the outer view, or `view` itself when it has nothing to add.
+    using Wrapper = std::function<WidgetView*(const std::shared_ptr<WidgetModel>& model, WidgetView* view,
+                                              QWidget* parent)>;
+    /// Installs the wrapper called `name` (replacing one of that name); wrappers apply in the order
+    /// they were first installed, the first innermost.
+    static void setWrapper(const QString& name, Wrapper wrapper);
+
     /// Makes the view shown in place of one that failed to build, from the failure's text.
     using FailureBuilder = std::function<WidgetView*(const std::shared_ptr<WidgetModel>& model,
                                                      const QString& error, QWidget* parent)>;

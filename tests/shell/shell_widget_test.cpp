@@ -39,7 +39,11 @@
 #include "widgets/drawer/drawer_view.h"
 #include "widgets/framework/framework_view.h"
 #include "widgets/modal/modal_manager_view.h"
+#include "widgets/breadcrumb/breadcrumb_view.h"
+#include "widgets/link/link_view.h"
+#include "widgets/scroller/scroller_view.h"
 #include "widgets/text/text_view.h"
+#include "views/scroll_view.h"
 #include "widgets/theme/theme_model.h"
 
 #include <QApplication>
@@ -238,6 +242,82 @@ TEST_F(ShellTest, PagesShowTheirWindowsAndDrawers) {
     EXPECT_EQ(NavigationManager::instance().pages().size(), pages);
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([this] { return shell->topView() == shell->launcher(); }));
+TEST_F(ShellTest, APageOfPanelsScrollsToAnElementOpensALinkAndGoesBackThroughItsBreadcrumb) {
+    QString rows;
+    for (int i = 0; i < 30; ++i)
+        rows += i == 25 ? QStringLiteral(R"(<TEXT id="deep" value="The deep row"/>)")
+                        : QStringLiteral(R"(<BOX height="40"/>)");
+    serve(QStringLiteral("app/main.xml"), QStringLiteral(R"x(<VYN><COLUMN><BREADCRUMB/>
+              <LINK id="go" onclick="open('orders.xml?id=3')"><TEXT value="Open the orders"/></LINK>
+              <LINK id="jump" onclick="scrollto('deep')"><TEXT value="Jump down"/></LINK>
+              <SCROLLER id="list" maxheight="300">%1</SCROLLER></COLUMN></VYN>)x")
+                                              .arg(rows)
+                                              .toUtf8());
+    serve(QStringLiteral("app/orders.xml"),
+          R"(<VYN><COLUMN><BREADCRUMB/><TEXT value="The orders page"/></COLUMN></VYN>)");
+    start();
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    connectThroughForm(address, QStringLiteral("Served"));
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Open the orders")); }));
+
+    // Views carry no meta-object of their own: look them up among every widget.
+    const auto viewsOf = [this]<class View>(View*) {
+        std::vector<View*> views;
+        for (QWidget* widget : shell->topView()->findChildren<QWidget*>())
+            if (auto* view = dynamic_cast<View*>(widget))
+                views.push_back(view);
+        return views;
+    };
+    const auto link = [&](const QString& id) -> LinkView* {
+        for (LinkView* view : viewsOf(static_cast<LinkView*>(nullptr)))
+            if (view->model() && view->model()->id() == id)
+                return view;
+        return nullptr;
+    };
+    const auto first = [&]<class View>(View* type) -> View* {
+        const std::vector<View*> views = viewsOf(type);
+        return views.empty() ? nullptr : views.front();
+    };
+    // A link's tap is known once the double-tap interval has passed.
+    const auto tap = [this](QWidget* widget, QPoint at) {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+        clock.advance(300);
+    };
+
+    // scrollto brings the deep row into the scroller's window.
+    LinkView* jump = link(QStringLiteral("jump"));
+    ASSERT_TRUE(jump);
+    tap(jump, jump->rect().center());
+    ScrollerView* list = first(static_cast<ScrollerView*>(nullptr));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(
+        waitFor([&] { return list->controller().offset() > 0 && !list->controller().isAnimating(); }));
+    const QWidget* deep = nullptr;
+    for (const QWidget* widget : list->findChildren<QWidget*>())
+        if (const auto* text = dynamic_cast<const TextView*>(widget);
+            text && text->visibleText() == "The deep row")
+            deep = widget;
+    ASSERT_TRUE(deep);
+    const QRect window = list->scrollView()->rect();
+    EXPECT_TRUE(window.contains(QRect(deep->mapTo(list->scrollView(), QPoint()), deep->size())));
+
+    // The link opens the next page; its breadcrumb goes back to the first.
+    LinkView* go = link(QStringLiteral("go"));
+    ASSERT_TRUE(go);
+    tap(go, go->rect().center());
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("The orders page")); }));
+    BreadcrumbView* crumbs = first(static_cast<BreadcrumbView*>(nullptr));
+    ASSERT_TRUE(crumbs && crumbs->trail());
+    ASSERT_TRUE(waitFor([&] { return crumbs->trail()->names().size() >= 2; }));
+    const QStringList names = crumbs->trail()->names();
+    EXPECT_EQ(names.mid(names.size() - 2), (QStringList{QStringLiteral("main"), QStringLiteral("orders")}));
+    const int pages = int(NavigationManager::instance().pages().size());
+    QTest::mouseClick(crumbs->trail(), Qt::LeftButton, Qt::NoModifier,
+                      crumbs->trail()->crumbRect(int(names.size()) - 2).center().toPoint());
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Open the orders")); }));
+    EXPECT_EQ(int(NavigationManager::instance().pages().size()), pages - 1);
 }
 
 TEST_F(ShellTest, ThePagesDeviceSourcesReachTheInstalledDeviceServices) {

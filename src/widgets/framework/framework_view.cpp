@@ -266,7 +266,11 @@ std::unique_ptr<RenderBox> FrameworkView::build(const BoxConstraints& constraint
     // anyway).
     if (PageContentView* content = this->content(); content && shownBefore)
         content->markNeedsBuild();
-    return m_drawerView ? m_drawerView->mount() : m_content->mount();
+    std::unique_ptr<RenderBox> shown = m_drawerView ? m_drawerView->mount() : m_content->mount();
+    // The overlay lies above the whole page, drawers included.
+    if (m_overlay)
+        return m_overlay->over(std::move(shown));
+    return shown;
 }
 
 void FrameworkView::keepContent() {
@@ -318,6 +322,14 @@ std::unique_ptr<RenderBox> PageContentView::build(const BoxConstraints& constrai
     column->addChild(std::move(body));
     column->addChild(std::move(footer));
     return column;
+}
+
+OverlayView* FrameworkView::overlay() {
+    if (!m_overlay) {
+        m_overlay = new OverlayView(this);
+        markNeedsBuild();
+    }
+    return m_overlay;
 }
 
 void FrameworkView::paintEvent(QPaintEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event/event.h"
+#include "views/overlay_view.h"
 #include "views/pointer_gestures.h"
 #include "widgets/framework/page_navigator.h"
 #include "widgets/widget/widget_view.h"
@@ -42,8 +43,9 @@ private:
 /// page stack builds. The view keeps the page's index and title in step with the stack, hands it the
 /// values a closed page returned, starts it after the first frame that showed it, applies its
 /// orientation, answers the page events home, close, maximize and showtemplate, and closes the page on
-/// a swipe from the left edge; on a page with drawers its drags open and move the drawers instead.
-class FrameworkView final : public WidgetView, public INavigatorObserver {
+/// a swipe from the left edge; on a page with drawers its drags open and move the drawers instead. Its
+/// overlay lies above all of it.
+class FrameworkView final : public WidgetView, public INavigatorObserver, public IOverlayHost {
 public:
     explicit FrameworkView(std::shared_ptr<FrameworkModel> model, QWidget* parent = nullptr);
     ~FrameworkView() override;
@@ -66,6 +68,9 @@ public:
     void onNavigatorPush(const std::optional<ValueMap>& parameters) override;
     ValueMap onNavigatorPop() override;
     void onNavigatorChange() override;
+
+    // IOverlayHost.
+    OverlayView* overlay() override;
 
     /// The swipe back, with window x positions in logical pixels and the horizontal speed in logical
     /// pixels per second.
@@ -116,6 +121,7 @@ private:
     char m_drawerKey = 0;
     std::shared_ptr<BusyModel> m_busyModel;
     BusyView* m_busy = nullptr;
+    OverlayView* m_overlay = nullptr;
 };
 
 } // namespace vyn

@@ -77,6 +77,9 @@ public:
     void insertChild(const Ptr& child, qsizetype index = -1);
     /// Disposes the child at `index` and takes it out of the list; nothing outside the list.
     void removeChildAt(qsizetype index);
+    /// Makes `children` the child list as they are: nothing is disposed and no child changes parent
+    /// (a model that lays out another's children borrows them so).
+    void replaceChildList(std::vector<Ptr> children);
     qsizetype indexOfChild(const WidgetModel* child) const;
 
     /// Data sources built from this element's data-source children or added later.

@@ -1,6 +1,7 @@
 #include "widgets/widget/widget_view.h"
 
 #include "helper/log.h"
+#include "layout/plain_column.h"
 #include "views/frame_scheduler.h"
 #include "views/render_view_host.h"
 #include "views/view_factory.h"
@@ -251,6 +252,22 @@ std::vector<WidgetView*> WidgetView::childViews(ViewableWidgetModel& model) {
         }
     }
     return views;
+}
+
+std::unique_ptr<RenderBox> WidgetView::childrenNode(ViewableWidgetModel& model, Grouping grouping) {
+    const std::vector<WidgetView*> views = childViews(model);
+    if (views.empty())
+        return nullptr;
+    if (views.size() == 1)
+        return views.front()->mount();
+    std::unique_ptr<RenderContainerBox> group;
+    if (grouping == Grouping::column)
+        group = std::make_unique<RenderPlainColumn>(false);
+    else
+        group = std::make_unique<RenderPlainStack>();
+    for (WidgetView* view : views)
+        group->addChild(view->mount());
+    return group;
 }
 
 void WidgetView::reportVisibility() {

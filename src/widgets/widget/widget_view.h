@@ -138,6 +138,11 @@ protected:
             keptView(key, std::function<WidgetView*(QWidget*)>(
                               [&](QWidget* parent) -> WidgetView* { return make(parent); })));
     }
+    /// How `childrenNode` lays out several child views.
+    enum class Grouping { column, stack };
+    /// The views of `model`'s drawn children: one as it is; several in a column that takes only the
+    /// height it needs, or over one another; null without any. Call it from `build`.
+    std::unique_ptr<RenderBox> childrenNode(ViewableWidgetModel& model, Grouping grouping = Grouping::column);
 
 private:
     friend class RenderViewHost;
