@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datasources/http/http_client.h"
+#include "http/http_client.h"
 #include "observable/application_context.h"
 
 namespace vyn {

@@ -14,7 +14,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("pivot.Model");
+const QString kPivotCaller = QStringLiteral("pivot.Model");
 
 QString twoDecimals(double d) {
     return QString::number(d, 'f', 2);
@@ -43,7 +43,7 @@ Pivot::Pivot(WidgetModel* parent, const QString& id)
     : TransformModel(parent, id) {}
 
 WidgetModel::Ptr Pivot::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::guarded(kCaller, [&]() -> Ptr {
+    return ElementFactory::guarded(kPivotCaller, [&]() -> Ptr {
         const pugi::xml_node node = element.node();
         auto model =
             std::make_shared<Pivot>(parent, Xml::get(node, QStringLiteral("id")).value_or(QString()));
@@ -86,7 +86,7 @@ QCoro::Task<> Pivot::apply(Data rows) {
         if (std::optional<ValueList> table = pivot(rows))
             *rows.list() = std::move(*table);
     } catch (const std::exception& e) {
-        Log::exception(QString::fromUtf8(e.what()), kCaller);
+        Log::exception(QString::fromUtf8(e.what()), kPivotCaller);
     }
 }
 
@@ -141,7 +141,7 @@ std::optional<ValueList> Pivot::pivot(const Data& rows) const {
     }
 
     const auto notFound = [](const QString& what, const QString& name) {
-        Log::exception(what + name + QStringLiteral(" not found in data set"), kCaller);
+        Log::exception(what + name + QStringLiteral(" not found in data set"), kPivotCaller);
     };
     if (!anyColumn)
         notFound(QStringLiteral("Column "), *column);

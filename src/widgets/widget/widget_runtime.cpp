@@ -5,7 +5,7 @@
 namespace vyn {
 
 namespace {
-IWidgetRuntime g_neutral;
+IWidgetRuntime g_neutralRuntime;
 IWidgetRuntime* g_runtime = nullptr;
 WidgetRuntime::EventRunner g_eventRunner;
 } // namespace
@@ -26,7 +26,7 @@ QCoro::Task<FetchedTemplate> IWidgetRuntime::fetchTemplate(QString url, QHash<QS
 }
 
 IWidgetRuntime& WidgetRuntime::instance() {
-    return g_runtime ? *g_runtime : g_neutral;
+    return g_runtime ? *g_runtime : g_neutralRuntime;
 }
 
 void WidgetRuntime::setInstance(IWidgetRuntime* runtime) {
