@@ -1,7 +1,7 @@
 #pragma once
 
-#include "event/event_manager.h"
 #include "widgets/box/box_model.h"
+#include "widgets/widget/event_manager_interface.h"
 #include "widgets/widget/framework_model_interface.h"
 #include "widgets/widget/model_listener.h"
 
@@ -125,6 +125,8 @@ private:
     /// for the case.
     QCoro::Task<std::optional<XmlElement>> applyRights(XmlElement root, bool refresh);
     void fileScopeAlias(const XmlElement& root);
+    /// Stores the element and `text`, the element written out.
+    void setElement(const XmlElement& element, const std::optional<QString>& text);
     void setText(std::shared_ptr<StringObservable>& slot, const QString& key,
                  const std::optional<QString>& value, const AttributeSpec& spec = {});
     static std::optional<QString> textOf(const std::shared_ptr<StringObservable>& slot);
