@@ -7,31 +7,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QPointer>
 #include <QStandardPaths>
 
 using namespace vyn;
-
-namespace {
-
-/// Opens the application at `address` once the launcher is up: the connected one of that address, or
-/// a new one that is not kept in the launcher's list.
-QCoro::Task<> openAddress(QPointer<ApplicationShell> shell, QString address) {
-    Store& store = Store::instance();
-    co_await store.loaded();
-    if (!shell)
-        co_return;
-    ApplicationModel::Ptr application = store.find(address);
-    if (!application) {
-        application = ApplicationModel::create(System::existing(), address);
-        co_await application->initialized();
-        if (!shell)
-            co_return;
-    }
-    co_await Store::instance().launch(application);
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -69,10 +47,8 @@ int main(int argc, char* argv[]) {
         shell.resize(1024, 768);
         shell.show();
         const QStringList addresses = parser.positionalArguments();
-        if (!addresses.isEmpty()) {
-            const QString address = addresses.first();
-            shell.whenMounted([&shell, address] { openAddress(&shell, address); });
-        }
+        if (!addresses.isEmpty())
+            shell.openAddress(addresses.first());
         code = app.exec();
     }
     // The models go while the application object that their timers and monitors use still exists.

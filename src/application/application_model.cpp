@@ -79,7 +79,8 @@ ApplicationModel::ApplicationModel(WidgetModel* parent, const QString& url, cons
     , m_icon(options.icon)
     , m_page(options.page)
     , m_order(options.order)
-    , m_storedToken(options.jwt) {
+    , m_storedToken(options.jwt)
+    , m_kept(options.kept) {
     QUrl parsed(url.trimmed(), QUrl::TolerantMode);
     if (parsed.isValid() && parsed.scheme().isEmpty())
         parsed = QUrl(QStringLiteral("https://") + url.trimmed(), QUrl::TolerantMode);
@@ -237,15 +238,15 @@ Value ApplicationModel::record() const {
 }
 
 bool ApplicationModel::insert() const {
-    return !Database::instance().insert(QLatin1String(Database::kApp), m_key, record());
+    return !m_kept || !Database::instance().insert(QLatin1String(Database::kApp), m_key, record());
 }
 
 bool ApplicationModel::upsert() const {
-    return !Database::instance().upsert(QLatin1String(Database::kApp), m_key, record());
+    return !m_kept || !Database::instance().upsert(QLatin1String(Database::kApp), m_key, record());
 }
 
 bool ApplicationModel::remove() const {
-    return !Database::instance().remove(QLatin1String(Database::kApp), m_key);
+    return !m_kept || !Database::instance().remove(QLatin1String(Database::kApp), m_key);
 }
 
 bool ApplicationModel::secure() const {
@@ -285,12 +286,13 @@ std::optional<Jwt> ApplicationModel::jwt() const {
 bool ApplicationModel::logon(const std::optional<Jwt>& jwt, const QString& origin) {
     if (!jwt)
         return true;
-    if (m_user->logon(*jwt, origin))
+    const bool signedIn = m_user->logon(*jwt, origin);
+    if (signedIn)
         m_storedToken = m_user->token();
     else if (origin.isEmpty() || UserModel::sameOrigin(m_user->origin(), origin))
         m_storedToken.reset();
     upsert();
-    return true;
+    return signedIn;
 }
 
 bool ApplicationModel::logoff() {
@@ -384,8 +386,9 @@ void ApplicationModel::setTheme(ThemeModel* theme, bool notify) {
         return;
     if (!notify || !shared().themeNotifier)
         return;
-    shared().themeNotifier(settings(QStringLiteral("BRIGHTNESS")).value_or(QStringLiteral("light")),
-                           settings(QStringLiteral("COLOR_SCHEME")).value_or(QStringLiteral("lightblue")));
+    // The notifier draws what the theme now says: the brightness as decided above ("system" follows
+    // the desktop) and the colour scheme that PRIMARY_COLOR gave unless COLOR_SCHEME replaced it.
+    shared().themeNotifier(brightness, theme->colorscheme().value_or(QStringLiteral("lightblue")));
 }
 
 void ApplicationModel::close() {
@@ -414,7 +417,9 @@ void ApplicationModel::launchApplication(Ptr application, ThemeModel* theme, boo
     if (const Ptr previous = current()) {
         Log::info(QStringLiteral("Closing Application ") + previous->url(), kApplicationCaller);
         URI::setCurrentDomain(QString());
-        previous->logoff();
+        // Launching the current application again (its tile tapped once more) keeps its user.
+        if (previous != application)
+            previous->logoff();
         if (listener)
             listener(std::nullopt, std::nullopt, std::nullopt);
         previous->close();

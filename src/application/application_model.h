@@ -23,23 +23,28 @@ class Mirror;
 class Scope;
 class ThemeModel;
 
+/// What an application is made with besides its address (`ApplicationModel::Options`).
+struct ApplicationOptions {
+    /// The APP record key; the address as typed when none.
+    std::optional<QString> key;
+    std::optional<QString> title;
+    std::optional<QString> icon;
+    std::optional<QString> page;
+    std::optional<qint64> order;
+    /// The stored token text.
+    std::optional<QString> jwt;
+    /// Whether the APP table keeps the application; one opened for a moment (an address given on
+    /// the command line) writes no record and stays out of the launcher's list.
+    bool kept = true;
+};
+
 /// One connected application: its address and the parts read from it (domain, start page,
 /// parameters), its configuration, its signed-in user, its stash, its scopes and the data sources of
 /// its "global.xml". Its APP record keeps what the launcher lists and the user's token (sealed).
 class ApplicationModel final : public WidgetModel {
 public:
     using Ptr = std::shared_ptr<ApplicationModel>;
-
-    struct Options {
-        /// The APP record key; the address as typed when none.
-        std::optional<QString> key;
-        std::optional<QString> title;
-        std::optional<QString> icon;
-        std::optional<QString> page;
-        std::optional<qint64> order;
-        /// The stored token text.
-        std::optional<QString> jwt;
-    };
+    using Options = ApplicationOptions;
 
     /// An application for the address as typed; its initialisation has started.
     static Ptr create(WidgetModel* parent, const QString& url, const Options& options = {});
@@ -54,6 +59,7 @@ public:
     QCoro::Task<bool> initialized();
     bool isInitialized() const { return m_initialized; }
 
+    /// Write or remove the APP record; an application that is not kept writes nothing and answers true.
     bool insert() const;
     bool upsert() const;
     bool remove() const;
@@ -98,7 +104,7 @@ public:
     /// The token the APP record keeps (none after a sign-off).
     const std::optional<QString>& storedToken() const { return m_storedToken; }
     /// Signs the user in with `jwt` (from `origin`, empty for the application itself) and writes the
-    /// APP record with the token. True.
+    /// APP record with the token. Whether the user took the token (true without one).
     bool logon(const std::optional<Jwt>& jwt, const QString& origin = {});
     /// Signs the user off and writes the APP record without a token, so no later start signs the user
     /// in again. True.
@@ -168,6 +174,7 @@ private:
     std::shared_ptr<Mirror> m_mirror;
     bool m_initialized = false;
     bool m_initializing = false;
+    bool m_kept = true;
     std::vector<std::coroutine_handle<>> m_initWaiters;
 };
 

@@ -51,4 +51,14 @@ void ApplicationSession::signIn(const QString& token) {
         app->logon(Jwt(token));
 }
 
+std::optional<QString> ApplicationEvalServices::setting(const QString& key) const {
+    const ApplicationModel::Ptr app = ApplicationModel::current();
+    return app ? app->settings(key) : std::nullopt;
+}
+
+QCoro::Task<std::pair<int, QByteArray>> ApplicationUriLoader::httpGet(const QString& url) {
+    const HttpResponse response = co_await Http::get(url);
+    co_return std::pair{response.statusCode, response.bytes.value_or(QByteArray())};
+}
+
 } // namespace vyn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eval/eval_services.h"
+#include "helper/uri.h"
 #include "http/http_client.h"
 #include "observable/application_context.h"
 
@@ -22,6 +24,19 @@ public:
     std::optional<QString> token() const override;
     /// A token sent by the application's own server signs its user in and is kept in its APP record.
     void signIn(const QString& token) override;
+};
+
+/// What the expression functions read of the current application: its settings (HASHKEY).
+class ApplicationEvalServices final : public EvalServices {
+public:
+    std::optional<QString> setting(const QString& key) const override;
+};
+
+/// Fetches addresses for `URI.toUriData` (application icons among them) over HTTP: the user's token
+/// goes only to the current application's own origin, as with every request.
+class ApplicationUriLoader final : public IUriLoader {
+public:
+    QCoro::Task<std::pair<int, QByteArray>> httpGet(const QString& url) override;
 };
 
 } // namespace vyn

@@ -24,9 +24,8 @@ namespace {
 
 const QString kDataCaller = QStringLiteral("Data");
 
-/// Rows from JSON text; `wasList` tells whether the document was a list of rows. Text that is not JSON
-/// gives no value and the reason in `error`.
-std::optional<Data> rowsFromJson(const QString& text, bool* wasList, QString& error) {
+/// Rows from JSON text. Text that is not JSON gives no value and the reason in `error`.
+std::optional<Data> rowsFromJson(const QString& text, QString& error) {
     QString why;
     const std::optional<Value> doc = Json::parse(text, &why);
     if (!doc) {
@@ -35,8 +34,6 @@ std::optional<Data> rowsFromJson(const QString& text, bool* wasList, QString& er
                     : QStringLiteral("Invalid Format, unable to decode json string data.");
         return std::nullopt;
     }
-    if (wasList)
-        *wasList = doc->isList();
     Data rows;
     if (doc->isList()) {
         const ValueList& list = doc->asList();
@@ -172,12 +169,9 @@ QThreadPool& readerPool() {
     return *pool;
 }
 
-Data narrow(const Data& data, const QString& root, bool keepRows) {
+Data narrow(const Data& data, const QString& root) {
     QString path = root.trimmed().isEmpty() ? QString() : root;
     if (path.isNull()) {
-        // A list of rows stays all its rows; only a document is searched for its rows.
-        if (keepRows)
-            return data;
         const std::optional<QString> found = Data::findRoot(data);
         if (!found)
             return data;
@@ -231,7 +225,7 @@ Data::Data(const Value& data) {
 
 Data Data::from(const Value& value, const QString& root) {
     if (value.isList())
-        return narrow(Data(value), root, true);
+        return narrow(Data(value), root);
     if (value.isText()) {
         QString error;
         Data rows = fromText(value.toText(), root, &error);
@@ -246,11 +240,10 @@ Data Data::fromText(const QString& text, const QString& root, QString* error) {
     QString why;
     Data rows;
     if (looksLikeXml(text)) {
-        rows = narrow(rowsFromXml(text, why).value_or(Data()), root, false);
+        rows = narrow(rowsFromXml(text, why).value_or(Data()), root);
     } else {
-        bool wasList = false;
-        const std::optional<Data> read = rowsFromJson(text, &wasList, why);
-        rows = read ? narrow(*read, root, wasList) : Data();
+        const std::optional<Data> read = rowsFromJson(text, why);
+        rows = read ? narrow(*read, root) : Data();
     }
     if (error)
         *error = why;
@@ -270,12 +263,12 @@ QCoro::Task<Data> Data::fromTextInBackground(QString text, QString root) {
 }
 
 Data Data::from(const Data& data, const QString& root) {
-    return narrow(data, root, false);
+    return narrow(data, root);
 }
 
 std::optional<Data> Data::fromJson(const QString& text) {
     QString error;
-    std::optional<Data> rows = rowsFromJson(text, nullptr, error);
+    std::optional<Data> rows = rowsFromJson(text, error);
     if (!rows)
         Log::error(error, kDataCaller);
     return rows;

@@ -355,7 +355,8 @@ void requireFlag(const ValueList& arguments, qsizetype index) {
 }
 
 /// Signs the current application's user in with `token` (a "bearer" prefix removed); false after
-/// signing the user out when the token does not decode.
+/// signing the user out when the token does not decode, and false without a refresh when the user
+/// refuses it (expired, sent by another origin).
 QCoro::Task<Value> signInWith(Handler& handler, QString token, Value refresh) {
     const qsizetype bearer = token.indexOf(QLatin1String("bearer"), 0, Qt::CaseInsensitive);
     if (bearer >= 0)
@@ -368,8 +369,8 @@ QCoro::Task<Value> signInWith(Handler& handler, QString token, Value refresh) {
             co_await services.logoff();
         co_return Value(false);
     }
-    if (services.hasApplication())
-        co_await services.logon(jwt);
+    if (services.hasApplication() && !co_await services.logon(jwt))
+        co_return Value(false);
     if (!readsFalse(refresh))
         EventFunctionSupport::broadcast(handler, EventTypes::refresh, std::nullopt, true);
     co_return Value(true);

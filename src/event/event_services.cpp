@@ -21,8 +21,8 @@ QCoro::Task<Value> IEventServices::clearStash() {
     co_return Value(true);
 }
 
-QCoro::Task<> IEventServices::logon(Jwt) {
-    co_return;
+QCoro::Task<bool> IEventServices::logon(Jwt) {
+    co_return true;
 }
 
 QCoro::Task<std::optional<bool>> IEventServices::logoff() {
@@ -51,10 +51,9 @@ QCoro::Task<Value> RuntimeEventServices::clearStash() {
     co_return Value(co_await application->clearStash());
 }
 
-QCoro::Task<> RuntimeEventServices::logon(Jwt jwt) {
-    if (const ApplicationModel::Ptr application = ApplicationModel::current())
-        application->logon(jwt);
-    co_return;
+QCoro::Task<bool> RuntimeEventServices::logon(Jwt jwt) {
+    const ApplicationModel::Ptr application = ApplicationModel::current();
+    co_return !application || application->logon(jwt);
 }
 
 QCoro::Task<std::optional<bool>> RuntimeEventServices::logoff() {

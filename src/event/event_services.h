@@ -40,8 +40,9 @@ public:
     virtual QCoro::Task<Value> stashValue(QString key, Value value);
     /// `ApplicationModel.clearStash` of the current application; its answer.
     virtual QCoro::Task<Value> clearStash();
-    /// `ApplicationModel.logon` of the current application with a decoded, valid token.
-    virtual QCoro::Task<> logon(Jwt jwt);
+    /// `ApplicationModel.logon` of the current application with a decoded, valid token; whether its
+    /// user is signed in with it (a token the user refuses, expired or from another origin, is not).
+    virtual QCoro::Task<bool> logon(Jwt jwt);
     /// `ApplicationModel.logoff` of the current application; none counts as true.
     virtual QCoro::Task<std::optional<bool>> logoff();
 
@@ -62,7 +63,7 @@ public:
     bool hasApplication() const override;
     QCoro::Task<Value> stashValue(QString key, Value value) override;
     QCoro::Task<Value> clearStash() override;
-    QCoro::Task<> logon(Jwt jwt) override;
+    QCoro::Task<bool> logon(Jwt jwt) override;
     QCoro::Task<std::optional<bool>> logoff() override;
     FrameworkModel* topPage() const override;
     void templateToMemory(const QString& name, std::shared_ptr<pugi::xml_document> document) override;

@@ -9,6 +9,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vyn {
@@ -32,6 +33,61 @@ const EVP_CIPHER* cipherFor(qsizetype keyLength) {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
+const unsigned char* bytesOf(const QByteArray& bytes) {
+    return reinterpret_cast<const unsigned char*>(bytes.constData());
+}
+
+/// AES-CBC with PKCS#7 padding over `input`; none when the cipher refuses it (in decryption, bad
+/// padding: a wrong key or damaged cipher bytes).
+std::optional<QByteArray> applyCbc(bool encrypt, const EVP_CIPHER* cipher, const QByteArray& key,
+                                   const QByteArray& iv, const QByteArray& input) {
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    if (!ctx ||
+        EVP_CipherInit_ex(ctx.get(), cipher, nullptr, bytesOf(key), bytesOf(iv), encrypt ? 1 : 0) != 1)
+        return std::nullopt;
+    QByteArray out(input.size() + kBlock, Qt::Uninitialized);
+    auto* dst = reinterpret_cast<unsigned char*>(out.data());
+    int written = 0;
+    int tail = 0;
+    if (EVP_CipherUpdate(ctx.get(), dst, &written, bytesOf(input), int(input.size())) != 1 ||
+        EVP_CipherFinal_ex(ctx.get(), dst + written, &tail) != 1)
+        return std::nullopt;
+    out.truncate(written + tail);
+    return out;
+}
+
+/// The first block that CBC decryption with `iv` makes of the cipher block `block`, under a 16-byte key.
+QByteArray decryptBlock(const QByteArray& key, const QByteArray& block, const QByteArray& iv) {
+    QByteArray out(kBlock, '\0');
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int written = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, bytesOf(key), nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written, bytesOf(block),
+                          kBlock) != 1)
+        return out;
+    for (int i = 0; i < kBlock; ++i)
+        out[i] = char(out[i] ^ iv[i]);
+    return out;
+}
+
+/// Whether `bytes` hold a byte that never occurs in UTF-8 text.
+bool cannotBeText(const QByteArray& bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b == 0xC0 || b == 0xC1 || b >= 0xF5;
+    });
+}
+
+/// `bytes` as text when they are UTF-8.
+std::optional<QString> utf8Text(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString result = utf8(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return result;
+}
+
 } // namespace
 
 QString Cryptography::hash(const QString& key, const QString& text) {
@@ -51,25 +107,18 @@ std::optional<QString> Cryptography::encrypt(const QString& key, const std::opti
     const EVP_CIPHER* cipher = cipherFor(k.size());
     if (!cipher)
         return std::nullopt;
-    unsigned char iv[kBlock];
-    if (RAND_bytes(iv, kBlock) != 1)
+    QByteArray iv(kBlock, Qt::Uninitialized);
+    // With a 16-byte key, cipher bytes can also be read as the documented form (the key as the IV,
+    // nothing in front). The IV is drawn until that reading of ours gives no text, so `decrypt` can
+    // never take our cipher text for the other form.
+    do {
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), kBlock) != 1)
+            return std::nullopt;
+    } while (k.size() == kBlock && !cannotBeText(decryptBlock(k, iv, k)));
+    const std::optional<QByteArray> sealed = applyCbc(true, cipher, k, iv, text->toUtf8());
+    if (!sealed)
         return std::nullopt;
-    const QByteArray plain = text->toUtf8();
-    QByteArray out(kBlock + plain.size() + kBlock, Qt::Uninitialized);
-    memcpy(out.data(), iv, kBlock);
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    auto* dst = reinterpret_cast<unsigned char*>(out.data()) + kBlock;
-    int written = 0;
-    int tail = 0;
-    if (!ctx ||
-        EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(k.constData()),
-                           iv) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), dst, &written, reinterpret_cast<const unsigned char*>(plain.constData()),
-                          int(plain.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), dst + written, &tail) != 1)
-        return std::nullopt;
-    out.truncate(kBlock + written + tail);
-    return QString::fromLatin1(out.toBase64(QByteArray::Base64UrlEncoding));
+    return QString::fromLatin1((iv + *sealed).toBase64(QByteArray::Base64UrlEncoding));
 }
 
 std::optional<QString> Cryptography::decrypt(const QString& key, const std::optional<QString>& text) {
@@ -86,34 +135,22 @@ std::optional<QString> Cryptography::decrypt(const QString& key, const std::opti
     if (!decoded)
         return std::nullopt;
     const QByteArray bytes = *decoded;
-    auto failed = [](const char* reason) -> std::optional<QString> {
-        Log::exception(QStringLiteral("Decryption failed: ") + QLatin1String(reason),
-                       QStringLiteral("Cryptography"));
-        return std::nullopt;
-    };
-    if (bytes.size() < 2 * kBlock || bytes.size() % kBlock != 0)
-        return failed("the cipher text has the wrong length");
-    const auto* iv = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto* src = iv + kBlock;
-    const int srcLength = int(bytes.size() - kBlock);
-    QByteArray plain(srcLength + kBlock, Qt::Uninitialized);
-    auto* dst = reinterpret_cast<unsigned char*>(plain.data());
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    int written = 0;
-    int tail = 0;
-    if (!ctx ||
-        EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(k.constData()),
-                           iv) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), dst, &written, src, srcLength) != 1)
-        return failed("the cipher could not be applied");
-    if (EVP_DecryptFinal_ex(ctx.get(), dst + written, &tail) != 1)
-        return failed("wrong key or damaged cipher text");
-    plain.truncate(written + tail);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString result = utf8(plain);
-    if (utf8.hasError())
-        return failed("wrong key or damaged cipher text");
-    return result;
+    if (!bytes.isEmpty() && bytes.size() % kBlock == 0) {
+        // The documented form: the key is the IV and the cipher bytes stand alone.
+        if (k.size() == kBlock)
+            if (const auto plain = applyCbc(false, cipher, k, k, bytes))
+                if (auto result = utf8Text(*plain))
+                    return result;
+        // Ours: a random IV leads the cipher bytes.
+        if (bytes.size() >= 2 * kBlock)
+            if (const auto plain = applyCbc(false, cipher, k, bytes.left(kBlock), bytes.mid(kBlock)))
+                if (auto result = utf8Text(*plain))
+                    return result;
+    }
+    // A wrong key or damaged text is an answer of none, not a fault of the program.
+    Log::debug(QStringLiteral("Decryption failed: wrong key or damaged cipher text"),
+               QStringLiteral("Cryptography"));
+    return std::nullopt;
 }
 
 } // namespace vyn

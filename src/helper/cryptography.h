@@ -18,9 +18,10 @@ public:
     /// An empty or absent text gives the empty text whatever the key; a key of another length gives none.
     static std::optional<QString> encrypt(const QString& key, const std::optional<QString>& text);
 
-    /// The reverse of `encrypt`: none for an absent text, a key of the wrong length, text that is not
-    /// Base64 (standard or URL-safe alphabet), or a failed decryption (wrong key, bad padding, bytes
-    /// that are not UTF-8); a failed decryption is also logged as an exception.
+    /// The reverse of `encrypt`, which also reads the documented form a server may send (a 16-byte key
+    /// as the initialisation vector, no vector in front). None for an absent text, a key of the wrong
+    /// length, text that is not Base64 (standard or URL-safe alphabet), or a failed decryption (wrong
+    /// key, bad padding, bytes that are not UTF-8).
     static std::optional<QString> decrypt(const QString& key, const std::optional<QString>& text);
 };
 

@@ -682,7 +682,9 @@ std::optional<DataUri> DataUri::parse(const QString& text) {
         const qsizetype eq = p.indexOf(QLatin1Char('='));
         if (eq <= 0)
             return std::nullopt;
-        uri.parameters.append({p.left(eq), p.mid(eq + 1)});
+        // Parameter values are URL-encoded (RFC 2397): a name may hold blanks, commas and semicolons.
+        uri.parameters.append({QUrl::fromPercentEncoding(p.left(eq).toUtf8()),
+                               QUrl::fromPercentEncoding(p.mid(eq + 1).toUtf8())});
     }
     for (QChar c : uri.data)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -720,7 +722,8 @@ QByteArray DataUri::contentAsBytes() const {
 QString DataUri::toString() const {
     QString out = QStringLiteral("data:") + mimeType;
     for (const auto& [k, v] : parameters)
-        out += QLatin1Char(';') + k + QLatin1Char('=') + v;
+        out += QLatin1Char(';') + QString::fromLatin1(QUrl::toPercentEncoding(k)) + QLatin1Char('=') +
+               QString::fromLatin1(QUrl::toPercentEncoding(v));
     if (isBase64)
         out += QStringLiteral(";base64");
     return out + QLatin1Char(',') + data;

@@ -21,21 +21,11 @@ Context& context() {
     return c;
 }
 
-/// Assets from the program's resources (":/assets/...") or its folder; no HTTP.
+/// Assets only; no HTTP.
 class DefaultLoader final : public IUriLoader {
 public:
     QCoro::Task<std::pair<int, QByteArray>> httpGet(const QString&) override {
         co_return std::pair{0, QByteArray()};
-    }
-
-    QCoro::Task<std::optional<QByteArray>> loadAsset(const QString& key) override {
-        for (const QString& path :
-             {QStringLiteral(":/") + key, QCoreApplication::applicationDirPath() + QLatin1Char('/') + key}) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                co_return file.readAll();
-        }
-        co_return std::nullopt;
     }
 };
 
@@ -65,6 +55,16 @@ std::optional<QString> confined(const QString& path) {
 }
 
 } // namespace
+
+QCoro::Task<std::optional<QByteArray>> IUriLoader::loadAsset(const QString& key) {
+    for (const QString& path :
+         {QStringLiteral(":/") + key, QCoreApplication::applicationDirPath() + QLatin1Char('/') + key}) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            co_return file.readAll();
+    }
+    co_return std::nullopt;
+}
 
 QStringList Url::encodedSegments() const {
     if (isData())
@@ -278,6 +278,19 @@ QCoro::Task<std::optional<DataUri>> URI::toUriData(QString text) {
     qWarning().noquote() << QStringLiteral("Error in toUriData using ") + text +
                                 QStringLiteral(". Error is ") + error;
     co_return std::nullopt;
+}
+
+QString URI::fill(const QString& address, const QList<QPair<QString, QString>>& values,
+                  Qt::CaseSensitivity cs) {
+    const QString whole = address.trimmed();
+    for (const auto& [name, value] : values)
+        if (whole.compare(QLatin1Char('{') + name + QLatin1Char('}'), cs) == 0)
+            return value;
+    QString out = address;
+    for (const auto& [name, value] : values)
+        out.replace(QLatin1Char('{') + name + QLatin1Char('}'),
+                    QString::fromLatin1(QUrl::toPercentEncoding(value)), cs);
+    return out;
 }
 
 QString URI::currentDomain() {

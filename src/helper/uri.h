@@ -68,8 +68,9 @@ public:
     virtual ~IUriLoader() = default;
     /// The status and body of an HTTP GET.
     virtual QCoro::Task<std::pair<int, QByteArray>> httpGet(const QString& url) = 0;
-    /// An asset by key ("assets/images/logo.png"), or none.
-    virtual QCoro::Task<std::optional<QByteArray>> loadAsset(const QString& key) = 0;
+    /// An asset by key ("assets/images/logo.png"), or none. By default from the program's resources,
+    /// then from its folder.
+    virtual QCoro::Task<std::optional<QByteArray>> loadAsset(const QString& key);
 };
 
 /// Addresses relative to the current application.
@@ -85,6 +86,12 @@ public:
     static QHash<QString, QString> queryOf(const QUrl& url);
     /// The content of the address as a data address, or none.
     static QCoro::Task<std::optional<DataUri>> toUriData(QString text);
+    /// `address` with each reference "{name}" to one of `values` filled in, the names matched with
+    /// `cs`: inside an address a value is percent-encoded as one component (it cannot add a path
+    /// segment or a query parameter); an address that is one reference and nothing else takes the
+    /// value as it stands, so a whole address keeps its slashes and colon.
+    static QString fill(const QString& address, const QList<QPair<QString, QString>>& values,
+                        Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
     /// The current application's domain ("" when none is current).
     static QString currentDomain();

@@ -28,6 +28,8 @@ struct HttpResponse {
     std::optional<QString> statusMessage;
 
     static HttpResponse failure(int statusCode, const QString& message);
+    /// Whether the server accepted the request: any 2xx status (201 Created, 204 No Content, ...).
+    bool succeeded() const { return statusCode >= 200 && statusCode < 300; }
     /// Builds the response from a finished reply that carries a status code; `bytes` is the part of the
     /// body already taken from it.
     static HttpResponse fromReply(QNetworkReply& reply, QByteArray bytes = {});

@@ -43,9 +43,13 @@ std::shared_ptr<LogRecorder> LogRecorder::instance() {
 
 void LogRecorder::install() {
     Log::setSink(instance());
-    if (auto* app = QCoreApplication::instance())
+    // Installed again by each new shell: one flush at quit is enough.
+    static bool flushesAtQuit = false;
+    if (auto* app = QCoreApplication::instance(); app && !flushesAtQuit) {
+        flushesAtQuit = true;
         QObject::connect(app, &QCoreApplication::aboutToQuit, instance()->m_context.get(),
                          [] { instance()->flush(); });
+    }
 }
 
 Database& LogRecorder::database() const {

@@ -230,6 +230,11 @@ bool NavigationManager::back(const Value& value) {
     if (!value.isText())
         return true;
     const QString text = value.toText();
+    // The event functions hand their argument on as text: back(2) in markup means two pages.
+    bool isCount = false;
+    const qint64 count = text.trimmed().toLongLong(&isCount);
+    if (isCount)
+        return goBack(count);
     if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))) {
         bool ok = false;
         const qint64 keep = text.mid(1, text.size() - 2).trimmed().toLongLong(&ok);
@@ -279,9 +284,11 @@ bool NavigationManager::openJsTemplate(const QString& text) {
     const PagePtr page = buildPage(QStringLiteral("/"), NavigationPage::Kind::Script,
                                    FrameworkModel::fromJs(app.get(), text), std::nullopt);
     Change change(*this);
+    // The script page takes the top page's place (the bottom page stays), so it is the page shown
+    // however deep the stack is.
     if (m_pages.size() > 1)
         m_pages.pop_back();
-    m_pages.insert(m_pages.begin() + std::min<size_t>(1, m_pages.size()), page);
+    m_pages.push_back(page);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <utility>
 
 namespace vyn {
 
@@ -175,8 +176,14 @@ QList<Listener> Observable::listeners() const {
 }
 
 void Observable::notifyListeners() {
+    const bool fromBindings = std::exchange(m_settingFromBindings, false);
     if (!m_listeners)
         return;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_notifyingFromBindings, std::exchange(m_notifyingFromBindings, fromBindings)};
     // A listener may add or remove listeners, or drop the last owner of this observable.
     const Ptr keepAlive = weak_from_this().lock();
     const auto& entries = m_listeners->entries;
@@ -219,11 +226,15 @@ Listener Observable::changeHandler() {
 }
 
 void Observable::onObservableChange(Observable* changed) {
-    // A binding that leads back to this observable (directly or round a cycle) would recompute
-    // forever; the change reaching it again while it recomputes is dropped.
-    if (m_recomputing)
+    // A change that reaches this observable again while it recomputes came round a cycle when the
+    // source is passing on what its own bindings computed: taking it would recompute for ever. A source
+    // that a listener set (a correction of the value just computed) is taken in; the depth bounds
+    // listeners that keep correcting each other.
+    constexpr int kMaxWriteBacks = 8;
+    if (m_recomputeDepth > 0 &&
+        (!changed || changed->m_notifyingFromBindings || m_recomputeDepth >= kMaxWriteBacks))
         return;
-    m_recomputing = true;
+    ++m_recomputeDepth;
     const Ptr keepAlive = weak_from_this().lock();
 
     Value result = m_signature.isNull() ? Value() : Value(m_signature);
@@ -260,8 +271,10 @@ void Observable::onObservableChange(Observable* changed) {
         result = doEvaluation(m_signature, variables ? &*variables : nullptr);
     if (changed && changed->partner().get() == this)
         result = changed->value();
+    m_settingFromBindings = true;
     set(result);
-    m_recomputing = false;
+    m_settingFromBindings = false;
+    --m_recomputeDepth;
 }
 
 ValueMap Observable::getVariables() const {

@@ -107,7 +107,9 @@ public:
     void notifyListeners();
 
     /// Recomputes the value from the bindings and the expression; `changed` is the source that
-    /// changed, or null to compute afresh.
+    /// changed, or null to compute afresh. A change that comes back while this observable recomputes
+    /// is taken in when a listener made it (a write-back correcting a source), and dropped when it went
+    /// round a cycle of bindings, which would recompute for ever.
     void onObservableChange(Observable* changed);
     /// This observable's change handler, as its sources hold it.
     Listener changeHandler();
@@ -184,7 +186,13 @@ private:
     bool m_lazyEvaluation = false;
     bool m_isEval = false;
     bool m_twoWay = false;
-    bool m_recomputing = false;
+    /// How many recomputations of this observable are under way (a write-back nests one in another).
+    int m_recomputeDepth = 0;
+    /// Set while the value of the running recomputation is stored; its notification then comes from
+    /// the bindings.
+    bool m_settingFromBindings = false;
+    /// Whether the listeners being called hear of a value this observable computed from its bindings.
+    bool m_notifyingFromBindings = false;
     std::weak_ptr<Observable> m_partner;
     Value m_storedValue;
 };

@@ -114,7 +114,11 @@ void PostMaster::setToaster(std::function<void(const QString&)> toaster) {
 }
 
 QCoro::Task<bool> PostMaster::start() {
-    return post();
+    return post(false);
+}
+
+QCoro::Task<bool> PostMaster::sendNew() {
+    return post(true);
 }
 
 void PostMaster::stop() {
@@ -180,26 +184,29 @@ bool PostMaster::formPostable(const QString& formKey) {
     return true;
 }
 
-QCoro::Task<bool> PostMaster::post() {
+QCoro::Task<bool> PostMaster::post(bool onlyNew) {
     if (m_busy)
         co_return true;
     m_busy = true;
     setValue("busy", Value(true));
-    stop();
+    if (!onlyNew)
+        stop();
     const std::weak_ptr<bool> alive = m_alive;
-    co_await work();
+    co_await work(onlyNew);
     if (!alive.lock())
         co_return true;
-    m_timer = Clock::instance().singleShot(kIntervalMs, [this, alive] {
-        if (alive.lock())
-            start();
-    });
+    if (!timerArmed()) {
+        m_timer = Clock::instance().singleShot(kIntervalMs, [this, alive] {
+            if (alive.lock())
+                start();
+        });
+    }
     m_busy = false;
     setValue("busy", Value(false));
     co_return true;
 }
 
-QCoro::Task<> PostMaster::work() {
+QCoro::Task<> PostMaster::work(bool onlyNew) {
     const std::weak_ptr<bool> alive = m_alive;
     if (!m_started) {
         m_started = true;
@@ -226,6 +233,9 @@ QCoro::Task<> PostMaster::work() {
         }
         if (!postable(queued))
             continue;
+        // The posts that failed before wait for the next full pass.
+        if (onlyNew && queued.attempts().value_or(0) > 0)
+            continue;
         setValue("pending", Value(unsent));
         const qint64 attempts = queued.attempts().value_or(0) + 1;
         if (queued.url().trimmed().isEmpty()) {
@@ -241,7 +251,8 @@ QCoro::Task<> PostMaster::work() {
         const HttpResponse response = co_await send(queued);
         if (!alive.lock())
             co_return;
-        if (response.statusCode == 200) {
+        // Any 2xx: the server has the record (a 201 sent again would make it twice).
+        if (response.succeeded()) {
             --unsent;
             if (!write(changed(queued, {{Post::Fields::status, Value(qint64(Post::Complete))},
                                         {Post::Fields::attempts, Value(attempts)}}))) {

@@ -20,9 +20,10 @@ class TimerHandle;
 
 /// The post queue: sends the posts that data sources in background mode stored in POST, while the
 /// device is connected and once the form each belongs to (with every enclosing form) is complete.
-/// A pass runs at start-up, 60 seconds after each pass, at once when a source queues a post, and when
-/// the connection returns. Its state is shown as the SYSTEM values POSTMASTER.busy, .alert, .pending
-/// and .errors.
+/// A pass runs at start-up, 60 seconds after each pass and when the connection returns; a post a
+/// source queues is sent at once by a pass of the posts not tried yet, so the posts that failed are
+/// tried again once a minute, not each time another post is queued. One pass runs at a time. Its
+/// state is shown as the SYSTEM values POSTMASTER.busy, .alert, .pending and .errors.
 class PostMaster final {
 public:
     static constexpr qint64 kIntervalMs = 60'000;
@@ -49,9 +50,11 @@ public:
     /// Shows the queue's toasts (`System.toast`); without one they show nothing.
     void setToaster(std::function<void(const QString&)> toaster);
 
-    /// Runs a pass now unless one is running; true when done. Sources call it, without waiting, right
-    /// after they stored a post; start-up awaits it as its first pass.
+    /// Runs a pass now unless one is running; true when done. Start-up awaits it as its first pass.
     QCoro::Task<bool> start();
+    /// Sends the posts not tried yet, unless a pass is running (the next one sends them then); true
+    /// when done. Sources call it, without waiting, right after they stored a post.
+    QCoro::Task<bool> sendNew();
     /// The start-up pass: the same as `start`.
     QCoro::Task<bool> run() { return start(); }
     /// Cancels the armed timer; passes run again on the next `start`.
@@ -74,8 +77,10 @@ public:
     bool timerArmed() const;
 
 private:
-    QCoro::Task<bool> post();
-    QCoro::Task<> work();
+    /// One pass over the pending posts; with `onlyNew`, over those never tried, leaving the timer of
+    /// the next full pass as it is.
+    QCoro::Task<bool> post(bool onlyNew);
+    QCoro::Task<> work(bool onlyNew);
     void setValue(const char* property, const Value& value);
     Value value(const char* property) const;
 

@@ -286,7 +286,13 @@ void ApplicationShell::removeSystemListeners() {
 }
 
 StoreView* ApplicationShell::launcher() const {
-    return m_stack ? m_stack->findChild<StoreView*>() : nullptr;
+    if (!m_stack)
+        return nullptr;
+    // The launcher declares no meta-object of its own: a typed child search would take any widget.
+    for (QWidget* child : m_stack->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (auto* store = dynamic_cast<StoreView*>(child))
+            return store;
+    return nullptr;
 }
 
 QWidget* ApplicationShell::topView() const {
@@ -296,13 +302,44 @@ QWidget* ApplicationShell::topView() const {
 void ApplicationShell::back() {
     NavigationManager& navigation = NavigationManager::instance();
     const auto& pages = navigation.pages();
-    if (pages.size() <= 1) {
-        if (StoreView* store = launcher();
-            store && !pages.empty() && pages.back()->kind == NavigationPage::Kind::Store)
-            store->openQuitDialog();
+    if (pages.size() > 1) {
+        navigation.back(Value(qint64(1)));
         return;
     }
-    navigation.back(Value(qint64(1)));
+    if (pages.empty() || pages.back()->kind == NavigationPage::Kind::Placeholder)
+        return;
+    if (StoreView* store = launcher(); store && pages.back()->kind == NavigationPage::Kind::Store) {
+        store->openQuitDialog();
+        return;
+    }
+    // Any other page alone on the stack (an application opened from the command line, a page opened
+    // with replaceall) asks whether to leave the program.
+    [](QPointer<ApplicationShell> self) -> QCoro::Task<> {
+        const bool stay = co_await NavigationManager::instance().popRoute();
+        if (self && !stay)
+            PlatformServices::programControl().quit();
+    }(this);
+}
+
+void ApplicationShell::openAddress(const QString& address) {
+    whenMounted([this, address] {
+        [](QPointer<ApplicationShell> self, QString address) -> QCoro::Task<> {
+            Store& store = Store::instance();
+            co_await store.loaded();
+            if (!self)
+                co_return;
+            ApplicationModel::Ptr application = store.find(address);
+            if (!application) {
+                ApplicationModel::Options options;
+                options.kept = false;
+                application = ApplicationModel::create(System::existing(), address, options);
+                co_await application->initialized();
+                if (!self || !Store::existing())
+                    co_return;
+            }
+            co_await Store::instance().launch(application);
+        }(this, address);
+    });
 }
 
 void ApplicationShell::offerShippedApplications() {

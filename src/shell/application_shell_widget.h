@@ -55,8 +55,11 @@ public:
     /// name) and, for "data", the text fields of the named source's first row under
     /// "<source>.data.<field>"; "data" itself never stays.
     static Event::Parameters openParameters(const Event& event);
-    /// Goes back a page; on the launcher, asks whether to close the program.
+    /// Goes back a page; on a page alone on the stack, asks whether to close the program.
     void back();
+    /// Opens the application at `address` once the shell is mounted: the connected one of that address,
+    /// or a new one that is not kept in the launcher's list.
+    void openAddress(const QString& address);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -4,6 +4,9 @@
 #include "http/http_client.h"
 #include "event/event_handler.h"
 #include "event/event_services.h"
+#include "helper/log.h"
+#include "helper/uri.h"
+#include "log/log_recorder.h"
 #include "navigation/navigation_manager.h"
 #include "observable/application_context.h"
 #include "platform/platform.h"
@@ -33,10 +36,20 @@ RuntimeServices::~RuntimeServices() {
     ApplicationModel::setSharedScopes(nullptr, nullptr);
     ApplicationModel::setAddressListener({});
     ApplicationModel::setPlatformBrightness({});
+    URI::setLoader(std::move(m_previousUriLoader));
+    EvalServices::install(std::move(m_previousEvalServices));
+    if (const auto recorder = std::dynamic_pointer_cast<LogRecorder>(Log::sink()))
+        recorder->flush();
+    Log::setSink(std::move(m_previousLogSink));
 }
 
 void RuntimeServices::install() {
     m_installed = true;
+    // The log records from the start, so what start-up reports is kept too.
+    m_previousLogSink = Log::sink();
+    LogRecorder::install();
+    m_previousEvalServices = EvalServices::install(std::make_shared<ApplicationEvalServices>());
+    m_previousUriLoader = URI::setLoader(std::make_shared<ApplicationUriLoader>());
     WidgetRuntime::setInstance(this);
     PageServices::setInstance(this);
     EventServices::setTopPage([] { return NavigationManager::instance().frameworkOf(); });

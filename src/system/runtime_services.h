@@ -11,7 +11,10 @@
 
 namespace vyn {
 
+class EvalServices;
 class FrameworkModel;
+class ILogSink;
+class IUriLoader;
 class RuntimeTemplateLoader;
 
 /// What models and pages ask of the running program, answered by the System, the current application,
@@ -51,6 +54,9 @@ public:
 private:
     std::shared_ptr<ApplicationSession> m_session;
     std::unique_ptr<RuntimeTemplateLoader> m_templates;
+    std::shared_ptr<ILogSink> m_previousLogSink;
+    std::shared_ptr<const EvalServices> m_previousEvalServices;
+    std::shared_ptr<IUriLoader> m_previousUriLoader;
     std::function<void()> m_unfocus;
     bool m_installed = false;
 };

@@ -23,4 +23,12 @@ PageTemplate RuntimeTemplateLoader::fromDocument(const QString& name,
     return PageTemplate{made.name, made.document};
 }
 
+PageTemplate RuntimeTemplateLoader::failurePage(const QString& url, const QString& reason) {
+    const XmlDocument document =
+        Xml::tryParse(Template::errorTemplate(QStringLiteral("Error on Page"), url, reason));
+    if (!document)
+        return ITemplateLoader::failurePage(url, reason);
+    return PageTemplate{url, document};
+}
+
 } // namespace vyn

@@ -13,6 +13,8 @@ public:
     fetchTemplate(QString url, bool refresh, QHash<QString, QString> parameters) override;
     PageTemplate fromDocument(const QString& name, std::shared_ptr<pugi::xml_document> document,
                               const QHash<QString, QString>& parameters = {}) override;
+    /// The program's error page, titled "Error on Page", with the address and the reason below.
+    PageTemplate failurePage(const QString& url, const QString& reason) override;
 };
 
 } // namespace vyn

@@ -246,6 +246,10 @@ QCoro::Task<XmlDocument> Template::find(bool refresh, QString url, std::optional
         text = manager.fromAssetsBundle(key);
         if (!text)
             text = manager.fromDisk(key);
+        // A page made at run time (build) exists in memory only, in file applications too.
+        if (!text)
+            if (XmlDocument cached = manager.fromMemory(key))
+                co_return cached;
     } else {
         if (effectiveRefresh) {
             text = co_await manager.fromServer(key);
@@ -302,8 +306,13 @@ QCoro::Task<bool> Template::processIncludes(XmlDocument document, std::optional<
         try {
             if (!WidgetModel::excludeFromTemplate(XmlElement(document, include), systemScope())) {
                 std::optional<QString> address = Xml::get(include, QStringLiteral("url"));
-                if (address && parameters)
-                    address = applyParameters(*address, *parameters);
+                if (address && parameters) {
+                    // Values go into the address as address components, not as markup.
+                    QList<QPair<QString, QString>> values;
+                    for (auto it = parameters->cbegin(); it != parameters->cend(); ++it)
+                        values.append({it.key(), it.value()});
+                    address = URI::fill(*address, values, Qt::CaseInsensitive);
+                }
                 const QUrl plain = address ? QUrl(*address, QUrl::TolerantMode) : QUrl();
                 const std::optional<QString> key =
                     address && plain.isValid() ? TemplateManager::keyOf(*address) : std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "views/frame_scheduler.h"
 #include "views/render_view_host.h"
+#include "widgets/box/box_view.h"
 #include "widgets/widget/widget_view.h"
 
 #include <algorithm>
@@ -14,7 +15,8 @@ namespace vyn {
 /// each view's widget goes to its node's rectangle relative to the enclosing view's widget (edges
 /// rounded to whole pixels, so neighbours neither overlap nor leave gaps), siblings are restacked when
 /// their paint order changed, views built again are repainted, and child views the tree left out are
-/// hidden.
+/// hidden. The clips of the tree (a box's outline, a layout its children overflow) cut the widgets of
+/// the views inside them.
 class GeometryPass final : public ViewPaintContext {
 public:
     static constexpr int kCastReach = 48;
@@ -23,8 +25,29 @@ public:
         : m_frame(frame) {}
 
     void paintBox(const RenderBox&, const Offset&) override {}
-    void pushClip(const Rect&, const BorderRadius&, Clip) override {}
-    void popClip() override {}
+
+    void pushClip(const Rect& rect, const BorderRadius& radius, Clip clip) override {
+        ClipArea area;
+        area.bounds = QRectF(rect.left, rect.top, rect.width, rect.height);
+        if (clip == Clip::none) {
+            area.bounds = QRectF(-kUnbounded / 2, -kUnbounded / 2, kUnbounded, kUnbounded);
+        } else if (!radius.isZero()) {
+            area.rounded = BoxPainter::roundedPath(area.bounds, radius);
+        }
+        if (!m_clips.empty()) {
+            const ClipArea& outer = m_clips.back();
+            if (area.rounded || outer.rounded)
+                area.rounded = area.path().intersected(outer.path());
+            area.bounds &= outer.bounds;
+        }
+        m_clips.push_back(std::move(area));
+    }
+
+    void popClip() override {
+        if (!m_clips.empty())
+            m_clips.pop_back();
+    }
+
     void pushOpacity(double) override {}
     void popOpacity() override {}
 
@@ -54,14 +77,14 @@ public:
         view.m_seenFrame = m_frame;
         if (!m_stack.empty()) {
             m_stack.back().order.push_back(&view);
+            cutToClip(view, QPoint(x0, y0));
         }
-        m_stack.push_back({&view, QPoint(x0, y0), {}});
+        m_stack.push_back({&view, QPoint(x0, y0), {}, m_clips.size()});
     }
 
     void leaveView(WidgetView& view) override {
         Entry entry = std::move(m_stack.back());
         m_stack.pop_back();
-        cutToClip(view, entry.order);
         if (entry.order != view.m_paintOrder) {
             for (WidgetView* child : entry.order) {
                 child->raise();
@@ -95,32 +118,62 @@ private:
         top->update(QRect(parent->mapTo(top, reach.topLeft()), reach.size()));
     }
 
-    /// Cuts the widgets of `children` that reach outside `view`'s child clip to it, and lets the others
-    /// show whole again.
-    static void cutToClip(WidgetView& view, const std::vector<WidgetView*>& children) {
-        if (children.empty()) {
+    /// Cuts `view`'s widget (whose origin in the window is `origin`) to the clips pushed since its
+    /// parent view was entered; clips pushed before cut the parent, which cuts this widget with it. A
+    /// widget inside the clips shows whole.
+    void cutToClip(WidgetView& view, const QPoint& origin) {
+        const QRect rect = view.geometry();
+        if (m_clips.size() <= m_stack.back().clipDepth) {
+            if (!view.mask().isEmpty())
+                view.clearMask();
             return;
         }
-        const std::optional<QPainterPath> clip = view.childClip();
-        for (WidgetView* child : children) {
-            const QRect rect = child->geometry();
-            if (!clip || clip->contains(QRectF(rect))) {
-                if (!child->mask().isEmpty())
-                    child->clearMask();
-                continue;
-            }
-            const QRegion region = QRegion(clip->translated(-rect.topLeft()).toFillPolygon().toPolygon());
-            child->setMask(region.intersected(QRect(QPoint(), rect.size())));
+        const ClipArea& clip = m_clips.back();
+        const QRectF placed(QPointF(origin), QSizeF(rect.size()));
+        const bool inside = clip.rounded ? clip.rounded->contains(placed) : clip.bounds.contains(placed);
+        if (inside) {
+            if (!view.mask().isEmpty())
+                view.clearMask();
+            return;
         }
+        QRegion region = clip.rounded
+                             ? QRegion(clip.rounded->translated(-QPointF(origin)).toFillPolygon().toPolygon())
+                             : QRegion(clip.bounds.translated(-QPointF(origin)).toAlignedRect());
+        region &= QRect(QPoint(), rect.size());
+        // An empty mask would show the whole widget: a widget cut away entirely keeps a region that
+        // lies outside it.
+        if (region.isEmpty())
+            region = QRegion(-1, -1, 1, 1);
+        if (view.mask() != region)
+            view.setMask(region);
     }
+
+    static constexpr double kUnbounded = 1e9;
+
+    struct ClipArea {
+        QRectF bounds;
+        /// The outline when a clip on the way has rounded corners.
+        std::optional<QPainterPath> rounded;
+
+        QPainterPath path() const {
+            if (rounded)
+                return *rounded;
+            QPainterPath p;
+            p.addRect(bounds);
+            return p;
+        }
+    };
 
     struct Entry {
         WidgetView* view = nullptr;
         QPoint origin;
         std::vector<WidgetView*> order;
+        /// How many clips were pushed when the view was entered.
+        size_t clipDepth = 0;
     };
     qint64 m_frame;
     std::vector<Entry> m_stack;
+    std::vector<ClipArea> m_clips;
 };
 
 ViewWindow::ViewWindow(QWidget* parent)

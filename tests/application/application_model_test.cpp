@@ -115,14 +115,7 @@ TEST_F(ApplicationStoreTest, InitialisationReadsConfigAndGlobalAndWritesTheRecor
                                 <PARAMETER key="greeting" value="hi"/></VYN>)");
     serve("/app/icon.png", "PNGDATA");
     serve("/app/global.xml", R"(<VYN><VARIABLE id="g1" value="global value"/></VYN>)");
-    struct Loader : IUriLoader {
-        QCoro::Task<std::pair<int, QByteArray>> httpGet(const QString& url) override {
-            const HttpResponse r = co_await Http::get(url);
-            co_return std::pair{r.statusCode, r.bytes.value_or(QByteArray())};
-        }
-        QCoro::Task<std::optional<QByteArray>> loadAsset(const QString&) override { co_return std::nullopt; }
-    };
-    const auto previous = URI::setLoader(std::make_shared<Loader>());
+    const auto previous = URI::setLoader(std::make_shared<ApplicationUriLoader>());
     auto app = ApplicationModel::create(nullptr, address("/app"), {.title = QString("Demo")});
     EXPECT_TRUE(run(app->initialized()));
     URI::setLoader(previous);
@@ -141,6 +134,30 @@ TEST_F(ApplicationStoreTest, InitialisationReadsConfigAndGlobalAndWritesTheRecor
     // The global document's elements became children of the application.
     ASSERT_FALSE(app->children().empty());
     EXPECT_EQ(app->children().front()->id(), "g1");
+}
+
+TEST_F(ApplicationStoreTest, LaunchingTheCurrentApplicationAgainKeepsItsUser) {
+    auto app = launch("/app");
+    ASSERT_TRUE(app->logon(Jwt(token(R"({"name":"Ann"})"))));
+    ApplicationModel::launchApplication(app, nullptr, false);
+    EXPECT_TRUE(app->user().connected());
+    EXPECT_TRUE(app->storedToken());
+    EXPECT_FALSE(m_db->find(Database::kApp, app->key())->value("jwt").isNone());
+
+    // Another application takes its place: the first one's user is signed out.
+    launch("/other");
+    EXPECT_FALSE(app->user().connected());
+    EXPECT_FALSE(app->storedToken());
+}
+
+TEST_F(ApplicationStoreTest, AnApplicationThatIsNotKeptWritesNoRecord) {
+    ApplicationModel::Options options;
+    options.kept = false;
+    auto app = ApplicationModel::create(nullptr, address("/app"), options);
+    run(app->initialized());
+    ApplicationModel::launchApplication(app, nullptr, false);
+    ASSERT_TRUE(app->logon(Jwt(token(R"({"name":"Ann"})"))));
+    EXPECT_FALSE(m_db->find(Database::kApp, app->key()));
 }
 
 TEST_F(ApplicationStoreTest, SignInAndSignOffWriteTheRecordAndSignOffIsRemembered) {
@@ -274,13 +291,25 @@ TEST_F(ApplicationStoreTest, TheSessionAnswersForTheCurrentApplication) {
 
 namespace {
 
-TEST(ApplicationThemeTest, TheConfigurationSetsTheThemeAndTellsTheNotifierOfChanges) {
-    auto theme = ThemeModel::createApplicationTheme(nullptr);
+/// The application theme of the System and what the theme notifier is told, on a dark desktop.
+class ApplicationThemeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ApplicationModel::setThemeNotifier(
+            [this](const QString& b, const QString& c) { told.emplace_back(b, c); });
+        ApplicationModel::setPlatformBrightness([] { return QString("dark"); });
+    }
+    void TearDown() override {
+        ApplicationModel::setThemeNotifier({});
+        ApplicationModel::setPlatformBrightness({});
+        theme->dispose();
+    }
+    std::shared_ptr<ThemeModel> theme = ThemeModel::createApplicationTheme(nullptr);
     std::vector<std::pair<QString, QString>> told;
-    ApplicationModel::setThemeNotifier([&](const QString& b, const QString& c) { told.emplace_back(b, c); });
-    ApplicationModel::setPlatformBrightness([] { return QString("dark"); });
+    ApplicationModel app{nullptr, "https://h.test/app", {}};
+};
 
-    ApplicationModel app(nullptr, "https://h.test/app", {});
+TEST_F(ApplicationThemeTest, TheConfigurationSetsTheThemeAndTellsTheNotifierOfChanges) {
     app.setTheme(theme.get(), true);
     EXPECT_EQ(theme->brightness(), QString("light"));
     EXPECT_EQ(theme->colorscheme(), QString("lightblue"));
@@ -304,11 +333,15 @@ TEST(ApplicationThemeTest, TheConfigurationSetsTheThemeAndTellsTheNotifierOfChan
     app.setTheme(theme.get(), true);
     EXPECT_EQ(theme->colorscheme(), QString("indigo"));
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[1], std::pair(QString("light"), QString("Indigo")));
+    EXPECT_EQ(told[1], std::pair(QString("light"), QString("indigo")));
+}
 
-    ApplicationModel::setThemeNotifier({});
-    ApplicationModel::setPlatformBrightness({});
-    theme->dispose();
+TEST_F(ApplicationThemeTest, TheNotifierDrawsThePrimaryColourAndTheDesktopsBrightness) {
+    app.setConfig(ConfigModel::fromText(
+        R"(<VYN><CONFIG><BRIGHTNESS value="system"/><PRIMARY_COLOR value="Teal"/></CONFIG></VYN>)"));
+    app.setTheme(theme.get(), true);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::pair(QString("dark"), QString("teal")));
 }
 
 } // namespace

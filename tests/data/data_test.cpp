@@ -80,9 +80,11 @@ TEST_F(DataTest, RowsFromJsonAndTheirRoot) {
     const std::vector<Case> cases{
         // A list of rows stays all its rows, even when each row has a single key.
         {"list of single-key rows", R"([{"a":1},{"a":2}])", {}, R"([{"a":1},{"a":2}])"},
-        {"one single-key row in a list", R"([{"a":1}])", {}, R"([{"a":1}])"},
+        // A list of one row is searched for its root like a document.
+        {"one row in a list wrapping rows", R"([{"r":[{"a":1},{"a":2}]}])", {}, R"([{"a":1},{"a":2}])"},
+        {"one single-key row in a list", R"([{"a":1}])", {}, "[1]"},
         {"list with wider rows", R"([{"a":1,"b":2},{"a":3}])", {}, R"([{"a":1,"b":2},{"a":3}])"},
-        {"list drops non-maps", R"([1,{"a":1},"x",[2]])", {}, R"([{"a":1}])"},
+        {"list drops non-maps", R"([1,{"a":1,"b":2},"x",[2]])", {}, R"([{"a":1,"b":2}])"},
         {"object of two keys",
          R"({"count":2,"rows":[{"a":1},{"a":2}]})",
          {},

@@ -44,9 +44,9 @@ public:
         ++clears;
         co_return Value(true);
     }
-    QCoro::Task<> logon(Jwt jwt) override {
+    QCoro::Task<bool> logon(Jwt jwt) override {
         logons << jwt.claim(QStringLiteral("sub")).value_or(QString());
-        co_return;
+        co_return logonAnswer;
     }
     QCoro::Task<std::optional<bool>> logoff() override {
         ++logoffs;
@@ -63,6 +63,7 @@ public:
     Value stashAnswer;
     int clears = 0;
     QStringList logons;
+    bool logonAnswer = true;
     int logoffs = 0;
     std::optional<bool> logoffAnswer = true;
     FrameworkModel* top = nullptr;
@@ -398,6 +399,15 @@ TEST_F(EventFunctionsTest, SignInWithATokenThatDoesNotDecodeSignsOutAndStops) {
     EXPECT_TRUE(calls.isEmpty());
 }
 
+TEST_F(EventFunctionsTest, ATokenTheUserRefusesAnswersFalseWithoutARefresh) {
+    services.logonAnswer = false;
+    EXPECT_FALSE(
+        run(QStringLiteral("signInWithJwt('%1'); rec()").arg(token(QStringLiteral("ann"))), field.get()));
+    EXPECT_EQ(services.logons, QStringList{"ann"});
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_TRUE(calls.isEmpty());
+}
+
 TEST_F(EventFunctionsTest, SignInArgumentsOfTheWrongKindGiveNoValue) {
     EXPECT_TRUE(run(QStringLiteral("signInWithJwt(5); signInWithJwt('%1', 'yes'); rec()")
                         .arg(token(QStringLiteral("ann"))),
@@ -470,6 +480,14 @@ TEST_F(RuntimeServicesTest, SignInAndOutReachTheCurrentApplicationsUser) {
     EXPECT_EQ(application->user().claim(QStringLiteral("sub")), QStringLiteral("ann"));
     EXPECT_TRUE(run(QStringLiteral("logoff(false)")));
     EXPECT_FALSE(application->user().connected());
+}
+
+TEST_F(RuntimeServicesTest, AnExpiredTokenLeavesTheUserSignedOutAndAnswersFalse) {
+    const QString expired = base64Url(R"({"alg":"HS256","typ":"JWT"})") + QLatin1Char('.') +
+                            base64Url(R"({"sub":"ann","exp":1000})") + QStringLiteral(".c2ln");
+    EXPECT_FALSE(run(QStringLiteral("signInWithJwt('%1'); rec()").arg(expired)));
+    EXPECT_FALSE(application->user().connected());
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 TEST_F(RuntimeServicesTest, ToastsGoThroughTheSystemsToast) {

@@ -81,9 +81,22 @@ TEST_F(CryptographyTest, DecryptFailures) {
     const auto wrong = Cryptography::decrypt(QString(16, QLatin1Char('w')), cipher);
     EXPECT_NE(wrong, QStringLiteral("secret message"));
     EXPECT_FALSE(Cryptography::decrypt(key, QStringLiteral("AAAA")));
-    EXPECT_FALSE(m_sink->types.isEmpty());
-    for (const QString& type : m_sink->types)
-        EXPECT_EQ(type, QStringLiteral("exception"));
+    EXPECT_FALSE(Cryptography::decrypt(key, QString()));
+    EXPECT_TRUE(m_sink->types.isEmpty()) << "a failed decryption answers none and is no fault";
+}
+
+TEST_F(CryptographyTest, DecryptReadsWhatAServerEncryptedWithTheKeyAsIv) {
+    const QString key = QStringLiteral("0123456789abcdef");
+    // Made with the key as the initialisation vector and nothing in front of the cipher bytes.
+    EXPECT_EQ(Cryptography::decrypt(key, QStringLiteral("dBk49cO5wsxwrJhMAlebogdyzObeEF8dA3JMiB1L00Q=")),
+              QStringLiteral("secret message from the server"));
+    EXPECT_EQ(Cryptography::decrypt(key, QStringLiteral("fYPNBWp3r9ESqwbDqdCBdg==")),
+              QStringLiteral("short"));
+    // What encrypt gives is never read the other way, however often it is tried.
+    for (int i = 0; i < 200; ++i) {
+        const QString text = QStringLiteral("message number %1 is longer than one block").arg(i);
+        EXPECT_EQ(Cryptography::decrypt(key, Cryptography::encrypt(key, text)), text);
+    }
 }
 
 } // namespace

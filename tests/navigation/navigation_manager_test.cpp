@@ -182,13 +182,24 @@ TEST_F(NavigationManagerTest, PositionsCountFromTheTopAndWindowsShareTheirPage) 
     EXPECT_EQ(nav().pages()[2]->model->index(), 0);
 }
 
-TEST_F(NavigationManagerTest, ScriptPagesGoJustAboveTheBottom) {
-    stackOf(3);
-    EXPECT_TRUE(nav().openJsTemplate(R"(<VYN id="js"/>)"));
-    ASSERT_EQ(nav().pages().size(), 4u);
-    EXPECT_EQ(nav().pages()[1]->kind, NavigationPage::Kind::Script);
-    EXPECT_EQ(names(), (QStringList{"/store", "/", "/main.xml", "/p1.xml"}));
-    EXPECT_EQ(nav().frameworkOf(), nav().pages()[3]->model.get());
+TEST_F(NavigationManagerTest, AScriptPageTakesTheTopPagesPlaceAtAnyDepth) {
+    const struct {
+        int pages;
+        QStringList names;
+    } cases[] = {
+        {0, {"/store", "/"}},
+        {1, {"/store", "/"}},
+        {3, {"/store", "/main.xml", "/p1.xml", "/"}},
+    };
+    for (const auto& c : cases) {
+        run(nav().setNewRoutePath({"/"}, "store"));
+        stackOf(c.pages);
+        EXPECT_TRUE(nav().openJsTemplate(R"(<VYN id="js"/>)"));
+        EXPECT_EQ(names(), c.names) << c.pages;
+        EXPECT_EQ(nav().pages().back()->kind, NavigationPage::Kind::Script) << c.pages;
+        // Script pages show no window manager: no page model is reported on top.
+        EXPECT_EQ(nav().frameworkOf(), nullptr) << c.pages;
+    }
 }
 
 TEST_F(NavigationManagerTest, RefreshReloadsTheTopPageFromTheServer) {

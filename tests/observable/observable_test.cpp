@@ -181,6 +181,29 @@ TEST_F(ScopeTest, SelfReferenceAndCyclesTerminate) {
     SUCCEED() << "no endless recursion";
 }
 
+TEST_F(ScopeTest, AListenerThatCorrectsTheSourceLeavesTheBoundValueCorrected) {
+    auto scope = Scope::create();
+    auto source = StringObservable::create(QStringLiteral("b.value"), QStringLiteral("ok"), {.scope = scope});
+    auto bound =
+        StringObservable::create(QStringLiteral("a.value"), QStringLiteral("{b.value}"), {.scope = scope});
+    int owner = 0;
+    // Keeps the source away from the text "bad".
+    bound->registerListener(Listener(&owner, [&](Observable& changed) {
+        if (changed.get() == Value("bad"))
+            source->set(QStringLiteral("fixed"));
+    }));
+    source->set(QStringLiteral("bad"));
+    EXPECT_EQ(source->get(), Value("fixed"));
+    EXPECT_EQ(bound->get(), Value("fixed"));
+
+    // Listeners that keep correcting each other still stop.
+    int other = 0;
+    bound->registerListener(Listener(
+        &other, [&](Observable& changed) { source->set(changed.get().toText() + QLatin1Char('+')); }));
+    source->set(QStringLiteral("again"));
+    EXPECT_TRUE(bound->get().toText().startsWith(QStringLiteral("again+")));
+}
+
 TEST_F(ScopeTest, ListenersAreUniqueAndSafeToChangeWhileNotifying) {
     auto o = StringObservable::create({}, QStringLiteral("a"));
     QStringList calls;

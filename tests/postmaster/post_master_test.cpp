@@ -28,6 +28,7 @@ protected:
         server.script(QStringLiteral("/ok"), test::HttpResponse::text("fine"));
         server.script(QStringLiteral("/broken"), test::HttpResponse::error(500));
         server.script(QStringLiteral("/created"), test::HttpResponse::text("made", 201));
+        server.script(QStringLiteral("/nocontent"), test::HttpResponse::text("", 204));
         postMaster.setStatusScope(systemScope);
         postMaster.setToaster([this](const QString& text) { toasts << text; });
         postMaster.setConnectivity(&connectivity);
@@ -56,13 +57,16 @@ protected:
         return post;
     }
 
-    /// Runs one pass to its end.
-    bool pass() {
+    /// Runs one pass to its end: a full one, or with `onlyNew` the one a source starts.
+    bool pass(bool onlyNew = false) {
         auto done = std::make_shared<bool>(false);
-        [](PostMaster& pm, std::shared_ptr<bool> flag) -> QCoro::Task<> {
-            co_await pm.start();
+        [](PostMaster& pm, std::shared_ptr<bool> flag, bool onlyNew) -> QCoro::Task<> {
+            if (onlyNew)
+                co_await pm.sendNew();
+            else
+                co_await pm.start();
             *flag = true;
-        }(postMaster, done);
+        }(postMaster, done, onlyNew);
         return HttpServer::waitUntil([done] { return *done; });
     }
 
@@ -175,12 +179,33 @@ TEST_F(PostMasterTest, FailedAttemptsAreCountedAndRetriedEveryMinute) {
     ASSERT_TRUE(HttpServer::waitUntil([&] { return stored(post.key()).attempts() == 2; }));
 }
 
-TEST_F(PostMasterTest, OnlyStatus200CompletesAPost) {
-    const Post post = queue(QStringLiteral("/created"));
+TEST_F(PostMasterTest, AnyStatus2xxCompletesAPostThatIsNotSentAgain) {
+    const Post created = queue(QStringLiteral("/created"));
+    const Post empty = queue(QStringLiteral("/nocontent"));
     ASSERT_TRUE(pass());
-    EXPECT_EQ(stored(post.key()).status(), Post::Pending);
-    EXPECT_EQ(stored(post.key()).attempts(), 1);
-    EXPECT_TRUE(postMaster.alert());
+    for (const Post& post : {created, empty}) {
+        EXPECT_EQ(stored(post.key()).status(), Post::Complete);
+        EXPECT_EQ(stored(post.key()).attempts(), 1);
+    }
+    EXPECT_FALSE(postMaster.alert());
+    clock.advance(PostMaster::kIntervalMs);
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST_F(PostMasterTest, AQueuedPostGoesAloneAndFailedOnesWaitForTheMinute) {
+    // Nine posts to a failing address, each queued while no pass runs.
+    for (int i = 0; i < 9; ++i) {
+        queue(QStringLiteral("/broken"));
+        ASSERT_TRUE(pass(true));
+        EXPECT_EQ(server.requests().size(), i + 1);
+    }
+    EXPECT_TRUE(postMaster.timerArmed());
+    // The minute's pass tries every one of them again, once.
+    clock.advance(PostMaster::kIntervalMs);
+    ASSERT_TRUE(server.waitForRequests(18));
+    ASSERT_TRUE(HttpServer::waitUntil([this] { return !postMaster.busy(); }));
+    EXPECT_EQ(server.requests().size(), 18);
 }
 
 TEST_F(PostMasterTest, The101stFailureMakesAnErrorThatIsNotSentAgain) {

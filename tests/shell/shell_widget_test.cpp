@@ -14,7 +14,9 @@
 #include "splash/splash_widget.h"
 #include "phrase/phrases.h"
 #include "views/view_factory.h"
+#include "helper/cryptography.h"
 #include "helper/log.h"
+#include "log/log_recorder.h"
 #include "store/database.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
@@ -26,7 +28,7 @@
 #include "widgets/theme/theme_model.h"
 
 #include <QApplication>
-
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -95,17 +97,46 @@ protected:
         ASSERT_TRUE(waitFor([] { return Store::existing() && Store::existing()->isLoaded(); }));
     }
 
-    /// Whether the top page shows `text` in one of its text views.
-    bool hasText(const QString& wanted) const {
+    /// Lets the program run its frames for a while, as it does while the user looks.
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(10);
+            FrameScheduler::instance().pumpFrame();
+        }
+    }
+
+    /// Whether the top page shows `wanted` in one of its text views, as a user sees it: shown, with room.
+    /// (Text views declare no meta-object of their own, so they are told apart by their type.)
+    bool showsText(const QString& wanted) const {
         QWidget* window = shell->topView();
-        if (!window || window == shell->launcher())
+        if (!window || window == shell->launcher() || !window->isVisible())
             return false;
-        // Text views declare no meta-object of their own, so they are told apart by their type.
         for (const QWidget* widget : window->findChildren<QWidget*>())
             if (const auto* text = dynamic_cast<const TextView*>(widget))
-                if (text->visibleText() == wanted)
+                if (text->visibleText() == wanted && text->isVisibleTo(window) && !text->size().isEmpty())
                     return true;
         return false;
+    }
+
+    /// Whether the top page draws anything but its background colour (text shows as dark pixels).
+    bool drawsText() const {
+        QWidget* window = shell->topView();
+        if (!window)
+            return false;
+        const QImage image = window->grab().toImage();
+        const QColor background = image.pixelColor(image.width() - 1, image.height() - 1);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != background)
+                    return true;
+        return false;
+    }
+
+    /// Launches the application at `address` from its tile once it is connected.
+    void launchFromTile(const QString& address) {
+        connectThroughForm(address, QStringLiteral("Served"));
+        ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+        QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
     }
 
     /// Connects the application at `address` through the launcher's form. Answers the form while it stays
@@ -149,7 +180,7 @@ TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
     ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
 
     QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([this] { return hasText(QStringLiteral("Hello from the served app")); }));
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Hello from the served app")); }));
     // Event functions that call the top page reach the page shown.
     ASSERT_NE(NavigationManager::instance().frameworkOf(), nullptr);
     EXPECT_EQ(EventServices::instance().topPage(), NavigationManager::instance().frameworkOf());
@@ -194,9 +225,10 @@ TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
     const QString demo = QStringLiteral("file://applications/demo");
     ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(demo) != nullptr; }));
     QTest::mouseClick(shell->launcher()->tileFor(demo), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([this] { return hasText(QStringLiteral("Welcome to the VYN demo application.")); }));
+    ASSERT_TRUE(
+        waitFor([this] { return showsText(QStringLiteral("Welcome to the VYN demo application.")); }));
     // SYSTEM values reach the application's pages.
-    EXPECT_TRUE(hasText(QStringLiteral("VYN 2.0.0 on desktop")));
+    EXPECT_TRUE(showsText(QStringLiteral("VYN 2.0.0 on desktop")));
 
     // A script page without its text still opens a page (the parsing-error one) over the current one.
     System::instance().broadcastEvent(std::make_shared<Event>(EventTypes::openjstemplate));
@@ -217,6 +249,156 @@ TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
               shell->themeNotifier()->theme().scheme.primary());
     EXPECT_EQ(theme->role(QStringLiteral("primary")),
               ColorScheme::toText(shell->themeNotifier()->theme().scheme.primary()));
+}
+
+TEST_F(ShellTest, TheProgramRecordsItsLogReadsTheHashKeyAndFetchesTheApplicationIcon) {
+    serve(QStringLiteral("app/config.xml"),
+          R"x(<VYN><CONFIG><APPLICATION_NAME value="Served"/><HASHKEY value="s3cret"/>)x"
+          R"x(<APP_ICON value="icon.png"/></CONFIG></VYN>)x");
+    serve(QStringLiteral("app/main.xml"), R"x(<VYN><TEXT id="digest" value="=hash('abc')"/></VYN>)x");
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    serve(QStringLiteral("app/icon.png"), png);
+    start();
+
+    // The icon the configuration names is fetched and drawn on the tile in place of the logo.
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    launchFromTile(address);
+    QWidget* tile = shell->launcher()->tileFor(address);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->grab().toImage().pixelColor(tile->width() / 2, 46), QColor(Qt::red));
+
+    // A hash without a key of its own takes the application's HASHKEY.
+    EXPECT_TRUE(waitFor([this] { return showsText(Cryptography::hash(QStringLiteral("s3cret"), "abc")); }));
+
+    // What the program logs is kept in memory and written to LOG.
+    const auto recorder = std::dynamic_pointer_cast<LogRecorder>(Log::sink());
+    ASSERT_NE(recorder, nullptr);
+    const auto activated = [](const LogEntry& entry) {
+        return entry.message().startsWith(QStringLiteral("Activating Application (Served)"));
+    };
+    EXPECT_TRUE(std::any_of(recorder->entries().begin(), recorder->entries().end(), activated));
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<LogEntry> stored = LogRecorder::findAll(db);
+        return std::any_of(stored.begin(), stored.end(), activated);
+    }));
+}
+
+TEST_F(ShellTest, AnAddressFromTheCommandLineOpensWithoutJoiningTheLaunchersList) {
+    serve(
+        QStringLiteral("app/main.xml"),
+        R"x(<VYN><TEXT value="Hello from the served app"/>)x"
+        R"x(<TIMER frequency="1000" enabled="true" action="set('this.enabled', 'false'); open('alone.xml', null, null, null, 'true')"/></VYN>)x");
+    serve(QStringLiteral("app/alone.xml"), R"x(<VYN><TEXT value="Alone on the stack"/></VYN>)x");
+    start();
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    shell->openAddress(address);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Hello from the served app")); }));
+    EXPECT_FALSE(db.find(Database::kApp, address));
+    EXPECT_EQ(shell->launcher()->tileFor(address), nullptr);
+
+    // A page opened with replaceall is alone on the stack: Escape asks whether to leave the program.
+    clock.advance(1000);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Alone on the stack")); }));
+    ASSERT_EQ(NavigationManager::instance().pages().size(), 1u);
+    fakes.dialogs.answers = {0, 1};
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([this] { return fakes.dialogs.requests.size() == 1; }));
+    EXPECT_EQ(fakes.dialogs.requests.first().title, QStringLiteral("Exit App"));
+    EXPECT_EQ(fakes.programControl.quitCount, 0) << "Cancel keeps the program";
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([this] { return fakes.programControl.quitCount == 1; }));
+}
+
+TEST_F(ShellTest, APageBuiltAtRunTimeOpensInAFileApplication) {
+    const QString folder = root.path() + QStringLiteral("/applications/built");
+    QDir().mkpath(folder);
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile out(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    };
+    write(QStringLiteral("config.xml"), R"x(<VYN><CONFIG><APPLICATION_NAME value="Built"/></CONFIG></VYN>)x");
+    write(
+        QStringLiteral("main.xml"),
+        R"x(<VYN><TEXT value="The file application"/><TIMER frequency="1000" enabled="true" )x"
+        R"x(action="set('this.enabled', 'false'); build('&lt;VYN&gt;&lt;TEXT value=&quot;Built at run time&quot;/&gt;&lt;/VYN&gt;')"/></VYN>)x");
+    start();
+    const QString address = QStringLiteral("file://applications/built");
+    launchFromTile(address);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("The file application")); }));
+    clock.advance(1000);
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Built at run time")); }));
+}
+
+TEST_F(ShellTest, APageThatCannotLoadShowsWhyInsteadOfWaiting) {
+    serve(
+        QStringLiteral("app/main.xml"),
+        R"x(<VYN><TEXT value="Hello from the served app"/>)x"
+        R"x(<TIMER frequency="1000" enabled="true" action="set('this.enabled', 'false'); open('secret.xml')"/></VYN>)x");
+    // Signed-in users only, and the application names no login page.
+    serve(QStringLiteral("app/secret.xml"), R"x(<VYN rights="1"><TEXT value="The secret"/></VYN>)x");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Hello from the served app")); }));
+    clock.advance(1000);
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Error on Page")); }));
+    EXPECT_TRUE(showsText(QStringLiteral("access refused and no page is configured for it")));
+    EXPECT_FALSE(showsText(QStringLiteral("The secret")));
+}
+
+/// A main page whose timer changes its text at 2.5 s, after its start (at 1 s) opened `covering`.
+class CoveredPageTest : public ShellTest {
+protected:
+    void serveApp(const QString& covering) {
+        serve(QStringLiteral("app/main.xml"),
+              (QStringLiteral(R"x(<VYN layout="column" onstart="wait(1); open('%1')">)x"
+                              R"x(<VARIABLE id="hn" value="0"/><TIMER id="later" frequency="2500" )x"
+                              R"x(enabled="true" action="set('this.enabled', 'false'); set('hn', 1)"/>)x"
+                              R"x(<TEXT raw="true" value="M1 main page hn=[{hn}]"/></VYN>)x")
+                   .arg(covering))
+                  .toUtf8());
+        serve(QStringLiteral("app/p2.xml"),
+              R"x(<VYN layout="column"><TEXT raw="true" value="P2 second page"/></VYN>)x");
+        // Opens a page over itself at once, which goes back two pages at 6 s.
+        serve(
+            QStringLiteral("app/p2deep.xml"),
+            R"x(<VYN layout="column" onstart="open('p3.xml')"><TEXT raw="true" value="P2 second page"/></VYN>)x");
+        serve(QStringLiteral("app/p3.xml"),
+              R"x(<VYN layout="column"><TIMER frequency="5000" enabled="true" action="back(2)"/>)x"
+              R"x(<TEXT raw="true" value="P3 third page"/></VYN>)x");
+        start();
+        launchFromTile(server.url(QStringLiteral("/app")).toString());
+        ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("M1 main page hn=[0]")); }));
+    }
+};
+
+TEST_F(CoveredPageTest, ChangedUnderOnePageItShowsTheNewValueWhenItComesBack) {
+    serveApp(QStringLiteral("p2.xml"));
+    clock.advance(1000);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("P2 second page")); }));
+    clock.advance(1500);
+    settle();
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("M1 main page hn=[1]")); }));
+    EXPECT_TRUE(drawsText());
+}
+
+TEST_F(CoveredPageTest, ChangedUnderTwoPagesItShowsTheNewValueAfterBackTwo) {
+    serveApp(QStringLiteral("p2deep.xml"));
+    clock.advance(1000);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("P3 third page")); }));
+    clock.advance(1500);
+    settle();
+    ASSERT_TRUE(showsText(QStringLiteral("P3 third page")));
+    clock.advance(5000);
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("M1 main page hn=[1]")); }));
+    EXPECT_EQ(NavigationManager::instance().pages().size(), 2u);
+    EXPECT_TRUE(drawsText());
 }
 
 TEST(OpenParametersTest, TheAddressQueryWinsAndDataNeverStays) {

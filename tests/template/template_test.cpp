@@ -101,7 +101,7 @@ TEST_F(TemplateTest, AUuidNameTakesTheSavedFormsTemplateOnly) {
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-TEST_F(TemplateTest, AFileAddressReadsTheAssetsBeforeTheDiskAndNeverTheMemory) {
+TEST_F(TemplateTest, AFileAddressReadsTheAssetsThenTheDiskThenTheMemory) {
     const QString folder = "t" + QUuid::createUuid().toString(QUuid::Id128);
     const QString asset = QCoreApplication::applicationDirPath() + "/assets/" + folder + "/page.xml";
     writeFile(asset, R"(<VYN><TEXT value="asset"/></VYN>)");
@@ -112,6 +112,10 @@ TEST_F(TemplateTest, AFileAddressReadsTheAssetsBeforeTheDiskAndNeverTheMemory) {
     EXPECT_TRUE(text(fetchTemplate(url)).contains("disk")) << "read anew on every fetch";
     EXPECT_FALSE(fetchTemplate("file://" + folder + "/none.xml"));
     EXPECT_TRUE(hasLog("error", "not found!"));
+    // A page made at run time (build) lives in memory only.
+    const QString built = "file://" + folder + "/built.xml";
+    TemplateManager::instance().toMemory(built, Xml::tryParse(R"(<VYN><TEXT value="built"/></VYN>)"));
+    EXPECT_TRUE(text(fetchTemplate(built)).contains("built"));
 }
 
 TEST_F(TemplateTest, IncludesAreExpandedInPlaceAndCached) {
@@ -134,6 +138,20 @@ TEST_F(TemplateTest, IncludesAreExpandedInPlaceAndCached) {
     EXPECT_EQ(hits("/app/part.xml"), 1);
     fetchTemplate(address("/app/main.xml"));
     EXPECT_EQ(hits("/app/main.xml") + hits("/app/part.xml"), 2);
+}
+
+TEST_F(TemplateTest, IncludeAddressesTakeParametersAsAddressComponents) {
+    serve("/app/main.xml", R"(<VYN><INCLUDE url="part.xml?who={name}"/><INCLUDE url="{whole}"/></VYN>)");
+    serve("/app/part.xml", R"(<VYN><TEXT id="p" value="{who}"/></VYN>)");
+    serve("/app/sub/other.xml", R"(<VYN><TEXT id="o" value="other"/></VYN>)");
+    URI::setCurrentDomain(address("/app"));
+    const XmlDocument page = fetchTemplate(
+        address("/app/main.xml"), false,
+        Template::Parameters{{"name", "Tom & Jerry=1"}, {"whole", address("/app/sub/other.xml")}});
+    ASSERT_TRUE(page);
+    const pugi::xml_node root = page->child("VYN");
+    EXPECT_STREQ(root.find_child_by_attribute("id", "p").attribute("value").value(), "Tom & Jerry=1");
+    EXPECT_TRUE(root.find_child_by_attribute("id", "o")) << "a whole address keeps its slashes";
 }
 
 TEST_F(TemplateTest, IncludeCyclesAndDeepChainsEnd) {

@@ -3,6 +3,7 @@
 
 #include "view_fixture.h"
 
+#include "observable/scope.h"
 #include "widgets/box/box_model.h"
 #include "widgets/box/box_view.h"
 #include "widgets/positioned/positioned_model.h"
@@ -116,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"ShadowFallsBelowRight",
                   R"(<BOX padding="10"><BOX width="40" height="40" color="white" elevation="3"/></BOX>)", 53,
                   53, QColor(0, 0, 0, 40)},
+        PixelCase{
+            "AFadedBoxFadesItsShadow",
+            R"(<BOX padding="10"><BOX width="40" height="40" color="white" elevation="3" opacity="0"/></BOX>)",
+            53, 53, kNothing},
         PixelCase{"NoShadowWithoutElevation",
                   R"(<BOX padding="10"><BOX width="40" height="40" color="white" elevation="0"/></BOX>)", 53,
                   53, kNothing},
@@ -186,9 +191,9 @@ TEST_F(BoxViewTest, StackDrawsTheHighestDepthOnTopAndFollowsADepthChange) {
         <BOX id="g" depth="1" width="40" height="40" color="#008000"/>
         <BOX id="b" depth="3" width="40" height="40" color="#0000FF"/></STACK>)")));
     EXPECT_TRUE(near(shot().pixelColor(20, 20), kBlue));
-    find(QStringLiteral("r"))->setDepth(QStringLiteral("5"));
-    auto* stack = viewOf(m_models.front().get());
-    stack->markNeedsBuild();
+    // Written as an event does, to a plain box: the stack draws it on top at the next frame.
+    Scope::of(find(QStringLiteral("r")))
+        ->setObservable(QStringLiteral("r.depth"), Value(QStringLiteral("5")));
     EXPECT_TRUE(near(shot().pixelColor(20, 20), kRed));
 }
 
@@ -289,6 +294,31 @@ TEST_F(BoxViewTest, ScopeElementStacksSeveralChildrenAndShowsOneAsItIs) {
 
 namespace vyn::test {
 namespace {
+
+TEST_F(BoxViewTest, ContentThatOverflowsStaysInsideTheBorderAndOutOfTheMargins) {
+    // Boxes of 100 by 50 with margins of 10 and borders of 4: the decoration spans 10 to 90 and 10 to
+    // 40, the content 14 to 86 and 14 to 36. Two children of 50 overflow the row, two of 20 the column.
+    ASSERT_TRUE(show(QStringLiteral(R"(<ROW>
+        <BOX width="100" height="50" margin="10" border="all" borderwidth="4" bordercolor="#0000FF"
+            color="#00FF00" layout="row"><BOX width="50" height="22" color="#FF0000"/>
+            <BOX width="50" height="22" color="#FF0000"/></BOX>
+        <BOX width="100" height="50" margin="10" border="all" borderwidth="4" bordercolor="#0000FF"
+            color="#00FF00" layout="column"><BOX width="72" height="20" color="#FF0000"/>
+            <BOX width="72" height="20" color="#FF0000"/></BOX></ROW>)")));
+    const QImage image = shot();
+    EXPECT_TRUE(near(image.pixelColor(80, 25), kRed));
+    EXPECT_TRUE(near(image.pixelColor(150, 30), kRed));
+    // The borders past the overflowing children, square corners and all, stay blue.
+    for (const QPoint& border : {QPoint(88, 25), QPoint(88, 12), QPoint(150, 38), QPoint(187, 38)})
+        EXPECT_TRUE(near(image.pixelColor(border), kBlue))
+            << border.x() << "," << border.y() << " "
+            << image.pixelColor(border).name(QColor::HexArgb).toStdString();
+    // Nothing in the margins.
+    for (const QPoint& margin : {QPoint(95, 25), QPoint(150, 45)})
+        EXPECT_TRUE(near(image.pixelColor(margin), kNothing))
+            << margin.x() << "," << margin.y() << " "
+            << image.pixelColor(margin).name(QColor::HexArgb).toStdString();
+}
 
 TEST_F(BoxViewTest, RoundedCornersCutTheChildren) {
     ASSERT_TRUE(show(QStringLiteral(R"(<BOX><BOX width="100" height="60" radius="20" color="#0000FF">

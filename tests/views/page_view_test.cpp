@@ -73,7 +73,15 @@ public:
         ++loaded;
         co_return;
     }
+    void setApplicationTitle(const std::optional<QString>& title) override {
+        titles.append(title.value_or(QStringLiteral("none")));
+    }
+    void setPageTitle(QObject*, const std::optional<QString>& title) override {
+        pageTitles.append(title.value_or(QStringLiteral("none")));
+    }
     int loaded = 0;
+    QStringList titles;
+    QStringList pageTitles;
 };
 
 /// A page's own event manager.
@@ -172,15 +180,37 @@ TEST_F(PageViewTest, HeaderAndFooterLeaveTheBodyTheRestOfTheHeight) {
     EXPECT_TRUE(near(image.pixelColor(150, 375), QColor(0, 0, 255)));
 }
 
-TEST_F(PageViewTest, AHiddenHeaderGivesTheBodyItsHeight) {
-    auto* view = showPage(QStringLiteral(R"(<VYN><HEADER id="h" height="60"/><BOX id="x"/></VYN>)"));
+TEST_F(PageViewTest, AHiddenHeaderGivesTheBodyItsHeightAndTakesItAgainWhenShown) {
+    auto* view = showPage(QStringLiteral(R"(<VYN><HEADER id="h" height="60" color="#FF0000"/><BOX id="x"/>
+        <FOOTER id="f" height="30" color="#0000FF"/></VYN>)"));
     ASSERT_TRUE(view && view->body());
-    EXPECT_EQ(view->body()->layoutRect()->height, 340);
+    EXPECT_EQ(view->body()->layoutRect()->height, 310);
     pageOf(view)->header()->setVisible(Value(false));
+    pageOf(view)->footer()->setVisible(Value(false));
     frame();
     EXPECT_EQ(view->body()->layoutRect()->top, 0);
     EXPECT_EQ(view->body()->layoutRect()->height, 400);
-    EXPECT_EQ(pageOf(view)->header()->height(), 0);
+    pageOf(view)->header()->setVisible(Value(true));
+    pageOf(view)->footer()->setVisible(Value(true));
+    frame();
+    EXPECT_EQ(rectOf(QStringLiteral("h")), QRectF(0, 0, 300, 60));
+    EXPECT_EQ(rectOf(QStringLiteral("f")), QRectF(0, 370, 300, 30));
+    EXPECT_EQ(view->body()->layoutRect()->top, 60);
+    const QImage image = shot();
+    EXPECT_TRUE(near(image.pixelColor(150, 30), QColor(255, 0, 0)));
+    EXPECT_TRUE(near(image.pixelColor(150, 385), QColor(0, 0, 255)));
+}
+
+TEST_F(PageViewTest, APageInAWindowElementLeavesTheTitlesToItsPage) {
+    auto* view = showPage(QStringLiteral(R"(<VYN title="Outer"><WINDOW id="w" title="Inner">
+        <TEXT value="inside"/></WINDOW></VYN>)"));
+    ASSERT_TRUE(view && view->body());
+    frame();
+    EXPECT_FALSE(services.titles.isEmpty());
+    EXPECT_FALSE(services.titles.contains(QStringLiteral("Inner")))
+        << services.titles.join(',').toStdString();
+    EXPECT_FALSE(services.pageTitles.contains(QStringLiteral("Inner")));
+    EXPECT_EQ(services.titles.last(), QStringLiteral("Outer"));
 }
 
 TEST_F(PageViewTest, AHeaderWithoutLayoutIsAStackAndARowHeaderKeepsItsRow) {

@@ -26,7 +26,7 @@ void IDataSourceServices::toast(const QString& text) {
 
 void IDataSourceServices::startPostQueue() {
     // Not awaited: the pass sends what it can while the source goes on.
-    PostMaster::instance().start();
+    PostMaster::instance().sendNew();
 }
 
 void IDataSourceServices::exportLog(const QString& format, bool withHistory) {

@@ -237,8 +237,8 @@ QString HttpModel::answerMessage(const HttpResponse& answer, const Data& rows) {
     if (rows.isEmpty() && answer.body)
         message = *answer.body;
     if (message.isEmpty())
-        message = answer.statusCode == 200 ? QStringLiteral("ok")
-                                           : QStringLiteral("error #") + QString::number(answer.statusCode);
+        message = answer.succeeded() ? QStringLiteral("ok")
+                                     : QStringLiteral("error #") + QString::number(answer.statusCode);
     return message;
 }
 
@@ -304,14 +304,14 @@ QCoro::Task<bool> HttpModel::request(StartArgs args) {
         co_return false;
     const QString message = answerMessage(answer, rows);
 
-    if (answer.statusCode == 200) {
-        if (answer.body && cacheable)
+    if (answer.succeeded()) {
+        if (answer.statusCode == 200 && answer.body && cacheable)
             toHive(resolvedAddress(*target), *answer.body);
-        co_await onSuccess(rows, 200, message);
+        co_await onSuccess(rows, answer.statusCode, message);
     } else {
         co_await onFail(rows, answer.statusCode, message);
     }
-    co_return answer.statusCode >= 200 && answer.statusCode < 300;
+    co_return answer.succeeded();
 }
 
 QCoro::Task<Value> HttpModel::execute(QString caller, QString function, Value arguments) {

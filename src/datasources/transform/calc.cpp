@@ -137,26 +137,26 @@ void Calc::writeGroups(const Data& rows, const Table& table) const {
 }
 
 void Calc::average(const Data& rows) const {
-    const Table sum = sums(rows);
-    const Table count = counts(rows);
+    // The values that are numbers, read like those of a sum (dotted paths too), and only they count.
+    Table sum;
+    Table count;
+    for (const Value& row : rows) {
+        const std::optional<QString> group = groupOf(row);
+        const std::optional<double> v = S::toDouble(Data::readValue(row, *m_sourceField));
+        if (!group || !v)
+            continue;
+        sum[*group] += *v;
+        count[*group] += 1.0;
+    }
     const std::optional<qint64> digits = precisionDigits();
     QHash<QString, Value> averages;
-    for (const Value& row : rows) {
-        // Only a top-level field of that very name that holds a number takes part.
-        if (!row.isMap())
-            continue;
-        const Value* v = row.asMap().find(*m_sourceField);
-        if (!v || v->isNone() || !S::isNumber(*v))
-            continue;
-        const std::optional<QString> group = groupOf(row);
-        if (!group || !sum.contains(*group) || !count.contains(*group) || count.value(*group) == 0)
-            continue;
-        double avg = sum.value(*group) / count.value(*group);
+    for (auto it = count.cbegin(); it != count.cend(); ++it) {
+        const double avg = sum.value(it.key()) / it.value();
         Value result(avg);
         if (digits)
             result = Eval::evaluate(QStringLiteral("round(") + S::realToText(avg) + QStringLiteral(", ") +
                                     *m_precision + QLatin1Char(')'));
-        averages.insert(*group, result);
+        averages.insert(it.key(), result);
     }
     if (!m_target)
         return;

@@ -21,7 +21,7 @@ QString twoDecimals(double d) {
 }
 
 struct Cell {
-    std::optional<QString> column;
+    QString column;
     std::optional<double> sum;
 };
 
@@ -29,7 +29,6 @@ struct RowEntry {
     QString value;
     std::vector<Cell> cells;
     QHash<QString, size_t> byColumn;
-    std::optional<size_t> noColumn;
 };
 
 std::optional<QString> textAt(const Value& record, const QString& path) {
@@ -102,6 +101,7 @@ std::optional<ValueList> Pivot::pivot(const Data& rows) const {
     bool anyColumn = false;
     bool anyRow = false;
     bool anyField = false;
+    qsizetype withoutColumn = 0;
     for (const Value& record : rows) {
         const std::optional<QString> c = textAt(record, *column);
         const std::optional<QString> r = textAt(record, *row);
@@ -111,28 +111,25 @@ std::optional<ValueList> Pivot::pivot(const Data& rows) const {
         anyField = anyField || f;
         if (!r)
             continue;
+        // A record without a column value has no cell to go to: it alone is left out, not the table.
+        if (!c) {
+            ++withoutColumn;
+            continue;
+        }
         auto found = entryOf.constFind(*r);
         if (found == entryOf.constEnd()) {
-            entries.push_back(RowEntry{*r, {}, {}, {}});
+            entries.push_back(RowEntry{*r, {}, {}});
             found = entryOf.insert(*r, entries.size() - 1);
         }
         RowEntry& entry = entries[*found];
         size_t cellIndex = 0;
-        if (c) {
-            const auto cell = entry.byColumn.constFind(*c);
-            if (cell == entry.byColumn.constEnd()) {
-                entry.cells.push_back(Cell{c, {}});
-                cellIndex = entry.cells.size() - 1;
-                entry.byColumn.insert(*c, cellIndex);
-            } else {
-                cellIndex = *cell;
-            }
+        const auto cell = entry.byColumn.constFind(*c);
+        if (cell == entry.byColumn.constEnd()) {
+            entry.cells.push_back(Cell{*c, {}});
+            cellIndex = entry.cells.size() - 1;
+            entry.byColumn.insert(*c, cellIndex);
         } else {
-            if (!entry.noColumn) {
-                entry.cells.push_back(Cell{{}, {}});
-                entry.noColumn = entry.cells.size() - 1;
-            }
-            cellIndex = *entry.noColumn;
+            cellIndex = *cell;
         }
         if (const std::optional<double> amount = f ? S::toDouble(Value(*f)) : std::nullopt) {
             std::optional<double>& sum = entry.cells[cellIndex].sum;
@@ -151,6 +148,11 @@ std::optional<ValueList> Pivot::pivot(const Data& rows) const {
         notFound(QStringLiteral("Field "), *field);
     if (!anyColumn || !anyRow || !anyField)
         return std::nullopt;
+    if (withoutColumn > 0)
+        Log::warning(QStringLiteral("%1 record(s) without a value in column %2 left out of the pivot")
+                         .arg(withoutColumn)
+                         .arg(*column),
+                     kPivotCaller);
 
     ValueList table;
     const QString kTime = QStringLiteral("TIME");
@@ -172,13 +174,8 @@ std::optional<ValueList> Pivot::pivot(const Data& rows) const {
         double total = 0;
         int count = 0;
         for (const Cell& cell : entry.cells) {
-            // Output keys are texts: a record without a column value among records with one has none.
-            if (!cell.column)
-                throw std::invalid_argument(QStringLiteral("Row %1 has a record without a column value")
-                                                .arg(entry.value)
-                                                .toStdString());
-            out->insert(*cell.column, Value(cell.sum ? S::realToText(*cell.sum) : QStringLiteral("null")));
-            note(*cell.column);
+            out->insert(cell.column, Value(cell.sum ? S::realToText(*cell.sum) : QStringLiteral("null")));
+            note(cell.column);
             total += cell.sum.value_or(0.0);
             ++count;
         }

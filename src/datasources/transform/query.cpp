@@ -2,10 +2,9 @@
 
 #include "datasources/http/http_model.h"
 #include "helper/s.h"
+#include "helper/uri.h"
 #include "helper/xml.h"
 #include "widgets/widget/element_factory.h"
-
-#include <QUrl>
 
 namespace vyn {
 
@@ -93,15 +92,12 @@ HttpGetModel* Query::inner() const {
 }
 
 QString Query::fill(const QString& url, const Value& row) {
-    QString out = url;
     if (!row.isMap())
-        return out;
-    for (const auto& [name, value] : row.asMap()) {
-        const QString text = S::toStr(value).value_or(QString());
-        out.replace(QLatin1Char('{') + name + QLatin1Char('}'),
-                    QString::fromLatin1(QUrl::toPercentEncoding(text)), Qt::CaseSensitive);
-    }
-    return out;
+        return url;
+    QList<QPair<QString, QString>> values;
+    for (const auto& [name, value] : row.asMap())
+        values.append({name, S::toStr(value).value_or(QString())});
+    return URI::fill(url, values);
 }
 
 QCoro::Task<> Query::apply(Data rows) {
@@ -127,7 +123,8 @@ QCoro::Task<> Query::apply(Data rows) {
             co_return;
         // Only this row's own answer is written: a request that was not sent leaves the row alone
         // rather than handing it the rows of an earlier one.
-        if (!answered || get->statuscode() != 200 || !m_target)
+        const std::optional<qint64> status = get->statuscode();
+        if (!answered || !status || *status < 200 || *status >= 300 || !m_target)
             continue;
         Data::writeValue(row, *m_target, innerRows(*get));
     }

@@ -347,8 +347,8 @@ std::unique_ptr<RenderBox> BoxView::decorate(std::unique_ptr<RenderBox> content,
 
 void BoxView::applyEffects() {
     const BoxModel* box = boxModel();
-    if (const auto opacity = box->opacity()) {
-        const double alpha = std::isnan(*opacity) ? 0.0 : std::clamp(*opacity, 0.0, 1.0);
+    if (box->opacity()) {
+        const double alpha = viewOpacity();
         auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(graphicsEffect());
         if (!effect) {
             effect = new QGraphicsOpacityEffect(this);
@@ -413,17 +413,23 @@ std::optional<QRect> BoxView::shadowBounds() const {
 void BoxView::paintShadow(QPainter& painter, const QPoint& origin) {
     if (!m_decoration.shadow)
         return;
-    if (const auto rect = decorationRect())
-        BoxPainter::paintShadow(painter, rect->translated(origin), m_decoration.radius, *m_decoration.shadow);
+    const auto rect = decorationRect();
+    const double opacity = viewOpacity();
+    if (!rect || opacity <= 0)
+        return;
+    // The box fades as a whole, its shadow with it.
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    BoxPainter::paintShadow(painter, rect->translated(origin), m_decoration.radius, *m_decoration.shadow);
+    painter.restore();
 }
 
-std::optional<QPainterPath> BoxView::childClip() const {
-    if (m_decoration.radius.isZero())
-        return std::nullopt;
-    const auto rect = decorationRect();
-    if (!rect)
-        return std::nullopt;
-    return BoxPainter::roundedPath(*rect, m_decoration.radius);
+double BoxView::viewOpacity() const {
+    const BoxModel* box = boxModel();
+    const std::optional<double> opacity = box ? box->opacity() : std::nullopt;
+    if (!opacity)
+        return 1;
+    return std::isnan(*opacity) ? 0.0 : std::clamp(*opacity, 0.0, 1.0);
 }
 
 void BoxPainter::paintFrost(QPainter& painter, const QRectF& rect, const BorderRadius& radius, double sigma) {

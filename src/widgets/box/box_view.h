@@ -94,8 +94,8 @@ public:
 
     void paintShadow(QPainter& painter, const QPoint& origin) override;
     std::optional<QRect> shadowBounds() const override;
-    /// The rounded outline of the decoration, when the corners are rounded.
-    std::optional<QPainterPath> childClip() const override;
+    /// The model's opacity, kept within 0 and 1 (1 without one).
+    double viewOpacity() const override;
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;

@@ -132,6 +132,7 @@ void FrameworkModel::fileScopeAlias(const XmlElement& root) {
 QCoro::Task<bool> FrameworkModel::load(QString url, bool refresh) {
     const WidgetModel::Ptr self = shared_from_this();
     QString failure;
+    bool building = false;
     try {
         const std::optional<Url> parsed = URI::parse(url);
         if (!parsed)
@@ -148,6 +149,7 @@ QCoro::Task<bool> FrameworkModel::load(QString url, bool refresh) {
         if (!allowed)
             throw std::runtime_error("access refused and no page is configured for it");
         root = *allowed;
+        building = true;
         fileScopeAlias(root);
         m_templateAddress = parsed->toString();
         deserialize(root);
@@ -158,12 +160,30 @@ QCoro::Task<bool> FrameworkModel::load(QString url, bool refresh) {
     }
     Log::debug(failure, QStringLiteral("framework.Model"));
     Log::error(QStringLiteral("Error building model from template ") + url);
+    // A page that never got its models shows why rather than a busy indicator for ever.
+    if (!building && !isDisposed())
+        showFailure(url, failure);
     co_return false;
+}
+
+void FrameworkModel::showFailure(const QString& url, const QString& reason) {
+    try {
+        const PageTemplate page = loader().failurePage(url, reason);
+        const XmlElement root = XmlElement::rootOf(page.document);
+        if (root.isNull())
+            return;
+        m_templateAddress = url;
+        deserialize(root);
+        initialize();
+    } catch (const std::exception& e) {
+        Log::exception(QString::fromUtf8(e.what()), QStringLiteral("framework.Model"));
+    }
 }
 
 QCoro::Task<bool> FrameworkModel::loadJs(QString text) {
     const WidgetModel::Ptr self = shared_from_this();
     QString failure;
+    bool building = false;
     try {
         QHash<QString, QString> parameters;
         parameters.insert(QStringLiteral("templ8"), text);
@@ -175,6 +195,7 @@ QCoro::Task<bool> FrameworkModel::loadJs(QString text) {
         const XmlElement root = XmlElement::rootOf(found.document);
         if (root.isNull())
             throw std::runtime_error("the template has no document");
+        building = true;
         fileScopeAlias(root);
         m_templateAddress = found.name;
         deserialize(root);
@@ -185,6 +206,8 @@ QCoro::Task<bool> FrameworkModel::loadJs(QString text) {
     }
     Log::debug(failure, QStringLiteral("framework.Model"));
     Log::error(QStringLiteral("Error building model from js2vyn template"));
+    if (!building && !isDisposed())
+        showFailure(kJsName, failure);
     co_return false;
 }
 
@@ -376,6 +399,9 @@ void FrameworkModel::setUrl(const std::optional<QString>& url) {
 }
 
 void FrameworkModel::onTitleChange(QObject* context) {
+    // A page nested in another (a window element, a tab) leaves the titles to the page that holds it.
+    if (findAncestorOfExactType(&typeid(FrameworkModel)))
+        return;
     if (index() == 0)
         PageServices::instance().setApplicationTitle(title());
     if (context)

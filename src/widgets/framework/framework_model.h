@@ -50,7 +50,8 @@ public:
     static void setDrawerBuilder(DrawerBuilder builder);
 
     /// Loads the page at `url` (template, access rule, scope alias, models, data sources). Answers false
-    /// after logging "Error building model from template <url>".
+    /// after logging "Error building model from template <url>"; the page then shows the loader's
+    /// failure page with the reason instead of waiting for ever.
     QCoro::Task<bool> load(QString url, bool refresh);
     /// The same from template text.
     QCoro::Task<bool> loadJs(QString text);
@@ -127,6 +128,8 @@ private:
     void fileScopeAlias(const XmlElement& root);
     /// Stores the element and `text`, the element written out.
     void setElement(const XmlElement& element, const std::optional<QString>& text);
+    /// Builds the failure page for `url` in place of a page that could not be loaded.
+    void showFailure(const QString& url, const QString& reason);
     void setText(std::shared_ptr<StringObservable>& slot, const QString& key,
                  const std::optional<QString>& value, const AttributeSpec& spec = {});
     static std::optional<QString> textOf(const std::shared_ptr<StringObservable>& slot);

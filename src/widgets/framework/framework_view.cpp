@@ -145,6 +145,10 @@ void FrameworkView::onNavigatorChange() {
     model->setIndex(position ? std::optional<qint64>(*position) : std::nullopt);
     if (position == 0)
         model->onTitleChange(this);
+    // A page that was last built while covered shows nothing: on top again, it is built with all that
+    // changed meanwhile.
+    if (position == 0 && !m_builtOnTop)
+        markNeedsBuild();
 }
 
 std::unique_ptr<RenderBox> FrameworkView::buildBusy(const BoxConstraints&) {
@@ -162,10 +166,9 @@ std::unique_ptr<RenderBox> FrameworkView::buildBusy(const BoxConstraints&) {
 std::unique_ptr<RenderBox> FrameworkView::buildEdge(BoxModel* edge, const BoxConstraints& constraints) {
     if (!edge)
         return emptyBox();
-    if (!edge->visible()) {
-        edge->setHeight(Value(0.0));
+    // A hidden edge takes no room; its own height stays, for when it shows again.
+    if (!edge->visible())
         return emptyBox();
-    }
     if (!edge->BoxModel::layout())
         edge->setLayout(Value(QStringLiteral("stack")));
     if (constraints.hasBoundedWidth())
@@ -184,6 +187,7 @@ std::unique_ptr<RenderBox> FrameworkView::buildEdge(BoxModel* edge, const BoxCon
 std::unique_ptr<RenderBox> FrameworkView::build(const BoxConstraints& constraints) {
     FrameworkModel* model = page();
     const std::optional<int> position = PageNavigator::instance().positionInStack(this);
+    m_builtOnTop = model && position == 0;
     if (!model || position != 0) {
         // Only the page on top of the stack is built.
         if (m_body)

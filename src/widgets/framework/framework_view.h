@@ -65,6 +65,8 @@ private:
     bool swipeBackAllowed() const;
 
     bool m_started = false;
+    /// Whether the last build found the page on top (and so built its content, not a placeholder).
+    bool m_builtOnTop = false;
     bool m_dragging = false;
     double m_dragStart = 0;
     double m_last = 0;

@@ -40,6 +40,10 @@ public:
         Q_UNUSED(parameters);
         return PageTemplate{name, std::move(document)};
     }
+
+    /// The page shown in place of the page at `url` when it cannot be loaded, saying why (`reason`).
+    /// By default a plain page with the title "Error on Page", the address and the reason.
+    virtual PageTemplate failurePage(const QString& url, const QString& reason);
 };
 
 class TemplateLoader {

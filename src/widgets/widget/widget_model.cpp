@@ -269,7 +269,16 @@ std::optional<double> WidgetModel::depth() const {
 }
 
 void WidgetModel::setDepth(const std::optional<QString>& text) {
-    setAttribute(m_depth, QStringLiteral("depth"), text);
+    AttributeSpec spec;
+    // The depth orders this model among its parent's children: the parent draws again too.
+    spec.listener = modelListener(
+        [this](Observable& changed) {
+            onPropertyChange(changed);
+            if (m_parent)
+                m_parent->notifyListeners(changed.key(), changed.get());
+        },
+        &m_depth);
+    setAttribute(m_depth, QStringLiteral("depth"), text, spec);
 }
 
 Value WidgetModel::data() const {

@@ -156,13 +156,13 @@ void WidgetView::paintChildShadows(QPainter& painter) {
         // A shadow further below that reaches past its own parent is clipped there; what lies outside
         // this child is painted here.
         if (child->m_shadowsBelow) {
-            paintOverflowingShadows(painter, *child, child->pos(), child->geometry());
+            paintOverflowingShadows(painter, *child, child->pos(), child->geometry(), child->viewOpacity());
         }
     }
 }
 
 void WidgetView::paintOverflowingShadows(QPainter& painter, const WidgetView& view, const QPoint& origin,
-                                         const QRect& covered) {
+                                         const QRect& covered, double opacity) {
     for (WidgetView* below : view.m_paintOrder) {
         if (below->isHidden()) {
             continue;
@@ -172,13 +172,15 @@ void WidgetView::paintOverflowingShadows(QPainter& painter, const WidgetView& vi
             const QRect cast = bounds->translated(at);
             if (!covered.contains(cast)) {
                 painter.save();
+                // `view` and the views between it and `below` fade what `below` casts.
+                painter.setOpacity(painter.opacity() * opacity);
                 painter.setClipRegion(QRegion(cast).subtracted(QRegion(covered)));
                 below->paintShadow(painter, at);
                 painter.restore();
             }
         }
         if (below->m_shadowsBelow) {
-            paintOverflowingShadows(painter, *below, at, covered);
+            paintOverflowingShadows(painter, *below, at, covered, opacity * below->viewOpacity());
         }
     }
 }

@@ -82,9 +82,8 @@ public:
     virtual void paintShadow(QPainter& painter, const QPoint& origin);
     /// Where the shadow painted by `paintShadow` lies, in this widget's coordinates (none without one).
     virtual std::optional<QRect> shadowBounds() const { return std::nullopt; }
-    /// The outline, in this widget's coordinates, that the widgets of the child views are cut to (a box
-    /// with rounded corners); none lets them show wherever they lie within this widget.
-    virtual std::optional<QPainterPath> childClip() const { return std::nullopt; }
+    /// How opaque the view draws itself (0 to 1); what it casts on its parent fades with it.
+    virtual double viewOpacity() const { return 1; }
 
     /// Constraints with no minimum above 0 and no finite maximum leave `view` as it is; otherwise it is
     /// kept within the record's minimum and maximum width and height (fixed sizes take no part).
@@ -134,7 +133,7 @@ private:
     /// Paints the shadows below `view` (whose origin is `origin` in this widget) that reach outside
     /// `covered`, the child of this view that holds them.
     void paintOverflowingShadows(QPainter& painter, const WidgetView& view, const QPoint& origin,
-                                 const QRect& covered);
+                                 const QRect& covered, double opacity);
     void hostGone(RenderViewHost* host);
     void listen(bool on);
 

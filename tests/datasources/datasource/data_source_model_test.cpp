@@ -22,7 +22,8 @@ protected:
     DataModel* data(const QString& attributes = {}) {
         return build<DataModel>(QStringLiteral("<DATA id=\"d\" %1/>").arg(attributes));
     }
-    static Data rowsOf(const QString& json) { return Data::from(Value(json)); }
+    /// The rows written in `json`, as they stand (no root is looked for).
+    static Data rowsOf(const QString& json) { return Data::fromJson(json).value_or(Data()); }
 };
 
 struct QueueCase {
@@ -167,7 +168,8 @@ TEST_F(DataSourceModelTest, RowsInTheValueArePublishedWhileReadAndHandedOverAtIn
 }
 
 TEST_F(DataSourceModelTest, ABoundValuePublishesAgainWhenItChanges) {
-    const auto p = page(QStringLiteral(R"x(<VAR id="v" value='[{"n":1}]'/><DATA id="d" value="{v}"/>)x"));
+    const auto p =
+        page(QStringLiteral(R"x(<VAR id="v" value='[{"n":1,"m":0}]'/><DATA id="d" value="{v}"/>)x"));
     auto* source = sourceOf<DataModel>(p, QStringLiteral("d"));
     ASSERT_TRUE(source);
     EXPECT_EQ(column(source->rows()), QStringLiteral("1"));
@@ -337,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowMethodCase{"AddAppends", "add", {Value(R"x([{"n":"a"},{"n":"b"}])x")}, "0,1,2,3,4,a,b", true},
         RowMethodCase{
             "AddFirst", "add", {Value(R"x([{"n":"a"},{"n":"b"}])x"), Value(0)}, "a,b,0,1,2,3,4", true},
-        RowMethodCase{"AddPastTheEnd", "add", {Value(R"x([{"n":"a"}])x"), Value(99)}, "0,1,2,3,4,a", true},
+        RowMethodCase{
+            "AddPastTheEnd", "add", {Value(R"x([{"n":"a","m":0}])x"), Value(99)}, "0,1,2,3,4,a", true},
         RowMethodCase{"RemoveLast", "remove", {}, "0,1,2,3", true},
         RowMethodCase{"RemoveFarOut", "remove", {Value(7)}, "0,1,2,3", true},
         RowMethodCase{"RemoveSecondArgument", "remove", {Value(0), Value(2)}, "0,1,3,4", true},
@@ -350,7 +353,8 @@ TEST_F(DataSourceModelTest, RowMethodsOnAnEmptySourceChangeNothing) {
         EXPECT_EQ(run(source->execute(QStringLiteral("t"), QLatin1String(method), Value::list())),
                   Value(true));
     EXPECT_FALSE(source->rows());
-    run(source->execute(QStringLiteral("t"), QStringLiteral("add"), Value::list({Value(R"x([{"n":1}])x")})));
+    run(source->execute(QStringLiteral("t"), QStringLiteral("add"),
+                        Value::list({Value(R"x([{"n":1,"m":0}])x")})));
     EXPECT_EQ(column(source->rows()), QStringLiteral("1"));
 }
 

@@ -114,6 +114,18 @@ TEST_F(FileModelTest, AFileIsReadOnceAndRangesAreNotKept) {
     EXPECT_TRUE(uri->parameters.contains(qMakePair(QStringLiteral("bytes"), QStringLiteral("16"))));
 }
 
+TEST_F(FileModelTest, ANameWithBlanksCommasAndSemicolonsKeepsTheBytes) {
+    const QString name = QStringLiteral("my report, v1; final %.txt");
+    auto file = fileOf(name, "a,b;c d");
+    EXPECT_EQ(run(file->read(std::nullopt, std::nullopt)), QByteArray("a,b;c d"));
+    ASSERT_TRUE(QFile::remove(file->file()));
+    EXPECT_EQ(run(file->read(std::nullopt, std::nullopt)), QByteArray("a,b;c d")) << "from the data address";
+    const auto uri = DataUri::parse(file->dataUri());
+    ASSERT_TRUE(uri);
+    EXPECT_TRUE(uri->parameters.contains(qMakePair(QStringLiteral("name"), name)));
+    EXPECT_EQ(uri->contentAsBytes(), QByteArray("a,b;c d"));
+}
+
 TEST_F(FileModelTest, AMissingFileReadsAsNothing) {
     auto file = std::make_shared<File>(root.filePath(QStringLiteral("gone")), QStringLiteral("file:gone"),
                                        QStringLiteral("gone"), QStringLiteral("text/plain"), 3);

@@ -55,7 +55,7 @@ TEST_F(HttpModelTest, WithATimeToLiveASecondStartIsAnsweredFromTheCache) {
     EXPECT_TRUE(run(get->start()));
     EXPECT_EQ(requestsTo(QStringLiteral("/app/items.json")), 1);
 
-    server.script(QStringLiteral("/app/items.json"), Reply::json(R"([{"name":"changed"}])"));
+    server.script(QStringLiteral("/app/items.json"), Reply::json(R"([{"name":"changed","id":3}])"));
     clock.advance(30000);
     EXPECT_TRUE(run(get->start()));
     EXPECT_EQ(requestsTo(QStringLiteral("/app/items.json")), 1) << "nothing is sent within the minute";
@@ -86,7 +86,7 @@ TEST_F(HttpModelTest, TheCacheKeepsApartTheAnswersOfApplicationsThatShareARelati
     ASSERT_EQ(requestsTo(QStringLiteral("/app/items.json")), 1);
 
     // Another application, nobody signed in to either, asks for its own items.json.
-    server.script(QStringLiteral("/other/items.json"), Reply::json(R"([{"name":"other"}])"));
+    server.script(QStringLiteral("/other/items.json"), Reply::json(R"([{"name":"other","id":3}])"));
     session->baseDomain = server.url(QStringLiteral("/other/")).toString();
     auto* second = http(QStringLiteral(R"x(<GET id="g" url="items.json" ttl="1h"/>)x"));
     EXPECT_TRUE(run(second->start()));
@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StatusCase{"Ok", 200, R"([{"a":1}])", "success", "OK", 1, true},
                       StatusCase{"EmptyBody", 200, "", "success", "ok", 0, true},
                       StatusCase{"EmptyList", 200, "[]", "success", "[]", 0, true},
-                      StatusCase{"Created", 201, R"({"id":5})", "error", "Created", 1, true},
-                      StatusCase{"NoContent", 204, "", "error", "error #204", 0, true},
+                      StatusCase{"Created", 201, R"({"id":5})", "success", "Created", 1, true},
+                      StatusCase{"NoContent", 204, "", "success", "ok", 0, true},
                       StatusCase{"ServerError", 500, "", "error", "error #500", 0, false},
                       StatusCase{"ErrorDocument", 404, R"({"error":"gone"})", "error", "Not Found", 1,
                                  false}),

@@ -41,7 +41,8 @@ TEST_F(HttpPageViewTest, ATextBoundToAGetShowsTheFirstRowsName) {
 }
 
 TEST_F(HttpPageViewTest, AnAutoExecutingGetFillsTheTextWhenThePageInitialises) {
-    server.script(QStringLiteral("/app/items.json"), test::HttpResponse::json(R"([{"name":"Widget C"}])"));
+    server.script(QStringLiteral("/app/items.json"),
+                  test::HttpResponse::json(R"([{"name":"Widget C","id":3}])"));
     const auto p = page(
         QStringLiteral(R"x(<GET id="g" url="items.json" autoexecute="true"/><TEXT value="{g.data.name}"/>)x"),
         {QStringLiteral("g.data")});

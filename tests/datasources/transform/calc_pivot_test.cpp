@@ -42,10 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "<CALC operation='cnt' source='v' target='t' group='g'/>",
                  R"([{"g":1,"v":1},{"g":2,"v":1},{"g":1,"v":1}])",
                  {"2", "1", "2"}},
-        CalcCase{"AvgDividesByEveryRowWithAValue",
+        CalcCase{"AvgDividesByTheValuesThatAreNumbers",
                  "<CALC operation='avg' source='v' target='t'/>",
-                 R"([{"v":2},{"v":4},{"v":"x"}])",
-                 {"2", "2", "2"}},
+                 R"([{"v":2},{"v":4},{"v":"x"},{"v":"6"}])",
+                 {"4", "4", "4", "4"}},
         CalcCase{"AvgWithPrecision",
                  "<CALC operation='avg' source='v' target='t' precision='2'/>",
                  R"([{"v":1},{"v":2},{"v":2}])",
@@ -54,10 +54,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "<CALC operation='avg' source='v' target='t' precision='2' group='g'/>",
                  R"([{"g":1,"v":2e21},{"g":1,"v":4e21},{"g":2,"v":0.0000001}])",
                  {"3e+21", "3e+21", "0"}},
-        CalcCase{"AvgNeedsTheTopLevelKey",
+        CalcCase{"AvgReadsDottedPathsAsSumDoes",
                  "<CALC operation='avg' source='a.v' target='t'/>",
                  R"([{"a":{"v":2}},{"a":{"v":4}}])",
-                 {"-", "-"}},
+                 {"3", "3"}},
+        CalcCase{"AvgOfAGroupWithoutNumbersWritesNothing",
+                 "<CALC operation='avg' source='v' target='t' group='g'/>",
+                 R"([{"g":1,"v":"x"},{"g":2,"v":5}])",
+                 {"-", "5"}},
         CalcCase{"Min",
                  "<CALC operation='min' source='v' target='t'/>",
                  R"([{"v":3},{"v":-1},{"v":7}])",
@@ -158,6 +162,19 @@ TEST_F(TransformTest, PivotColumnsNamedLikeItsOwnKeysShareThem) {
     EXPECT_EQ(entries(out[0]), (QStringList{"TIME=1.0", "AVG=1.50", "TOTAL=3.0"}));
 }
 
+TEST_F(TransformTest, PivotLeavesOutARecordWithoutAColumnValueAndSaysSo) {
+    TestSource* src = source(QStringLiteral("<PIVOT row='year' column='region' field='amount'/>"));
+    ASSERT_TRUE(src);
+    log->entries.clear();
+    const Data out = run(src, rows(R"([{"year":1,"region":"n","amount":2},{"year":1,"amount":3},)"
+                                   R"({"year":2,"region":"s","amount":4}])"));
+    ASSERT_EQ(out.length(), 4);
+    EXPECT_EQ(entries(out[0]), (QStringList{"TIME=1", "n=2.0", "AVG=2.00", "TOTAL=2.0"}));
+    EXPECT_EQ(entries(out[1]), (QStringList{"TIME=2", "s=4.0", "AVG=4.00", "TOTAL=4.0"}));
+    EXPECT_EQ(log->entries,
+              QStringList{"warning: 1 record(s) without a value in column region left out of the pivot"});
+}
+
 TEST_F(TransformTest, PivotFailuresLeaveTheRowsAndLogWhy) {
     struct Case {
         const char* element;
@@ -175,9 +192,6 @@ TEST_F(TransformTest, PivotFailuresLeaveTheRowsAndLogWhy) {
         {"<PIVOT row='year' field='amount'/>",
          R"([{"year":1,"amount":2}])",
          {"exception: A pivot needs its row, column and field attributes"}},
-        {"<PIVOT row='year' column='region' field='amount'/>",
-         R"([{"year":1,"region":"n","amount":2},{"year":1,"amount":3}])",
-         {"exception: Row 1 has a record without a column value"}},
         {"<PIVOT row='year' column='region' field='amount' enabled='false'/>",
          R"([{"year":1,"region":"n","amount":2}])",
          {}},

@@ -89,9 +89,9 @@ TEST_F(SubqueryTest, EachOrderReceivesItsOwnLines) {
 }
 
 TEST_F(SubqueryTest, RowValuesArePercentEncodedInTheAddress) {
-    server.script(QStringLiteral("/app/orders.json"), Reply::json(R"([{"id":"a b/../c?x=1&y"}])"));
+    server.script(QStringLiteral("/app/orders.json"), Reply::json(R"([{"id":"a b/../c?x=1&y","n":0}])"));
     server.handle(QStringLiteral("/app/find"), [](const test::HttpRequest& request) {
-        return Reply::json(QStringLiteral(R"([{"n":"%1"}])")
+        return Reply::json(QStringLiteral(R"([{"n":"%1","m":""}])")
                                .arg(request.query().queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded))
                                .toUtf8());
     });
@@ -105,6 +105,19 @@ TEST_F(SubqueryTest, RowValuesArePercentEncodedInTheAddress) {
     EXPECT_EQ(request.query().queryItemValue(QStringLiteral("k")), QStringLiteral("2"))
         << "the value cannot add or change parameters";
     EXPECT_EQ(lines(get->rows()), QStringLiteral("a b/../c?x=1&y"));
+}
+
+TEST_F(SubqueryTest, AnAddressThatIsARowFieldAsAWholeKeepsItsSlashesAndColon) {
+    server.script(QStringLiteral("/app/orders.json"),
+                  Reply::json(QStringLiteral(R"([{"href":"%1"},{"href":"%2"}])")
+                                  .arg(server.url(QStringLiteral("/app/orders/1/lines.json")).toString(),
+                                       server.url(QStringLiteral("/app/orders/2/lines.json")).toString())
+                                  .toUtf8()));
+    auto* get = orders(QStringLiteral(R"x(<SUBQUERY target="lines"><GET url="{href}"/></SUBQUERY>)x"));
+    ASSERT_TRUE(get);
+    EXPECT_TRUE(run(get->start()));
+    settle();
+    EXPECT_EQ(lines(get->rows()), QStringLiteral("1a+1b,2a+2b"));
 }
 
 TEST_F(SubqueryTest, FieldNamesMatchWithTheirCaseAndUnfilledAddressesSendNothing) {

@@ -135,7 +135,8 @@ protected:
     }
 
     /// Rows from JSON text.
-    static Data rows(const char* json) { return Data::from(QString::fromUtf8(json)); }
+    /// The rows written in `json`, as they stand (no root is looked for).
+    static Data rows(const char* json) { return Data::fromJson(QString::fromUtf8(json)).value_or(Data()); }
 
     /// Runs an eagerly started task to its end.
     template <class T> static void finish(QCoro::Task<T> task) {

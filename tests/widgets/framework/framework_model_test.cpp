@@ -1,5 +1,6 @@
 #include "widgets/box/box_fixture.h"
 
+#include "helper/xml.h"
 #include "widgets/footer/footer_model.h"
 #include "widgets/framework/framework_model.h"
 #include "widgets/framework/page_services.h"
@@ -152,9 +153,13 @@ TEST_P(RightsTest, RefusedUsersGetTheConfiguredPage) {
         EXPECT_EQ(childIds(*page), QStringList{QLatin1String(c.built)});
     } else {
         EXPECT_FALSE(lastLoad);
-        EXPECT_FALSE(page->initialized());
-        EXPECT_TRUE(page->children().empty()) << "nothing of the protected template is built";
+        EXPECT_FALSE(childIds(*page).contains(QStringLiteral("secret")))
+            << "nothing of the protected template is built";
         EXPECT_TRUE(logged(QStringLiteral("Error building model from template http://h/app/secret.xml")));
+        // The page shows why in place of the protected template, instead of waiting for ever.
+        EXPECT_TRUE(page->initialized());
+        EXPECT_TRUE(Xml::toText(page->element().node())
+                        .contains(QStringLiteral("access refused and no page is configured for it")));
     }
     page->dispose();
 }
