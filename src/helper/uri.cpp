@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QUrlQuery>
 
 namespace vyn {
 
@@ -309,6 +310,13 @@ QString URI::currentDomain() {
 
 void URI::setCurrentDomain(const QString& domain) {
     context().domain = domain;
+}
+
+QHash<QString, QString> URI::queryOf(const QUrl& url) {
+    QHash<QString, QString> out;
+    for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        out.insert(name, value);
+    return out;
 }
 
 QString URI::rootPath() {

@@ -3,6 +3,7 @@
 #include "helper/s.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -81,6 +82,8 @@ public:
     static std::optional<Url> toAbsolute(const Url& url, const std::optional<QString>& domain);
     /// Drops path segments that are empty after decoding and trimming.
     static Url removeEmptySegments(const Url& url);
+    /// The query parameters of `url`, decoded; a name given twice keeps its last value.
+    static QHash<QString, QString> queryOf(const QUrl& url);
     /// The content of the address as a data address, or none.
     static QCoro::Task<std::optional<DataUri>> toUriData(QString text);
     /// `address` with each reference "{name}" to one of `values` filled in, the names matched with

@@ -21,7 +21,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("navigation.Manager");
+const QString kNavigationCaller = QStringLiteral("navigation.Manager");
 const QString kStore = QStringLiteral("store");
 const QString kMissing = QStringLiteral("missing");
 
@@ -204,14 +204,14 @@ QCoro::Task<bool> NavigationManager::openBrowser(QString url) {
     // Only addresses a browser, mail program or dialler handles leave the program; anything else
     // (files, scripts, custom handlers) could make the system run something the page chose.
     if (!isAllowedScheme(address.scheme())) {
-        Log::warning(QStringLiteral("Refused to hand the address to the system: ") + url, kCaller);
+        Log::warning(QStringLiteral("Refused to hand the address to the system: ") + url, kNavigationCaller);
         co_return false;
     }
     bool launched = false;
     try {
         launched = PlatformServices::urlLauncher().openUrl(address);
     } catch (const std::exception& e) {
-        Log::debug(QString::fromUtf8(e.what()), kCaller);
+        Log::debug(QString::fromUtf8(e.what()), kNavigationCaller);
     }
     if (launched)
         co_return true;
@@ -219,7 +219,7 @@ QCoro::Task<bool> NavigationManager::openBrowser(QString url) {
         m_toast(Phrases::instance().cannotLaunchURL() + QLatin1Char(' ') + url);
     const QString prefix =
         Phrases::instance().language() == QLatin1String("FR") ? QStringLiteral("(FR) ") : QString();
-    Log::error(prefix + QStringLiteral("Cannot Launch URL ") + url, kCaller);
+    Log::error(prefix + QStringLiteral("Cannot Launch URL ") + url, kNavigationCaller);
     co_return false;
 }
 
@@ -314,7 +314,7 @@ bool NavigationManager::refresh() {
         m_pages.pop_back();
         openPage(top->address, top->configuration.transition, std::nullopt, std::nullopt, true);
     } catch (const std::exception& e) {
-        Log::exception(QString::fromUtf8(e.what()), kCaller);
+        Log::exception(QString::fromUtf8(e.what()), kNavigationCaller);
     }
     return true;
 }

@@ -18,7 +18,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("barcode.Detector");
+const QString kDetectorCaller = QStringLiteral("barcode.Detector");
 
 ZXing::BarcodeFormats scannerFormats(const QList<BarcodeFormats>& formats) {
     ZXing::BarcodeFormats wanted;
@@ -224,7 +224,7 @@ QCoro::Task<std::optional<BarcodePayload>> BarcodeDetector::detect(DetectableIma
     const std::shared_ptr<const InputImage> input = image.image();
     if (!input)
         co_return std::nullopt;
-    Log::debug(QStringLiteral("Processing image ") + QString::number(++m_processed), kCaller);
+    Log::debug(QStringLiteral("Processing image ") + QString::number(++m_processed), kDetectorCaller);
     QFuture<Outcome> work = QtConcurrent::run(m_pool.get(), [input, formats] {
         try {
             return Outcome{scan(*input, formats), std::nullopt};
@@ -235,14 +235,14 @@ QCoro::Task<std::optional<BarcodePayload>> BarcodeDetector::detect(DetectableIma
     co_await work;
     const Outcome outcome = work.result();
     if (outcome.failure) {
-        Log::exception(*outcome.failure, kCaller);
+        Log::exception(*outcome.failure, kDetectorCaller);
         co_return std::nullopt;
     }
     if (outcome.barcodes.isEmpty())
         co_return std::nullopt;
     for (const Barcode& barcode : outcome.barcodes)
         Log::debug(QStringLiteral("Found barcode ") + barcode.format + QLatin1Char(' ') + barcode.barcode,
-                   kCaller);
+                   kDetectorCaller);
     co_return outcome.barcodes;
 }
 
