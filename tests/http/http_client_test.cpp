@@ -81,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(Statuses, HttpStatusTest,
                                            StatusCase{204, ""}, StatusCase{301, "moved"}, StatusCase{302, ""},
                                            StatusCase{307, "again"}, StatusCase{401, "who are you"},
                                            StatusCase{404, "none here"}, StatusCase{500, "broken"},
-                                           StatusCase{503, ""}));
+                                           StatusCase{503, ""}),
+                         [](const ::testing::TestParamInfo<StatusCase>& info) {
+                             return "Status" + std::to_string(info.param.status);
+                         });
 
 TEST_F(HttpClientTest, ReasonPhraseIsTheServers) {
     server.script("/missing", Reply::error(404));

@@ -242,6 +242,8 @@ TEST_F(ShellTest, PagesShowTheirWindowsAndDrawers) {
     EXPECT_EQ(NavigationManager::instance().pages().size(), pages);
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([this] { return shell->topView() == shell->launcher(); }));
+}
+
 TEST_F(ShellTest, APageOfPanelsScrollsToAnElementOpensALinkAndGoesBackThroughItsBreadcrumb) {
     QString rows;
     for (int i = 0; i < 30; ++i)

@@ -6,7 +6,9 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QImageReader>
 #include <QThreadPool>
@@ -232,7 +234,11 @@ QCoro::Task<std::optional<BarcodePayload>> BarcodeDetector::detect(DetectableIma
             return Outcome{{}, QString::fromUtf8(e.what())};
         }
     });
-    co_await work;
+    // The outcome always arrives from the event loop, never inside the call that asked, however fast the
+    // scan was: an image handed over meanwhile finds the detector busy.
+    QFutureWatcher<Outcome> watcher;
+    watcher.setFuture(work);
+    co_await qCoro(&watcher, &QFutureWatcher<Outcome>::finished);
     const Outcome outcome = work.result();
     if (outcome.failure) {
         Log::exception(*outcome.failure, kDetectorCaller);

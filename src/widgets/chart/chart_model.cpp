@@ -7,6 +7,7 @@
 #include "observable/observables/list_observable.h"
 #include "observable/observables/string_observable.h"
 #include "observable/scope.h"
+#include "widgets/chart/chart_row_value.h"
 #include "widgets/widget/data_source_model_interface.h"
 #include "widgets/widget/element_factory.h"
 
@@ -126,13 +127,11 @@ void ChartModel::setSelected(const Value& value) {
 }
 
 bool ChartModel::animated() const {
-    const Value v = m_animated ? m_animated->get() : Value();
-    return v.isBool() && v.toBool();
+    return attributeBool(m_animated.get()).value_or(false);
 }
 
 bool ChartModel::horizontal() const {
-    const Value v = m_horizontal ? m_horizontal->get() : Value();
-    return v.isBool() && v.toBool();
+    return attributeBool(m_horizontal.get()).value_or(false);
 }
 
 QString ChartModel::showlegend() const {
@@ -141,8 +140,7 @@ QString ChartModel::showlegend() const {
 }
 
 std::optional<qint64> ChartModel::legendsize() const {
-    const Value v = m_legendsize ? m_legendsize->get() : Value();
-    return v.isInt() ? std::optional(v.toInt()) : std::nullopt;
+    return attributeInt(m_legendsize.get());
 }
 
 std::optional<QString> ChartModel::type() const {

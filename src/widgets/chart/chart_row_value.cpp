@@ -20,6 +20,25 @@ Value fieldOf(const Binding& binding, const Value& row) {
 
 } // namespace
 
+std::optional<QString> attributeText(const Observable* attribute) {
+    return attribute ? attribute->get().text() : std::nullopt;
+}
+
+std::optional<bool> attributeBool(const Observable* attribute) {
+    const Value v = attribute ? attribute->get() : Value();
+    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
+}
+
+std::optional<double> attributeReal(const Observable* attribute) {
+    const Value v = attribute ? attribute->get() : Value();
+    return v.isNumber() ? std::optional(v.toNumber()) : std::nullopt;
+}
+
+std::optional<qint64> attributeInt(const Observable* attribute) {
+    const Value v = attribute ? attribute->get() : Value();
+    return v.isInt() ? std::optional(v.toInt()) : std::nullopt;
+}
+
 Value rowValue(const std::shared_ptr<Observable>& attribute, const Value& row, RowTemplateRule rule) {
     if (!attribute)
         return Value();

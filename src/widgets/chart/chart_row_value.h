@@ -2,11 +2,20 @@
 
 #include "data/value.h"
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 namespace vyn {
 
 class Observable;
+
+/// An attribute's current text, truth value, real or integer; none when it is unset or of another kind.
+std::optional<QString> attributeText(const Observable* attribute);
+std::optional<bool> attributeBool(const Observable* attribute);
+std::optional<double> attributeReal(const Observable* attribute);
+std::optional<qint64> attributeInt(const Observable* attribute);
 
 /// How an attribute of a chart child reads one data row.
 enum class RowTemplateRule {

@@ -5,6 +5,7 @@
 #include "observable/observables/boolean_observable.h"
 #include "observable/observables/integer_observable.h"
 #include "observable/observables/string_observable.h"
+#include "widgets/chart/chart_row_value.h"
 #include "widgets/chart/series/chart_series_model.h"
 #include "widgets/widget/element_factory.h"
 
@@ -61,44 +62,32 @@ bool ChartAxisModel::isTime() const {
            m_type == QLatin1String("time");
 }
 
-namespace {
-
-std::optional<QString> textOf(const std::shared_ptr<StringObservable>& o) {
-    return o ? o->get().text() : std::nullopt;
-}
-
-} // namespace
-
 std::optional<QString> ChartAxisModel::title() const {
-    return textOf(m_title);
+    return attributeText(m_title.get());
 }
 std::optional<QString> ChartAxisModel::interval() const {
-    return textOf(m_interval);
+    return attributeText(m_interval.get());
 }
 qint64 ChartAxisModel::labelrotation() const {
-    const Value v = m_labelrotation ? m_labelrotation->get() : Value();
-    return v.isInt() ? v.toInt() : 0;
+    return attributeInt(m_labelrotation.get()).value_or(0);
 }
 bool ChartAxisModel::labelvisible() const {
-    const Value v = m_labelvisible ? m_labelvisible->get() : Value();
-    return v.isBool() ? v.toBool() : true;
+    return attributeBool(m_labelvisible.get()).value_or(true);
 }
 std::optional<qint64> ChartAxisModel::labelsize() const {
-    const Value v = m_labelsize ? m_labelsize->get() : Value();
-    return v.isInt() ? std::optional(v.toInt()) : std::nullopt;
+    return attributeInt(m_labelsize.get());
 }
 std::optional<QString> ChartAxisModel::format() const {
-    return textOf(m_format);
+    return attributeText(m_format.get());
 }
 std::optional<QString> ChartAxisModel::min() const {
-    return textOf(m_min);
+    return attributeText(m_min.get());
 }
 std::optional<QString> ChartAxisModel::max() const {
-    return textOf(m_max);
+    return attributeText(m_max.get());
 }
 bool ChartAxisModel::truncate() const {
-    const Value v = m_truncate ? m_truncate->get() : Value();
-    return v.isBool() && v.toBool();
+    return attributeBool(m_truncate.get()).value_or(false);
 }
 
 } // namespace vyn

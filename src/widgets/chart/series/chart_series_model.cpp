@@ -14,28 +14,6 @@
 
 namespace vyn {
 
-namespace {
-
-std::optional<QString> textOf(const std::shared_ptr<StringObservable>& o) {
-    return o ? o->get().text() : std::nullopt;
-}
-
-std::optional<bool> boolOf(const std::shared_ptr<BooleanObservable>& o) {
-    if (!o)
-        return std::nullopt;
-    const Value v = o->get();
-    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
-}
-
-std::optional<double> realOf(const std::shared_ptr<DoubleObservable>& o) {
-    if (!o)
-        return std::nullopt;
-    const Value v = o->get();
-    return v.isNumber() ? std::optional(v.toNumber()) : std::nullopt;
-}
-
-} // namespace
-
 namespace ChartWords {
 
 const QStringList& seriesTypes() {
@@ -122,55 +100,55 @@ ChartDataPoint ChartSeriesModel::seriesPoint(const Value& row) {
 }
 
 std::optional<QString> ChartSeriesModel::x() const {
-    return textOf(m_x);
+    return attributeText(m_x.get());
 }
 std::optional<QString> ChartSeriesModel::y() const {
-    return textOf(m_y);
+    return attributeText(m_y.get());
 }
 std::optional<quint32> ChartSeriesModel::color() const {
     return m_color ? Color::of(m_color->get()) : std::nullopt;
 }
 std::optional<double> ChartSeriesModel::stroke() const {
-    return realOf(m_stroke);
+    return attributeReal(m_stroke.get());
 }
 double ChartSeriesModel::radius() const {
-    return realOf(m_radius).value_or(kDefaultRadius);
+    return attributeReal(m_radius.get()).value_or(kDefaultRadius);
 }
 std::optional<double> ChartSeriesModel::size() const {
-    return realOf(m_size);
+    return attributeReal(m_size.get());
 }
 std::optional<QString> ChartSeriesModel::label() const {
-    return textOf(m_label);
+    return attributeText(m_label.get());
 }
 bool ChartSeriesModel::labelled() const {
-    return boolOf(m_labelled).value_or(false);
+    return attributeBool(m_labelled.get()).value_or(false);
 }
 std::optional<QString> ChartSeriesModel::labelType() const {
-    return textOf(m_labelType);
+    return attributeText(m_labelType.get());
 }
 std::optional<bool> ChartSeriesModel::tooltips() const {
-    return boolOf(m_tooltips);
+    return attributeBool(m_tooltips.get());
 }
 std::optional<bool> ChartSeriesModel::animated() const {
-    return boolOf(m_animated);
+    return attributeBool(m_animated.get());
 }
 std::optional<QString> ChartSeriesModel::name() const {
-    return textOf(m_name);
+    return attributeText(m_name.get());
 }
 std::optional<QString> ChartSeriesModel::group() const {
-    return textOf(m_group);
+    return attributeText(m_group.get());
 }
 std::optional<QString> ChartSeriesModel::stack() const {
-    return textOf(m_stack);
+    return attributeText(m_stack.get());
 }
 bool ChartSeriesModel::showarea() const {
-    return boolOf(m_showarea).value_or(false);
+    return attributeBool(m_showarea.get()).value_or(false);
 }
 bool ChartSeriesModel::showline() const {
-    return boolOf(m_showline).value_or(true);
+    return attributeBool(m_showline.get()).value_or(true);
 }
 bool ChartSeriesModel::showpoints() const {
-    return boolOf(m_showpoints).value_or(true);
+    return attributeBool(m_showpoints.get()).value_or(true);
 }
 
 void ChartSeriesModel::setGroup(const std::optional<QString>& group) {
