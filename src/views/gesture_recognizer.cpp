@@ -150,7 +150,7 @@ void GestureRecognizer::move(const QPointF& global) {
     m_last = global;
     m_lastTime = now;
     if (m_dragAxis) {
-        DragDetails details;
+        GestureDrag details;
         details.globalPosition = global;
         details.delta = *m_dragAxis == Axis::horizontal ? QPointF(step.x(), 0) : QPointF(0, step.y());
         details.primaryDelta = *m_dragAxis == Axis::horizontal ? step.x() : step.y();
@@ -184,7 +184,7 @@ void GestureRecognizer::startDrag(Axis axis, const QPointF& global) {
     m_firstTap.reset();
     if (m_longPressTimer)
         m_longPressTimer->cancel();
-    DragDetails start;
+    GestureDrag start;
     start.globalPosition = m_down;
     if (m_handlers.onDragStart)
         m_handlers.onDragStart(axis, start);
@@ -192,7 +192,7 @@ void GestureRecognizer::startDrag(Axis axis, const QPointF& global) {
         return;
     // The movement that made it a drag is its first update.
     const QPointF moved = global - m_down;
-    DragDetails update;
+    GestureDrag update;
     update.globalPosition = global;
     update.delta = axis == Axis::horizontal ? QPointF(moved.x(), 0) : QPointF(0, moved.y());
     update.primaryDelta = axis == Axis::horizontal ? moved.x() : moved.y();
@@ -214,7 +214,7 @@ void GestureRecognizer::release(const QPointF& global) {
     const bool second = m_secondTap;
     resetPress();
     if (axis) {
-        DragDetails end;
+        GestureDrag end;
         end.globalPosition = global;
         end.velocity = m_velocity;
         if (m_handlers.onDragEnd)

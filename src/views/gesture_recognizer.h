@@ -16,7 +16,7 @@ class QWidget;
 namespace vyn {
 
 /// One step of a drag, in global (window) coordinates; the velocity in logical pixels per second.
-struct DragDetails {
+struct GestureDrag {
     QPointF globalPosition;
     QPointF delta;
     QPointF velocity;
@@ -47,9 +47,9 @@ public:
         std::function<void()> onSecondaryTap;
         /// Called when the pointer goes down with the primary button (before anything is recognised).
         std::function<void(const QPointF& global)> onDown;
-        std::function<void(Axis, const DragDetails&)> onDragStart;
-        std::function<void(Axis, const DragDetails&)> onDragUpdate;
-        std::function<void(Axis, const DragDetails&)> onDragEnd;
+        std::function<void(Axis, const GestureDrag&)> onDragStart;
+        std::function<void(Axis, const GestureDrag&)> onDragUpdate;
+        std::function<void(Axis, const GestureDrag&)> onDragEnd;
         bool horizontalDrag = false;
         bool verticalDrag = false;
         /// Watches the pointer without taking it: the events go on to the widgets around as if the

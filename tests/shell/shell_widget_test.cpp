@@ -30,7 +30,15 @@
 #include "support/temp_root.h"
 #include "views/frame_scheduler.h"
 #include "views/view_window.h"
+#include "widgets/chart/chart_view.h"
 #include "theme/theme_notifier.h"
+#include "widgets/animation/animation_child/fade/fade_transition_view.h"
+#include "widgets/iframe/inline_frame_view.h"
+#include "widgets/image/image_view.h"
+#include "event/event_manager.h"
+#include "widgets/drawer/drawer_view.h"
+#include "widgets/framework/framework_view.h"
+#include "widgets/modal/modal_manager_view.h"
 #include "widgets/breadcrumb/breadcrumb_view.h"
 #include "widgets/link/link_view.h"
 #include "widgets/scroller/scroller_view.h"
@@ -42,6 +50,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -175,6 +184,64 @@ TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
               shell->themeNotifier()->theme().scheme.primary());
     EXPECT_EQ(theme->role(QStringLiteral("primary")),
               ColorScheme::toText(shell->themeNotifier()->theme().scheme.primary()));
+}
+
+TEST_F(ShellTest, PagesShowTheirWindowsAndDrawers) {
+    serve(QStringLiteral("app/main.xml"), R"(<VYN>
+        <DRAWER side="left" id="menu" size="200"><TEXT value="In the drawer"/></DRAWER>
+        <COLUMN id="col"><TEXT id="hello" value="Hello from the served app"/></COLUMN>
+        <MODAL id="win" width="300" height="200"><TEXT value="In the window"/></MODAL>
+    </VYN>)");
+    serve(QStringLiteral("app/second.xml"), R"(<VYN><TEXT value="The second page"/></VYN>)");
+    start();
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    launchFromTile(address);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Hello from the served app")); }));
+    FrameworkModel* page = NavigationManager::instance().frameworkOf();
+    ASSERT_NE(page, nullptr);
+    // Every page is shown inside a window manager of its own.
+    const auto find = [this](auto* typed) {
+        for (QWidget* widget : shell->topView()->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<decltype(typed)>(widget))
+                return found;
+        return decltype(typed)(nullptr);
+    };
+    auto* manager = find(static_cast<ModalManagerView*>(nullptr));
+    ASSERT_NE(manager, nullptr);
+    const auto runOn = [](WidgetModel* model, const QString& text) {
+        [](WidgetModel::Ptr held, QString call) -> QCoro::Task<> {
+            co_await EventManager::execute(held.get(), call);
+        }(model->shared_from_this(), text);
+    };
+
+    runOn(page, QStringLiteral("win.open()"));
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("In the window")); }));
+    EXPECT_EQ(manager->manager()->windows().size(), 1u);
+    // A page opened with modal from an element of the page shows in a window of it.
+    const size_t pages = NavigationManager::instance().pages().size();
+    runOn(page->findDescendantOfExactType(nullptr, QStringLiteral("col")),
+          QStringLiteral("open('second.xml', true)"));
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("The second page")); }));
+    EXPECT_EQ(NavigationManager::instance().pages().size(), pages);
+    EXPECT_EQ(manager->manager()->windows().size(), 2u);
+
+    // The back button closes an open drawer and leaves the page where it is.
+    runOn(page, QStringLiteral("open('menu')"));
+    DrawerView* drawers = find(static_cast<DrawerView*>(nullptr));
+    ASSERT_NE(drawers, nullptr);
+    // The drawer settles on the test's clock after its slide.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50);
+        return drawers->state().openSide && !drawers->state().animating;
+    }));
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50);
+        return !drawers->state().openSide;
+    }));
+    EXPECT_EQ(NavigationManager::instance().pages().size(), pages);
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([this] { return shell->topView() == shell->launcher(); }));
 }
 
 TEST_F(ShellTest, APageOfPanelsScrollsToAnElementOpensALinkAndGoesBackThroughItsBreadcrumb) {
@@ -368,6 +435,30 @@ TEST_F(ShellTest, AnAddressFromTheCommandLineOpensWithoutJoiningTheLaunchersList
     EXPECT_EQ(fakes.programControl.quitCount, 0) << "Cancel keeps the program";
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     EXPECT_TRUE(waitFor([this] { return fakes.programControl.quitCount == 1; }));
+}
+
+TEST_F(ShellTest, AChartOnAServedPageIsBuiltAndDrawnFromItsRows) {
+    serve(
+        QStringLiteral("app/main.xml"),
+        R"x(<VYN><DATA id="sales" value='[{"m":"Jan","n":3},{"m":"Feb","n":7}]'/>)x"
+        R"x(<CHART id="chart" height="240"><SERIES id="s" type="bar" data="sales" x="{data.m}" y="{data.n}"/>)x"
+        R"x(</CHART></VYN>)x");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ChartView* chart = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QWidget* top = shell->topView();
+        chart = nullptr;
+        if (top)
+            for (QWidget* widget : top->findChildren<QWidget*>())
+                if (auto* view = dynamic_cast<ChartView*>(widget))
+                    chart = view;
+        return chart && chart->plan() && chart->isVisible();
+    }));
+    EXPECT_EQ(chart->plan()->type, ChartType::barChart);
+    ASSERT_EQ(chart->plan()->series.size(), 1u);
+    EXPECT_EQ(chart->plan()->series[0].points.size(), 2u);
+    EXPECT_GT(chart->height(), 100);
 }
 
 TEST_F(ShellTest, APageBuiltAtRunTimeOpensInAFileApplication) {

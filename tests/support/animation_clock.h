@@ -1,36 +1,58 @@
 #pragma once
 
-// The clock of the toolkit's animations, moved by the test: while it lives, animations advance only
-// when the test says so.
+// A clock for Qt's animations that only moves when a test advances it, so runs are checked at chosen
+// times instead of waited for.
 
-#include <QAnimationDriver>
+#include <QAbstractAnimation>
 #include <QCoreApplication>
+#include <QVariantAnimation>
 
-#include <algorithm>
+#include <memory>
 
 namespace vyn::test {
 
+/// Installed while it lives: every animation of the program (QVariantAnimation and the rest) advances
+/// only through `advance`, by exactly the time given.
 class AnimationClock final : public QAnimationDriver {
 public:
-    AnimationClock() { install(); }
-    ~AnimationClock() override { uninstall(); }
-
-    /// Moves the animations on by `ms` milliseconds, in frames of 16 ms.
-    void advanceBy(qint64 ms) {
-        // Animations started since the last step join the clock through two turns of the event loop.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        while (ms > 0) {
-            const qint64 step = std::min<qint64>(ms, 16);
-            m_elapsed += step;
-            ms -= step;
-            advance();
-        }
+    AnimationClock() {
+        settle();
+        install();
+        // An endless animation of its own keeps the animation timer running, so it never starts its
+        // count of time again; the first tick, which carries whatever time the timer counted before,
+        // goes to that animation alone.
+        m_keepAlive = std::make_unique<QVariantAnimation>();
+        m_keepAlive->setStartValue(0.0);
+        m_keepAlive->setEndValue(1.0);
+        m_keepAlive->setDuration(1000);
+        m_keepAlive->setLoopCount(-1);
+        m_keepAlive->start();
+        settle();
+        advanceAnimation();
     }
-    qint64 elapsed() const override { return m_elapsed; }
+    ~AnimationClock() override {
+        m_keepAlive.reset();
+        uninstall();
+    }
+    AnimationClock(const AnimationClock&) = delete;
+    AnimationClock& operator=(const AnimationClock&) = delete;
+
+    /// Lets animations started since the last step join, then moves time on by `ms` and runs one tick.
+    void advance(qint64 ms) {
+        settle();
+        m_time += ms;
+        advanceAnimation();
+    }
+    /// Delivers the queued starts of animations without moving time.
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    qint64 elapsed() const override { return m_time; }
 
 private:
-    qint64 m_elapsed = 0;
+    qint64 m_time = 0;
+    std::unique_ptr<QVariantAnimation> m_keepAlive;
 };
 
 } // namespace vyn::test

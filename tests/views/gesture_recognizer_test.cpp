@@ -23,13 +23,13 @@ protected:
         h.onSecondaryTap = [this] { seen << QStringLiteral("secondary"); };
         h.horizontalDrag = horizontal;
         h.verticalDrag = vertical;
-        h.onDragStart = [this](Axis axis, const DragDetails&) {
+        h.onDragStart = [this](Axis axis, const GestureDrag&) {
             seen << (axis == Axis::horizontal ? QStringLiteral("start h") : QStringLiteral("start v"));
         };
-        h.onDragUpdate = [this](Axis, const DragDetails& d) {
+        h.onDragUpdate = [this](Axis, const GestureDrag& d) {
             seen << QStringLiteral("move %1").arg(d.primaryDelta);
         };
-        h.onDragEnd = [this](Axis, const DragDetails&) { seen << QStringLiteral("end"); };
+        h.onDragEnd = [this](Axis, const GestureDrag&) { seen << QStringLiteral("end"); };
         recognizer.setHandlers(std::move(h));
     }
     void click(QPointF at = {10, 10}, bool primary = true) {

@@ -47,11 +47,11 @@ DraggableView::DraggableView(std::shared_ptr<DraggableModel> model, QWidget* par
     GestureRecognizer::Handlers handlers;
     handlers.horizontalDrag = true;
     handlers.verticalDrag = true;
-    handlers.onDragStart = [this](Axis, const DragDetails& details) { startDrag(details.globalPosition); };
-    handlers.onDragUpdate = [this](Axis, const DragDetails& details) {
+    handlers.onDragStart = [this](Axis, const GestureDrag& details) { startDrag(details.globalPosition); };
+    handlers.onDragUpdate = [this](Axis, const GestureDrag& details) {
         followPointer(details.globalPosition);
     };
-    handlers.onDragEnd = [this](Axis, const DragDetails& details) { endDrag(details.globalPosition); };
+    handlers.onDragEnd = [this](Axis, const GestureDrag& details) { endDrag(details.globalPosition); };
     m_drag.setHandlers(std::move(handlers));
     m_drag.attach(this, [](const QMouseEvent& event) { return event.button() == Qt::LeftButton; });
     setCursor(Qt::OpenHandCursor);

@@ -23,11 +23,11 @@ GestureView::GestureView(std::shared_ptr<GestureModel> model, QWidget* parent)
     handlers.onSecondaryTap = run(&GestureModel::onRightClick);
     handlers.horizontalDrag = true;
     handlers.verticalDrag = true;
-    handlers.onDragStart = [this](Axis, const DragDetails& details) { m_dragStart = details.globalPosition; };
-    handlers.onDragUpdate = [this](Axis, const DragDetails& details) {
+    handlers.onDragStart = [this](Axis, const GestureDrag& details) { m_dragStart = details.globalPosition; };
+    handlers.onDragUpdate = [this](Axis, const GestureDrag& details) {
         m_dragLatest = details.globalPosition;
     };
-    handlers.onDragEnd = [this, run](Axis axis, const DragDetails&) {
+    handlers.onDragEnd = [this, run](Axis axis, const GestureDrag&) {
         // A missing position counts as 0.
         const QPointF start = m_dragStart.value_or(QPointF());
         const QPointF latest = m_dragLatest.value_or(QPointF());

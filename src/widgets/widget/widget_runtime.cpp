@@ -7,7 +7,7 @@
 namespace vyn {
 
 namespace {
-IWidgetRuntime g_neutral;
+IWidgetRuntime g_neutralRuntime;
 IWidgetRuntime* g_runtime = nullptr;
 WidgetRuntime::EventRunner g_eventRunner;
 } // namespace
@@ -28,7 +28,7 @@ QCoro::Task<FetchedTemplate> IWidgetRuntime::fetchTemplate(QString url, QHash<QS
 }
 
 IWidgetRuntime& WidgetRuntime::instance() {
-    return g_runtime ? *g_runtime : g_neutral;
+    return g_runtime ? *g_runtime : g_neutralRuntime;
 }
 
 void WidgetRuntime::setInstance(IWidgetRuntime* runtime) {

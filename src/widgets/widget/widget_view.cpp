@@ -131,7 +131,7 @@ QObject* WidgetView::buildContext() const {
 }
 
 WidgetView* WidgetView::childViewOf(const WidgetModel* model) const {
-    const auto it = m_children.find(model);
+    const auto it = m_children.find(static_cast<const void*>(model));
     return it == m_children.end() ? nullptr : it->second;
 }
 
@@ -310,17 +310,23 @@ std::unique_ptr<RenderBox> WidgetView::emptyBox() {
 }
 
 WidgetView* WidgetView::childView(const std::shared_ptr<WidgetModel>& model) {
-    if (!model) {
+    return keptChildView(model, [&model](QWidget* parent) { return ViewFactory::create(model, parent); });
+}
+
+WidgetView* WidgetView::keptChildView(const std::shared_ptr<WidgetModel>& key,
+                                      const std::function<WidgetView*(QWidget* parent)>& make) {
+    return keptView(static_cast<const WidgetModel*>(key.get()), make);
+}
+
+WidgetView* WidgetView::keptView(const void* key, const std::function<WidgetView*(QWidget* parent)>& make) {
+    if (!key)
         return nullptr;
-    }
-    m_used.insert(model.get());
-    if (WidgetView* existing = childViewOf(model.get())) {
-        return existing;
-    }
-    WidgetView* view = ViewFactory::create(model, this);
-    if (view) {
-        m_children[model.get()] = view;
-    }
+    m_used.insert(key);
+    if (const auto it = m_children.find(key); it != m_children.end())
+        return it->second;
+    WidgetView* view = make ? make(this) : nullptr;
+    if (view)
+        m_children[key] = view;
     return view;
 }
 

@@ -155,11 +155,11 @@ TEST_F(ScrollerTest, ScrollToRevealsANestedElementAFifthIntoTheWindowOverOneSeco
     run(QStringLiteral("scrollto('deep')"));
     ScrollController& controller = scrollerView()->controller();
     EXPECT_TRUE(controller.isAnimating());
-    animations.advanceBy(500);
+    animations.advance(500);
     frame();
     const double halfway = controller.offset();
     EXPECT_GT(halfway, 0);
-    animations.advanceBy(600);
+    animations.advance(600);
     frame();
     EXPECT_FALSE(controller.isAnimating());
     // deep lies at 800 in the content; it comes to rest at 0.2 × (400 − 50) = 70 from the top.
