@@ -14,7 +14,7 @@ namespace vyn {
 
 namespace {
 
-constexpr double kWheelStep = 60;
+constexpr double kItemListWheelStep = 60;
 
 /// Touch (a press the toolkit made from a touch) or the mouse.
 PointerKind itemListPointerKind(const QMouseEvent& event) {
@@ -35,11 +35,11 @@ ItemListView::ItemListView(Options options, Delegate delegate, QWidget* parent)
     GestureRecognizer::Handlers handlers;
     handlers.horizontalDrag = m_options.axis == Axis::horizontal;
     handlers.verticalDrag = m_options.axis == Axis::vertical;
-    handlers.onDragUpdate = [this](Axis, const DragDetails& details) {
+    handlers.onDragUpdate = [this](Axis, const GestureDrag& details) {
         setPixels(m_metrics.pixels - details.primaryDelta);
     };
     handlers.onDown = [this](const QPointF&) { controller().stopAnimation(); };
-    handlers.onDragEnd = [this](Axis, const DragDetails&) {
+    handlers.onDragEnd = [this](Axis, const GestureDrag&) {
         const double extent = m_options.itemExtent;
         if (!m_options.snapToItems || extent <= 0)
             return;
@@ -244,9 +244,9 @@ void ItemListView::wheelEvent(QWheelEvent* event) {
     const QPoint angle = event->angleDelta();
     double delta = 0;
     if (m_options.axis == Axis::vertical)
-        delta = pixel.y() != 0 ? pixel.y() : angle.y() / 120.0 * kWheelStep;
+        delta = pixel.y() != 0 ? pixel.y() : angle.y() / 120.0 * kItemListWheelStep;
     else
-        delta = pixel.x() != 0 ? pixel.x() : angle.x() / 120.0 * kWheelStep;
+        delta = pixel.x() != 0 ? pixel.x() : angle.x() / 120.0 * kItemListWheelStep;
     const double target =
         std::clamp(m_metrics.pixels - delta, m_metrics.minScrollExtent, m_metrics.maxScrollExtent);
     // At the end in that direction the wheel goes on to the area around this one.

@@ -32,7 +32,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("input.View");
+const QString kInputViewCaller = QStringLiteral("input.View");
 constexpr qint64 kDebounceMs = 1000;
 constexpr double kIconSize = 24;
 constexpr double kIconGap = 10;
@@ -527,7 +527,7 @@ void InputView::handleSubmit() {
             }
         m_editor->clearFocus();
     } catch (const std::exception& e) {
-        Log::debug(QString::fromUtf8(e.what()), kCaller);
+        Log::debug(QString::fromUtf8(e.what()), kInputViewCaller);
     }
 }
 

@@ -26,9 +26,9 @@ namespace vyn {
 
 namespace {
 
-constexpr double kDotSlot = 14;
-constexpr double kDotSize = 8;
-constexpr double kSelectedDotSize = 8 * 1.55;
+constexpr double kPagerDotSlot = 14;
+constexpr double kPagerDotSize = 8;
+constexpr double kPagerSelectedDotSize = 8 * 1.55;
 
 /// One dot per page; the dot of the page shown is larger. A tap on a dot moves to its page.
 class PagerDots final : public QWidget {
@@ -43,8 +43,8 @@ public:
     QColor color;
 
     QRectF dotSlot(int index) const {
-        const double left = (width() - count * kDotSlot) / 2;
-        return QRectF(left + index * kDotSlot, 0, kDotSlot, height());
+        const double left = (width() - count * kPagerDotSlot) / 2;
+        return QRectF(left + index * kPagerDotSlot, 0, kPagerDotSlot, height());
     }
 
 protected:
@@ -57,7 +57,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             // Between two pages no dot is the shown one.
             const bool selected = position && *position == double(i);
-            const double size = selected ? kSelectedDotSize : kDotSize;
+            const double size = selected ? kPagerSelectedDotSize : kPagerDotSize;
             const QPointF centre = dotSlot(i).center();
             painter.drawEllipse(centre, size / 2, size / 2);
         }
@@ -208,8 +208,8 @@ std::unique_ptr<RenderBox> PagerView::build(const BoxConstraints& constraints) {
         const auto argb = Color::of(model.color());
         dots->color = argb ? QColor::fromRgba(*argb) : ViewTheme::color(QStringLiteral("onbackground"));
         dots->update();
-        const QRect placed(0, int(box.height) - 8 - int(kSelectedDotSize + 2), int(width),
-                           int(kSelectedDotSize + 2));
+        const QRect placed(0, int(box.height) - 8 - int(kPagerSelectedDotSize + 2), int(width),
+                           int(kPagerSelectedDotSize + 2));
         dots->setGeometry(placed);
         dots->show();
     }

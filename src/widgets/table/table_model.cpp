@@ -32,7 +32,7 @@ namespace {
 const QString kTableCaller = QStringLiteral("form.Model");
 const int kTableRowDirtyTag = 0;
 
-QString serialisedNode(const pugi::xml_node& node) {
+QString tableSerialisedNode(const pugi::xml_node& node) {
     if (!node)
         return {};
     std::ostringstream out;
@@ -261,8 +261,8 @@ void TableModel::buildDynamicColumns(const Data& rows) {
     for (const pugi::xml_node& child : generated)
         rowNode.remove_child(child);
     if (!rows.isEmpty() && rows.at(0).isMap()) {
-        const QString headerText = serialisedNode(m_header->cellPrototype().node());
-        const QString rowText = serialisedNode(rowCellPrototype.node());
+        const QString headerText = tableSerialisedNode(m_header->cellPrototype().node());
+        const QString rowText = tableSerialisedNode(rowCellPrototype.node());
         for (const QString& key : rows.at(0).asMap().keys()) {
             if (key == QLatin1String("xml") || key == QLatin1String("rownum"))
                 continue;
@@ -288,7 +288,7 @@ void TableModel::buildDynamicColumns(const Data& rows) {
         for (pugi::xml_node child = copy->document_element().first_child(); child;) {
             pugi::xml_node next = child.next_sibling();
             if (child.type() == pugi::node_element &&
-                serialisedNode(child).contains(QStringLiteral("{field}")))
+                tableSerialisedNode(child).contains(QStringLiteral("{field}")))
                 copy->document_element().remove_child(child);
             child = next;
         }

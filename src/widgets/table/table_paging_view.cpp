@@ -19,9 +19,9 @@ namespace vyn {
 
 namespace {
 
-constexpr double kArrowBox = 30;
+constexpr double kPagingArrowBox = 30;
 
-QColor themeRole(const char* role, const char*) {
+QColor pagingThemeRole(const char* role, const char*) {
     return ViewTheme::color(QString::fromLatin1(role));
 }
 
@@ -74,20 +74,20 @@ std::optional<QString> TablePagingView::pageText() const {
 std::optional<QRectF> TablePagingView::nextRect() const {
     if (!m_paging.showsNavigation())
         return std::nullopt;
-    return QRectF(width() - kArrowBox, 0, kArrowBox, height());
+    return QRectF(width() - kPagingArrowBox, 0, kPagingArrowBox, height());
 }
 
 QRectF TablePagingView::pageTextRect() const {
     const QString text = pageText().value_or(QString());
     const double w = QFontMetricsF(font()).horizontalAdvance(text) + 10;
-    const double right = width() - (m_paging.showsNavigation() ? kArrowBox : 0);
+    const double right = width() - (m_paging.showsNavigation() ? kPagingArrowBox : 0);
     return QRectF(right - w, 0, w, height());
 }
 
 std::optional<QRectF> TablePagingView::previousRect() const {
     if (!m_paging.showsNavigation())
         return std::nullopt;
-    return QRectF(pageTextRect().left() - kArrowBox, 0, kArrowBox, height());
+    return QRectF(pageTextRect().left() - kPagingArrowBox, 0, kPagingArrowBox, height());
 }
 
 std::unique_ptr<RenderBox> TablePagingView::build(const BoxConstraints& constraints) {
@@ -116,8 +116,8 @@ void TablePagingView::paintEvent(QPaintEvent*) {
     // The strip, coloured like the header and framed like the footer (else the header).
     const TableHeaderModel* header = m_table ? m_table->header() : nullptr;
     painter.fillRect(box, header ? TableRowCellView::colorOf(header->color())
-                                       .value_or(themeRole("secondarycontainer", "secondary"))
-                                 : themeRole("secondarycontainer", "secondary"));
+                                       .value_or(pagingThemeRole("secondarycontainer", "secondary"))
+                                 : pagingThemeRole("secondarycontainer", "secondary"));
     std::optional<QColor> border;
     if (m_table && m_table->footer())
         border = TableRowCellView::colorOf(m_table->footer()->bordercolor());
@@ -127,7 +127,7 @@ void TablePagingView::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(*border, 1));
         painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
     }
-    const QColor textColor = themeRole("onsurfacevariant", "onsurface");
+    const QColor textColor = pagingThemeRole("onsurfacevariant", "onsurface");
     if (const auto records = recordsText()) {
         painter.setPen(m_paging.records() == 0 ? ViewTheme::color(QStringLiteral("onsurface")) : textColor);
         painter.drawText(box.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, *records);
@@ -137,7 +137,7 @@ void TablePagingView::paintEvent(QPaintEvent*) {
         painter.drawText(pageTextRect(), Qt::AlignCenter, *page);
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor arrow = themeRole("onsecondarycontainer", "onsecondary");
+    const QColor arrow = pagingThemeRole("onsecondarycontainer", "onsecondary");
     const auto chevron = [&](const QRectF& at, bool left, bool enabled) {
         QColor c = arrow;
         if (!enabled)

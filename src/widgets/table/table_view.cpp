@@ -52,12 +52,12 @@ public:
     bool hitTest(HitTestResult&, const Offset&) override { return false; }
 };
 
-QString propertyOfKey(const QString& key) {
+QString tablePropertyOfKey(const QString& key) {
     const qsizetype dot = key.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? key : key.mid(dot + 1);
 }
 
-const QString kView = QStringLiteral("View");
+const QString kTableViewCaller = QStringLiteral("View");
 
 } // namespace
 
@@ -122,11 +122,11 @@ void TableView::onModelChange(const QString& property, const Value& value) {
     Q_UNUSED(value);
     try {
         // The busy view follows the busy flag itself.
-        if (propertyOfKey(property) == QLatin1String("busy"))
+        if (tablePropertyOfKey(property) == QLatin1String("busy"))
             return;
         markNeedsBuild();
     } catch (const std::exception& e) {
-        Log::exception(QString::fromUtf8(e.what()), kView);
+        Log::exception(QString::fromUtf8(e.what()), kTableViewCaller);
     }
 }
 
@@ -474,7 +474,7 @@ void TableView::onScroll(const EventPtr& event) {
                               QEasingCurve(QEasingCurve::OutCubic));
     } catch (const std::exception& e) {
         Log::error(QStringLiteral("onScroll Error: "));
-        Log::exception(QString::fromUtf8(e.what()), kView);
+        Log::exception(QString::fromUtf8(e.what()), kTableViewCaller);
     }
 }
 
@@ -486,19 +486,22 @@ void TableView::onScrollTo(const EventPtr& event) {
     // Only an element inside this table makes it the table's: other elements of the page can still be
     // scrolled to.
     std::optional<int> record;
-    WidgetModel* found = t.findDescendantOfExactType(nullptr, *id);
-    if (!found) {
-        for (int index = 0; index < t.recordCount() && !found; ++index) {
-            TableRowModel* row = t.cachedRow(index);
-            if (!row)
-                continue;
-            if (row->id() == *id)
-                found = row;
-            else
-                found = row->findDescendantOfExactType(nullptr, *id);
-            if (found)
-                record = index;
-        }
+    WidgetModel* found = nullptr;
+    for (int index = 0; index < t.recordCount() && !found; ++index) {
+        TableRowModel* row = t.cachedRow(index);
+        if (!row)
+            continue;
+        found = row->id() == *id ? row : row->findDescendantOfExactType(nullptr, *id);
+        if (found)
+            record = index;
+    }
+    // The prototype row is never shown: what it holds is found in the rows built from it.
+    for (const WidgetModel::Ptr& child : t.children()) {
+        if (found)
+            break;
+        if (child.get() == t.prototypeRow())
+            continue;
+        found = child->id() == *id ? child.get() : child->findDescendantOfExactType(nullptr, *id);
     }
     if (!found)
         return;
@@ -535,7 +538,7 @@ QCoro::Task<bool> TableView::onComplete(EventPtr event) {
     try {
         WidgetModel::unfocus();
     } catch (const std::exception& e) {
-        Log::exception(QString::fromUtf8(e.what()), kView);
+        Log::exception(QString::fromUtf8(e.what()), kTableViewCaller);
     }
     const std::shared_ptr<TableModel> table = m_table;
     const WidgetModel::Ptr source = event->model();

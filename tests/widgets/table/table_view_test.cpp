@@ -239,7 +239,10 @@ TEST_F(TableViewTest, AHundredThousandRowsHaveViewsOnlyForTheWindow) {
 }
 
 TEST_F(TableViewTest, EventsScrollExportAndLeaveOtherElementsToOthers) {
-    const auto page = tablePage(peopleJson(40), kPeopleTable);
+    const auto page = tablePage(peopleJson(40), QStringLiteral(R"X(
+        <TABLE id="t" data="rows">
+          <TH><TD><TEXT value="Name"/></TD><TD><TEXT value="Age"/></TD></TH>
+          <TR><TD><TEXT id="who" value="{data.name}"/></TD><TD><TEXT value="{data.age}"/></TD></TR></TABLE>)X"));
     TableView* view = showTable(page);
     ASSERT_TRUE(view);
     IEventManager* events = EventManager::of(view->table());
@@ -261,6 +264,16 @@ TEST_F(TableViewTest, EventsScrollExportAndLeaveOtherElementsToOthers) {
         EventTypes::scrollto, Event::Parameters{{QStringLiteral("id"), QStringLiteral("nowhere")}});
     events->broadcastEvent(elsewhere);
     EXPECT_FALSE(elsewhere->handled()) << "an id the table does not hold is left to the page";
+
+    view->verticalController().stopAnimation();
+    view->verticalController().jumpTo(400);
+    frame();
+    auto inside = std::make_shared<Event>(EventTypes::scrollto,
+                                          Event::Parameters{{QStringLiteral("id"), QStringLiteral("who")}});
+    events->broadcastEvent(inside);
+    EXPECT_TRUE(inside->handled()) << "an element of one of its rows";
+    EXPECT_TRUE(view->verticalController().isAnimating()) << "brought into view";
+    view->verticalController().stopAnimation();
 
     auto print = std::make_shared<Event>(
         EventTypes::export_, Event::Parameters{{QStringLiteral("format"), QStringLiteral("print")}});

@@ -126,7 +126,7 @@ void TableRowModel::setIndex(int index) {
 
 namespace {
 
-Value ownOr(const std::shared_ptr<ColorObservable>& own, const TableModel* table,
+Value rowOwnOr(const std::shared_ptr<ColorObservable>& own, const TableModel* table,
             Value (TableModel::*inherited)() const) {
     if (own && !own->get().isNone())
         return own->get();
@@ -136,19 +136,19 @@ Value ownOr(const std::shared_ptr<ColorObservable>& own, const TableModel* table
 } // namespace
 
 Value TableRowModel::altcolor() const {
-    return ownOr(m_altcolor, table(), &TableModel::altcolor);
+    return rowOwnOr(m_altcolor, table(), &TableModel::altcolor);
 }
 
 Value TableRowModel::selectedcolor() const {
-    return ownOr(m_selectedcolor, table(), &TableModel::selectedcolor);
+    return rowOwnOr(m_selectedcolor, table(), &TableModel::selectedcolor);
 }
 
 Value TableRowModel::bordercolor() const {
-    return ownOr(m_bordercolor, table(), &TableModel::bordercolor);
+    return rowOwnOr(m_bordercolor, table(), &TableModel::bordercolor);
 }
 
 Value TableRowModel::selectedbordercolor() const {
-    return ownOr(m_selectedbordercolor, table(), &TableModel::selectedbordercolor);
+    return rowOwnOr(m_selectedbordercolor, table(), &TableModel::selectedbordercolor);
 }
 
 Value TableRowModel::color() const {

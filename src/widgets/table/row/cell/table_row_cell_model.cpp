@@ -12,7 +12,7 @@ namespace vyn {
 
 namespace {
 
-bool hasColor(const Value& value) {
+bool rowCellHasColor(const Value& value) {
     return !value.isNone();
 }
 
@@ -67,7 +67,7 @@ std::optional<double> TableRowCellModel::expandedheight() const {
 Value TableRowCellModel::color() const {
     const TableRowModel* owner = row();
     if (selected()) {
-        if (m_selectedcolor && hasColor(m_selectedcolor->get()))
+        if (m_selectedcolor && rowCellHasColor(m_selectedcolor->get()))
             return m_selectedcolor->get();
         return owner ? owner->selectedcolor() : Value();
     }
@@ -80,7 +80,7 @@ Value TableRowCellModel::altcolor() const {
     const TableRowModel* owner = row();
     if (selected() || (owner && owner->selected()))
         return color();
-    if (m_altcolor && hasColor(m_altcolor->get()))
+    if (m_altcolor && rowCellHasColor(m_altcolor->get()))
         return m_altcolor->get();
     return owner ? owner->altcolor() : Value();
 }
@@ -88,13 +88,13 @@ Value TableRowCellModel::altcolor() const {
 Value TableRowCellModel::bordercolor() const {
     const TableRowModel* owner = row();
     if (selected()) {
-        if (m_selectedbordercolor && hasColor(m_selectedbordercolor->get()))
+        if (m_selectedbordercolor && rowCellHasColor(m_selectedbordercolor->get()))
             return m_selectedbordercolor->get();
         return owner ? owner->selectedbordercolor() : Value();
     }
     if (owner && owner->selected())
         return owner->selectedbordercolor();
-    if (const Value own = BoxModel::bordercolor(); hasColor(own))
+    if (const Value own = BoxModel::bordercolor(); rowCellHasColor(own))
         return own;
     return owner ? owner->bordercolor() : Value();
 }

@@ -7,6 +7,8 @@
 #include "observable/color.h"
 #include "views/view_theme.h"
 #include "widgets/box/widget_alignment.h"
+#include "widgets/modal/modal_model.h"
+#include "widgets/modal/modal_view.h"
 #include "widgets/table/row/cell/table_row_cell_model.h"
 #include "widgets/table/row/table_row_model.h"
 
@@ -87,7 +89,45 @@ void TableRowCellView::paintEvent(QPaintEvent*) {
         painter.fillRect(QRectF(box.right() + 1 - width, box.top(), width, box.height()), *border);
 }
 
+bool TableRowCellView::expand() {
+    TableRowCellModel* model = cell();
+    if (!model || (!model->expandedwidth() && !model->expandedheight()))
+        return false;
+    // The copy shown in the window expands nothing, and selects nothing.
+    for (QWidget* around = parentWidget(); around; around = around->parentWidget())
+        if (dynamic_cast<ModalView*>(around))
+            return true;
+    ModalModel::Options options;
+    std::optional<double> w = model->expandedwidth();
+    std::optional<double> h = model->expandedheight();
+    if (!size().isEmpty()) {
+        const QPoint at = mapTo(window(), QPoint(0, 0));
+        options.x = at.x();
+        options.y = at.y();
+        // The window is never smaller than the cell.
+        if (width() >= w.value_or(0))
+            w = width();
+        if (height() >= h.value_or(0))
+            h = height();
+    }
+    options.child = model->shared_from_this();
+    options.width = w ? Value(*w) : Value();
+    options.height = h ? Value(*h) : Value();
+    options.modal = true;
+    options.draggable = false;
+    options.closeable = false;
+    options.dismissible = true;
+    auto window = std::make_shared<ModalModel>(model, QString(), options);
+    window->open();
+    return false;
+}
+
 void TableRowCellView::mousePressEvent(QMouseEvent* event) {
+    // The copy in an expanded window reacts to nothing.
+    if (expand()) {
+        event->accept();
+        return;
+    }
     if (TableRowCellModel* model = cell()) {
         WidgetModel::unfocus();
         model->onSelect();

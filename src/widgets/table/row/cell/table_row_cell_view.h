@@ -35,6 +35,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    /// Opens the cell in a window over the table when it has an expanded size; true when this view is
+    /// itself the copy in such a window.
+    bool expand();
+
     int m_slot = 0;
 };
 

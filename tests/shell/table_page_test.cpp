@@ -1,0 +1,119 @@
+// Tables and pagers on a page of a served application, through the whole program: the rows of a GET
+// source under their header, a click that sorts them, an export that saves the CSV file, and a pager
+// whose pages come from the same rows.
+
+#include "shell/shell_fixture.h"
+
+#include "support/view_host.h"
+#include "widgets/pager/pager_model.h"
+#include "widgets/pager/pager_view.h"
+#include "widgets/modal/modal_view.h"
+#include "widgets/table/header/cell/table_header_cell_view.h"
+#include "widgets/table/header/table_header_view.h"
+#include "widgets/table/row/cell/table_row_cell_view.h"
+#include "widgets/table/row/table_row_view.h"
+#include "widgets/table/row/table_row_model.h"
+#include "widgets/table/table_model.h"
+#include "widgets/table/table_paging_view.h"
+#include "widgets/table/table_view.h"
+
+#include <QDirIterator>
+
+namespace vyn {
+namespace {
+
+class TablePageTest : public ShellTest {
+protected:
+    void openServedApp() {
+        start();
+        const QString address = server.url(QStringLiteral("/app")).toString();
+        connectThroughForm(address, QStringLiteral("Served"));
+        ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+        QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([this] { return table() && table()->table()->measuredRowSize.has_value(); }));
+        settle();
+    }
+    TableView* table() const {
+        QWidget* top = shell->topView();
+        const auto views = top ? test::findViews<TableView>(top) : std::vector<TableView*>{};
+        return views.empty() ? nullptr : views.front();
+    }
+};
+
+TEST_F(TablePageTest, ShowsServedRowsSortsOnAClickAndExportsThemAsCsv) {
+    const QString downloads = root.filePath(QStringLiteral("downloads"));
+    Platform::setDownloadFolder(downloads);
+    serve(
+        QStringLiteral("app/people.json"),
+        R"X([{"name":"Cleo","city":"Rome"},{"name":"Ada","city":"=London"},{"name":"Bo","city":"Paris"}])X");
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="people" url="people.json" autoexecute="true"/>
+        <COLUMN>
+          <TABLE id="t" data="people" height="300">
+            <TH><TD sort="name"><TEXT value="Name"/></TD><TD><TEXT value="City"/></TD></TH>
+            <TR><TD><TEXT value="{data.name}"/></TD><TD><TEXT value="{data.city}"/></TD></TR>
+          </TABLE>
+          <BUTTON id="out" value="Export" onclick="export('csv')"/>
+          <PAGER id="p" data="people" height="80"><PAGE><TEXT value="Page of {data.name}"/></PAGE></PAGER>
+        </COLUMN></VYN>)X");
+    openServedApp();
+    EXPECT_TRUE(showsText(QStringLiteral("Name")));
+    EXPECT_TRUE(showsText(QStringLiteral("Cleo")));
+    EXPECT_TRUE(showsText(QStringLiteral("Page of Cleo")));
+    EXPECT_TRUE(showsText(QStringLiteral("Records 1 to 3 of 3")) ||
+                table()->pagingView()->recordsText() == QStringLiteral("Records 1 to 3 of 3"));
+
+    auto* name = test::findViews<TableHeaderCellView>(table()->headerView()).front();
+    QTest::mouseClick(name, Qt::LeftButton, {}, name->indicatorRect()->center().toPoint());
+    ASSERT_TRUE(waitFor([&] {
+        const Value first = table()->table()->getRowModel(0)->data();
+        return Data::readValue(first, QStringLiteral("name")) == Value(QStringLiteral("Ada"));
+    }));
+
+    const auto buttons = test::findViews<WidgetView>(shell->topView());
+    WidgetView* out = nullptr;
+    for (WidgetView* view : buttons)
+        if (view->model() && view->model()->id() == QStringLiteral("out"))
+            out = view;
+    ASSERT_TRUE(out);
+    QTest::mouseClick(out, Qt::LeftButton, {}, QPoint(out->width() / 2, out->height() / 2));
+    ASSERT_TRUE(waitFor([&] { return !QDir(downloads).entryList({QStringLiteral("*.csv")}).isEmpty(); }));
+    const QString file =
+        QDir(downloads).filePath(QDir(downloads).entryList({QStringLiteral("*.csv")}).front());
+    QFile csv(file);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), QByteArray("name, city\nAda, '=London\nBo, Paris\nCleo, Rome\r\n"));
+    Platform::setDownloadFolder(std::nullopt);
+}
+
+TEST_F(TablePageTest, ACellWithAnExpandedWidthOpensInAWindowAtLeastAsLargeAsItself) {
+    serve(QStringLiteral("app/people.json"), R"X([{"name":"Cleo","note":"a long note"}])X");
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="people" url="people.json" autoexecute="true"/>
+        <TABLE id="t" data="people" height="300" width="300">
+          <TH><TD><TEXT value="Name"/></TD><TD><TEXT value="Note"/></TD></TH>
+          <TR><TD><TEXT value="{data.name}"/></TD><TD expandedwidth="400"><TEXT value="{data.note}"/></TD></TR>
+        </TABLE></VYN>)X");
+    openServedApp();
+    TableRowView* row = table()->rowView(0);
+    ASSERT_TRUE(row);
+    TableRowCellView* note = row->cellViews()[1];
+    const QSize cell = note->size();
+    QTest::mouseClick(note, Qt::LeftButton, {}, note->rect().center());
+    ASSERT_TRUE(waitFor([&] { return !test::findViews<ModalView>(shell->topView()).empty(); }));
+    settle();
+    ModalView* window = test::findViews<ModalView>(shell->topView()).front();
+    ASSERT_LT(cell.width(), 400);
+    EXPECT_GE(window->height(), cell.height()) << "at least as high as the cell";
+    const auto copies = test::findViews<TableRowCellView>(window);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NEAR(copies.front()->width(), 400, 4) << "the cell shown as wide as asked, inside the frame";
+    // A tap on the copy neither selects nor opens another window.
+    QTest::mouseClick(copies.front(), Qt::LeftButton, {}, copies.front()->rect().center());
+    settle();
+    EXPECT_EQ(test::findViews<ModalView>(shell->topView()).size(), 1u);
+    EXPECT_EQ(copies.front()->model(), note->model()) << "the live cell";
+}
+
+} // namespace
+} // namespace vyn
