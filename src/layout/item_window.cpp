@@ -61,9 +61,15 @@ void RenderItemStrip::performLayout() {
     const Size size = c.biggest();
     setSize({std::isfinite(size.width) ? size.width : 0, std::isfinite(size.height) ? size.height : 0});
     const Size box = this->size();
+    const Size item = m_axis == Axis::vertical ? Size{box.width, m_extent} : Size{m_extent, box.height};
+    const BoxConstraints tight = BoxConstraints::tight(item);
     for (std::size_t i = 0; i < childCount(); ++i) {
-        const Size item = m_axis == Axis::vertical ? Size{box.width, m_extent} : Size{m_extent, box.height};
-        childAt(i).layout(BoxConstraints::tight(item));
+        RenderBox& child = childAt(i);
+        // An item laid out before with the same tight size, and unchanged since, keeps its layout:
+        // scrolling to new items lays out only those.
+        if (child.hasSize() && !child.needsLayout() && child.constraints() == tight)
+            continue;
+        child.layout(tight);
     }
     placeChildren();
 }

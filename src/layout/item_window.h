@@ -25,7 +25,8 @@ ItemRange itemWindow(int count, double extent, double offset, double viewport, d
 
 /// A strip of fixed-extent items along one axis, seen through a window: the strip takes the largest size
 /// its constraints allow (the window), and each child, the item at its parent data's index, is laid out
-/// tight to the item extent along the axis and to the window across it, at `index * extent - offset`.
+/// tight to the item extent along the axis and to the window across it, at `index * extent - offset`;
+/// an item unchanged since it was laid out with that size keeps its layout.
 /// Moving the offset lays nothing out: it only moves where the children lie. Children outside the window
 /// are painted and hit only where they reach into it.
 class RenderItemStrip final : public RenderContainerBox {

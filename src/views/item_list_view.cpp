@@ -161,6 +161,9 @@ std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints
         it = m_stale.erase(it);
     }
 
+    // The owner hears first, so that what the items leaving held can serve the items coming in.
+    if (m_delegate.onShown)
+        m_delegate.onShown(range);
     auto strip = std::make_unique<RenderItemStrip>(m_options.axis, m_options.itemExtent, m_metrics.pixels);
     for (int index = range.first; index < range.last; ++index) {
         WidgetView* view = viewAt(index);
@@ -193,8 +196,6 @@ std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints
     m_stale.clear();
     m_strip = strip.get();
     m_shown = range;
-    if (m_delegate.onShown)
-        m_delegate.onShown(range);
     return strip;
 }
 

@@ -30,7 +30,7 @@ public:
         /// The view of the item at `index`: `recycled` (a pooled view, possibly null) fitted to the
         /// item, or a new view under `parent`. Null leaves the item empty.
         std::function<WidgetView*(int index, WidgetView* recycled, QWidget* parent)> viewFor;
-        /// The items that have views after a build, [first, last).
+        /// The items that have views in this build, [first, last): told before the views are fitted.
         std::function<void(const ItemRange& shown)> onShown;
     };
 

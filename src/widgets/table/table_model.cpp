@@ -23,6 +23,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <sstream>
 
 namespace vyn {
@@ -31,6 +33,7 @@ namespace {
 
 const QString kTableCaller = QStringLiteral("form.Model");
 const int kTableRowDirtyTag = 0;
+constexpr std::size_t kMaxSpareRows = 256;
 
 QString tableSerialisedNode(const pugi::xml_node& node) {
     if (!node)
@@ -298,13 +301,26 @@ void TableModel::buildDynamicColumns(const Data& rows) {
     measuredHeaderSize.reset();
 }
 
-TableModel::RowPtr TableModel::getRowModel(int index) {
+TableModel::RowPtr TableModel::getRowModel(int index, const TableRowModel* preferred) {
     const Value rows = data();
     if (!rows.isList() || index < 0 || qsizetype(rows.asList().size()) < qsizetype(index) + 1)
         return nullptr;
     if (const auto cached = m_rows.find(index); cached != m_rows.end())
         return cached->second;
-    auto row = TableRowModel::fromXml(this, m_prototype, rows.asList().at(size_t(index)));
+    const Value& record = rows.asList().at(size_t(index));
+    if (!m_spareRows.empty()) {
+        // A row let go of shows this record now: the one the asking view showed, when it is spare.
+        auto spare = std::find_if(m_spareRows.begin(), m_spareRows.end(),
+                                  [preferred](const RowPtr& row) { return row.get() == preferred; });
+        if (spare == m_spareRows.end())
+            spare = std::prev(m_spareRows.end());
+        RowPtr row = *spare;
+        m_spareRows.erase(spare);
+        row->showRecord(record);
+        m_rows[index] = row;
+        return row;
+    }
+    auto row = TableRowModel::fromXml(this, m_prototype, record);
     if (!row)
         return nullptr;
     if (m_prototypeRow)
@@ -338,7 +354,12 @@ void TableModel::retainRows(int first, int last, int margin) {
             ++it;
             continue;
         }
-        row->dispose();
+        // A row without fields holds nothing of its own but its record: it serves the next record
+        // that comes into view. One with fields keeps their state, so it goes.
+        if (row->fields().empty() && m_spareRows.size() < kMaxSpareRows)
+            m_spareRows.push_back(it->second);
+        else
+            row->dispose();
         it = m_rows.erase(it);
     }
 }
@@ -347,6 +368,10 @@ void TableModel::disposeRows() {
     std::map<int, RowPtr> rows;
     rows.swap(m_rows);
     for (const auto& [index, row] : rows)
+        row->dispose();
+    std::vector<RowPtr> spares;
+    spares.swap(m_spareRows);
+    for (const RowPtr& row : spares)
         row->dispose();
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <map>
+#include <vector>
 #include <memory>
 #include <optional>
 
@@ -57,15 +58,17 @@ public:
     QCoro::Task<bool> onDataSourceSuccess(IDataSourceModel* source, Data rows) override;
     /// The number of records (0 without data).
     int recordCount() const;
-    /// The row of the record at `index`, built and cached when first asked; null outside the data.
-    RowPtr getRowModel(int index);
+    /// The row of the record at `index`, cached when first asked; null outside the data. A row let go
+    /// of earlier shows the record when there is one (`preferred` when it is among them), else a row
+    /// is built.
+    RowPtr getRowModel(int index, const TableRowModel* preferred = nullptr);
     /// A new filler row whose cells are not visible.
     RowPtr getEmptyRowModel();
     /// The cached row of record `index`, or null.
     TableRowModel* cachedRow(int index) const;
     std::size_t cachedRowCount() const { return m_rows.size(); }
     /// Lets go of the cached rows of records outside [first - margin, last + margin), unless they are
-    /// dirty or selected.
+    /// dirty or selected; rows without fields are kept aside for the records that come into view.
     void retainRows(int first, int last, int margin);
 
     // Selection.
@@ -138,6 +141,7 @@ private:
     void publishPage(qint64 page);
 
     std::map<int, RowPtr> m_rows;
+    std::vector<RowPtr> m_spareRows;
     std::map<QString, double> m_heights{
         {QStringLiteral("header"), 48}, {QStringLiteral("row"), 38}, {QStringLiteral("footer"), 48}};
     std::map<int, double> m_widths;

@@ -259,7 +259,8 @@ WidgetView* TableView::rowSlotView(int slot, WidgetView* recycled, QWidget* pare
     const TablePaging::Slot what = m_pagingState.slot(slot);
     std::shared_ptr<TableRowModel> row;
     if (what.kind == TablePaging::SlotKind::record) {
-        row = t.getRowModel(what.record);
+        const auto* shown = recycled ? static_cast<TableRowView*>(recycled)->row() : nullptr;
+        row = t.getRowModel(what.record, shown);
     } else if (what.kind == TablePaging::SlotKind::filler) {
         auto& filler = m_fillers[slot];
         if (!filler) {
@@ -361,6 +362,8 @@ std::unique_ptr<RenderBox> TableView::build(const BoxConstraints& constraints) {
 
     ItemListView::Options listOptions;
     listOptions.itemExtent = rowHeight;
+    // A row beyond each end is ready when scrolling starts; more would only be laid out unseen.
+    listOptions.cacheExtent = rowHeight;
     listOptions.controller = &m_vertical;
     listOptions.behavior = behavior;
     if (!m_rows) {
@@ -374,7 +377,7 @@ std::unique_ptr<RenderBox> TableView::build(const BoxConstraints& constraints) {
                 return;
             // The rows of records far from the window go; edited and selected ones stay.
             const qint64 first = (m_pagingState.currentPage() - 1) * m_pagingState.slotPageSize();
-            m_table->retainRows(int(first + shown.first), int(first + shown.last), shown.count());
+            m_table->retainRows(int(first + shown.first), int(first + shown.last), 0);
         };
         m_rows = new ItemListView(listOptions, delegate, m_scroll);
     } else if (m_rows->options().itemExtent != rowHeight) {

@@ -108,6 +108,15 @@ TableModel* TableRowModel::table() const {
     return isExactly<TableModel>(parent()) ? static_cast<TableModel*>(parent()) : nullptr;
 }
 
+void TableRowModel::showRecord(const Value& record) {
+    if (selected())
+        setSelected(false);
+    for (const auto& cell : m_cells)
+        if (cell->selected())
+            cell->setSelected(false);
+    setData(record);
+}
+
 bool TableRowModel::selected() const {
     return slot::flag(m_selected).value_or(false);
 }
@@ -127,7 +136,7 @@ void TableRowModel::setIndex(int index) {
 namespace {
 
 Value rowOwnOr(const std::shared_ptr<ColorObservable>& own, const TableModel* table,
-            Value (TableModel::*inherited)() const) {
+               Value (TableModel::*inherited)() const) {
     if (own && !own->get().isNone())
         return own->get();
     return table ? (table->*inherited)() : Value();

@@ -40,6 +40,9 @@ public:
     const XmlElement& cellPrototype() const { return m_cellPrototype; }
     TableModel* table() const;
 
+    /// Shows another record (a row let go of by its table serves the next one): no selection.
+    void showRecord(const Value& record);
+
     bool selected() const;
     void setSelected(bool selected);
     /// The slot a filler row fills (none for a row with a record).
