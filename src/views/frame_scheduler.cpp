@@ -44,6 +44,11 @@ void FrameScheduler::requestLayout() {
     scheduleFrame();
 }
 
+void FrameScheduler::requestGeometry() {
+    m_geometryRequested = true;
+    scheduleFrame();
+}
+
 void FrameScheduler::pumpFrame() {
     // A frame asked for while one runs (a build that marks another view) runs next, not nested.
     if (m_inFrame) {
@@ -56,11 +61,13 @@ void FrameScheduler::pumpFrame() {
     // Marks made while this frame lays out ask for the next one.
     const bool layoutRequested = m_layoutRequested;
     m_layoutRequested = false;
+    const bool geometryRequested = m_geometryRequested;
+    m_geometryRequested = false;
     // A window may close during the frame of another: walk a copy and check it is still there.
     const std::vector<ViewWindow*> windows = m_windows;
     for (ViewWindow* window : windows) {
         if (std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end()) {
-            window->runFrame(layoutRequested);
+            window->runFrame(layoutRequested, geometryRequested);
         }
     }
     m_inFrame = false;

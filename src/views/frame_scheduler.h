@@ -28,6 +28,9 @@ public:
     bool hasScheduledFrame() const { return m_scheduled; }
     /// A view was marked for a build: the next frame lays the windows out.
     void requestLayout();
+    /// Widgets were moved without a layout (a scrolled area's content): the next frame places and cuts
+    /// every view's widget again from the laid-out trees, laying nothing out.
+    void requestGeometry();
     /// Runs a frame now.
     void pumpFrame();
     /// Frames run so far.
@@ -43,6 +46,7 @@ private:
     std::vector<std::function<void()>> m_postFrame;
     qint64 m_frame = 0;
     bool m_scheduled = false;
+    bool m_geometryRequested = false;
     bool m_inFrame = false;
     bool m_layoutRequested = false;
 };

@@ -218,8 +218,9 @@ void ItemListView::setPixels(double pixels) {
     }
     const std::weak_ptr<bool> alive = m_alive;
     controller().notifyListeners();
+    // The moved items are cut to the windows around them again in the next frame.
     if (!alive.expired())
-        FrameScheduler::instance().scheduleFrame();
+        FrameScheduler::instance().requestGeometry();
 }
 
 void ItemListView::moveItems() {

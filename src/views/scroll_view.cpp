@@ -365,8 +365,9 @@ void ScrollView::afterMove() {
     controller().notifyListeners();
     if (alive.expired())
         return;
-    // Views that follow what the window shows hear of it after a frame; nothing is laid out again.
-    FrameScheduler::instance().scheduleFrame();
+    // Views that follow what the window shows hear of it after a frame; nothing is laid out again,
+    // but the widgets that moved are cut to the window again.
+    FrameScheduler::instance().requestGeometry();
 }
 
 void ScrollView::wheelEvent(QWheelEvent* event) {

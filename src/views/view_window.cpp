@@ -203,13 +203,18 @@ void ViewWindow::setRootView(WidgetView* view) {
     FrameScheduler::instance().requestLayout();
 }
 
-bool ViewWindow::runFrame(bool force) {
+bool ViewWindow::runFrame(bool force, bool geometry) {
     if (!m_host) {
         return false;
     }
     const Size size{double(width()), double(height())};
     if (!force && !m_host->needsLayout() && size == m_laidOutSize) {
-        return false;
+        if (!geometry || !m_host->hasSize()) {
+            return false;
+        }
+        GeometryPass pass(FrameScheduler::instance().frameNumber());
+        m_host->paint(pass, Offset{});
+        return true;
     }
     m_host->layout(BoxConstraints::tight(size));
     m_laidOutSize = size;

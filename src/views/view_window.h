@@ -23,8 +23,9 @@ public:
     void setRootView(WidgetView* view);
     WidgetView* rootView() const { return m_view; }
 
-    /// Lays out and places the views when something changed (or `force`); answers whether it did.
-    bool runFrame(bool force = false);
+    /// Lays out and places the views when something changed (or `force`); answers whether it did. With
+    /// `geometry` and nothing to lay out, it places and cuts the views' widgets again.
+    bool runFrame(bool force = false, bool geometry = false);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
