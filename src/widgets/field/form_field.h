@@ -30,6 +30,8 @@ public:
     /// The answer as the texts to store and post; none when there is nothing to store.
     virtual std::optional<QStringList> values() const = 0;
     virtual std::optional<QString> defaultValue() const = 0;
+    /// The answer is a list of texts, one per stored answer (a text holding a comma stays one entry).
+    virtual bool holdsList() const { return false; }
 
     virtual bool touched() const = 0;
     virtual void setTouched(bool touched) = 0;

@@ -4,6 +4,10 @@
 #include "widgets/field/field_model.h"
 #include "widgets/form/form_model.h"
 #include "widgets/input/input_model.h"
+#include "widgets/checkbox/checkbox_model.h"
+#include "widgets/options/option_model.h"
+#include "widgets/radio/radio_model.h"
+#include "widgets/switch/switch_model.h"
 #include "widgets/widget/element_factory.h"
 
 namespace vyn {
@@ -16,6 +20,14 @@ void registerFormElements() {
                                               ElementFactory::plain<InputModel>());
     ElementFactory::registerClass<ButtonModel>(QStringLiteral("ButtonModel"),
                                                ElementFactory::plain<ButtonModel>());
+    ElementFactory::registerClass<SwitchModel>(QStringLiteral("SwitchModel"),
+                                               ElementFactory::plain<SwitchModel>());
+    ElementFactory::registerClass<OptionModel>(QStringLiteral("OptionModel"),
+                                               ElementFactory::plain<OptionModel>());
+    ElementFactory::registerClass<RadioModel>(QStringLiteral("RadioModel"),
+                                              ElementFactory::plain<RadioModel>());
+    ElementFactory::registerClass<CheckboxModel>(QStringLiteral("CheckboxModel"),
+                                                 ElementFactory::plain<CheckboxModel>());
 }
 
 } // namespace vyn

@@ -14,6 +14,12 @@
 #include "widgets/framework/page_navigator.h"
 #include "widgets/input/input_model.h"
 #include "widgets/input/input_view.h"
+#include "widgets/checkbox/checkbox_model.h"
+#include "widgets/checkbox/checkbox_view.h"
+#include "widgets/radio/radio_model.h"
+#include "widgets/radio/radio_view.h"
+#include "widgets/switch/switch_model.h"
+#include "widgets/switch/switch_view.h"
 
 #include <QPointer>
 
@@ -165,6 +171,9 @@ void registerFormViews() {
     ViewFactory::registerView<InputModel, InputView>();
     ViewFactory::registerView<ButtonModel, ButtonView>();
     ViewFactory::registerView<ButtonContentModel, BoxView>();
+    ViewFactory::registerView<SwitchModel, SwitchView>();
+    ViewFactory::registerView<RadioModel, RadioView>();
+    ViewFactory::registerView<CheckboxModel, CheckboxView>();
 }
 
 } // namespace vyn
