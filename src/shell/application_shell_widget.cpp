@@ -18,9 +18,11 @@
 #include "navigation/page_stack_widget.h"
 #include "observable/binding.h"
 #include "observable/scope.h"
+#include "platform/ble_scanner.h"
 #include "platform/desktop_services.h"
 #include "platform/platform.h"
 #include "platform/platform_services.h"
+#include "platform/position_service.h"
 #include "postmaster/post_master.h"
 #include "shell/error_view_widget.h"
 #include "shell/snack_bar_widget.h"
@@ -108,6 +110,11 @@ ApplicationShell::ApplicationShell(Options options, QWidget* parent)
         m_sound = std::make_unique<MediaSoundPlayer>();
         PlatformServices::setDialogs(m_dialogs.get());
         PlatformServices::setSoundPlayer(m_sound.get());
+        // The NFC reader and the barcode wedge have no desktop service: their neutral ones stay.
+        m_position = std::make_unique<QtPositionService>();
+        m_bleScanner = std::make_unique<QtBleScanner>();
+        DeviceServices::setPosition(m_position.get());
+        DeviceServices::setBleScanner(m_bleScanner.get());
     }
     m_sourceServices = std::make_unique<ShellSourceServices>();
     DataSourceServices::setInstance(m_sourceServices.get());
@@ -148,6 +155,8 @@ ApplicationShell::~ApplicationShell() {
     if (m_options.platformServices) {
         PlatformServices::setDialogs(nullptr);
         PlatformServices::setSoundPlayer(nullptr);
+        DeviceServices::setPosition(nullptr);
+        DeviceServices::setBleScanner(nullptr);
     }
 }
 

@@ -22,6 +22,8 @@ class SplashWidget;
 class StoreView;
 class ThemeNotifier;
 class PageStackWidget;
+class QtBleScanner;
+class QtPositionService;
 
 /// The program's window: the splash while the System starts, then the page stack of the navigation
 /// manager with the launcher at its bottom. It installs the runtime's services, registers the elements
@@ -77,6 +79,8 @@ private:
     std::unique_ptr<DesktopServices> m_desktop;
     std::unique_ptr<DialogManager> m_dialogs;
     std::unique_ptr<MediaSoundPlayer> m_sound;
+    std::unique_ptr<QtPositionService> m_position;
+    std::unique_ptr<QtBleScanner> m_bleScanner;
     std::unique_ptr<ShellSourceServices> m_sourceServices;
     RuntimeServices m_services;
     std::unique_ptr<ThemeNotifier> m_theme;

@@ -1,5 +1,9 @@
 #include "shell/shell_fixture.h"
 
+#include "datasources/beacon/beacon_reader.h"
+#include "datasources/gps/receiver.h"
+#include "datasources/nfc/nfc_reader.h"
+#include "datasources/zebra/zebra_reader.h"
 #include "event/event_services.h"
 #include "janitor/janitor.h"
 #include "launcher/app_form_widget.h"
@@ -7,6 +11,7 @@
 #include "launcher/store_view.h"
 #include "navigation/navigation_manager.h"
 #include "platform/connectivity.h"
+#include "platform/device_fakes.h"
 #include "platform/platform.h"
 #include "platform/platform_fakes.h"
 #include "postmaster/post_master.h"
@@ -20,6 +25,8 @@
 #include "store/database.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
+#include "support/mosquitto_broker.h"
+#include "support/websocket_server.h"
 #include "support/temp_root.h"
 #include "views/frame_scheduler.h"
 #include "views/view_window.h"
@@ -75,6 +82,45 @@ TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
     EXPECT_TRUE(Store::instance().find(address) == nullptr);
 }
 
+TEST_F(ShellTest, AServedPagesStreamingSourcesDeliverThroughTheProgram) {
+    test::WebSocketServer sockets;
+    test::MosquittoBroker broker;
+    ASSERT_TRUE(broker.isRunning()) << broker.output().toStdString();
+    serve(QStringLiteral("live/config.xml"),
+          R"x(<VYN><CONFIG><APPLICATION_NAME value="Live"/></CONFIG></VYN>)x");
+    serve(QStringLiteral("live/main.xml"),
+          QStringLiteral(R"x(<VYN>
+              <SOCKET id="ws" url="%1" autoexecute="true"/>
+              <MQTT id="mq" url="%2" subscriptions="live/#" autoexecute="true"
+                    onconnected="mq.publish('live/a', 'mqtt says hi')"/>
+              <SSE id="ev" url="events" events="update" autoexecute="true"/>
+              <COLUMN>
+                <TEXT id="t1" value="{ws.message}"/>
+                <TEXT id="t2" value="{mq.message}"/>
+                <TEXT id="t3" value="{ev.data.a}"/>
+              </COLUMN>
+            </VYN>)x")
+              .arg(sockets.url(QStringLiteral("/feed")).toString(), broker.url())
+              .toUtf8());
+    server.script(QStringLiteral("/live/events"), test::HttpResponse::eventStream());
+    start();
+    const QString address = server.url(QStringLiteral("/live")).toString();
+    connectThroughForm(address, QStringLiteral("Live"));
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+
+    ASSERT_TRUE(waitFor([&] { return sockets.openCount() == 1 && server.openStreamCount() == 1; }));
+    sockets.sendText(QStringLiteral("socket says hi"));
+    server.push(QStringLiteral("/live/events"), "event: update\ndata: [{\"a\":\"sse says hi\",\"b\":1}]\n\n");
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("socket says hi")); }));
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("mqtt says hi")); }));
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("sse says hi")); }));
+
+    // Back to the launcher: the page's connections close.
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return sockets.openCount() == 0 && server.openStreamCount() == 0; }));
+}
+
 TEST_F(ShellTest, TheLauncherOffersTheDemoAndAsksBeforeClosing) {
     start();
     ASSERT_TRUE(
@@ -125,6 +171,58 @@ TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
               shell->themeNotifier()->theme().scheme.primary());
     EXPECT_EQ(theme->role(QStringLiteral("primary")),
               ColorScheme::toText(shell->themeNotifier()->theme().scheme.primary()));
+}
+
+TEST_F(ShellTest, ThePagesDeviceSourcesReachTheInstalledDeviceServices) {
+    auto devices = std::make_unique<DeviceFakes>();
+    serve(QStringLiteral("devices/config.xml"),
+          R"(<VYN><CONFIG><APPLICATION_NAME value="Devices"/></CONFIG></VYN>)");
+    serve(QStringLiteral("devices/main.xml"), R"(<VYN>
+        <GPS id="gps" autoexecute="true"/>
+        <ZEBRA id="wedge"/>
+        <BEACON id="near" autoexecute="true"/>
+        <NFC id="tag" autoexecute="true"/>
+        <COLUMN>
+          <TEXT id="title" value="Devices"/>
+          <TEXT id="where" value="at {gps.data.latitude}"/>
+          <TEXT id="scanned" value="scanned {wedge.data.barcode}"/>
+          <TEXT id="beacons" value="{near.rowcount} beacon"/>
+        </COLUMN>
+      </VYN>)");
+    start();
+    const QString address = server.url(QStringLiteral("/devices")).toString();
+    connectThroughForm(address, QStringLiteral("Devices"));
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Devices")); }));
+
+    // NFC needs a mobile device: the desktop says so in a toast.
+    auto* snack = shell->findChild<QLabel*>(QStringLiteral("snackBarText"));
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->text(), QStringLiteral("NFC is only available on mobile devices"));
+
+    devices->position.move(GeoPosition::at(52.5, 13.25));
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("at 52.5")); }));
+
+    devices->channels.broadcast(QStringLiteral("co.tarnwick.vyn/scan"),
+                                QStringLiteral(R"({"barcode":"4006381333931","format":"LABEL-TYPE-EAN13"})"));
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("scanned 4006381333931")); }));
+
+    BleAdvertisement advertisement;
+    advertisement.address = QStringLiteral("AA:BB:CC:DD:EE:FF");
+    advertisement.rssi = -60;
+    QByteArray record("\x02\x15", 2);
+    record.append(QByteArray(16, '\x11')).append(QByteArray("\x00\x01\x00\x02\xC5", 5));
+    advertisement.manufacturerData.insert(0x004C, record);
+    devices->bleScanner.deliver({advertisement});
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("1 beacon")); }));
+
+    // The readers let go of the fakes before these go.
+    shell.reset();
+    Receiver::reset();
+    BeaconReader::reset();
+    ZebraReader::reset();
+    nfc::Reader::reset();
 }
 
 TEST_F(ShellTest, TheProgramRecordsItsLogReadsTheHashKeyAndFetchesTheApplicationIcon) {

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -104,6 +105,7 @@ public:
     void setStatus(const QString& status);
     std::optional<qint64> statuscode() const;
     std::optional<QString> statusmessage() const;
+    void setStatusmessage(const QString& message);
     /// The queue type, lower-cased ("replace" when unset).
     QString queuetype() const;
     void setQueuetype(const std::optional<QString>& text);
@@ -122,6 +124,7 @@ public:
     std::shared_ptr<StringObservable> onsuccessObservable() const { return m_onsuccess; }
     std::shared_ptr<StringObservable> onreadsuccessObservable() const { return m_onreadsuccess; }
     std::shared_ptr<StringObservable> onwritesuccessObservable() const { return m_onwritesuccess; }
+    std::shared_ptr<StringObservable> onfailObservable() const { return m_onfail; }
 
     /// Ties `enabled` to the page being on top: index 0 enables, anything else disables.
     void onIndexChange(Observable& index);
@@ -157,6 +160,7 @@ private:
                    const std::optional<QString>& message);
     void startAutoquery();
     void armIdleTimer();
+    void armNextIdle();
     void pushBusyToListeners(bool busy);
     /// The DATA record key for `key`: the signed-in user's identity joined to it.
     static QString cacheKey(const QString& key);
@@ -189,7 +193,9 @@ private:
     std::shared_ptr<IntegerObservable> m_rowcount;
     std::shared_ptr<StringObservable> m_body;
     std::unique_ptr<TimerHandle> m_autoqueryTimer;
-    std::vector<std::unique_ptr<TimerHandle>> m_idleTimers;
+    /// The due times (clock milliseconds) of the idle timers still to fire, earliest first.
+    std::deque<qint64> m_idleDue;
+    std::unique_ptr<TimerHandle> m_idleTimer;
     std::weak_ptr<Observable> m_pageIndex;
     // What the last result merged with and was published with, for a transform that re-runs.
     std::optional<Data> m_heldBeforeLastResult;

@@ -1,5 +1,6 @@
 #include "datasources/file/file_model.h"
 
+#include "datasources/detectors/detectable_image.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "observable/scope.h"
@@ -104,8 +105,24 @@ std::shared_ptr<File> File::fromPath(const QString& path) {
 
 void FileModel::deserialize(const XmlElement& element) {
     DataSourceModel::deserialize(element);
-    // Detectors are the nested sources that examine images; none of them exists in this build yet.
     m_detectors.clear();
+    for (const WidgetModel::Ptr& source : datasources())
+        if (dynamic_cast<IDetectable*>(source.get()))
+            m_detectors.push_back(source);
+}
+
+QCoro::Task<> FileModel::detectImage(std::shared_ptr<File> file) {
+    if (!file || !file->type().startsWith(QLatin1String("image")) || file->file().isEmpty() ||
+        file->file().startsWith(QLatin1String("data:")))
+        co_return;
+    const auto self = shared_from_this();
+    const DetectableImage image = DetectableImage::fromFilePath(file->file());
+    // Every detector starts at once; the answer waits for them all.
+    std::vector<QCoro::Task<>> detections;
+    for (const WidgetModel::Ptr& detector : m_detectors)
+        detections.push_back(dynamic_cast<IDetectable&>(*detector).detect(image, false));
+    for (QCoro::Task<>& detection : detections)
+        co_await detection;
 }
 
 Value FileModel::rowOf(const File& file) {

@@ -75,8 +75,11 @@ public:
     /// The row published for `file`, without "text".
     static Value rowOf(const File& file);
 
-    /// The nested sources that examine images (none until the detector elements exist).
+    /// The nested sources that examine images, in document order.
     const std::vector<WidgetModel::Ptr>& detectors() const { return m_detectors; }
+    /// Hands a picked image file (a MIME type beginning "image") to every detector, not quiet; other
+    /// files and files that are no platform file go to none. Finishes when every detection has.
+    QCoro::Task<> detectImage(std::shared_ptr<File> file);
 
 private:
     std::vector<WidgetModel::Ptr> m_detectors;
