@@ -120,7 +120,7 @@ TEST_F(ChoiceFieldsTest, CheckboxValuesDefaultsAndClicks) {
     EXPECT_TRUE(fallback->dirty());
     run(fallback->onCheck(fallback->options()[2], true));
     EXPECT_EQ(fallback->values(), QStringList{QStringLiteral("a,b")}) << "back to the default";
-    EXPECT_EQ(runtime.runs.size(), 3);
+    EXPECT_EQ(events.size(), 3) << "onchange runs on every click";
 
     EXPECT_FALSE(empty->answered());
     run(empty->onCheck(empty->options()[0], false));

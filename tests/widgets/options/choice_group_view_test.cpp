@@ -16,8 +16,13 @@ namespace {
 
 class ChoiceGroupViewTest : public FieldViewTest {
 protected:
+    /// The group of `xml`, shown in a column; the models shown before are disposed first.
     template <class V> V* show(const QString& xml, QSize size = QSize(400, 300)) {
-        WidgetView* root = showMarkup(xml, size);
+        m_window.reset();
+        for (const auto& model : m_models)
+            model->dispose();
+        m_models.clear();
+        WidgetView* root = showMarkup(QStringLiteral("<COLUMN>") + xml + QStringLiteral("</COLUMN>"), size);
         if (auto* own = dynamic_cast<V*>(root))
             return own;
         const auto views = findViews<V>(root);

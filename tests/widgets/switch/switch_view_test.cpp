@@ -14,8 +14,13 @@ namespace {
 
 class SwitchViewTest : public FieldViewTest {
 protected:
+    /// The switch of `xml`, shown in a column; the models shown before are disposed first.
     SwitchView* showSwitch(const QString& xml, QSize size = QSize(300, 200)) {
-        WidgetView* root = showMarkup(xml, size);
+        m_window.reset();
+        for (const auto& model : m_models)
+            model->dispose();
+        m_models.clear();
+        WidgetView* root = showMarkup(QStringLiteral("<COLUMN>") + xml + QStringLiteral("</COLUMN>"), size);
         const auto views = findViews<SwitchView>(root);
         if (auto* own = dynamic_cast<SwitchView*>(root))
             return own;
