@@ -139,6 +139,7 @@ TEST_F(ChoiceFieldsTest, DataBoundGroupsFollowTheirSourceAndKeepWhatTheyHaveWhen
           <RADIO id="size" data="src" value="m"><OPTION id="o" value="{data.code}" label="{data.name}"/></RADIO>
           <CHECKBOX id="picks" data="src"><OPTION value="{data.code}" label="{data.name}"/></CHECKBOX>
         </FORM></VYN>)X"));
+    run(sourceOf(page, QStringLiteral("src"))->start());
     auto* size = fieldOf<RadioModel>(page, QStringLiteral("size"));
     auto* picks = fieldOf<CheckboxModel>(page, QStringLiteral("picks"));
     ASSERT_TRUE(size && picks);

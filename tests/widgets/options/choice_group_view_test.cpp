@@ -79,8 +79,11 @@ TEST_F(ChoiceGroupViewTest, CheckboxesKeepTheOrderOfChecking) {
     clickAt(view, view->items()[2].mark.center());
     clickAt(view, view->items()[0].mark.center());
     EXPECT_EQ(texts(view->checkbox()->value()), (QStringList{"c", "a"}));
-    EXPECT_TRUE(near(markCentre(view, 0), view->chosenColor()) ||
-                near(markCentre(view, 0), ViewTheme::color(QStringLiteral("onprimary"))));
+    // Off the tick, inside the box: the fill of a checked box.
+    const QImage shot = shotOnWhite();
+    const QPoint fill =
+        view->mapTo(m_window.get(), (view->items()[0].mark.topLeft() + QPointF(4, 4)).toPoint());
+    EXPECT_TRUE(near(shot.pixelColor(fill), view->chosenColor()));
     EXPECT_TRUE(near(markCentre(view, 1), Qt::white));
     clickAt(view, view->items()[2].mark.center());
     EXPECT_EQ(texts(view->checkbox()->value()), QStringList{QStringLiteral("a")});

@@ -68,7 +68,7 @@ TEST_F(SwitchViewTest, StartsFromValueElseDefault) {
 }
 
 TEST_F(SwitchViewTest, AClickFlipsItMarksItDirtyAndRunsOnchangeOnce) {
-    SwitchView* view = showSwitch(QStringLiteral(R"(<SWITCH id="s" onchange="changed()"/>)"));
+    SwitchView* view = showSwitch(QStringLiteral(R"X(<SWITCH id="s" onchange="changed()"/>)X"));
     ASSERT_TRUE(view);
     SwitchModel* model = view->switchModel();
     EXPECT_FALSE(model->dirty());
@@ -90,8 +90,8 @@ TEST_F(SwitchViewTest, AClickFlipsItMarksItDirtyAndRunsOnchangeOnce) {
 }
 
 TEST_F(SwitchViewTest, ALockedSwitchIgnoresTheUserAndSaysSo) {
-    for (const char* markup : {R"(<SWITCH id="s" editable="false" onchange="changed()"/>)",
-                               R"(<SWITCH id="s" enabled="false" onchange="changed()"/>)"}) {
+    for (const char* markup : {R"X(<SWITCH id="s" editable="false" onchange="changed()"/>)X",
+                               R"X(<SWITCH id="s" enabled="false" onchange="changed()"/>)X"}) {
         SwitchView* view = showSwitch(QString::fromUtf8(markup));
         ASSERT_TRUE(view);
         click(view);
