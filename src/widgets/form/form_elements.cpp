@@ -7,7 +7,9 @@
 #include "widgets/checkbox/checkbox_model.h"
 #include "widgets/options/option_model.h"
 #include "widgets/radio/radio_model.h"
+#include "widgets/select/select_model.h"
 #include "widgets/switch/switch_model.h"
+#include "widgets/typeahead/typeahead_model.h"
 #include "widgets/widget/element_factory.h"
 
 namespace vyn {
@@ -28,6 +30,10 @@ void registerFormElements() {
                                               ElementFactory::plain<RadioModel>());
     ElementFactory::registerClass<CheckboxModel>(QStringLiteral("CheckboxModel"),
                                                  ElementFactory::plain<CheckboxModel>());
+    ElementFactory::registerClass<SelectModel>(QStringLiteral("SelectModel"),
+                                               ElementFactory::plain<SelectModel>());
+    ElementFactory::registerClass<TypeaheadModel>(QStringLiteral("TypeaheadModel"),
+                                                  ElementFactory::plain<TypeaheadModel>());
 }
 
 } // namespace vyn

@@ -18,8 +18,12 @@
 #include "widgets/checkbox/checkbox_view.h"
 #include "widgets/radio/radio_model.h"
 #include "widgets/radio/radio_view.h"
+#include "widgets/select/select_model.h"
+#include "widgets/select/select_view.h"
 #include "widgets/switch/switch_model.h"
 #include "widgets/switch/switch_view.h"
+#include "widgets/typeahead/typeahead_model.h"
+#include "widgets/typeahead/typeahead_view.h"
 
 #include <QPointer>
 
@@ -174,6 +178,8 @@ void registerFormViews() {
     ViewFactory::registerView<SwitchModel, SwitchView>();
     ViewFactory::registerView<RadioModel, RadioView>();
     ViewFactory::registerView<CheckboxModel, CheckboxView>();
+    ViewFactory::registerView<SelectModel, SelectView>();
+    ViewFactory::registerView<TypeaheadModel, TypeaheadView>();
 }
 
 } // namespace vyn

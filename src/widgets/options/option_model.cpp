@@ -147,6 +147,9 @@ void OptionModel::setValue(const Value& value) {
         return;
     AttributeSpec spec;
     m_value = StringObservable::create(attributeKey(QStringLiteral("value")), value, observableOptions(spec));
+    // An empty initial text reads as no value; the empty option's value is the empty text.
+    if (!m_value->get().isText())
+        m_value->set(value);
 }
 
 std::optional<QString> OptionModel::tags() const {
