@@ -8,6 +8,7 @@
 #include "widgets/options/option_model.h"
 #include "widgets/radio/radio_model.h"
 #include "widgets/select/select_model.h"
+#include "widgets/slider/slider_model.h"
 #include "widgets/switch/switch_model.h"
 #include "widgets/typeahead/typeahead_model.h"
 #include "widgets/widget/element_factory.h"
@@ -32,6 +33,8 @@ void registerFormElements() {
                                                  ElementFactory::plain<CheckboxModel>());
     ElementFactory::registerClass<SelectModel>(QStringLiteral("SelectModel"),
                                                ElementFactory::plain<SelectModel>());
+    ElementFactory::registerClass<SliderModel>(QStringLiteral("SliderModel"),
+                                               ElementFactory::plain<SliderModel>());
     ElementFactory::registerClass<TypeaheadModel>(QStringLiteral("TypeaheadModel"),
                                                   ElementFactory::plain<TypeaheadModel>());
 }

@@ -20,6 +20,8 @@
 #include "widgets/radio/radio_view.h"
 #include "widgets/select/select_model.h"
 #include "widgets/select/select_view.h"
+#include "widgets/slider/slider_model.h"
+#include "widgets/slider/slider_view.h"
 #include "widgets/switch/switch_model.h"
 #include "widgets/switch/switch_view.h"
 #include "widgets/typeahead/typeahead_model.h"
@@ -179,6 +181,7 @@ void registerFormViews() {
     ViewFactory::registerView<RadioModel, RadioView>();
     ViewFactory::registerView<CheckboxModel, CheckboxView>();
     ViewFactory::registerView<SelectModel, SelectView>();
+    ViewFactory::registerView<SliderModel, SliderView>();
     ViewFactory::registerView<TypeaheadModel, TypeaheadView>();
 }
 
