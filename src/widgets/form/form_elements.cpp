@@ -5,6 +5,7 @@
 #include "widgets/form/form_model.h"
 #include "widgets/input/input_model.h"
 #include "widgets/checkbox/checkbox_model.h"
+#include "widgets/datepicker/datepicker_model.h"
 #include "widgets/options/option_model.h"
 #include "widgets/radio/radio_model.h"
 #include "widgets/select/select_model.h"
@@ -35,6 +36,8 @@ void registerFormElements() {
                                                ElementFactory::plain<SelectModel>());
     ElementFactory::registerClass<SliderModel>(QStringLiteral("SliderModel"),
                                                ElementFactory::plain<SliderModel>());
+    ElementFactory::registerClass<DatepickerModel>(QStringLiteral("DatepickerModel"),
+                                                   ElementFactory::plain<DatepickerModel>());
     ElementFactory::registerClass<TypeaheadModel>(QStringLiteral("TypeaheadModel"),
                                                   ElementFactory::plain<TypeaheadModel>());
 }

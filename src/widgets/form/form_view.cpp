@@ -16,6 +16,8 @@
 #include "widgets/input/input_view.h"
 #include "widgets/checkbox/checkbox_model.h"
 #include "widgets/checkbox/checkbox_view.h"
+#include "widgets/datepicker/datepicker_model.h"
+#include "widgets/datepicker/datepicker_view.h"
 #include "widgets/radio/radio_model.h"
 #include "widgets/radio/radio_view.h"
 #include "widgets/select/select_model.h"
@@ -182,6 +184,7 @@ void registerFormViews() {
     ViewFactory::registerView<CheckboxModel, CheckboxView>();
     ViewFactory::registerView<SelectModel, SelectView>();
     ViewFactory::registerView<SliderModel, SliderView>();
+    ViewFactory::registerView<DatepickerModel, DatepickerView>();
     ViewFactory::registerView<TypeaheadModel, TypeaheadView>();
 }
 
