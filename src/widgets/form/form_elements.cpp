@@ -2,6 +2,7 @@
 
 #include "widgets/button/button_model.h"
 #include "widgets/field/field_model.h"
+#include "widgets/filepicker/filepicker_model.h"
 #include "widgets/form/form_model.h"
 #include "widgets/input/input_model.h"
 #include "widgets/checkbox/checkbox_model.h"
@@ -40,6 +41,8 @@ void registerFormElements() {
                                                    ElementFactory::plain<DatepickerModel>());
     ElementFactory::registerClass<TypeaheadModel>(QStringLiteral("TypeaheadModel"),
                                                   ElementFactory::plain<TypeaheadModel>());
+    ElementFactory::registerClass<FilepickerModel>(QStringLiteral("FilepickerModel"),
+                                                   ElementFactory::plain<FilepickerModel>());
 }
 
 } // namespace vyn
