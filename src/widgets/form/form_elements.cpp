@@ -7,6 +7,7 @@
 #include "widgets/input/input_model.h"
 #include "widgets/checkbox/checkbox_model.h"
 #include "widgets/datepicker/datepicker_model.h"
+#include "widgets/editor/editor_model.h"
 #include "widgets/options/option_model.h"
 #include "widgets/radio/radio_model.h"
 #include "widgets/select/select_model.h"
@@ -43,6 +44,8 @@ void registerFormElements() {
                                                   ElementFactory::plain<TypeaheadModel>());
     ElementFactory::registerClass<FilepickerModel>(QStringLiteral("FilepickerModel"),
                                                    ElementFactory::plain<FilepickerModel>());
+    ElementFactory::registerClass<EditorModel>(QStringLiteral("EditorModel"),
+                                               ElementFactory::plain<EditorModel>());
 }
 
 } // namespace vyn

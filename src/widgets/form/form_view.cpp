@@ -18,6 +18,8 @@
 #include "widgets/checkbox/checkbox_view.h"
 #include "widgets/datepicker/datepicker_model.h"
 #include "widgets/datepicker/datepicker_view.h"
+#include "widgets/editor/editor_model.h"
+#include "widgets/editor/editor_view.h"
 #include "widgets/radio/radio_model.h"
 #include "widgets/radio/radio_view.h"
 #include "widgets/select/select_model.h"
@@ -186,6 +188,7 @@ void registerFormViews() {
     ViewFactory::registerView<SliderModel, SliderView>();
     ViewFactory::registerView<DatepickerModel, DatepickerView>();
     ViewFactory::registerView<TypeaheadModel, TypeaheadView>();
+    ViewFactory::registerView<EditorModel, EditorView>();
 }
 
 } // namespace vyn
