@@ -56,6 +56,10 @@ public:
     virtual void setSystemerrortext(const std::optional<QString>& text) = 0;
     virtual void setError(const Value& error) = 0;
 
+    /// Finishes an answer the field still holds back (a drawing not yet saved) before the form
+    /// validates or saves it.
+    virtual void commitPending() {}
+
     virtual const std::optional<AnswerStamp>& answerStamp() const = 0;
     virtual void setAnswerStamp(const std::optional<AnswerStamp>& stamp) = 0;
     virtual std::optional<QString> meta() const = 0;

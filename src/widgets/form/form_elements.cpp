@@ -10,6 +10,7 @@
 #include "widgets/editor/editor_model.h"
 #include "widgets/options/option_model.h"
 #include "widgets/radio/radio_model.h"
+#include "widgets/scribble/scribble_model.h"
 #include "widgets/select/select_model.h"
 #include "widgets/slider/slider_model.h"
 #include "widgets/switch/switch_model.h"
@@ -46,6 +47,8 @@ void registerFormElements() {
                                                    ElementFactory::plain<FilepickerModel>());
     ElementFactory::registerClass<EditorModel>(QStringLiteral("EditorModel"),
                                                ElementFactory::plain<EditorModel>());
+    ElementFactory::registerClass<ScribbleModel>(QStringLiteral("ScribbleModel"),
+                                                 ElementFactory::plain<ScribbleModel>());
 }
 
 } // namespace vyn

@@ -22,6 +22,8 @@
 #include "widgets/editor/editor_view.h"
 #include "widgets/radio/radio_model.h"
 #include "widgets/radio/radio_view.h"
+#include "widgets/scribble/scribble_model.h"
+#include "widgets/scribble/scribble_view.h"
 #include "widgets/select/select_model.h"
 #include "widgets/select/select_view.h"
 #include "widgets/slider/slider_model.h"
@@ -189,6 +191,7 @@ void registerFormViews() {
     ViewFactory::registerView<DatepickerModel, DatepickerView>();
     ViewFactory::registerView<TypeaheadModel, TypeaheadView>();
     ViewFactory::registerView<EditorModel, EditorView>();
+    ViewFactory::registerView<ScribbleModel, ScribbleView>();
 }
 
 } // namespace vyn
