@@ -1,5 +1,7 @@
 #include "helper/date_format.h"
 
+#include "helper/icu_text.h"
+
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -13,14 +15,6 @@
 namespace vyn {
 
 namespace {
-
-icu::UnicodeString toIcu(const QString& s) {
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()));
-}
-
-QString fromIcu(const icu::UnicodeString& s) {
-    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
-}
 
 std::optional<QString> icuDateFormatWith(const DateTime& date, const QString& pattern,
                                          const icu::Locale& locale) {
