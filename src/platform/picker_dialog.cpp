@@ -19,7 +19,7 @@ namespace vyn {
 namespace {
 
 /// A dialog holding `content` over OK and Cancel.
-std::unique_ptr<QDialog> pickerWindow(QWidget* content, const QString& title) {
+std::unique_ptr<QDialog> systemPickerWindow(QWidget* content, const QString& title) {
     auto dialog = std::make_unique<QDialog>(QApplication::activeWindow());
     dialog->setWindowTitle(title);
     auto* layout = new QVBoxLayout(dialog.get());
@@ -31,14 +31,14 @@ std::unique_ptr<QDialog> pickerWindow(QWidget* content, const QString& title) {
     return dialog;
 }
 
-QCoro::Task<bool> accepted(QDialog* dialog) {
+QCoro::Task<bool> pickerAccepted(QDialog* dialog) {
     QPointer<QDialog> guard(dialog);
     dialog->open();
     const int result = co_await qCoro(dialog, &QDialog::finished);
     co_return guard&& result == QDialog::Accepted;
 }
 
-QWidget* datePickerContent(const DatePickRequest& request, QDate initial) {
+QWidget* systemDatePickerContent(const DatePickRequest& request, QDate initial) {
     const bool typed = request.entry == PickerEntry::input || request.entry == PickerEntry::inputOnly;
     if (typed) {
         auto* edit = new QDateEdit(initial.isValid() ? initial : request.today);
@@ -53,7 +53,7 @@ QWidget* datePickerContent(const DatePickRequest& request, QDate initial) {
     return calendar;
 }
 
-QDate pickedDate(QWidget* content) {
+QDate systemPickedDate(QWidget* content) {
     if (auto* calendar = qobject_cast<QCalendarWidget*>(content))
         return calendar->selectedDate();
     if (auto* edit = qobject_cast<QDateEdit*>(content))
@@ -64,25 +64,25 @@ QDate pickedDate(QWidget* content) {
 } // namespace
 
 QCoro::Task<std::optional<QDate>> SystemPickerDialogs::pickDate(DatePickRequest request) {
-    QWidget* content = datePickerContent(request, request.initial);
-    const std::unique_ptr<QDialog> dialog = pickerWindow(content, QString());
-    if (!co_await accepted(dialog.get()))
+    QWidget* content = systemDatePickerContent(request, request.initial);
+    const std::unique_ptr<QDialog> dialog = systemPickerWindow(content, QString());
+    if (!co_await pickerAccepted(dialog.get()))
         co_return std::nullopt;
-    co_return pickedDate(content);
+    co_return systemPickedDate(content);
 }
 
 QCoro::Task<std::optional<std::pair<QDate, QDate>>> SystemPickerDialogs::pickRange(DatePickRequest request) {
     auto* both = new QWidget;
     auto* row = new QHBoxLayout(both);
-    QWidget* from = datePickerContent(request, QDate());
-    QWidget* to = datePickerContent(request, QDate());
+    QWidget* from = systemDatePickerContent(request, QDate());
+    QWidget* to = systemDatePickerContent(request, QDate());
     row->addWidget(from);
     row->addWidget(to);
-    const std::unique_ptr<QDialog> dialog = pickerWindow(both, QString());
-    if (!co_await accepted(dialog.get()))
+    const std::unique_ptr<QDialog> dialog = systemPickerWindow(both, QString());
+    if (!co_await pickerAccepted(dialog.get()))
         co_return std::nullopt;
-    QDate start = pickedDate(from);
-    QDate end = pickedDate(to);
+    QDate start = systemPickedDate(from);
+    QDate end = systemPickedDate(to);
     if (end < start)
         std::swap(start, end);
     co_return std::pair{start, end};
@@ -91,8 +91,8 @@ QCoro::Task<std::optional<std::pair<QDate, QDate>>> SystemPickerDialogs::pickRan
 QCoro::Task<std::optional<QTime>> SystemPickerDialogs::pickTime(TimePickRequest request) {
     auto* edit = new QTimeEdit(request.initial);
     edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    const std::unique_ptr<QDialog> dialog = pickerWindow(edit, QString());
-    if (!co_await accepted(dialog.get()))
+    const std::unique_ptr<QDialog> dialog = systemPickerWindow(edit, QString());
+    if (!co_await pickerAccepted(dialog.get()))
         co_return std::nullopt;
     co_return edit->time();
 }
@@ -106,7 +106,7 @@ QCoro::Task<std::optional<QString>> SystemPickerDialogs::pickFile(QStringList ex
             patterns.append(QStringLiteral("*.") + extension);
         dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
     }
-    if (!co_await accepted(dialog.get()))
+    if (!co_await pickerAccepted(dialog.get()))
         co_return std::nullopt;
     const QStringList files = dialog->selectedFiles();
     if (files.isEmpty())

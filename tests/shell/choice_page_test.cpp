@@ -39,15 +39,6 @@ protected:
         PickerDialogs::setInstance(nullptr);
         ShellTest::TearDown();
     }
-    template <class V> V* viewOf(const QString& id) const {
-        QWidget* top = shell->topView();
-        if (!top)
-            return nullptr;
-        for (V* view : test::findViews<V>(top))
-            if (view->model() && view->model()->id() == id && view->isVisible())
-                return view;
-        return nullptr;
-    }
 };
 
 TEST_F(ChoicePageTest, ChoicesArePostedAsTheDocument) {
@@ -72,29 +63,29 @@ TEST_F(ChoicePageTest, ChoicesArePostedAsTheDocument) {
     PickerDialogs::setInstance(&pickers);
     launchFromTile(server.url(QStringLiteral("/app")).toString());
     ASSERT_TRUE(waitFor([&] {
-        SelectView* size = viewOf<SelectView>(QStringLiteral("size"));
+        SelectView* size = viewWith<SelectView>(QStringLiteral("size"));
         return size && size->select()->options().size() == 3;
     }));
-    ASSERT_TRUE(viewOf<EditorView>(QStringLiteral("notes"))) << "the editor is registered with the program";
+    ASSERT_TRUE(viewWith<EditorView>(QStringLiteral("notes"))) << "the editor is registered with the program";
 
-    QComboBox* combo = viewOf<SelectView>(QStringLiteral("size"))->comboBox();
+    QComboBox* combo = viewWith<SelectView>(QStringLiteral("size"))->comboBox();
     // From the hint down past the empty option to the first size.
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Down);
     QTest::keyClick(combo, Qt::Key_Down);
     settle();
-    RadioView* speed = viewOf<RadioView>(QStringLiteral("speed"));
+    RadioView* speed = viewWith<RadioView>(QStringLiteral("speed"));
     QTest::mouseClick(speed, Qt::LeftButton, {}, speed->items()[1].mark.center().toPoint());
-    CheckboxView* extras = viewOf<CheckboxView>(QStringLiteral("extras"));
+    CheckboxView* extras = viewWith<CheckboxView>(QStringLiteral("extras"));
     QTest::mouseClick(extras, Qt::LeftButton, {}, extras->items()[0].mark.center().toPoint());
-    SwitchView* gift = viewOf<SwitchView>(QStringLiteral("gift"));
+    SwitchView* gift = viewWith<SwitchView>(QStringLiteral("gift"));
     QTest::mouseClick(gift, Qt::LeftButton, {}, gift->trackRect()->center().toPoint());
-    DatepickerView* when = viewOf<DatepickerView>(QStringLiteral("when"));
+    DatepickerView* when = viewWith<DatepickerView>(QStringLiteral("when"));
     QTest::mouseClick(when, Qt::LeftButton, {}, when->fieldRect()->center().toPoint());
     settle();
     EXPECT_EQ(when->text(), QStringLiteral("3/7/2024"));
 
-    ButtonView* go = viewOf<ButtonView>(QStringLiteral("go"));
+    ButtonView* go = viewWith<ButtonView>(QStringLiteral("go"));
     ASSERT_TRUE(go);
     ASSERT_TRUE(go->shapeRect());
     QTest::mouseClick(go, Qt::LeftButton, {}, go->shapeRect()->center().toPoint());

@@ -10,7 +10,7 @@ namespace vyn {
 
 namespace {
 
-bool holds(const ValueList& items, const Value& value) {
+bool checkboxHolds(const ValueList& items, const Value& value) {
     return std::find(items.begin(), items.end(), value) != items.end();
 }
 
@@ -40,7 +40,7 @@ void CheckboxModel::deserialize(const XmlElement& element) {
             continue;
         }
         Value current = m_value->get();
-        if (current.isList() && holds(current.asList(), Value(*text)))
+        if (current.isList() && checkboxHolds(current.asList(), Value(*text)))
             continue;
         ValueList items = current.isList() ? current.asList() : ValueList{};
         items.push_back(Value(*text));
@@ -99,7 +99,7 @@ bool CheckboxModel::isChecked(const OptionModel& option) const {
         return false;
     const Value v = value();
     if (v.isList())
-        return holds(v.asList(), Value(*own));
+        return checkboxHolds(v.asList(), Value(*own));
     const QString text = S::toStr(v).value_or(QString());
     return !text.isEmpty() && text.contains(*own);
 }
@@ -123,7 +123,7 @@ bool CheckboxModel::answerValue(const Value& value, bool remove) {
     setTouched(true);
     const Value list = this->value();
     if (remove) {
-        if (value.isNone() || !list.isList() || !holds(list.asList(), value))
+        if (value.isNone() || !list.isList() || !checkboxHolds(list.asList(), value))
             return true;
         stampChange();
         ValueList items = list.asList();
@@ -132,7 +132,7 @@ bool CheckboxModel::answerValue(const Value& value, bool remove) {
         return true;
     }
     if (list.isList()) {
-        if (value.isNone() || holds(list.asList(), value))
+        if (value.isNone() || checkboxHolds(list.asList(), value))
             return true;
         ValueList items = list.asList();
         items.push_back(value);

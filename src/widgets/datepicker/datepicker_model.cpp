@@ -17,9 +17,9 @@ namespace vyn {
 
 namespace {
 
-const QString kSkeleton = QStringLiteral("yMd");
+const QString kDatepickerSkeleton = QStringLiteral("yMd");
 
-PickerEntry dateEntry(const QString& mode) {
+PickerEntry datepickerDateEntry(const QString& mode) {
     if (mode == QLatin1String("gui"))
         return PickerEntry::calendarOnly;
     if (mode == QLatin1String("input"))
@@ -29,19 +29,19 @@ PickerEntry dateEntry(const QString& mode) {
     return PickerEntry::calendar;
 }
 
-PickerEntry timeEntry(const QString& mode) {
+PickerEntry datepickerTimeEntry(const QString& mode) {
     return mode == QLatin1String("input") || mode == QLatin1String("bothinput") ? PickerEntry::input
                                                                                 : PickerEntry::calendar;
 }
 
 /// Clears the picking flag when the pick ends, however it ends.
-struct PickingScope {
+struct DatepickerPicking {
     bool& flag;
-    explicit PickingScope(bool& f)
+    explicit DatepickerPicking(bool& f)
         : flag(f) {
         flag = true;
     }
-    ~PickingScope() { flag = false; }
+    ~DatepickerPicking() { flag = false; }
 };
 
 } // namespace
@@ -98,7 +98,7 @@ QString DatepickerModel::mode() const {
 }
 
 QString DatepickerModel::format() const {
-    return slot::text(m_format).value_or(kSkeleton);
+    return slot::text(m_format).value_or(kDatepickerSkeleton);
 }
 
 void DatepickerModel::setFormat(const Value& value) {
@@ -142,7 +142,7 @@ QCoro::Task<> DatepickerModel::pick() {
 QCoro::Task<> DatepickerModel::show(QString mode, std::optional<QString> oldest,
                                     std::optional<QString> newest, QString pattern) {
     const std::shared_ptr<WidgetModel> self = shared_from_this();
-    PickingScope picking(m_picking);
+    DatepickerPicking picking(m_picking);
     IPickerDialogs& dialogs = PickerDialogs::instance();
     const QDateTime current = now();
     const QTime timeOfDay(current.time().hour(), current.time().minute());
@@ -154,7 +154,7 @@ QCoro::Task<> DatepickerModel::show(QString mode, std::optional<QString> oldest,
     request.first = first ? first->date() : QDate(year - 100, 1, 1);
     request.last = last ? last->date() : QDate(year + 10, 1, 1);
     request.today = current.date();
-    request.entry = dateEntry(mode);
+    request.entry = datepickerDateEntry(mode);
 
     const QString kind = type();
     if (kind == QLatin1String("range")) {
@@ -164,9 +164,9 @@ QCoro::Task<> DatepickerModel::show(QString mode, std::optional<QString> oldest,
         co_return;
     }
     if (kind == QLatin1String("time")) {
-        const QString timePattern = format() == kSkeleton ? QStringLiteral("H:m") : format();
+        const QString timePattern = format() == kDatepickerSkeleton ? QStringLiteral("H:m") : format();
         TimePickRequest timeRequest;
-        timeRequest.entry = timeEntry(mode);
+        timeRequest.entry = datepickerTimeEntry(mode);
         timeRequest.initial = timeOfDay;
         if (const std::optional<QDateTime> stored = read(value(), timePattern)) {
             timeRequest.initial = QTime(stored->time().hour(), stored->time().minute());
@@ -191,7 +191,7 @@ QCoro::Task<> DatepickerModel::show(QString mode, std::optional<QString> oldest,
     if (kind == QLatin1String("datetime") || kind == QLatin1String("yeartime") ||
         kind == QLatin1String("rangetime")) {
         TimePickRequest timeRequest;
-        timeRequest.entry = timeEntry(mode);
+        timeRequest.entry = datepickerTimeEntry(mode);
         timeRequest.initial = timeOfDay;
         const std::optional<QTime> chosen = co_await dialogs.pickTime(timeRequest);
         if (!chosen || isDisposed())
@@ -215,11 +215,11 @@ QCoro::Task<> DatepickerModel::setPicked(QDate date, QTime time, QString pattern
         if (!text)
             co_return;
     } else if (kind == QLatin1String("time")) {
-        const QString timePattern = format() == kSkeleton ? QStringLiteral("H:m") : format();
+        const QString timePattern = format() == kDatepickerSkeleton ? QStringLiteral("H:m") : format();
         text = formatted(QDateTime(now().date(), QTime(time.hour(), time.minute())), timePattern)
                    .value_or(QString());
     } else {
-        if (format() == kSkeleton)
+        if (format() == kDatepickerSkeleton)
             setFormat(Value(kDateTimePattern));
         text = formatted(QDateTime(date, QTime(time.hour(), time.minute())), format()).value_or(QString());
     }

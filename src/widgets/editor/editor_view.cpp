@@ -40,9 +40,9 @@ const CodeStyle* schemeStyle(const CodeScheme& scheme, const QString& token) {
     return nullptr;
 }
 
-class GutterWidget final : public QWidget {
+class CodeGutterWidget final : public QWidget {
 public:
-    explicit GutterWidget(CodeEdit* edit)
+    explicit CodeGutterWidget(CodeEdit* edit)
         : QWidget(edit)
         , m_edit(edit) {}
 
@@ -180,7 +180,7 @@ void CodeHighlighter::highlightBlock(const QString& text) {
 
 CodeEdit::CodeEdit(QWidget* parent)
     : QPlainTextEdit(parent) {
-    m_gutter = new GutterWidget(this);
+    m_gutter = new CodeGutterWidget(this);
     setViewportMargins(kGutterWidth, 0, 0, 0);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono(QStringLiteral("Inconsolata"));

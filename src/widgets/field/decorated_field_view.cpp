@@ -18,8 +18,8 @@ namespace vyn {
 
 namespace {
 
-constexpr double kPaddingX = 12;
-constexpr double kPaddingY = 12;
+constexpr double kFieldPaddingX = 12;
+constexpr double kFieldPaddingY = 12;
 
 std::optional<quint32> fieldThemeRole(const QString& role) {
     return ViewTheme::color(role).rgba();
@@ -40,7 +40,7 @@ QFont DecoratedFieldView::textFont() {
 }
 
 double DecoratedFieldView::boxHeight() const {
-    return QFontMetricsF(textFont()).height() + 2 * kPaddingY;
+    return QFontMetricsF(textFont()).height() + 2 * kFieldPaddingY;
 }
 
 void DecoratedFieldView::hideEditor() {
@@ -111,7 +111,7 @@ std::optional<QRectF> DecoratedFieldView::fieldRect() const {
 }
 
 QRectF DecoratedFieldView::editorArea(const QRectF& field) const {
-    return field.adjusted(kPaddingX + leadingSpace(), 4, -kPaddingX - trailingSpace(), -4);
+    return field.adjusted(kFieldPaddingX + leadingSpace(), 4, -kFieldPaddingX - trailingSpace(), -4);
 }
 
 void DecoratedFieldView::layoutCompleted() {

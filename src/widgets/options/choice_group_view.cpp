@@ -17,17 +17,17 @@ namespace vyn {
 
 namespace {
 
-std::optional<quint32> themeRole(const QString& role) {
+std::optional<quint32> choiceThemeRole(const QString& role) {
     return ViewTheme::color(role).rgba();
 }
 
-QFont labelFont() {
+QFont choiceLabelFont() {
     QFont font(TextStyles::themeFont());
     font.setPixelSize(14);
     return font;
 }
 
-constexpr double kLabelGap = 4;
+constexpr double kChoiceLabelGap = 4;
 
 } // namespace
 
@@ -59,13 +59,13 @@ std::unique_ptr<RenderBox> ChoiceGroupView::build(const BoxConstraints& constrai
     setCursor(m_clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     const std::optional<quint32> own = Color::of(m_group->color());
     m_chosen = QColor::fromRgba(m_group->setErrorBorderColor(
-        themeRole, own.value_or(ViewTheme::color(QStringLiteral("primary")).rgba())));
+        choiceThemeRole, own.value_or(ViewTheme::color(QStringLiteral("primary")).rgba())));
     m_unchosen = QColor::fromRgba(
-        m_group->setErrorBorderColor(themeRole, ViewTheme::color(QStringLiteral("outline")).rgba()));
+        m_group->setErrorBorderColor(choiceThemeRole, ViewTheme::color(QStringLiteral("outline")).rgba()));
     m_text = ViewTheme::color(QStringLiteral("onsurface"));
     m_error = ViewTheme::color(QStringLiteral("error"));
 
-    const QFontMetricsF metrics(labelFont());
+    const QFontMetricsF metrics(choiceLabelFont());
     const QMarginsF pad = markPadding();
     const double mark = markSize();
     const double itemHeight = std::max(mark + pad.top() + pad.bottom(), metrics.height());
@@ -83,7 +83,7 @@ std::unique_ptr<RenderBox> ChoiceGroupView::build(const BoxConstraints& constrai
         item.chosen = isChosen(*option);
         item.text = option->displayText();
         const double markWidth = mark + pad.left() + pad.right();
-        double textWidth = item.text.isEmpty() ? 0 : metrics.horizontalAdvance(item.text) + kLabelGap;
+        double textWidth = item.text.isEmpty() ? 0 : metrics.horizontalAdvance(item.text) + kChoiceLabelGap;
         if (!row || !wrap)
             textWidth = std::min(textWidth, std::max(0.0, maxWidth - markWidth - (row ? x : 0)));
         const double itemWidth = markWidth + textWidth;
@@ -134,13 +134,13 @@ void ChoiceGroupView::paintEvent(QPaintEvent* event) {
         painter.save();
         if (!m_clickable)
             painter.setOpacity(0.7);
-        painter.setFont(labelFont());
+        painter.setFont(choiceLabelFont());
         const QFontMetricsF metrics(painter.font());
         for (const Item& item : m_items) {
             paintMark(painter, item.mark, item.chosen);
-            if (!item.text.isEmpty() && item.label.width() > kLabelGap) {
+            if (!item.text.isEmpty() && item.label.width() > kChoiceLabelGap) {
                 painter.setPen(m_text);
-                const QRectF text = item.label.adjusted(kLabelGap, 0, 0, 0);
+                const QRectF text = item.label.adjusted(kChoiceLabelGap, 0, 0, 0);
                 painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                                  metrics.elidedText(item.text, Qt::ElideRight, text.width()));
             }

@@ -10,7 +10,7 @@ namespace vyn {
 namespace {
 
 /// "true", "1", "yes" switch on, "false", "0", "no" switch off, anything else changes nothing.
-std::optional<bool> wordFlag(const std::optional<QString>& text) {
+std::optional<bool> addemptyFlag(const std::optional<QString>& text) {
     if (!text)
         return std::nullopt;
     const QString word = text->trimmed().toLower();
@@ -43,7 +43,7 @@ void OptionInputModel::deserialize(const XmlElement& element) {
         matchtype = Xml::get(node, QStringLiteral("searchtype"));
     setAttribute(m_matchtype, QStringLiteral("matchtype"), matchtype);
     setHasDefaulted(!value.has_value());
-    if (const std::optional<bool> addempty = wordFlag(Xml::get(node, QStringLiteral("addempty"))))
+    if (const std::optional<bool> addempty = addemptyFlag(Xml::get(node, QStringLiteral("addempty"))))
         m_addempty = *addempty;
     m_options.readStatic(*this);
     m_optionsRead = true;

@@ -16,12 +16,12 @@ namespace vyn {
 
 namespace {
 
-std::shared_ptr<Scope> childScopeOf(WidgetModel* parent) {
+std::shared_ptr<Scope> optionChildScope(WidgetModel* parent) {
     return Scope::create(QString(), parent ? parent->scope() : std::shared_ptr<Scope>());
 }
 
 /// The first descendant element named "label" as written in lower or upper case, in document order.
-pugi::xml_node labelElement(const pugi::xml_node& option) {
+pugi::xml_node optionLabelElement(const pugi::xml_node& option) {
     std::vector<pugi::xml_node> stack;
     for (pugi::xml_node child = option.last_child(); child; child = child.previous_sibling())
         stack.push_back(child);
@@ -41,7 +41,7 @@ pugi::xml_node labelElement(const pugi::xml_node& option) {
 } // namespace
 
 OptionModel::OptionModel(WidgetModel* parent, const QString& id, const Options& options)
-    : ViewableWidgetModel(parent, id, childScopeOf(parent)) {
+    : ViewableWidgetModel(parent, id, optionChildScope(parent)) {
     if (!options.data.isNone())
         setData(options.data);
     m_label = options.label;
@@ -76,7 +76,7 @@ void OptionModel::deserialize(const XmlElement& element) {
     if (const std::optional<QString> attribute = Xml::attribute(node, QStringLiteral("label"))) {
         label = textLabel(*attribute);
         labelText = attribute;
-    } else if (const pugi::xml_node inner = labelElement(node)) {
+    } else if (const pugi::xml_node inner = optionLabelElement(node)) {
         bool hasElements = false;
         for (pugi::xml_node child = inner.first_child(); child && !hasElements; child = child.next_sibling())
             hasElements = child.type() == pugi::node_element;

@@ -22,16 +22,16 @@ namespace vyn {
 
 namespace {
 
-constexpr double kToolbarHeight = 36;
-constexpr double kButtonWidth = 80;
+constexpr double kScribbleToolbarHeight = 36;
+constexpr double kScribbleButtonWidth = 80;
 
-QFont toolbarFont() {
+QFont scribbleToolbarFont() {
     QFont font(TextStyles::themeFont());
     font.setPixelSize(14);
     return font;
 }
 
-QColor roleOrSurface(const QString& role) {
+QColor scribbleRoleOrSurface(const QString& role) {
     return ViewTheme::defaultColor(role) ? ViewTheme::color(role)
                                          : ViewTheme::color(QStringLiteral("surface"));
 }
@@ -175,22 +175,24 @@ std::optional<QRectF> ScribbleView::toolbarRect() const {
     const std::optional<QRectF> pad = padRect();
     if (!pad)
         return std::nullopt;
-    const double width = m_unsaved ? 2 * kButtonWidth : kButtonWidth;
-    return QRectF(pad->center().x() - width / 2, pad->bottom() - kToolbarHeight, width, kToolbarHeight);
+    const double width = m_unsaved ? 2 * kScribbleButtonWidth : kScribbleButtonWidth;
+    return QRectF(pad->center().x() - width / 2, pad->bottom() - kScribbleToolbarHeight, width,
+                  kScribbleToolbarHeight);
 }
 
 std::optional<QRectF> ScribbleView::clearButton() const {
     const std::optional<QRectF> bar = toolbarRect();
     if (!bar)
         return std::nullopt;
-    return QRectF(bar->topLeft(), QSizeF(kButtonWidth, kToolbarHeight));
+    return QRectF(bar->topLeft(), QSizeF(kScribbleButtonWidth, kScribbleToolbarHeight));
 }
 
 std::optional<QRectF> ScribbleView::saveButton() const {
     const std::optional<QRectF> bar = toolbarRect();
     if (!bar || !m_unsaved)
         return std::nullopt;
-    return QRectF(bar->left() + kButtonWidth, bar->top(), kButtonWidth, kToolbarHeight);
+    return QRectF(bar->left() + kScribbleButtonWidth, bar->top(), kScribbleButtonWidth,
+                  kScribbleToolbarHeight);
 }
 
 QString ScribbleView::clearText() const {
@@ -252,9 +254,9 @@ void ScribbleView::paintEvent(QPaintEvent* event) {
             shape.addRoundedRect(bar->adjusted(0, 0, 0, 10), 10, 10);
             painter.save();
             painter.setClipRect(*bar);
-            painter.fillPath(shape, roleOrSurface(QStringLiteral("oninversesurface")));
+            painter.fillPath(shape, scribbleRoleOrSurface(QStringLiteral("oninversesurface")));
             painter.restore();
-            painter.setFont(toolbarFont());
+            painter.setFont(scribbleToolbarFont());
             painter.setPen(ViewTheme::color(QStringLiteral("primary")));
             painter.drawText(*clearButton(), Qt::AlignCenter, clearText());
             if (const std::optional<QRectF> save = saveButton())

@@ -20,15 +20,14 @@ QString sliderNumber(double number) {
     return QString::number(qint64(std::round(number)));
 }
 
-/// A real with at least one decimal, as a pair of thumbs reports it ("2.0", "2.5").
-QString sliderReal(double number) {
+} // namespace
+
+QString SliderModel::realText(double number) {
     QString text = QString::number(number, 'g', 15);
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");
     return text;
 }
-
-} // namespace
 
 SliderModel::SliderModel(WidgetModel* parent, const QString& id)
     : FormFieldModel(parent, id) {
@@ -147,8 +146,8 @@ QCoro::Task<> SliderModel::onRangeChange(double start, double end) {
     if (start == oldStart && end == oldEnd)
         co_return;
     const std::shared_ptr<WidgetModel> self = shared_from_this();
-    const QString text = sliderReal(start) + QLatin1Char(',') + sliderReal(end);
-    const QString old = sliderReal(oldStart) + QLatin1Char(',') + sliderReal(oldEnd);
+    const QString text = SliderModel::realText(start) + QLatin1Char(',') + SliderModel::realText(end);
+    const QString old = SliderModel::realText(oldStart) + QLatin1Char(',') + SliderModel::realText(oldEnd);
     co_await answerSlider(text, true);
     if (text != old)
         co_await FormFieldModel::onChange();

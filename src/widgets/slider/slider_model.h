@@ -14,6 +14,9 @@ public:
     /// The width of a slider whose markup gives neither a width nor a maximum width.
     static constexpr double kDefaultWidth = 200;
 
+    /// A real with at least one decimal, as a range slider reports and labels it ("2.0", "2.5").
+    static QString realText(double number);
+
     SliderModel(WidgetModel* parent, const QString& id);
     ~SliderModel() override;
 

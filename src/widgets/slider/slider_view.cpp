@@ -17,18 +17,11 @@ namespace vyn {
 
 namespace {
 
-constexpr double kTrackInset = 12;
+constexpr double kSliderTrackInset = 12;
 
 /// A real as a label shows it: "5" for a whole number, "5.5" otherwise.
-QString wholeOrReal(double number) {
+QString sliderWholeOrReal(double number) {
     return number == std::floor(number) ? QString::number(qint64(number)) : QString::number(number, 'g', 15);
-}
-
-QString realLabel(double number) {
-    QString text = QString::number(number, 'g', 15);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
 }
 
 } // namespace
@@ -47,7 +40,7 @@ std::unique_ptr<RenderBox> SliderView::build(const BoxConstraints& constraints) 
     const double min = m_slider->minimum();
     const double max = m_slider->maximum();
     const auto [first, second] = m_slider->pair();
-    m_startLabel = wholeOrReal(first);
+    m_startLabel = sliderWholeOrReal(first);
     if (max < min) {
         m_min = m_max = min;
         m_start = min;
@@ -60,8 +53,8 @@ std::unique_ptr<RenderBox> SliderView::build(const BoxConstraints& constraints) 
     m_end = second;
     m_range = m_slider->range();
     if (m_range) {
-        m_startLabel = realLabel(m_start);
-        m_endLabel = realLabel(m_end);
+        m_startLabel = SliderModel::realText(m_start);
+        m_endLabel = SliderModel::realText(m_end);
     }
     m_divisions = m_slider->divisions();
 
@@ -92,8 +85,8 @@ std::optional<QRectF> SliderView::trackRect() const {
     const std::optional<QRectF> box = rectOf(m_box);
     if (!box)
         return std::nullopt;
-    return QRectF(box->left() + kTrackInset, box->center().y() - 2,
-                  std::max(0.0, box->width() - 2 * kTrackInset), 4);
+    return QRectF(box->left() + kSliderTrackInset, box->center().y() - 2,
+                  std::max(0.0, box->width() - 2 * kSliderTrackInset), 4);
 }
 
 std::optional<QPointF> SliderView::pointOf(double value) const {

@@ -15,20 +15,20 @@ namespace vyn {
 
 namespace {
 
-std::optional<QColor> themeRole(const QString& role) {
+std::optional<QColor> switchThemeRole(const QString& role) {
     return ViewTheme::defaultColor(role) ? std::optional(ViewTheme::color(role)) : std::nullopt;
 }
 
-QColor roleOr(const QString& role, const QString& fallback) {
-    return themeRole(role).value_or(ViewTheme::color(fallback));
+QColor switchRoleOr(const QString& role, const QString& fallback) {
+    return switchThemeRole(role).value_or(ViewTheme::color(fallback));
 }
 
-QColor faded(QColor color, double opacity) {
+QColor switchFaded(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     return color;
 }
 
-QFont captionFont() {
+QFont switchCaptionFont() {
     const TypeScaleStyle style = TextStyles::scale(TextStyles::role(QStringLiteral("caption")));
     QFont font(TextStyles::themeFont());
     font.setPixelSize(qRound(style.size));
@@ -47,7 +47,7 @@ SwitchView::SwitchView(std::shared_ptr<SwitchModel> model, QWidget* parent)
 SwitchView::~SwitchView() = default;
 
 double SwitchView::captionHeight() const {
-    return m_label ? QFontMetricsF(captionFont()).height() : 0;
+    return m_label ? QFontMetricsF(switchCaptionFont()).height() : 0;
 }
 
 std::unique_ptr<RenderBox> SwitchView::build(const BoxConstraints& constraints) {
@@ -59,11 +59,12 @@ std::unique_ptr<RenderBox> SwitchView::build(const BoxConstraints& constraints) 
 
     const std::optional<quint32> own = Color::of(m_switch->color());
     m_thumbOn = own ? QColor::fromRgba(*own) : ViewTheme::color(QStringLiteral("primary"));
-    m_trackOn = own ? faded(QColor::fromRgba(*own), 0.65)
-                    : roleOr(QStringLiteral("inverseprimary"), QStringLiteral("onprimary"));
-    m_thumbOff = roleOr(QStringLiteral("oninversesurface"), QStringLiteral("surface"));
-    m_trackOff = roleOr(QStringLiteral("surfacevariant"), QStringLiteral("surface"));
-    m_caption = faded(roleOr(QStringLiteral("onsurfacevariant"), QStringLiteral("onsurface")), 0.75);
+    m_trackOn = own ? switchFaded(QColor::fromRgba(*own), 0.65)
+                    : switchRoleOr(QStringLiteral("inverseprimary"), QStringLiteral("onprimary"));
+    m_thumbOff = switchRoleOr(QStringLiteral("oninversesurface"), QStringLiteral("surface"));
+    m_trackOff = switchRoleOr(QStringLiteral("surfacevariant"), QStringLiteral("surface"));
+    m_caption =
+        switchFaded(switchRoleOr(QStringLiteral("onsurfacevariant"), QStringLiteral("onsurface")), 0.75);
     m_label = m_switch->label();
 
     if (m_editable) {
@@ -110,7 +111,7 @@ void SwitchView::paintEvent(QPaintEvent* event) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (const std::optional<QRectF> caption = captionRect()) {
-            painter.setFont(captionFont());
+            painter.setFont(switchCaptionFont());
             painter.setPen(m_caption);
             const QString text =
                 QFontMetricsF(painter.font()).elidedText(*m_label, Qt::ElideRight, caption->width());

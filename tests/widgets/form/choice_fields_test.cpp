@@ -10,20 +10,12 @@
 #include "widgets/radio/radio_model.h"
 #include "widgets/switch/switch_model.h"
 
-#include <QElapsedTimer>
 
 namespace vyn::test {
 namespace {
 
 class ChoiceFieldsTest : public FormTest {
 protected:
-    static bool waitFor(const std::function<bool()>& done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
     static QStringList optionValues(const ChoiceGroupModel* group) {
         QStringList out;
         for (const auto& option : group->options())

@@ -9,20 +9,12 @@
 #include "widgets/select/select_model.h"
 #include "widgets/typeahead/typeahead_model.h"
 
-#include <QElapsedTimer>
 
 namespace vyn::test {
 namespace {
 
 class OptionFieldsTest : public FormTest {
 protected:
-    static bool waitUntil(const std::function<bool()>& done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
     static QStringList valuesOf(const OptionInputModel* field) {
         QStringList out;
         for (const auto& option : field->options())
@@ -119,7 +111,7 @@ TEST_F(OptionFieldsTest, DataBoundSelectFollowsItsSourceAndKeepsWhatTheUserChose
     auto* plain = fieldOf<SelectModel>(page, QStringLiteral("plain"));
     auto* ta = fieldOf<TypeaheadModel>(page, QStringLiteral("ta"));
     ASSERT_TRUE(size && plain && ta);
-    ASSERT_TRUE(waitUntil([&] { return size->options().size() == 3 && plain->options().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return size->options().size() == 3 && plain->options().size() == 2; }));
     EXPECT_EQ(valuesOf(size), (QStringList{"", "s", "m"}));
     EXPECT_EQ(size->options()[0]->id(), QStringLiteral("size-0"));
     EXPECT_EQ(valuesOf(plain), (QStringList{"s", "m"})) << "addempty no";
@@ -136,7 +128,7 @@ TEST_F(OptionFieldsTest, DataBoundSelectFollowsItsSourceAndKeepsWhatTheUserChose
     server.enqueue(QStringLiteral("/app/sizes.json"),
                    HttpResponse::json(R"X([{"code":"xl","name":"Huge"}])X"));
     run(source(page, QStringLiteral("src"))->start());
-    ASSERT_TRUE(waitUntil([&] { return size->options().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return size->options().size() == 2; }));
     EXPECT_EQ(size->value(), Value(QString()));
     EXPECT_TRUE(size->data().isNone() || size->data().asList().empty());
     EXPECT_EQ(plain->value(), Value(QStringLiteral("m"))) << "a reload never overwrites the user's answer";
@@ -146,7 +138,7 @@ TEST_F(OptionFieldsTest, DataBoundSelectFollowsItsSourceAndKeepsWhatTheUserChose
     server.enqueue(QStringLiteral("/app/sizes.json"), HttpResponse::error(500));
     run(source(page, QStringLiteral("src"))->start());
     ASSERT_TRUE(
-        waitUntil([&] { return requestsTo(QStringLiteral("/app/sizes.json")) == 3 && !size->busy(); }));
+        waitFor([&] { return requestsTo(QStringLiteral("/app/sizes.json")) == 3 && !size->busy(); }));
     EXPECT_EQ(valuesOf(size), (QStringList{"", "xl"}));
     EXPECT_EQ(valuesOf(plain), (QStringList{"xl"}));
     EXPECT_EQ(plain->value(), Value(QStringLiteral("m")));
