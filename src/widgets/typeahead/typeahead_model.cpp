@@ -11,10 +11,12 @@ namespace vyn {
 
 namespace {
 
-bool typeaheadMatch(const std::optional<QString>& candidate, const QString& typed) {
-    if (!candidate || candidate->isEmpty() || *candidate == QLatin1String("null"))
+bool typeaheadMatch(QStringView candidate, const QString& typed) {
+    candidate = candidate.trimmed();
+    if (candidate.isEmpty() || candidate.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
         return false;
-    return candidate->contains(typed);
+    // Compared without case in place: no lowered copy per option and keystroke.
+    return candidate.contains(typed, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -44,15 +46,14 @@ void TypeaheadModel::setInputenabled(const Value& value) {
 }
 
 bool TypeaheadModel::suggestion(const OptionModel& option, const QString& typed) {
-    const QString lowered = typed.toLower();
     if (const std::optional<QString> tags = option.tags(); tags && !tags->isEmpty()) {
-        for (const QString& tag : tags->split(QLatin1Char(',')))
-            if (typeaheadMatch(tag.trimmed().toLower(), lowered))
+        for (const QStringView tag : QStringView(*tags).split(QLatin1Char(',')))
+            if (typeaheadMatch(tag, typed))
                 return true;
         return false;
     }
-    const QString candidate = option.displayText().trimmed().toLower();
-    return typeaheadMatch(candidate, lowered);
+    const QString candidate = option.displayText();
+    return typeaheadMatch(candidate, typed);
 }
 
 std::vector<std::shared_ptr<OptionModel>> TypeaheadModel::suggestions(const QString& typed) const {
