@@ -19,6 +19,12 @@ DatepickerView::DatepickerView(std::shared_ptr<DatepickerModel> model, QWidget* 
     : DecoratedFieldView(model, parent)
     , m_picker(std::move(model)) {
     setFocusPolicy(Qt::ClickFocus);
+    // The icons come from the icon table, which loads on first use.
+    IconTable::load();
+    IconTable::whenLoaded([self = QPointer<DatepickerView>(this)] {
+        if (self)
+            self->update();
+    });
     m_text = S::toStr(m_picker->value()).value_or(QString());
 }
 

@@ -139,6 +139,12 @@ ScribbleView::ScribbleView(std::shared_ptr<ScribbleModel> model, QWidget* parent
     : WidgetView(model, parent)
     , m_scribble(std::move(model)) {
     setAttribute(Qt::WA_TabletTracking, false);
+    // The icons come from the icon table, which loads on first use.
+    IconTable::load();
+    IconTable::whenLoaded([self = QPointer<ScribbleView>(this)] {
+        if (self)
+            self->update();
+    });
     m_scribble->setCommitter([self = QPointer<ScribbleView>(this)] {
         if (self && self->m_unsaved && !self->m_strokes.empty())
             self->save();

@@ -17,6 +17,8 @@ SelectView::SelectView(std::shared_ptr<SelectModel> model, QWidget* parent)
     , m_select(std::move(model)) {
     m_combo = new QComboBox(this);
     m_combo->setFrame(false);
+    // The field's frame is ours: the button shows only its text and its arrow.
+    m_combo->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; }"));
     m_combo->setFont(textFont());
     m_combo->setCursor(Qt::PointingHandCursor);
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
