@@ -6,6 +6,7 @@
 
 #include "platform/picker_dialog.h"
 #include "platform/picker_dialogs.h"
+#include "store/records.h"
 #include "support/view_host.h"
 #include "widgets/button/button_view.h"
 #include "widgets/checkbox/checkbox_view.h"
@@ -95,6 +96,11 @@ TEST_F(ChoicePageTest, ChoicesArePostedAsTheDocument) {
                                ">3/7/2024</when>", ">2</count>"})
         EXPECT_TRUE(body.contains(QString::fromUtf8(answer))) << answer << "\n" << body.toStdString();
     EXPECT_FALSE(body.contains(QStringLiteral("notes"))) << "the editor is no form field";
+    // The reply lands before the program goes away.
+    ASSERT_TRUE(waitFor([] {
+        const std::optional<Form> record = Form::find(QStringLiteral("order"));
+        return record && record->complete();
+    }));
 }
 
 TEST_F(ChoicePageTest, TheProgramInstallsTheSystemPickers) {
