@@ -104,9 +104,14 @@ TEST_F(ChoicePageTest, ChoicesArePostedAsTheDocument) {
 }
 
 TEST_F(ChoicePageTest, TheProgramInstallsTheSystemPickers) {
-    auto shellWithServices = std::make_unique<ApplicationShell>(ApplicationShell::Options{true, {}});
+    shell = std::make_unique<ApplicationShell>(ApplicationShell::Options{true, {}});
     EXPECT_TRUE(dynamic_cast<SystemPickerDialogs*>(&PickerDialogs::instance()));
-    shellWithServices.reset();
+    // Started the whole way, so nothing of the start waits on a program that is gone.
+    shell->show();
+    QCoreApplication::processEvents();
+    clock.advance(1000);
+    ASSERT_TRUE(waitFor([this] { return shell->isMounted(); }));
+    shell.reset();
     EXPECT_FALSE(PickerDialogs::installed());
 }
 
