@@ -3,6 +3,7 @@
 // elements up to the frame that shows it.
 
 #include "helper/xml.h"
+#include "markup_loader.h"
 #include "store/database.h"
 #include "store/records.h"
 #include "support/temp_root.h"
@@ -36,16 +37,7 @@ namespace {
 
 using namespace vyn;
 
-class MarkupLoader final : public ITemplateLoader {
-public:
-    QCoro::Task<PageTemplate> fetch(QString url, QHash<QString, QString>, bool) override {
-        co_return PageTemplate{url, Xml::tryParse(QStringLiteral("<VYN/>"))};
-    }
-    QCoro::Task<std::shared_ptr<pugi::xml_document>>
-    fetchTemplate(QString, bool, QHash<QString, QString> parameters) override {
-        co_return Xml::tryParse(parameters.value(QStringLiteral("templ8")));
-    }
-};
+using bench::MarkupLoader;
 
 template <class T> T finish(QCoro::Task<T> task) {
     return QCoro::waitFor(std::move(task));

@@ -3,6 +3,7 @@
 #include "helper/icu_text.h"
 
 #include <unicode/calendar.h>
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/rbnf.h>
 #include <unicode/smpdtfmt.h>
@@ -13,9 +14,12 @@
 
 namespace vyn {
 
-std::optional<QString> DateFormat::format(const DateTime& date, const QString& pattern) {
+namespace {
+
+std::optional<QString> icuDateFormatWith(const DateTime& date, const QString& pattern,
+                                         const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(toIcu(pattern), icu::Locale::getDefault(), status);
+    icu::SimpleDateFormat formatter(toIcu(pattern), locale, status);
     if (U_FAILURE(status))
         return std::nullopt;
     if (date.utc)
@@ -27,9 +31,10 @@ std::optional<QString> DateFormat::format(const DateTime& date, const QString& p
     return fromIcu(out);
 }
 
-std::optional<DateTime> DateFormat::parse(const QString& text, const QString& pattern) {
+std::optional<DateTime> icuDateParseWith(const QString& text, const QString& pattern,
+                                         const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(toIcu(pattern), icu::Locale::getDefault(), status);
+    icu::SimpleDateFormat formatter(toIcu(pattern), locale, status);
     if (U_FAILURE(status))
         return std::nullopt;
     formatter.setLenient(false);
@@ -39,6 +44,42 @@ std::optional<DateTime> DateFormat::parse(const QString& text, const QString& pa
     if (pos.getErrorIndex() >= 0 || pos.getIndex() != input.length())
         return std::nullopt;
     return DateTime{qint64(when) * 1000, false};
+}
+
+} // namespace
+
+std::optional<QString> DateFormat::format(const DateTime& date, const QString& pattern) {
+    return icuDateFormatWith(date, pattern, icu::Locale::getDefault());
+}
+
+std::optional<DateTime> DateFormat::parse(const QString& text, const QString& pattern) {
+    return icuDateParseWith(text, pattern, icu::Locale::getDefault());
+}
+
+std::optional<QString> DateFormat::formatIn(const DateTime& date, const QString& pattern,
+                                            const QString& locale) {
+    return icuDateFormatWith(date, pattern, icu::Locale(locale.toUtf8().constData()));
+}
+
+std::optional<DateTime> DateFormat::parseIn(const QString& text, const QString& pattern,
+                                            const QString& locale) {
+    return icuDateParseWith(text, pattern, icu::Locale(locale.toUtf8().constData()));
+}
+
+QString DateFormat::patternOf(const QString& text, const QString& locale) {
+    if (text.isEmpty())
+        return text;
+    for (const QChar c : text)
+        if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) &&
+            !(c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            return text;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icu::Locale(locale.toUtf8().constData()), status));
+    if (U_FAILURE(status) || !generator)
+        return text;
+    const icu::UnicodeString best = generator->getBestPattern(toIcu(text), status);
+    return U_FAILURE(status) ? text : fromIcu(best);
 }
 
 int DateFormat::firstDayOfWeek() {

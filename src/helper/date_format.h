@@ -16,6 +16,14 @@ public:
     static std::optional<QString> format(const DateTime& date, const QString& pattern);
     /// The whole of `text` read with `pattern` as local time; no value when it does not match.
     static std::optional<DateTime> parse(const QString& text, const QString& pattern);
+    /// The pattern `text` stands for in `locale` ("en_US"): a skeleton (letters only, such as "yMd")
+    /// becomes the locale's best pattern for those fields ("M/d/y"); any other text is a pattern already.
+    static QString patternOf(const QString& text, const QString& locale);
+    /// `format` and `parse` in the given locale instead of the default one.
+    static std::optional<QString> formatIn(const DateTime& date, const QString& pattern,
+                                           const QString& locale);
+    static std::optional<DateTime> parseIn(const QString& text, const QString& pattern,
+                                           const QString& locale);
     /// The first day of the week in the default locale, 1 (Monday) to 7 (Sunday).
     static int firstDayOfWeek();
     /// The ordinal suffix of `n` in the default locale ("nd" for 2 in English).

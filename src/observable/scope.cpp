@@ -271,6 +271,16 @@ void Scope::addFile(const QString& key, std::shared_ptr<IScopeFile> file) {
     m_files.emplace_back(key, std::move(file));
 }
 
+bool Scope::removeFile(const QString& key) {
+    for (auto it = m_files.begin(); it != m_files.end(); ++it) {
+        if (it->first == key) {
+            m_files.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 QCoro::Task<QString> Scope::replaceFileReferences(QString text) {
     if (S::isNullOrEmpty(text) || m_files.empty())
         co_return text;

@@ -65,6 +65,8 @@ public:
     IDataSource* getDataSource(const QString& id) const;
 
     void addFile(const QString& key, std::shared_ptr<IScopeFile> file);
+    /// Forgets the file filed under `key`; false when there is none.
+    bool removeFile(const QString& key);
     const std::vector<std::pair<QString, std::shared_ptr<IScopeFile>>>& files() const { return m_files; }
     /// `text` with every file key it holds replaced by that file's data URI.
     QCoro::Task<QString> replaceFileReferences(QString text);

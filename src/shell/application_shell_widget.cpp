@@ -21,6 +21,7 @@
 #include "platform/ble_scanner.h"
 #include "platform/desktop_services.h"
 #include "platform/platform.h"
+#include "platform/picker_dialog.h"
 #include "platform/platform_services.h"
 #include "platform/position_service.h"
 #include "postmaster/post_master.h"
@@ -132,6 +133,8 @@ ApplicationShell::ApplicationShell(Options options, QWidget* parent)
         m_dialogs = std::make_unique<DialogManager>();
         m_sound = std::make_unique<MediaSoundPlayer>();
         PlatformServices::setDialogs(m_dialogs.get());
+        m_pickers = std::make_unique<SystemPickerDialogs>();
+        PickerDialogs::setInstance(m_pickers.get());
         PlatformServices::setSoundPlayer(m_sound.get());
         // The NFC reader and the barcode wedge have no desktop service: their neutral ones stay.
         m_position = std::make_unique<QtPositionService>();
@@ -179,6 +182,7 @@ ApplicationShell::~ApplicationShell() {
     DataSourceServices::setInstance(nullptr);
     if (m_options.platformServices) {
         PlatformServices::setDialogs(nullptr);
+        PickerDialogs::setInstance(nullptr);
         PlatformServices::setSoundPlayer(nullptr);
         DeviceServices::setPosition(nullptr);
         DeviceServices::setBleScanner(nullptr);

@@ -15,6 +15,7 @@ namespace vyn {
 
 class DesktopServices;
 class DialogManager;
+class SystemPickerDialogs;
 class FrameworkModel;
 class MediaSoundPlayer;
 class ShellSourceServices;
@@ -82,6 +83,7 @@ private:
     std::unique_ptr<DesktopServices> m_desktop;
     std::unique_ptr<DialogManager> m_dialogs;
     std::unique_ptr<MediaSoundPlayer> m_sound;
+    std::unique_ptr<SystemPickerDialogs> m_pickers;
     std::unique_ptr<QtPositionService> m_position;
     std::unique_ptr<QtBleScanner> m_bleScanner;
     std::unique_ptr<ShellSourceServices> m_sourceServices;

@@ -39,15 +39,6 @@ protected:
         ASSERT_TRUE(waitFor([this] { return input(QStringLiteral("name")) != nullptr; }));
     }
 
-    template <class V> V* viewWith(const QString& id) const {
-        QWidget* top = shell->topView();
-        if (!top)
-            return nullptr;
-        for (V* view : test::findViews<V>(top))
-            if (view->model() && view->model()->id() == id && view->isVisible())
-                return view;
-        return nullptr;
-    }
     InputView* input(const QString& id) const { return viewWith<InputView>(id); }
     ButtonView* button(const QString& id) const { return viewWith<ButtonView>(id); }
     FormModel* form() const {

@@ -15,6 +15,7 @@
 #include "support/fake_clock.h"
 #include "support/http_server.h"
 #include "support/temp_root.h"
+#include "support/view_host.h"
 #include "system/system.h"
 #include "views/frame_scheduler.h"
 #include "widgets/text/text_view.h"
@@ -87,6 +88,17 @@ protected:
         clock.advance(1000);
         ASSERT_TRUE(waitFor([this] { return shell->isMounted(); }));
         ASSERT_TRUE(waitFor([] { return Store::existing() && Store::existing()->isLoaded(); }));
+    }
+
+    /// The shown view of class V whose model has `id` on the top page, or null.
+    template <class V> V* viewWith(const QString& id) const {
+        QWidget* top = shell->topView();
+        if (!top)
+            return nullptr;
+        for (V* view : test::findViews<V>(top))
+            if (view->model() && view->model()->id() == id && view->isVisible())
+                return view;
+        return nullptr;
     }
 
     /// Lets the program run its frames for a while, as it does while the user looks.

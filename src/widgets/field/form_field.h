@@ -30,6 +30,8 @@ public:
     /// The answer as the texts to store and post; none when there is nothing to store.
     virtual std::optional<QStringList> values() const = 0;
     virtual std::optional<QString> defaultValue() const = 0;
+    /// The answer is a list of texts, one per stored answer (a text holding a comma stays one entry).
+    virtual bool holdsList() const { return false; }
 
     virtual bool touched() const = 0;
     virtual void setTouched(bool touched) = 0;
@@ -53,6 +55,10 @@ public:
     virtual bool hasDefaulted() const = 0;
     virtual void setSystemerrortext(const std::optional<QString>& text) = 0;
     virtual void setError(const Value& error) = 0;
+
+    /// Finishes an answer the field still holds back (a drawing not yet saved) before the form
+    /// validates or saves it.
+    virtual void commitPending() {}
 
     virtual const std::optional<AnswerStamp>& answerStamp() const = 0;
     virtual void setAnswerStamp(const std::optional<AnswerStamp>& stamp) = 0;

@@ -2,7 +2,7 @@
 
 namespace vyn {
 
-/// Registers the form, field, input and button models with the element factory; the runtime calls it
+/// Registers the form, field, input, button and choice models with the element factory; the runtime calls it
 /// at start-up.
 void registerFormElements();
 

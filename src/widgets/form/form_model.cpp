@@ -362,7 +362,12 @@ void FormModel::restoreAnswers(const XmlElement& element) {
         // Stored text is restored as it was stored: never read for bindings or expressions.
         const QString text = XmlWriter::answerText(node).value_or(QString());
         const Value current = field->value();
-        if (current.isList()) {
+        if (field->holdsList()) {
+            // Appended as one entry: a value that holds a comma is not split.
+            ValueList items = current.isList() ? current.asList() : ValueList{};
+            items.push_back(Value(text));
+            field->setValue(Value::list(std::move(items)));
+        } else if (current.isList()) {
             current.asList().push_back(Value(text));
             field->setValue(current);
         } else {

@@ -75,6 +75,8 @@ QCoro::Task<std::optional<std::vector<FormModel::FieldPtr>>> FormModel::validate
     // A text field being edited commits its text when it loses the focus.
     WidgetModel::unfocus();
     const std::vector<FieldPtr> all = fields();
+    for (const FieldPtr& field : all)
+        field->commitPending();
     std::vector<FieldPtr> failed;
     for (const FieldPtr& field : all)
         if (isMandatory(*field) && !field->answered()) {
@@ -152,6 +154,9 @@ QCoro::Task<std::optional<Form>> FormModel::saveOnce(SaveOptions options) {
         co_return std::nullopt;
     if (isDisposed())
         co_return std::nullopt;
+    // Validation commits held-back answers; a save that skipped it still must not lose them.
+    for (const FieldPtr& field : fields())
+        field->commitPending();
     writeAnswers();
     std::optional<Form> record = writeRecord();
     if (!record)

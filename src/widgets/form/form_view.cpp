@@ -14,6 +14,24 @@
 #include "widgets/framework/page_navigator.h"
 #include "widgets/input/input_model.h"
 #include "widgets/input/input_view.h"
+#include "widgets/checkbox/checkbox_model.h"
+#include "widgets/checkbox/checkbox_view.h"
+#include "widgets/datepicker/datepicker_model.h"
+#include "widgets/datepicker/datepicker_view.h"
+#include "widgets/editor/editor_model.h"
+#include "widgets/editor/editor_view.h"
+#include "widgets/radio/radio_model.h"
+#include "widgets/radio/radio_view.h"
+#include "widgets/scribble/scribble_model.h"
+#include "widgets/scribble/scribble_view.h"
+#include "widgets/select/select_model.h"
+#include "widgets/select/select_view.h"
+#include "widgets/slider/slider_model.h"
+#include "widgets/slider/slider_view.h"
+#include "widgets/switch/switch_model.h"
+#include "widgets/switch/switch_view.h"
+#include "widgets/typeahead/typeahead_model.h"
+#include "widgets/typeahead/typeahead_view.h"
 
 #include <QPointer>
 
@@ -165,6 +183,15 @@ void registerFormViews() {
     ViewFactory::registerView<InputModel, InputView>();
     ViewFactory::registerView<ButtonModel, ButtonView>();
     ViewFactory::registerView<ButtonContentModel, BoxView>();
+    ViewFactory::registerView<SwitchModel, SwitchView>();
+    ViewFactory::registerView<RadioModel, RadioView>();
+    ViewFactory::registerView<CheckboxModel, CheckboxView>();
+    ViewFactory::registerView<SelectModel, SelectView>();
+    ViewFactory::registerView<SliderModel, SliderView>();
+    ViewFactory::registerView<DatepickerModel, DatepickerView>();
+    ViewFactory::registerView<TypeaheadModel, TypeaheadView>();
+    ViewFactory::registerView<EditorModel, EditorView>();
+    ViewFactory::registerView<ScribbleModel, ScribbleView>();
 }
 
 } // namespace vyn

@@ -18,6 +18,8 @@
 #include "widgets/input/input_model.h"
 #include "widgets/text/text_elements.h"
 
+#include <QElapsedTimer>
+
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
@@ -113,6 +115,15 @@ protected:
     template <class T = FormFieldModel>
     static T* fieldOf(const std::shared_ptr<FrameworkModel>& page, const QString& id) {
         return find<T>(page.get(), id);
+    }
+
+    /// Runs the event loop until `done`, for work that waits on the server.
+    static bool waitFor(const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
     }
 
     /// Answers `field` as a user would.

@@ -6,7 +6,6 @@
 #include "observable/observables/boolean_observable.h"
 #include "observable/observables/list_observable.h"
 
-#include <QElapsedTimer>
 
 namespace vyn::test {
 namespace {
@@ -56,15 +55,6 @@ protected:
         for (const auto& field : fields)
             out.append(field->fieldModel().id());
         return out;
-    }
-
-    /// Runs the event loop until `done`, for work that waits on the server.
-    static bool waitFor(const std::function<bool()>& done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
     }
 };
 

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "widgets/widget/widget_view.h"
+
+#include <QColor>
+#include <QMarginsF>
+#include <QRectF>
+
+namespace vyn {
+
+class ChoiceGroupModel;
+class OptionModel;
+
+/// Draws a group of choices: per option a mark (a check box or a radio button) and its label, down in
+/// a column or across in a row (wrapping onto further lines with `wrap`), with the field's error text
+/// under them. A click on a mark or its label chooses while the group is enabled and editable;
+/// otherwise the group is drawn at 70 % opacity and takes no click.
+class ChoiceGroupView : public WidgetView {
+public:
+    /// One option as drawn: where its mark and its label lie, and whether it shows chosen.
+    struct Item {
+        std::shared_ptr<OptionModel> option;
+        QRectF mark;
+        QRectF label;
+        QString text;
+        bool chosen = false;
+        QRectF bounds() const { return mark.united(label); }
+    };
+
+    ChoiceGroupView(std::shared_ptr<ChoiceGroupModel> model, QWidget* parent = nullptr);
+    ~ChoiceGroupView() override;
+
+    /// The options of the last build, in this widget's coordinates.
+    std::vector<Item> items() const;
+    /// The error text shown under the options (none without one).
+    const std::optional<QString>& errorText() const { return m_errorText; }
+    bool clickable() const { return m_clickable; }
+    /// The colours of a chosen and an unchosen mark.
+    QColor chosenColor() const { return m_chosen; }
+    QColor unchosenColor() const { return m_unchosen; }
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+    /// Whether the option shows chosen now.
+    virtual bool isChosen(const OptionModel& option) const = 0;
+    /// The size of the mark's square, and the padding around it (left, top, right, bottom).
+    virtual double markSize() const = 0;
+    virtual QMarginsF markPadding() const = 0;
+    /// Paints the mark of `item` into `rect`.
+    virtual void paintMark(QPainter& painter, const QRectF& rect, bool chosen) const = 0;
+    /// The user chose `option`, shown chosen or not before the click.
+    virtual void onTap(const std::shared_ptr<OptionModel>& option, bool chosen) = 0;
+
+private:
+    std::shared_ptr<ChoiceGroupModel> m_group;
+    std::vector<Item> m_items;
+    std::optional<QString> m_errorText;
+    QRectF m_errorRect;
+    bool m_clickable = false;
+    QColor m_chosen, m_unchosen, m_text, m_error;
+    // The node the group's size was given to in the last build (owned by the render tree).
+    RenderBox* m_box = nullptr;
+};
+
+} // namespace vyn

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "widgets/field/decorated_field_view.h"
+
+#include <QCoroTask>
+#include <QPointer>
+
+class QComboBox;
+
+namespace vyn {
+
+class OptionModel;
+class SelectModel;
+
+/// Draws a select: a drop-down button listing the labels of the options inside the field's frame, the
+/// chosen option shown (the hint while the empty option or nothing is chosen). A select that is not
+/// editable shows only the chosen option's label; a disabled or busy one shows its choice without
+/// opening the list, and a busy one turns a spinner over the field.
+class SelectView final : public DecoratedFieldView {
+public:
+    explicit SelectView(std::shared_ptr<SelectModel> model, QWidget* parent = nullptr);
+    ~SelectView() override;
+
+    SelectModel* select() const { return m_select.get(); }
+    /// The drop-down button, or null while the select is not editable.
+    QComboBox* comboBox() const { return m_combo; }
+    /// The option shown chosen by the last build, or null.
+    OptionModel* selectedOption() const { return m_selected.get(); }
+    /// The text shown in the field: the chosen option's label, else the hint.
+    QString shownText() const;
+    bool menuActive() const { return m_active; }
+
+    /// The user chose `option` in the menu.
+    QCoro::Task<> changedDropDownItem(std::shared_ptr<OptionModel> option);
+
+protected:
+    void configure() override;
+    QWidget* editor() const override;
+    double trailingSpace() const override { return 0; }
+    void paintContent(QPainter& painter, const QRectF& field) override;
+
+private:
+    void buildOptions();
+
+    std::shared_ptr<SelectModel> m_select;
+    QComboBox* m_combo = nullptr;
+    std::vector<std::shared_ptr<OptionModel>> m_items;
+    std::shared_ptr<OptionModel> m_selected;
+    bool m_active = false;
+    bool m_filling = false;
+};
+
+} // namespace vyn

@@ -1,0 +1,119 @@
+// The choice inputs on a page of a served application, driven through the whole program: options
+// from a GET source of the application, choices by keyboard and mouse, a picked date, the posted
+// document the server receives, and the pickers the program installs.
+
+#include "shell/shell_fixture.h"
+
+#include "platform/picker_dialog.h"
+#include "platform/picker_dialogs.h"
+#include "store/records.h"
+#include "support/view_host.h"
+#include "widgets/button/button_view.h"
+#include "widgets/checkbox/checkbox_view.h"
+#include "widgets/datepicker/datepicker_view.h"
+#include "widgets/editor/editor_view.h"
+#include "widgets/radio/radio_view.h"
+#include "widgets/select/select_model.h"
+#include "widgets/select/select_view.h"
+#include "widgets/slider/slider_view.h"
+#include "widgets/switch/switch_view.h"
+
+#include <QComboBox>
+
+namespace vyn {
+namespace {
+
+/// Answers every date dialog with 7 March 2024.
+class March7Pickers final : public IPickerDialogs {
+public:
+    QCoro::Task<std::optional<QDate>> pickDate(DatePickRequest) override { co_return QDate(2024, 3, 7); }
+    QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickRange(DatePickRequest) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QTime>> pickTime(TimePickRequest) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> pickFile(QStringList) override { co_return std::nullopt; }
+};
+
+class ChoicePageTest : public ShellTest {
+protected:
+    void TearDown() override {
+        PickerDialogs::setInstance(nullptr);
+        ShellTest::TearDown();
+    }
+};
+
+TEST_F(ChoicePageTest, ChoicesArePostedAsTheDocument) {
+    serve(QStringLiteral("app/sizes.json"),
+          R"X([{"code":"s","name":"Small"},{"code":"m","name":"Medium"}])X");
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home" key="order">
+        <GET id="sizes" url="sizes.json" autoexecute="true"/>
+        <POST id="send" url="submit"/>
+        <FORM id="order" post="send">
+          <SELECT id="size" data="sizes"><OPTION value="{data.code}" label="{data.name}"/></SELECT>
+          <RADIO id="speed"><OPTION value="slow"/><OPTION value="fast"/></RADIO>
+          <CHECKBOX id="extras"><OPTION value="Smith, John"/><OPTION value="cheese"/></CHECKBOX>
+          <SWITCH id="gift"/>
+          <SLIDER id="count" value="2" maximum="10"/>
+          <DATEPICKER id="when"/>
+          <BUTTON id="go" value="Send" onclick="order.complete()"/>
+          <EDITOR id="notes" value="&lt;a/&gt;" height="80"/>
+        </FORM></VYN>)X");
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    start();
+    March7Pickers pickers;
+    PickerDialogs::setInstance(&pickers);
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ASSERT_TRUE(waitFor([&] {
+        SelectView* size = viewWith<SelectView>(QStringLiteral("size"));
+        return size && size->select()->options().size() == 3;
+    }));
+    ASSERT_TRUE(viewWith<EditorView>(QStringLiteral("notes"))) << "the editor is registered with the program";
+
+    QComboBox* combo = viewWith<SelectView>(QStringLiteral("size"))->comboBox();
+    // From the hint down past the empty option to the first size.
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
+    settle();
+    RadioView* speed = viewWith<RadioView>(QStringLiteral("speed"));
+    QTest::mouseClick(speed, Qt::LeftButton, {}, speed->items()[1].mark.center().toPoint());
+    CheckboxView* extras = viewWith<CheckboxView>(QStringLiteral("extras"));
+    QTest::mouseClick(extras, Qt::LeftButton, {}, extras->items()[0].mark.center().toPoint());
+    SwitchView* gift = viewWith<SwitchView>(QStringLiteral("gift"));
+    QTest::mouseClick(gift, Qt::LeftButton, {}, gift->trackRect()->center().toPoint());
+    DatepickerView* when = viewWith<DatepickerView>(QStringLiteral("when"));
+    QTest::mouseClick(when, Qt::LeftButton, {}, when->fieldRect()->center().toPoint());
+    settle();
+    EXPECT_EQ(when->text(), QStringLiteral("3/7/2024"));
+
+    ButtonView* go = viewWith<ButtonView>(QStringLiteral("go"));
+    ASSERT_TRUE(go);
+    ASSERT_TRUE(go->shapeRect());
+    QTest::mouseClick(go, Qt::LeftButton, {}, go->shapeRect()->center().toPoint());
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
+    const QString body = QString::fromUtf8(server.requestsTo(QStringLiteral("/app/submit")).front().body);
+    for (const char* answer : {">s</size>", ">fast</speed>", ">Smith, John</extras>", ">true</gift>",
+                               ">3/7/2024</when>", ">2</count>"})
+        EXPECT_TRUE(body.contains(QString::fromUtf8(answer))) << answer << "\n" << body.toStdString();
+    EXPECT_FALSE(body.contains(QStringLiteral("notes"))) << "the editor is no form field";
+    // The reply lands before the program goes away.
+    ASSERT_TRUE(waitFor([] {
+        const std::optional<Form> record = Form::find(QStringLiteral("order"));
+        return record && record->complete();
+    }));
+}
+
+TEST_F(ChoicePageTest, TheProgramInstallsTheSystemPickers) {
+    shell = std::make_unique<ApplicationShell>(ApplicationShell::Options{true, {}});
+    EXPECT_TRUE(dynamic_cast<SystemPickerDialogs*>(&PickerDialogs::instance()));
+    // Started the whole way, so nothing of the start waits on a program that is gone.
+    shell->show();
+    QCoreApplication::processEvents();
+    clock.advance(1000);
+    ASSERT_TRUE(waitFor([this] { return shell->isMounted(); }));
+    shell.reset();
+    EXPECT_FALSE(PickerDialogs::installed());
+}
+
+} // namespace
+} // namespace vyn

@@ -1,0 +1,212 @@
+// The date picker: what each type writes for a pick in its pattern, what the dialogs are given, dismissed
+// dialogs, and the field on screen: a tap that picks, a long press that copies, a locked field.
+
+#include "widgets/input/field_view_fixture.h"
+
+#include "platform/picker_dialogs.h"
+#include "platform/platform_fakes.h"
+#include "platform/platform_services.h"
+#include "widgets/datepicker/datepicker_model.h"
+#include "widgets/datepicker/datepicker_view.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+#include <deque>
+
+namespace vyn::test {
+namespace {
+
+/// Pickers that answer what the test queued, and remember what they were asked.
+class QueuedPickers final : public IPickerDialogs {
+public:
+    QCoro::Task<std::optional<QDate>> pickDate(DatePickRequest request) override {
+        asked.append(QStringLiteral("date"));
+        dateRequests.push_back(request);
+        co_return take(dates);
+    }
+    QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickRange(DatePickRequest request) override {
+        asked.append(QStringLiteral("range"));
+        dateRequests.push_back(request);
+        co_return take(ranges);
+    }
+    QCoro::Task<std::optional<QTime>> pickTime(TimePickRequest request) override {
+        asked.append(QStringLiteral("time"));
+        timeRequests.push_back(request);
+        co_return take(times);
+    }
+    QCoro::Task<std::optional<QString>> pickFile(QStringList) override { co_return std::nullopt; }
+
+    template <class T> static std::optional<T> take(std::deque<std::optional<T>>& queue) {
+        if (queue.empty())
+            return std::nullopt;
+        std::optional<T> next = queue.front();
+        queue.pop_front();
+        return next;
+    }
+
+    std::deque<std::optional<QDate>> dates;
+    std::deque<std::optional<std::pair<QDate, QDate>>> ranges;
+    std::deque<std::optional<QTime>> times;
+    QStringList asked;
+    std::vector<DatePickRequest> dateRequests;
+    std::vector<TimePickRequest> timeRequests;
+};
+
+class DatepickerTest : public FieldViewTest {
+protected:
+    void SetUp() override {
+        FieldViewTest::SetUp();
+        PickerDialogs::setInstance(&pickers);
+        PlatformServices::setClipboard(&clipboard);
+    }
+    void TearDown() override {
+        PickerDialogs::setInstance(nullptr);
+        PlatformServices::setClipboard(nullptr);
+        FieldViewTest::TearDown();
+    }
+    static void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+    static Value run(QCoro::Task<Value> task) { return QCoro::waitFor(std::move(task)); }
+    std::shared_ptr<DatepickerModel> picker(const QString& xml) {
+        auto model = std::dynamic_pointer_cast<DatepickerModel>(build(xml));
+        EXPECT_TRUE(model) << xml.toStdString();
+        m_models.push_back(model);
+        return model;
+    }
+    DatepickerView* showPicker(const QString& xml) {
+        WidgetView* root =
+            showMarkup(QStringLiteral("<COLUMN>") + xml + QStringLiteral("</COLUMN>"), QSize(400, 200));
+        const auto views = findViews<DatepickerView>(root);
+        return views.empty() ? nullptr : views.front();
+    }
+
+    QueuedPickers pickers;
+    FakeClipboard clipboard;
+    const QDate march7{2024, 3, 7};
+    const QTime nineOhFive{9, 5};
+};
+
+TEST_F(DatepickerTest, EachTypeWritesThePickInItsPattern) {
+    const QTime now = DatepickerModel::now().time();
+    const QString nowText =
+        QStringLiteral("2024/3/7 %1:%2").arg(now.hour()).arg(now.minute(), 2, 10, QLatin1Char('0'));
+    struct Case {
+        const char* markup;
+        const char* dialogs;
+        const char* value;
+        const char* format;
+    } cases[] = {
+        {R"(<DATEPICKER id="d"/>)", "date", "3/7/2024", "yMd"},
+        {R"(<DATEPICKER id="d" type="year"/>)", "date", "3/7/2024", "yMd"},
+        {R"(<DATEPICKER id="d" type="range"/>)", "range", "3/7/2024 - 3/9/2024", "yMd"},
+        {R"(<DATEPICKER id="d" type="time"/>)", "time", "9:5", "yMd"},
+        {R"(<DATEPICKER id="d" type="datetime"/>)", "date,time", "2024/3/7 9:05", "y/M/d H:mm"},
+        {R"(<DATEPICKER id="d" type="rangetime"/>)", "date,time", "2024/3/7 9:05", "y/M/d H:mm"},
+        {R"(<DATEPICKER id="d" type="Date"/>)", "date", "", "y/M/d H:mm"},
+        {R"(<DATEPICKER id="d" format="dd.MM.yyyy"/>)", "date", "07.03.2024", "dd.MM.yyyy"},
+        {R"(<DATEPICKER id="d" type="time" format="HH:mm"/>)", "time", "09:05", "HH:mm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        pickers.asked.clear();
+        pickers.dates = {march7};
+        pickers.ranges = {std::pair{march7, QDate(2024, 3, 9)}};
+        pickers.times = {nineOhFive};
+        auto model = picker(QString::fromUtf8(c.markup));
+        ASSERT_TRUE(model);
+        run(model->pick());
+        EXPECT_EQ(pickers.asked.join(QLatin1Char(',')), QString::fromUtf8(c.dialogs));
+        const QString expected = *c.value ? QString::fromUtf8(c.value) : nowText;
+        EXPECT_EQ(model->value(), Value(expected));
+        EXPECT_EQ(model->format(), QString::fromUtf8(c.format));
+        EXPECT_TRUE(model->dirty()) << "a pick is the user's answer";
+        EXPECT_TRUE(model->touched());
+        EXPECT_FALSE(model->picking());
+    }
+    // The written date reads back: reopening starts from it.
+    auto model = picker(QStringLiteral(R"(<DATEPICKER id="d" value="3/7/2024"/>)"));
+    pickers.dates = {std::nullopt};
+    run(model->pick());
+    EXPECT_EQ(pickers.dateRequests.back().initial, march7);
+    EXPECT_FALSE(pickers.dateRequests.back().yearFirst);
+}
+
+TEST_F(DatepickerTest, DialogsGetTheBoundsAndTheStoredTime) {
+    const int year = DatepickerModel::now().date().year();
+    auto bounded = picker(QStringLiteral(
+        R"(<DATEPICKER id="a" type="yeartime" mode="input" oldest="1/2/2020" newest="12/31/2030"/>)"));
+    run(bounded->pick());
+    ASSERT_EQ(pickers.dateRequests.size(), 1u);
+    EXPECT_EQ(pickers.dateRequests[0].first, QDate(2020, 1, 2));
+    EXPECT_EQ(pickers.dateRequests[0].last, QDate(2030, 12, 31));
+    EXPECT_EQ(pickers.dateRequests[0].entry, PickerEntry::inputOnly);
+    EXPECT_TRUE(pickers.dateRequests[0].yearFirst);
+    EXPECT_EQ(pickers.asked, QStringList{QStringLiteral("date")}) << "a dismissed date opens no time dialog";
+    EXPECT_FALSE(bounded->dirty());
+
+    auto unreadable =
+        picker(QStringLiteral(R"X(<DATEPICKER id="b" mode="gui" oldest="soon" onchange="x()"/>)X"));
+    run(unreadable->pick());
+    EXPECT_EQ(pickers.dateRequests[1].first, QDate(year - 100, 1, 1));
+    EXPECT_EQ(pickers.dateRequests[1].last, QDate(year + 10, 1, 1));
+    EXPECT_EQ(pickers.dateRequests[1].entry, PickerEntry::calendarOnly);
+    EXPECT_TRUE(runtime.runs.isEmpty()) << "dismissing runs no onchange";
+
+    auto stored = picker(QStringLiteral(R"(<DATEPICKER id="c" type="time" value="9:5" mode="bothinput"/>)"));
+    run(stored->pick());
+    EXPECT_EQ(pickers.timeRequests.back().initial, nineOhFive);
+    EXPECT_EQ(pickers.timeRequests.back().entry, PickerEntry::input);
+    EXPECT_EQ(stored->value(), Value(QStringLiteral("9:5"))) << "dismissed: unchanged";
+
+    auto broken = picker(QStringLiteral(R"(<DATEPICKER id="e" type="time" value="teatime"/>)"));
+    const qsizetype errors = log->entries.size();
+    run(broken->pick());
+    EXPECT_EQ(broken->value(), Value(QString())) << "an unreadable time is cleared before the dialog opens";
+    EXPECT_GT(log->entries.size(), errors);
+}
+
+TEST_F(DatepickerTest, ATapPicksALongPressCopiesAndALockedFieldOnlyCopies) {
+    DatepickerView* view =
+        showPicker(QStringLiteral(R"X(<DATEPICKER id="d" hint="When?" onchange="picked()"/>)X"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->text(), QString());
+    EXPECT_EQ(view->iconName(), QStringLiteral("calendar_today"));
+    pickers.dates = {march7};
+    const QPoint middle = view->fieldRect()->center().toPoint();
+    QTest::mouseClick(view, Qt::LeftButton, {}, middle);
+    frame();
+    EXPECT_EQ(view->text(), QStringLiteral("3/7/2024"));
+    EXPECT_EQ(runtime.runs, QStringList{QStringLiteral("d: picked()")}) << "a pick runs onchange once";
+    EXPECT_TRUE(view->datepicker()->dirty());
+
+    // A value set from outside runs onchange once too.
+    view->datepicker()->setValue(Value(QStringLiteral("3/8/2024")));
+    frame();
+    EXPECT_EQ(runtime.runs.size(), 2);
+    EXPECT_EQ(view->text(), QStringLiteral("3/8/2024"));
+
+    m_window.reset();
+    DatepickerView* locked =
+        showPicker(QStringLiteral(R"(<DATEPICKER id="l" type="time" value="7:30" editable="false"/>)"));
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->iconName(), QStringLiteral("access_time"));
+    pickers.asked.clear();
+    const QPoint inside = locked->fieldRect()->center().toPoint();
+    QTest::mouseClick(locked, Qt::LeftButton, {}, inside);
+    EXPECT_TRUE(pickers.asked.isEmpty()) << "a locked field opens nothing";
+    QTest::mousePress(locked, Qt::LeftButton, {}, inside);
+    clock.advance(DatepickerView::kLongPressMs + 10);
+    QTest::mouseRelease(locked, Qt::LeftButton, {}, inside);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("7:30"));
+    EXPECT_TRUE(pickers.asked.isEmpty());
+}
+
+TEST_F(DatepickerTest, TheStartFunctionPicks) {
+    auto model = picker(QStringLiteral(R"(<DATEPICKER id="d"/>)"));
+    pickers.dates = {march7};
+    run(model->execute(QStringLiteral("d"), QStringLiteral(" Start "), Value()));
+    EXPECT_EQ(model->value(), Value(QStringLiteral("3/7/2024")));
+}
+
+} // namespace
+} // namespace vyn::test
