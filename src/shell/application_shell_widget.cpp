@@ -39,6 +39,8 @@
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
 #include "widgets/theme/theme_model.h"
+#include "widgets/video/video_model.h"
+#include "widgets/video/video_view.h"
 #include "widgets/widget/non_visual_elements.h"
 #include "widgets/widget/widget_view.h"
 
@@ -86,6 +88,8 @@ void registerEverything() {
     registerTransformElements();
     registerLayoutViews();
     registerTextViews();
+    registerVideoElement();
+    registerVideoView();
 }
 
 } // namespace
