@@ -25,12 +25,14 @@
 #include "store/database.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
+#include "support/media_clip.h"
 #include "support/temp_root.h"
 #include "views/frame_scheduler.h"
 #include "views/view_window.h"
 #include "theme/theme_notifier.h"
 #include "widgets/text/text_view.h"
 #include "widgets/theme/theme_model.h"
+#include "widgets/video/video_view.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -404,6 +406,38 @@ TEST_F(ShellTest, APageThatCannotLoadShowsWhyInsteadOfWaiting) {
     EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Error on Page")); }));
     EXPECT_TRUE(showsText(QStringLiteral("access refused and no page is configured for it")));
     EXPECT_FALSE(showsText(QStringLiteral("The secret")));
+}
+
+TEST_F(ShellTest, AVideoOnAPageShowsItsFirstFrameAndPlaysFromAnEvent) {
+    const QString clip = QDir(site.path()).filePath(QStringLiteral("app/bars.webm"));
+    QDir().mkpath(QFileInfo(clip).path());
+    if (const QString why = test::makeBarsClip(clip, 1); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    serve(
+        QStringLiteral("app/main.xml"),
+        (QStringLiteral(
+             R"x(<VYN><VIDEO id="clip" url="%1"/>)x"
+             R"x(<TIMER frequency="1000" enabled="true" action="set('this.enabled', 'false'); clip.play()"/></VYN>)x")
+             .arg(server.url(QStringLiteral("/app/bars.webm")).toString()))
+            .toUtf8());
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    VideoView* video = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QWidget* window = shell->topView();
+        video = window ? window->findChild<VideoView*>() : nullptr;
+        return video && video->player() && !video->player()->frame().isNull() && video->pictureRect();
+    }));
+    // The first frame's light grey bar shows at the picture's left edge.
+    const QImage image = shell->topView()->grab().toImage();
+    const QPoint at =
+        video->mapTo(shell->topView(), (video->pictureRect()->topLeft() + QPointF(6, 20)).toPoint());
+    const QColor shown = image.pixelColor(at);
+    EXPECT_LE(std::abs(shown.red() - 191) + std::abs(shown.green() - 191) + std::abs(shown.blue() - 191), 60)
+        << shown.name().toStdString();
+    EXPECT_FALSE(video->player()->isPlaying());
+    clock.advance(1000);
+    EXPECT_TRUE(waitFor([&] { return video->player()->isPlaying(); }));
 }
 
 /// A main page whose timer changes its text at 2.5 s, after its start (at 1 s) opened `covering`.

@@ -64,7 +64,8 @@ bool VideoModel::startOrStop(IVideoPlayer* player) {
         player->seekTo(0);
         player->play();
     } else {
-        player->initialize();
+        if (!player->isInitialized())
+            player->initialize();
         player->play();
     }
     return true;
@@ -79,7 +80,8 @@ QCoro::Task<Value> VideoModel::execute(QString caller, QString function, Value a
     const QString method = function.trimmed().toLower();
     if (method == QLatin1String("start") || method == QLatin1String("play")) {
         if (player) {
-            player->initialize();
+            if (!player->isInitialized())
+                player->initialize();
             player->seekTo(0);
             player->play();
         }

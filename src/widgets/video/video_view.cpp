@@ -88,7 +88,8 @@ MediaVideoPlayer::MediaVideoPlayer(QUrl url, QObject* parent)
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::EndOfMedia)
             m_atEnd = true;
-        if (!m_initialized && (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)) {
+        if (!m_initialized &&
+            (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)) {
             m_initialized = true;
             // Preroll so the first picture shows before anyone plays.
             if (m_player.playbackState() == QMediaPlayer::StoppedState)
@@ -101,10 +102,11 @@ MediaVideoPlayer::MediaVideoPlayer(QUrl url, QObject* parent)
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, [this] { changed(); });
     connect(&m_player, &QMediaPlayer::positionChanged, this, [this] { changed(); });
     connect(&m_player, &QMediaPlayer::durationChanged, this, [this] { changed(); });
-    connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& message) {
-        Log::error(QStringLiteral("Video ") + m_url.toString() + QStringLiteral(": ") + message,
-                   QStringLiteral("webcam.Model"));
-    });
+    connect(&m_player, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString& message) {
+                Log::error(QStringLiteral("Video ") + m_url.toString() + QStringLiteral(": ") + message,
+                           QStringLiteral("webcam.Model"));
+            });
 }
 
 MediaVideoPlayer::~MediaVideoPlayer() {
@@ -235,20 +237,28 @@ std::unique_ptr<RenderBox> VideoView::build(const BoxConstraints& constraints) {
 
     if (m_video->controls()) {
         WidgetView* icon = childView(m_icon);
-        std::unique_ptr<RenderBox> glyph = icon ? icon->mount() : nullptr;
+        std::unique_ptr<RenderBox> glyph;
+        if (icon)
+            glyph = icon->mount();
         auto circle = std::make_unique<RenderConstrainedBox>(
             BoxConstraints::tight({kControlSize, kControlSize}),
             std::make_unique<RenderAlign>(Alignment::center(), std::nullopt, std::nullopt, std::move(glyph)));
         m_control = circle.get();
-        stack->addChild(
-            std::make_unique<RenderAlign>(Alignment::bottomCenter(), std::nullopt, std::nullopt, std::move(circle)),
-            LayoutBoxChildData(nullptr, std::nullopt, 0.0, kControlBottom, 0.0));
+        stack->addChild(std::make_unique<RenderAlign>(Alignment::bottomCenter(), std::nullopt, std::nullopt,
+                                                      std::move(circle)),
+                        LayoutBoxChildData(nullptr, std::nullopt, 0.0, kControlBottom, 0.0));
     }
 
     std::unique_ptr<RenderBox> content =
         addMargins(std::move(stack), m_video->marginTop(), m_video->marginRight(), m_video->marginBottom(),
                    m_video->marginLeft());
-    return applyConstraints(std::move(content), m_video->tightestOrDefault());
+    Constraints limits = m_video->tightestOrDefault();
+    // Before the screen size is known its zero bounds nothing.
+    if (limits.maxWidth() == 0.0 && !m_video->maxWidth())
+        limits.setMaxWidth(std::nullopt);
+    if (limits.maxHeight() == 0.0 && !m_video->maxHeight())
+        limits.setMaxHeight(std::nullopt);
+    return applyConstraints(std::move(content), limits);
 }
 
 std::optional<QRectF> VideoView::pictureRect() const {

@@ -48,8 +48,9 @@ private:
     void changed();
 
     QUrl m_url;
-    QMediaPlayer m_player;
+    // The player goes before the sink it paints into.
     QVideoSink m_sink;
+    QMediaPlayer m_player;
     QImage m_frame;
     bool m_started = false;
     bool m_initialized = false;

@@ -1,0 +1,36 @@
+#pragma once
+
+// Video clips made at test time with the GStreamer command-line tool.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+namespace vyn::test {
+
+/// Writes `seconds` of SMPTE colour bars, 160 by 120 at 25 frames a second, scrolling left two pixels
+/// a frame, as VP8 in WebM to `file`: the first frame has the light grey bar at its left edge, the
+/// frame one second in the cyan one. Answers why when no clip could be made, else an empty text.
+inline QString makeBarsClip(const QString& file, int seconds) {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+    if (tool.isEmpty())
+        return QStringLiteral("gst-launch-1.0 is not installed, so no clip can be made");
+    const QString pipeline =
+        QStringLiteral("videotestsrc num-buffers=%1 pattern=smpte horizontal-speed=2 ! "
+                       "video/x-raw,width=160,height=120,framerate=25/1 ! vp8enc ! webmmux ! filesink")
+            .arg(25 * seconds);
+    QStringList arguments{QStringLiteral("-q")};
+    arguments += pipeline.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    arguments << QStringLiteral("location=") + file;
+    QProcess make;
+    make.start(tool, arguments);
+    if (!make.waitForFinished(60000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0 ||
+        !QFile::exists(file))
+        return QStringLiteral("the clip could not be encoded: ") +
+               QString::fromLocal8Bit(make.readAllStandardError());
+    return {};
+}
+
+} // namespace vyn::test
