@@ -71,6 +71,19 @@ private:
     double m_ratio;
 };
 
+/// Fills the space it is given along each bounded axis; nothing along an unbounded one.
+class RenderFill final : public RenderLeaf {
+protected:
+    void performLayout() override { setSize(sizeFor(constraints())); }
+    Size computeDryLayout(const BoxConstraints& c) override { return sizeFor(c); }
+
+private:
+    static Size sizeFor(const BoxConstraints& c) {
+        return {c.hasBoundedWidth() ? c.maxWidth : c.minWidth,
+                c.hasBoundedHeight() ? c.maxHeight : c.minHeight};
+    }
+};
+
 } // namespace
 
 MediaVideoPlayer::MediaVideoPlayer(QUrl url, QObject* parent)
@@ -228,7 +241,8 @@ std::unique_ptr<RenderBox> VideoView::build(const BoxConstraints& constraints) {
         picture = std::make_unique<RenderAspectRatio>(ratio);
         m_picture = picture.get();
     } else {
-        picture = emptyBox();
+        // Where the picture will be: the space the element is given.
+        picture = std::make_unique<RenderFill>();
     }
     stack->addChild(std::move(picture), LayoutBoxChildData());
 

@@ -340,7 +340,8 @@ TEST_F(VideoViewTest, WithoutAUsableAddressItShowsTheControlAndNoPlayer) {
     VideoView* view = show(QStringLiteral("controls=\"true\""));
     EXPECT_EQ(view->player(), nullptr);
     EXPECT_FALSE(view->pictureRect());
-    EXPECT_TRUE(view->controlRect());
+    ASSERT_TRUE(view->controlRect());
+    EXPECT_EQ(view->controlRect()->size(), QSizeF(80, 80)) << "the control shows where the picture would be";
     EXPECT_EQ(call(QStringLiteral("play")), Value(false));
 
     view = show(QStringLiteral("url=\"%1\" controls=\"false\"").arg(clipUrl()));
