@@ -1,7 +1,7 @@
 // A page of about 1,000 elements (nested rows and columns of boxes) built from its template text, laid
 // out and painted offscreen; then the frame that follows a change of one bound value.
 
-#include "layout/screen_size.h"
+#include "view_bench_main.h"
 #include "observable/application_context.h"
 #include "support/fake_page_model.h"
 #include "support/test_application.h"
@@ -154,16 +154,9 @@ BENCHMARK(BM_OneValueFrame)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    test::TestApplication context;
-    ScreenSize::set({1280, 800});
-    registerNonVisualElements();
-    registerFrameworkElements();
-    registerLayoutViews();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vyn::bench::runViewBenchmarks(argc, argv, [] {
+        vyn::registerNonVisualElements();
+        vyn::registerFrameworkElements();
+        vyn::registerLayoutViews();
+    });
 }

@@ -258,9 +258,49 @@ bool NavigationManager::goBack(qint64 count) {
     count = std::min<qint64>(std::llabs(count), qint64(m_pages.size()) - 1);
     if (count <= 0)
         return false;
+    const std::vector<PagePtr> leaving(m_pages.end() - count, m_pages.end());
+    std::vector<BackGuard> guards;
+    // The top page first: its question comes first.
+    for (auto page = leaving.rbegin(); page != leaving.rend(); ++page)
+        for (const Guard& guard : m_guards)
+            if ((*page)->model && guard.page == (*page)->model.get())
+                guards.push_back(guard.guard);
+    if (!guards.empty()) {
+        closeGuarded(leaving, std::move(guards));
+        return true;
+    }
     Change change(*this);
     m_pages.resize(m_pages.size() - size_t(count));
     return true;
+}
+
+QCoro::Task<> NavigationManager::closeGuarded(std::vector<PagePtr> leaving, std::vector<BackGuard> guards) {
+    // One question at a time: going back again while it is open does nothing.
+    if (m_guarding)
+        co_return;
+    m_guarding = true;
+    for (const BackGuard& guard : guards) {
+        if (!co_await guard()) {
+            m_guarding = false;
+            co_return;
+        }
+    }
+    m_guarding = false;
+    const size_t count = leaving.size();
+    if (m_pages.size() <= count ||
+        !std::equal(leaving.begin(), leaving.end(), m_pages.end() - qsizetype(count)))
+        co_return;
+    Change change(*this);
+    m_pages.resize(m_pages.size() - count);
+}
+
+void NavigationManager::addBackGuard(const void* owner, const void* page, BackGuard guard) {
+    removeBackGuard(owner);
+    m_guards.push_back({owner, page, std::move(guard)});
+}
+
+void NavigationManager::removeBackGuard(const void* owner) {
+    std::erase_if(m_guards, [owner](const Guard& guard) { return guard.owner == owner; });
 }
 
 bool NavigationManager::refresh() {

@@ -115,6 +115,10 @@ public:
     void backUntil(const QString& until) override { back(Value(until)); }
     void addObserver(INavigatorObserver* observer) override;
     void removeObserver(INavigatorObserver* observer) override;
+    void addBackGuard(const void* owner, const void* page, BackGuard guard) override;
+    void removeBackGuard(const void* owner) override;
+    /// Whether a guard is being asked (its question is open).
+    bool guarding() const { return m_guarding; }
 
     /// The schemes the operating system's URL launcher is given besides http, https, mailto and tel.
     static void allowScheme(const QString& scheme);
@@ -132,6 +136,8 @@ private:
     /// False when the page was a duplicate of the top page.
     bool addPage(const PagePtr& page, std::optional<qint64> index);
     bool goBack(qint64 count);
+    /// Closes `leaving` (the top pages) once every guard agreed, if they are still on top then.
+    QCoro::Task<> closeGuarded(std::vector<PagePtr> leaving, std::vector<BackGuard> guards);
     QCoro::Task<bool> openBrowser(QString url);
     QCoro::Task<> initialize();
     std::optional<QString> buildDeeplinkUrl(const QString& url);
@@ -150,6 +156,13 @@ private:
     std::function<void(const QString&)> m_toast;
     int m_changeDepth = 0;
     std::vector<PagePtr> m_before;
+    struct Guard {
+        const void* owner = nullptr;
+        const void* page = nullptr;
+        BackGuard guard;
+    };
+    std::vector<Guard> m_guards;
+    bool m_guarding = false;
 };
 
 } // namespace vyn

@@ -35,6 +35,8 @@
 #include "views/view_factory.h"
 #include "views/view_window.h"
 #include "widgets/framework/framework_elements.h"
+#include "widgets/form/form_elements.h"
+#include "widgets/form/form_view.h"
 #include "widgets/framework/framework_model.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
@@ -88,6 +90,8 @@ void registerEverything() {
     registerTransformElements();
     registerLayoutViews();
     registerTextViews();
+    registerFormElements();
+    registerFormViews();
     registerVideoElement();
     registerVideoView();
 }

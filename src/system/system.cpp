@@ -416,10 +416,31 @@ void System::setApplicationAddress(const std::optional<Url>& address) {
 }
 
 QCoro::Task<bool> System::onCommit() {
-    if (!m_commit)
+    if (!hasCommit()) {
+        m_commit = {};
         co_return true;
+    }
     const Commit commit = m_commit;
     co_return co_await commit();
+}
+
+void System::setCommit(const QObject* holder, Commit commit) {
+    m_commit = std::move(commit);
+    m_commitHolder = holder;
+    m_commitHeld = holder != nullptr;
+}
+
+void System::clearCommit(const QObject* holder) {
+    if (m_commitHolder == holder || !m_commitHolder) {
+        m_commit = {};
+        m_commitHolder = nullptr;
+        m_commitHeld = false;
+    }
+}
+
+bool System::hasCommit() const {
+    // A hook whose holder is gone must not call into it.
+    return m_commit && (!m_commitHeld || m_commitHolder);
 }
 
 void System::setApplicationTitle(const std::optional<QString>& title) {

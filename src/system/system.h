@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,14 @@ namespace vyn {
 
 class Connectivity;
 class ThemeModel;
+
+/// A position: what answers are stamped with. Each part may be unknown.
+struct Location {
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    std::optional<double> altitude;
+    bool operator==(const Location&) const = default;
+};
 
 /// Tells waiters that start-up has finished.
 class SystemSignals final : public QObject {
@@ -92,10 +101,21 @@ public:
     WidgetModel::Ptr currentApplication() const { return m_application; }
     void setCurrentApplication(WidgetModel::Ptr application) { m_application = std::move(application); }
 
-    /// Commits the focused text field's value first; true at once when no field is being edited.
+    /// Commits the focused text field's value first; true at once when no field is being edited, or
+    /// when the field that set the hook is gone.
     QCoro::Task<bool> onCommit();
     using Commit = std::function<QCoro::Task<bool>()>;
-    void setCommit(Commit commit) { m_commit = std::move(commit); }
+    void setCommit(Commit commit) { setCommit(nullptr, std::move(commit)); }
+    /// Sets the hook for `holder` (a view), which the hook does not keep alive: once the holder is
+    /// gone the hook is never called.
+    void setCommit(const QObject* holder, Commit commit);
+    /// Empties the hook when `holder` set it.
+    void clearCommit(const QObject* holder);
+    bool hasCommit() const;
+
+    /// The last position a form view received (none until one did); answers are stamped with it.
+    const std::optional<Location>& lastLocation() const { return m_lastLocation; }
+    void setLastLocation(const std::optional<Location>& location) { m_lastLocation = location; }
 
     /// Sets the task switcher's label (none: the application's APPLICATION_NAME); a blank result
     /// changes nothing.
@@ -131,6 +151,9 @@ private:
     std::vector<Observable::Ptr> m_bindings;
     WidgetModel::Ptr m_application;
     Commit m_commit;
+    QPointer<const QObject> m_commitHolder;
+    bool m_commitHeld = false;
+    std::optional<Location> m_lastLocation;
     QString m_rootPath;
     QStringList m_steps;
     std::optional<QCoro::Task<>> m_running;

@@ -1,4 +1,4 @@
-#include "shell/application_shell_widget.h"
+#include "shell/shell_fixture.h"
 
 #include "datasources/beacon/beacon_reader.h"
 #include "datasources/gps/receiver.h"
@@ -26,6 +26,8 @@
 #include "support/fake_clock.h"
 #include "support/http_server.h"
 #include "support/media_clip.h"
+#include "support/mosquitto_broker.h"
+#include "support/websocket_server.h"
 #include "support/temp_root.h"
 #include "views/frame_scheduler.h"
 #include "views/view_window.h"
@@ -48,128 +50,6 @@
 
 namespace vyn {
 namespace {
-
-/// The whole program in an offscreen window: its own root folder and store, fake platform services,
-/// a fake clock for start-up's pause, and an HTTP server on 127.0.0.1 serving one application.
-class ShellTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Platform::setRoot(root.path());
-        Database::setInstance(&db);
-        Connectivity::setFactory([] { return std::make_unique<FakeConnectivity>(true); });
-        serve(QStringLiteral("app/config.xml"),
-              R"(<VYN><CONFIG><APPLICATION_NAME value="Served"/></CONFIG></VYN>)");
-        serve(QStringLiteral("app/main.xml"),
-              R"(<VYN><COLUMN><TEXT id="hello" value="Hello from the served app"/></COLUMN></VYN>)");
-        server.serveFolder(site.path());
-    }
-
-    void TearDown() override {
-        shell.reset();
-        Store::release();
-        System::destroy();
-        PostMaster::instance().stop();
-        Janitor::instance().stop();
-        System::setStartup({});
-        Connectivity::setFactory({});
-        Database::setInstance(nullptr);
-        Platform::setRoot(QString());
-    }
-
-    void serve(const QString& path, const QByteArray& text) {
-        const QString file = QDir(site.path()).filePath(path);
-        QDir().mkpath(QFileInfo(file).path());
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text);
-    }
-
-    /// Runs the event loop (and frames) until `done` or about fifteen seconds of work.
-    bool waitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 1500 && !done(); ++i) {
-            QTest::qWait(10);
-            FrameScheduler::instance().pumpFrame();
-        }
-        return done();
-    }
-
-    void start() {
-        shell = std::make_unique<ApplicationShell>(ApplicationShell::Options{false, {}});
-        shell->resize(1000, 700);
-        shell->show();
-        ASSERT_NE(shell->splash(), nullptr);
-        QCoreApplication::processEvents();
-        clock.advance(1000);
-        ASSERT_TRUE(waitFor([this] { return shell->isMounted(); }));
-        ASSERT_TRUE(waitFor([] { return Store::existing() && Store::existing()->isLoaded(); }));
-    }
-
-    /// Lets the program run its frames for a while, as it does while the user looks.
-    void settle() {
-        for (int i = 0; i < 20; ++i) {
-            QTest::qWait(10);
-            FrameScheduler::instance().pumpFrame();
-        }
-    }
-
-    /// Whether the top page shows `wanted` in one of its text views, as a user sees it: shown, with room.
-    /// (Text views declare no meta-object of their own, so they are told apart by their type.)
-    bool showsText(const QString& wanted) const {
-        QWidget* window = shell->topView();
-        if (!window || window == shell->launcher() || !window->isVisible())
-            return false;
-        for (const QWidget* widget : window->findChildren<QWidget*>())
-            if (const auto* text = dynamic_cast<const TextView*>(widget))
-                if (text->visibleText() == wanted && text->isVisibleTo(window) && !text->size().isEmpty())
-                    return true;
-        return false;
-    }
-
-    /// Whether the top page draws anything but its background colour (text shows as dark pixels).
-    bool drawsText() const {
-        QWidget* window = shell->topView();
-        if (!window)
-            return false;
-        const QImage image = window->grab().toImage();
-        const QColor background = image.pixelColor(image.width() - 1, image.height() - 1);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y) != background)
-                    return true;
-        return false;
-    }
-
-    /// Launches the application at `address` from its tile once it is connected.
-    void launchFromTile(const QString& address) {
-        connectThroughForm(address, QStringLiteral("Served"));
-        ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
-        QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
-    }
-
-    /// Connects the application at `address` through the launcher's form.
-    AppFormWidget* connectThroughForm(const QString& address, const QString& name) {
-        QPushButton* add = shell->launcher()->floatingButton();
-        EXPECT_EQ(add->text().trimmed(), QStringLiteral("+  Add App"));
-        QTest::mouseClick(add, Qt::LeftButton);
-        AppFormWidget* form = shell->launcher()->connectForm();
-        EXPECT_NE(form, nullptr);
-        if (!form)
-            return nullptr;
-        form->addressField()->setText(address);
-        form->nameField()->setText(name);
-        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
-        waitFor([form] { return !form->isBusy(); });
-        return form;
-    }
-
-    test::TempRoot root;
-    test::TempRoot site;
-    test::FakeClock clock;
-    PlatformFakes fakes;
-    Database db;
-    test::HttpServer server;
-    std::unique_ptr<ApplicationShell> shell;
-};
 
 TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
     start();
@@ -202,6 +82,45 @@ TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) == nullptr; }));
     EXPECT_TRUE(Store::instance().find(address) == nullptr);
+}
+
+TEST_F(ShellTest, AServedPagesStreamingSourcesDeliverThroughTheProgram) {
+    test::WebSocketServer sockets;
+    test::MosquittoBroker broker;
+    ASSERT_TRUE(broker.isRunning()) << broker.output().toStdString();
+    serve(QStringLiteral("live/config.xml"),
+          R"x(<VYN><CONFIG><APPLICATION_NAME value="Live"/></CONFIG></VYN>)x");
+    serve(QStringLiteral("live/main.xml"),
+          QStringLiteral(R"x(<VYN>
+              <SOCKET id="ws" url="%1" autoexecute="true"/>
+              <MQTT id="mq" url="%2" subscriptions="live/#" autoexecute="true"
+                    onconnected="mq.publish('live/a', 'mqtt says hi')"/>
+              <SSE id="ev" url="events" events="update" autoexecute="true"/>
+              <COLUMN>
+                <TEXT id="t1" value="{ws.message}"/>
+                <TEXT id="t2" value="{mq.message}"/>
+                <TEXT id="t3" value="{ev.data.a}"/>
+              </COLUMN>
+            </VYN>)x")
+              .arg(sockets.url(QStringLiteral("/feed")).toString(), broker.url())
+              .toUtf8());
+    server.script(QStringLiteral("/live/events"), test::HttpResponse::eventStream());
+    start();
+    const QString address = server.url(QStringLiteral("/live")).toString();
+    connectThroughForm(address, QStringLiteral("Live"));
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+
+    ASSERT_TRUE(waitFor([&] { return sockets.openCount() == 1 && server.openStreamCount() == 1; }));
+    sockets.sendText(QStringLiteral("socket says hi"));
+    server.push(QStringLiteral("/live/events"), "event: update\ndata: [{\"a\":\"sse says hi\",\"b\":1}]\n\n");
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("socket says hi")); }));
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("mqtt says hi")); }));
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("sse says hi")); }));
+
+    // Back to the launcher: the page's connections close.
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return sockets.openCount() == 0 && server.openStreamCount() == 0; }));
 }
 
 TEST_F(ShellTest, TheLauncherOffersTheDemoAndAsksBeforeClosing) {

@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include "event_wait.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -631,15 +633,7 @@ bool HttpServer::waitForRequests(int count, int timeoutMs) {
 }
 
 bool HttpServer::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return test::waitUntil(condition, timeoutMs);
 }
 
 } // namespace vyn::test

@@ -20,6 +20,18 @@
 
 namespace vyn::test {
 
+/// The widgets of class `V` below `root`, in creation order. Views declare no meta-object of their own,
+/// so they are told apart by their type rather than by `findChildren`.
+template <class V> std::vector<V*> findViews(const QWidget* root) {
+    std::vector<V*> out;
+    if (!root)
+        return out;
+    for (QWidget* widget : root->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<V*>(widget))
+            out.push_back(view);
+    return out;
+}
+
 class ViewHost {
 protected:
     /// Shows the view of `model` as the root of a new window of `size`, laid out; the view as `V`.

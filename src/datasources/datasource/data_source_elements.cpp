@@ -9,6 +9,9 @@
 #include "datasources/http/http_model.h"
 #include "datasources/log/log_model.h"
 #include "datasources/nfc/ncf_model.h"
+#include "datasources/mqtt/mqtt_model.h"
+#include "datasources/socket/socket_model.h"
+#include "datasources/sse/sse_model.h"
 #include "datasources/stash/stash_model.h"
 #include "datasources/zebra/zebra_model.h"
 #include "widgets/widget/element_factory.h"
@@ -41,6 +44,10 @@ void registerDataSourceElements() {
                                                      ElementFactory::plain<TextDetectorModel>());
     ElementFactory::registerClass<BiometricsDetectorModel>(QStringLiteral("BiometricsDetectorModel"),
                                                            ElementFactory::plain<BiometricsDetectorModel>());
+    ElementFactory::registerClass<SocketModel>(QStringLiteral("SocketModel"),
+                                               ElementFactory::plain<SocketModel>());
+    ElementFactory::registerClass<MqttModel>(QStringLiteral("MqttModel"), ElementFactory::plain<MqttModel>());
+    ElementFactory::registerClass<SseModel>(QStringLiteral("SseModel"), ElementFactory::plain<SseModel>());
 }
 
 } // namespace vyn

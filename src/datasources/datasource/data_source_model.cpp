@@ -490,12 +490,31 @@ void DataSourceModel::setStatus(const QString& status) {
 
 void DataSourceModel::armIdleTimer() {
     m_idleArmed = true;
-    std::erase_if(m_idleTimers, [](const std::unique_ptr<TimerHandle>& t) { return !t || !t->isActive(); });
+    // Every result's idle timer fires on its own, at its own time. One clock timer, armed for the
+    // earliest of them, serves them all: a stream of results would otherwise hold a timer each.
+    const qint64 due = Clock::instance().nowMillis() + tti() * 1000;
+    m_idleDue.insert(std::upper_bound(m_idleDue.begin(), m_idleDue.end(), due), due);
+    if (!m_idleTimer || m_idleDue.front() == due)
+        armNextIdle();
+}
+
+void DataSourceModel::armNextIdle() {
+    if (m_idleDue.empty()) {
+        m_idleTimer.reset();
+        return;
+    }
     const std::weak_ptr<WidgetModel> weak = weak_from_this();
-    m_idleTimers.push_back(Clock::instance().singleShot(tti() * 1000, [weak] {
-        if (const auto model = std::static_pointer_cast<DataSourceModel>(weak.lock()))
-            model->setStatus(QStringLiteral("idle"));
-    }));
+    const qint64 delay = std::max<qint64>(0, m_idleDue.front() - Clock::instance().nowMillis());
+    m_idleTimer = Clock::instance().singleShot(delay, [weak] {
+        const auto model = std::static_pointer_cast<DataSourceModel>(weak.lock());
+        if (!model)
+            return;
+        const qint64 now = Clock::instance().nowMillis();
+        while (!model->m_idleDue.empty() && model->m_idleDue.front() <= now)
+            model->m_idleDue.pop_front();
+        model->armNextIdle();
+        model->setStatus(QStringLiteral("idle"));
+    });
 }
 
 std::optional<qint64> DataSourceModel::statuscode() const {

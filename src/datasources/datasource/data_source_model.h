@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -159,6 +160,7 @@ private:
                    const std::optional<QString>& message);
     void startAutoquery();
     void armIdleTimer();
+    void armNextIdle();
     void pushBusyToListeners(bool busy);
     /// The DATA record key for `key`: the signed-in user's identity joined to it.
     static QString cacheKey(const QString& key);
@@ -191,7 +193,9 @@ private:
     std::shared_ptr<IntegerObservable> m_rowcount;
     std::shared_ptr<StringObservable> m_body;
     std::unique_ptr<TimerHandle> m_autoqueryTimer;
-    std::vector<std::unique_ptr<TimerHandle>> m_idleTimers;
+    /// The due times (clock milliseconds) of the idle timers still to fire, earliest first.
+    std::deque<qint64> m_idleDue;
+    std::unique_ptr<TimerHandle> m_idleTimer;
     std::weak_ptr<Observable> m_pageIndex;
     // What the last result merged with and was published with, for a transform that re-runs.
     std::optional<Data> m_heldBeforeLastResult;

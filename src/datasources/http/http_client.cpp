@@ -81,15 +81,6 @@ bool isTokenChar(QChar c) {
     return c.isLetterOrNumber() || QStringLiteral("!#$%&'*+-.^_`|~").contains(c);
 }
 
-/// A header that could split the request or forge another header is refused, not sent.
-bool isValidHeader(const QString& name, const QString& value) {
-    if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isTokenChar))
-        return false;
-    return std::none_of(value.begin(), value.end(), [](QChar c) {
-        return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f;
-    });
-}
-
 /// The charset parameter of a content type, lower-cased and unquoted; empty when there is none.
 QString charsetOf(const QString& contentType) {
     const QStringList parts = contentType.split(QLatin1Char(';'));
@@ -283,7 +274,7 @@ QCoro::Task<HttpResponse> Http::send(QByteArray method, QString url, std::option
 
     QNetworkRequest request(*target);
     for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
-        if (!isValidHeader(it.key(), it.value()))
+        if (!Http::isValidHeader(it.key(), it.value()))
             co_return failure(QStringLiteral("Invalid header '%1'").arg(it.key()));
         request.setRawHeader(it.key().toLatin1(), it.value().toUtf8());
     }
@@ -395,6 +386,14 @@ void Http::decodeHeaders(const QUrl& url, const HeaderMap& headers) {
     token = token.trimmed();
     if (!token.isEmpty())
         current->signIn(token);
+}
+
+bool Http::isValidHeader(const QString& name, const QString& value) {
+    if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isTokenChar))
+        return false;
+    return std::none_of(value.begin(), value.end(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7f;
+    });
 }
 
 bool Http::sameOrigin(const QUrl& a, const QUrl& b) {

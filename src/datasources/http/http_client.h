@@ -84,6 +84,8 @@ public:
 
     /// True when `a` and `b` have the same scheme, host and port (default ports filled in).
     static bool sameOrigin(const QUrl& a, const QUrl& b);
+    /// False for a header that could split the request or forge another header: it is refused, not sent.
+    static bool isValidHeader(const QString& name, const QString& value);
 
     /// Installs the application's services (null: none) and returns the previous ones.
     static std::shared_ptr<IHttpSession> setSession(std::shared_ptr<IHttpSession> session);

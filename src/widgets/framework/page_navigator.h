@@ -2,8 +2,11 @@
 
 #include "data/value.h"
 
+#include <QCoroTask>
+
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,6 +44,16 @@ public:
     /// Registers (once) and removes a page view that follows the stack.
     virtual void addObserver(INavigatorObserver* observer) { (void)observer; }
     virtual void removeObserver(INavigatorObserver* observer) { (void)observer; }
+    /// Asked before the page whose model is `page` leaves the stack by going back (the back event, the
+    /// Escape key, the swipe from the edge, the system's back button); an answer of false keeps it.
+    using BackGuard = std::function<QCoro::Task<bool>()>;
+    /// Registers `guard` for `owner` (a view), replacing the one it had.
+    virtual void addBackGuard(const void* owner, const void* page, BackGuard guard) {
+        (void)owner;
+        (void)page;
+        (void)guard;
+    }
+    virtual void removeBackGuard(const void* owner) { (void)owner; }
     /// The orientations the platform may turn the screen to.
     virtual void setPreferredOrientations(const std::vector<DeviceOrientation>& orientations) {
         (void)orientations;

@@ -108,6 +108,25 @@ TEST_F(DataSourceModelTest, StatusStaysSuccessUntilTheIdleTimerFires) {
     EXPECT_EQ(source->status(), QStringLiteral("idle"));
 }
 
+TEST_F(DataSourceModelTest, EachResultsIdleTimerFiresAtItsOwnTimeFromOneClockTimer) {
+    auto* source = data();
+    const int before = clock.pending();
+    run(source->onSuccess(rowsOf(numbered(1, 1)), 200));
+    clock.advance(3000);
+    for (int i = 0; i < 100; ++i)
+        run(source->onSuccess(rowsOf(numbered(1, 1)), 200));
+    EXPECT_EQ(clock.pending(), before + 1) << "a stream of results holds one timer";
+    clock.advance(2000);
+    EXPECT_EQ(source->status(), QStringLiteral("idle")) << "the first result's timer, 5 s after it";
+    clock.advance(1000);
+    run(source->onSuccess(rowsOf(numbered(1, 1)), 200));
+    EXPECT_EQ(source->status(), QStringLiteral("success"));
+    clock.advance(2000);
+    EXPECT_EQ(source->status(), QStringLiteral("idle")) << "the later results' timers fire on their own";
+    clock.advance(3000);
+    EXPECT_EQ(clock.pending(), before);
+}
+
 TEST_F(DataSourceModelTest, WithoutAnIdleTimeTheStatusFallsToIdleAtOnce) {
     auto* source = data(QStringLiteral("tti=\"0\""));
     run(source->onSuccess(rowsOf(numbered(1, 1))));

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vyn {
+
+/// One event of an event stream; each field is none until a line of the event sets it.
+struct SseEvent {
+    std::optional<QString> id;
+    /// The event's name.
+    std::optional<QString> event;
+    std::optional<QString> data;
+
+    bool operator==(const SseEvent&) const = default;
+};
+
+/// Turns the bytes of a text/event-stream answer into events, chunk by chunk: a line, and a UTF-8
+/// character, may be split anywhere between two chunks. Lines end at "\n", "\r\n" or "\r"; a blank line
+/// ends the current event; "event", "data" (one line each, joined by line feeds) and "id" set its
+/// fields; a line starting with ":" is a comment; other fields are ignored. An event not ended by a
+/// blank line when the input stops is never emitted.
+class SseTransformer {
+public:
+    using Emit = std::function<void(SseEvent&&)>;
+
+    /// The longest line held while its end has not arrived.
+    static constexpr qsizetype kMaxLineBytes = 1024 * 1024;
+    /// The most data one event may gather.
+    static constexpr qsizetype kMaxEventBytes = 16 * 1024 * 1024;
+
+    /// Parses `bytes`, calling `deliver` for every event they complete. Once a limit is passed it stops:
+    /// the rest of this and every later chunk is ignored, and `error` says which limit.
+    bool add(QByteArrayView bytes, const Emit& deliver);
+    /// The reason parsing stopped, or none.
+    const std::optional<QString>& error() const { return m_error; }
+
+private:
+    void line(QByteArrayView text, const Emit& deliver);
+    void dispatch(const Emit& deliver);
+    void fail(const QString& reason);
+
+    /// The start of a line whose end has not arrived yet.
+    QByteArray m_pending;
+    /// A "\r" ended the last chunk: a "\n" opening the next one belongs to it.
+    bool m_afterCr = false;
+    std::optional<QByteArray> m_id;
+    std::optional<QByteArray> m_event;
+    std::optional<QByteArray> m_data;
+    std::optional<QString> m_error;
+};
+
+} // namespace vyn

@@ -1,0 +1,338 @@
+// Validation, saving and completion of a form.
+#include "widgets/form/form_model.h"
+
+#include "datasources/datasource/data_source_model.h"
+#include "datasources/datasource/data_source_services.h"
+#include "helper/clock.h"
+#include "helper/log.h"
+#include "helper/s.h"
+#include "helper/xml.h"
+#include "helper/xml_writer.h"
+#include "observable/scope.h"
+#include "phrase/phrases.h"
+#include "store/records.h"
+#include "system/system.h"
+#include "widgets/form/posting_document.h"
+#include "widgets/framework/framework_model.h"
+#include "observable/observables/string_observable.h"
+#include "widgets/widget/widget_runtime.h"
+
+#include <cstring>
+#include <utility>
+
+namespace vyn {
+
+namespace {
+
+const QString kCaller = QStringLiteral("form.Model");
+
+void appendAttribute(pugi::xml_node element, const char* name, const QString& value) {
+    element.append_attribute(name).set_value(value.toUtf8().constData());
+}
+
+QString countedWarning(const QString& phrase, size_t count) {
+    QString text = phrase;
+    text.replace(QStringLiteral("{#}"), QString::number(count));
+    return Phrases::instance().warning() + QLatin1Char(' ') + text;
+}
+
+} // namespace
+
+/// Saves asked for while one runs: they share one more save after it.
+struct FormModel::PendingSave {
+    SaveOptions options;
+    std::vector<std::coroutine_handle<>> waiters;
+    std::optional<Form> result;
+    bool done = false;
+
+    /// The record of the save, as a copy for each request.
+    std::optional<Form> record() const { return result; }
+    /// Keeps the outcome and lets every request that waited for it go on.
+    void finish(const std::optional<Form>& outcome) {
+        result = outcome;
+        done = true;
+        const std::vector<std::coroutine_handle<>> waiting = std::exchange(waiters, {});
+        for (const std::coroutine_handle<> waiter : waiting)
+            waiter.resume();
+    }
+
+    struct Awaiter {
+        PendingSave* pending;
+        bool await_ready() const noexcept { return pending->done; }
+        void await_suspend(std::coroutine_handle<> handle) { pending->waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+};
+
+bool FormModel::isMandatory(const IFormField& field) const {
+    if (const std::optional<bool> own = field.mandatory())
+        return *own;
+    return mandatory().value_or(false);
+}
+
+QCoro::Task<std::optional<std::vector<FormModel::FieldPtr>>> FormModel::validate() {
+    const auto self = shared_from_this();
+    // A text field being edited commits its text when it loses the focus.
+    WidgetModel::unfocus();
+    const std::vector<FieldPtr> all = fields();
+    std::vector<FieldPtr> failed;
+    for (const FieldPtr& field : all)
+        if (isMandatory(*field) && !field->answered()) {
+            field->setSystemerrortext(QStringLiteral("This Field is Mandatory"));
+            field->setError(Value(true));
+            failed.push_back(field);
+        }
+    QString phrase = Phrases::instance().warningMandatory();
+    if (failed.empty()) {
+        for (const FieldPtr& field : all)
+            if (field->alarming()) {
+                field->setValidationHasHit(true);
+                failed.push_back(field);
+            }
+        phrase = Phrases::instance().warningAlarms();
+    }
+    if (failed.empty())
+        co_return std::nullopt;
+    System::toast(countedWarning(phrase, failed.size()));
+    for (IModelListener* listener : listeners())
+        if (auto* presenter = dynamic_cast<IFormFieldPresenter*>(listener)) {
+            presenter->show(*failed.front());
+            break;
+        }
+    co_return failed;
+}
+
+/// Waits for the save `pending` stands for and gives its record.
+QCoro::Task<std::optional<Form>> FormModel::awaitSave(std::shared_ptr<PendingSave> pending) {
+    // Named: temporaries inside a co_await expression are not safe with this compiler.
+    PendingSave::Awaiter waiter{pending.get()};
+    co_await waiter;
+    co_return pending->record();
+}
+
+std::shared_ptr<FormModel::PendingSave> FormModel::requestSave(const SaveOptions& options) {
+    if (!m_nextSave) {
+        m_nextSave = std::make_shared<PendingSave>();
+        m_nextSave->options = options;
+        return m_nextSave;
+    }
+    // One save serves every request: it validates when any of them asked for it and cleans unless all of
+    // them keep the form dirty.
+    SaveOptions& merged = m_nextSave->options;
+    if (!options.previouslyValidated)
+        merged.previouslyValidated = false;
+    else if (merged.previouslyValidated)
+        merged.validation = merged.validation && options.validation;
+    merged.keepDirty = merged.keepDirty && options.keepDirty;
+    return m_nextSave;
+}
+
+QCoro::Task<std::optional<Form>> FormModel::save(SaveOptions options) {
+    const auto self = shared_from_this();
+    if (m_saving) {
+        const std::shared_ptr<PendingSave> pending = requestSave(options);
+        co_return co_await awaitSave(pending);
+    }
+    m_saving = true;
+    std::optional<Form> result = co_await saveOnce(options);
+    while (m_nextSave) {
+        const std::shared_ptr<PendingSave> next = std::exchange(m_nextSave, {});
+        const std::optional<Form> outcome = co_await saveOnce(next->options);
+        next->finish(outcome);
+    }
+    m_saving = false;
+    co_return result;
+}
+
+QCoro::Task<std::optional<Form>> FormModel::saveOnce(SaveOptions options) {
+    bool valid = options.validation;
+    if (!options.previouslyValidated)
+        valid = !(co_await validate()).has_value();
+    if (!valid)
+        co_return std::nullopt;
+    if (isDisposed())
+        co_return std::nullopt;
+    writeAnswers();
+    std::optional<Form> record = writeRecord();
+    if (!record)
+        co_return std::nullopt;
+    if (!options.keepDirty)
+        clean();
+    co_return record;
+}
+
+void FormModel::writeAnswers() {
+    pugi::xml_node node = element().node();
+    if (!node)
+        return;
+    std::vector<pugi::xml_node> stale;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && std::strcmp(child.name(), "ANSWER") == 0)
+            stale.push_back(child);
+    for (const pugi::xml_node& child : stale)
+        node.remove_child(child);
+    for (const FieldPtr& field : fields()) {
+        // Secret answers are posted only: the store never holds them in the clear.
+        if (!field->postable() || field->secret())
+            continue;
+        const std::optional<QStringList> values = field->values();
+        if (!values)
+            continue;
+        const WidgetModel& model = field->fieldModel();
+        for (const QString& value : *values) {
+            pugi::xml_node answer = node.append_child("ANSWER");
+            if (!answer) {
+                Log::error(QStringLiteral("Error serializing answers"));
+                Log::exception(QStringLiteral("The answer of ") + model.id() +
+                                   QStringLiteral(" was not written"),
+                               kCaller);
+                break;
+            }
+            appendAttribute(answer, "id", model.id());
+            if (const auto name = field->field(); name && !S::isNullOrEmpty(Value(*name)))
+                appendAttribute(answer, "field", *name);
+            if (const QString type = model.elementName(); !S::isNullOrEmpty(Value(type)))
+                appendAttribute(answer, "type", type);
+            if (const auto meta = field->meta(); meta && !S::isNullOrEmpty(Value(*meta)))
+                appendAttribute(answer, "meta", *meta);
+            if (const auto& stamp = field->answerStamp())
+                stamp->serialize(answer);
+            AnswerMarkup::appendValue(answer, value);
+        }
+    }
+}
+
+std::optional<Form> FormModel::writeRecord() {
+    auto* page = dynamic_cast<FrameworkModel*>(framework());
+    const std::optional<QString> key = page ? page->key() : std::nullopt;
+    if (!key || key->isEmpty()) {
+        Log::error(QStringLiteral("Unable to save form ") + id() + QStringLiteral(": it lies on no page"),
+                   kCaller);
+        return std::nullopt;
+    }
+    const QString text = XmlWriter::toText(page->element().node());
+    const Value data(std::make_shared<ValueMap>(map()));
+    std::optional<Form> record = Form::find(*key);
+    bool written = false;
+    if (!record) {
+        Log::info(QStringLiteral("Inserting New form"));
+        record.emplace(completed(), data, *key, page->dependency(), text);
+        written = record->insert();
+    } else {
+        Log::info(QStringLiteral("Updating Form"));
+        record->setComplete(completed());
+        record->setUpdated(Clock::instance().nowMillis());
+        record->setTemplate(text);
+        record->setData(data);
+        written = record->update();
+    }
+    if (!written) {
+        // The answers are not safe: the form stays dirty and the user is told.
+        Log::error(QStringLiteral("Unable to save form ") + *key, kCaller);
+        System::toast(QStringLiteral("Unable to save the form"));
+        return std::nullopt;
+    }
+    return record;
+}
+
+ValueMap FormModel::map() const {
+    ValueMap out;
+    for (const FieldPtr& field : fields()) {
+        if (field->secret())
+            continue;
+        const Value value = field->value();
+        if (S::isNullOrEmpty(value))
+            continue;
+        QString text;
+        if (value.isList()) {
+            QStringList entries;
+            for (const Value& entry : value.asList())
+                entries.append(S::toStr(entry).value_or(QString()));
+            text = entries.join(QLatin1Char(','));
+        } else {
+            text = S::toStr(value).value_or(QString());
+        }
+        out.insert(field->fieldModel().id(), Value(text));
+    }
+    return out;
+}
+
+QCoro::Task<FormModel::Delivery> FormModel::post(QString key) {
+    if (!scope() || !m_postBrokers)
+        co_return Delivery::noBrokers;
+    const auto self = shared_from_this();
+    for (const QString& brokerId : *m_postBrokers) {
+        if (isDisposed())
+            co_return Delivery::failed;
+        auto* broker = dynamic_cast<DataSourceModel*>(scope()->getDataSource(brokerId));
+        if (!broker)
+            continue;
+        const auto source = std::static_pointer_cast<DataSourceModel>(broker->shared_from_this());
+        if (!source->custombody())
+            source->setBody(buildPostingBody(fields(), source->root()));
+        DataSourceModel::StartArgs args;
+        args.key = key;
+        if (!co_await source->start(args))
+            co_return Delivery::failed;
+    }
+    co_return Delivery::delivered;
+}
+
+QCoro::Task<bool> FormModel::complete() {
+    const auto self = shared_from_this();
+    setBusy(true);
+    bool outcome = true;
+    // Whether everything that was handed on was delivered: only then is the form complete.
+    bool delivered = true;
+    for (const FormPtr& form : forms()) {
+        outcome = co_await form->complete();
+        if (!outcome) {
+            delivered = false;
+            break;
+        }
+    }
+    if (isDisposed())
+        co_return false;
+    const bool valid = !(co_await validate()).has_value();
+    SaveOptions options;
+    options.previouslyValidated = true;
+    options.validation = valid;
+    options.keepDirty = true;
+    const std::optional<Form> record = co_await save(options);
+    if (!valid || !record || isDisposed()) {
+        if (!isDisposed())
+            setBusy(false);
+        co_return false;
+    }
+    if (outcome) {
+        const QString key = record->key();
+        const Delivery delivery = co_await post(key);
+        outcome = delivery == Delivery::delivered;
+        if (delivery == Delivery::failed)
+            delivered = false;
+    }
+    if (isDisposed())
+        co_return false;
+    if (outcome)
+        clean();
+    if (outcome && m_oncomplete) {
+        const std::shared_ptr<Observable> event = m_oncomplete;
+        outcome = co_await WidgetRuntime::instance().executeEvent(*this, event);
+    }
+    if (isDisposed())
+        co_return false;
+    setBusy(false);
+    if (!delivered)
+        co_return false;
+    setStatus(StatusCodes::complete);
+    // The record written above predates the status: written again complete, its queued posts go.
+    SaveOptions final;
+    final.previouslyValidated = true;
+    final.validation = true;
+    final.keepDirty = !outcome;
+    if (co_await save(final))
+        DataSourceServices::instance().startPostQueue();
+    co_return outcome;
+}
+
+} // namespace vyn

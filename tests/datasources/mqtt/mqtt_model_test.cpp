@@ -1,0 +1,312 @@
+// The MQTT source against a real mosquitto broker on 127.0.0.1: subscriptions, messages in UTF-8 both
+// ways (checked byte for byte with a plain client of our own), publishing, the connection's end by
+// either side, reconnection after the broker was killed, and the rules of address, port and password.
+
+#include "datasources/data_source_fixture.h"
+
+#include "datasources/mqtt/mqtt_model.h"
+#include "support/mosquitto_broker.h"
+#include "support/event_wait.h"
+
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+namespace vyn {
+namespace {
+
+using test::MosquittoBroker;
+
+/// A bare MQTT 3.1.1 client over TCP, to see the bytes the broker carries.
+class PlainClient {
+public:
+    bool connect(quint16 port) {
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket, [this] { read(); });
+        QByteArray body = lengthPrefixed("MQTT");
+        body += char(4);
+        body += char(0x02);
+        body += QByteArray("\x00\x3C", 2);
+        body += lengthPrefixed("plain-" + QByteArray::number(port));
+        m_socket.write(packet(0x10, body));
+        return wait([this] { return m_connacks > 0; });
+    }
+    bool subscribe(const QByteArray& filter) {
+        const int before = m_subacks;
+        m_socket.write(packet(0x82, QByteArray("\x00\x01", 2) + lengthPrefixed(filter) + char(0)));
+        return wait([&] { return m_subacks > before; });
+    }
+    void publish(const QByteArray& topic, const QByteArray& payload) {
+        m_socket.write(packet(0x30, lengthPrefixed(topic) + payload));
+    }
+    bool waitForMessages(int count) {
+        return wait([&] { return messages.size() >= count; });
+    }
+    QList<QPair<QByteArray, QByteArray>> messages;
+
+private:
+    static QByteArray lengthPrefixed(const QByteArray& text) {
+        QByteArray out;
+        out += char(text.size() >> 8);
+        out += char(text.size() & 0xff);
+        return out + text;
+    }
+    static QByteArray packet(int type, const QByteArray& body) {
+        QByteArray out(1, char(type));
+        qsizetype length = body.size();
+        do {
+            char byte = char(length % 128);
+            length /= 128;
+            if (length > 0)
+                byte = char(byte | 0x80);
+            out += byte;
+        } while (length > 0);
+        return out + body;
+    }
+    void read() {
+        m_buffer += m_socket.readAll();
+        for (;;) {
+            qsizetype length = 0;
+            int shift = 0;
+            qsizetype at = 1;
+            for (;; ++at) {
+                if (at >= m_buffer.size())
+                    return;
+                length += qsizetype(uchar(m_buffer[at]) & 0x7f) << shift;
+                shift += 7;
+                if (!(uchar(m_buffer[at]) & 0x80))
+                    break;
+            }
+            ++at;
+            if (m_buffer.size() < at + length)
+                return;
+            const int type = uchar(m_buffer[0]) >> 4;
+            const QByteArray body = m_buffer.mid(at, length);
+            m_buffer.remove(0, at + length);
+            if (type == 2)
+                ++m_connacks;
+            else if (type == 9)
+                ++m_subacks;
+            else if (type == 3) {
+                const int topicLength = (uchar(body[0]) << 8) | uchar(body[1]);
+                messages.append({body.mid(2, topicLength), body.mid(2 + topicLength)});
+            }
+        }
+    }
+    static bool wait(const std::function<bool()>& condition) { return test::waitUntil(condition); }
+
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    int m_connacks = 0;
+    int m_subacks = 0;
+};
+
+class MqttModelTest : public test::DataSourceTest {
+protected:
+    void SetUp() override {
+        DataSourceTest::SetUp();
+        ASSERT_FALSE(MosquittoBroker::program().isEmpty());
+        ASSERT_TRUE(broker.isRunning()) << broker.output().toStdString();
+    }
+    /// A source on the broker; `extra` goes into the element.
+    MqttModel* mqtt(const QString& extra) {
+        return build<MqttModel>(QStringLiteral(R"x(<MQTT id="m" url="%1" %2/>)x").arg(broker.url(), extra));
+    }
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+        return test::waitUntil(condition, timeoutMs);
+    }
+    int count(const QString& event) const { return int(events.filter(event).size()); }
+
+    MosquittoBroker broker;
+};
+
+const QString kText = QString::fromUtf8("21.5 \xC2\xB0"
+                                        "C \xE2\x80\x94 \xC3\xBC\xC3\xB1\xC3\xAF \xF0\x9F\x98\x80");
+
+TEST_F(MqttModelTest, AMessageOnASubscribedTopicBecomesTopicAndMessageWithItsTextIntactBothWays) {
+    auto* m = mqtt(QStringLiteral(
+        R"x(subscriptions="sensors/#" onmessage="got()" onpublished="seen()" onsuccess="never()" onsubscribed="subscribed()")x"));
+    ASSERT_TRUE(m);
+    test::RecordingListener listener;
+    m->registerDataListener(&listener);
+    EXPECT_TRUE(run(m->start()));
+    EXPECT_EQ(m->connected(), true);
+    ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("subscribed()")) == 1; }));
+
+    PlainClient plain;
+    ASSERT_TRUE(plain.connect(broker.port()));
+    ASSERT_TRUE(plain.subscribe("out/#"));
+
+    plain.publish("sensors/t1", kText.toUtf8());
+    ASSERT_TRUE(waitFor([&] { return m->received() == 1 && !m->busy(); }));
+    EXPECT_EQ(m->topic(), QStringLiteral("sensors/t1"));
+    EXPECT_EQ(m->message(), kText);
+    EXPECT_EQ(column(m->rows(), QStringLiteral("topic")), QStringLiteral("sensors/t1"));
+    EXPECT_EQ(column(m->rows(), QStringLiteral("message")), kText);
+    EXPECT_EQ(m->statuscode(), 200);
+    EXPECT_EQ(count(QStringLiteral("got()")), 1);
+    EXPECT_EQ(count(QStringLiteral("seen()")), 1) << "every message received also runs onpublished";
+    EXPECT_EQ(count(QStringLiteral("never()")), 0);
+
+    plain.publish("sensors/t2", R"x({"t":21.5,"unit":"°C"})x");
+    ASSERT_TRUE(waitFor([&] { return m->received() == 2 && !m->busy(); }));
+    EXPECT_EQ(column(m->rows(), QStringLiteral("unit")), QString::fromUtf8("\xC2\xB0"
+                                                                           "C"));
+    EXPECT_EQ(column(m->rows(), QStringLiteral("topic")), QString()) << "JSON rows get no topic";
+
+    // Publishing: UTF-8 on the wire; one argument or a wildcard topic sends nothing.
+    const auto args = [](std::initializer_list<QString> texts) {
+        ValueList list;
+        for (const QString& t : texts)
+            list.push_back(Value(t));
+        return Value(std::make_shared<ValueList>(list));
+    };
+    EXPECT_EQ(
+        run(m->execute(QStringLiteral("m"), QStringLiteral("publish"), args({QStringLiteral("out/only")}))),
+        Value(true));
+    EXPECT_EQ(
+        run(m->execute(QStringLiteral("m"), QStringLiteral("write"), args({QStringLiteral("out/#"), kText}))),
+        Value(true));
+    EXPECT_EQ(run(m->execute(QStringLiteral("m"), QStringLiteral("publish"),
+                             args({QStringLiteral("out/a"), kText}))),
+              Value(true));
+    ASSERT_TRUE(plain.waitForMessages(1));
+    waitFor([] { return false; }, 200);
+    ASSERT_EQ(plain.messages.size(), 1);
+    EXPECT_EQ(plain.messages[0].first, "out/a");
+    EXPECT_EQ(plain.messages[0].second, kText.toUtf8());
+}
+
+TEST_F(MqttModelTest, StopIsADisconnectionByTheClientAndAStartConnectsAgain) {
+    auto* m = mqtt(QStringLiteral(
+        R"x(subscriptions="a/b" ondisconnected="gone()" onsuccess="ok()" onconnected="hello()")x"));
+    EXPECT_TRUE(run(m->start()));
+    ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("hello()")) == 1; }));
+
+    EXPECT_EQ(run(m->execute(QStringLiteral("m"), QStringLiteral("disconnect"), Value())), Value(true));
+    EXPECT_EQ(m->connected(), false);
+    ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("gone()")) == 1 && !m->busy(); }));
+    EXPECT_EQ(m->statusmessage(), QStringLiteral("Disconnected by client"));
+    EXPECT_EQ(m->statuscode(), 200);
+    EXPECT_EQ(m->status(), QStringLiteral("success"));
+    EXPECT_EQ(count(QStringLiteral("ok()")), 1);
+
+    EXPECT_EQ(run(m->execute(QStringLiteral("m"), QStringLiteral("connect"), Value())), Value(true));
+    EXPECT_EQ(m->connected(), true);
+    ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("hello()")) == 2; }));
+}
+
+TEST_F(MqttModelTest, TheBrokerKilledAndRestartedReconnectsAndSubscribesAgain) {
+    auto* m = mqtt(QStringLiteral(
+        R"x(subscriptions="live/#" autoquery="10s" ondisconnected="gone()" onsubscribed="subscribed()")x"));
+    EXPECT_TRUE(run(m->start()));
+    ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("subscribed()")) == 1; }));
+    // A topic subscribed by an event string is not subscribed again after a reconnection.
+    run(m->execute(QStringLiteral("m"), QStringLiteral("subscribe"),
+                   Value(std::make_shared<ValueList>(ValueList{Value(QStringLiteral("extra/#"))}))));
+    ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("subscribed()")) == 2; }));
+
+    broker.kill();
+    ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("gone()")) == 1 && !m->busy(); }, 10000));
+    EXPECT_EQ(m->statusmessage(), QStringLiteral("Disconnected by server"));
+    EXPECT_EQ(m->connected(), true) << "a drop leaves connected as the last start set it";
+
+    ASSERT_TRUE(broker.start()) << broker.output().toStdString();
+    clock.advance(10000);
+    ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("subscribed()")) == 3; }, 10000));
+    EXPECT_EQ(m->connected(), true);
+
+    PlainClient plain;
+    ASSERT_TRUE(plain.connect(broker.port()));
+    plain.publish("extra/x", "not subscribed any more");
+    plain.publish("live/1", "back");
+    ASSERT_TRUE(waitFor([&] { return m->received() == 1; }));
+    EXPECT_EQ(m->message(), QStringLiteral("back"));
+}
+
+TEST_F(MqttModelTest, AnUnreachableBrokerLeavesTheSourceDisconnected) {
+    const quint16 port = broker.port();
+    broker.stop();
+    auto* m = build<MqttModel>(
+        QStringLiteral(R"x(<MQTT id="m" url="mqtt://127.0.0.1:%1" ondisconnected="gone()"/>)x").arg(port));
+    EXPECT_FALSE(run(m->start()));
+    EXPECT_EQ(m->connected(), false);
+    ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("gone()")) == 1 && !m->busy(); }));
+    EXPECT_EQ(m->statusmessage(), QStringLiteral("Disconnected by client"));
+}
+
+TEST_F(MqttModelTest, APasswordGoesInClearOnlyToThisMachine) {
+    auto* local = mqtt(QStringLiteral(R"x(username="ann" password="secret")x"));
+    EXPECT_TRUE(run(local->start())) << "the loopback broker gets it";
+
+    auto* remote = build<MqttModel>(QStringLiteral(
+        R"x(<MQTT id="r" url="mqtt://broker.example.invalid" username="ann" password="secret"/>)x"));
+    EXPECT_FALSE(run(remote->start()));
+    EXPECT_EQ(remote->connected(), false);
+    const QStringList refused =
+        log->entries.filter(QStringLiteral("a password is sent only over an encrypted connection"));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_FALSE(refused.first().contains(QStringLiteral("secret")));
+}
+
+TEST_F(MqttModelTest, DisposingThePageWhileMessagesArriveTouchesNothing) {
+    auto* m = mqtt(QStringLiteral(R"x(subscriptions="burst/#" onsubscribed="subscribed()")x"));
+    test::RecordingListener listener;
+    m->registerDataListener(&listener);
+    EXPECT_TRUE(run(m->start()));
+    ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("subscribed()")) == 1; }));
+    PlainClient plain;
+    ASSERT_TRUE(plain.connect(broker.port()));
+    for (int i = 0; i < 200; ++i)
+        plain.publish("burst/x", QByteArray::number(i));
+    ASSERT_TRUE(waitFor([&] { return m->received() > 0; }));
+    const qsizetype seen = listener.deliveries.size();
+    for (const auto& p : m_pages)
+        p->dispose();
+    m_pages.clear();
+    waitFor([] { return false; }, 300);
+    EXPECT_LE(listener.deliveries.size(), seen + 1);
+}
+
+TEST(MqttAddressTest, SchemeAndPortGiveTransportSecurityAndPort) {
+    struct Case {
+        const char* url;
+        const char* serverUri;
+        bool tls;
+    };
+    for (const Case& c :
+         {Case{"mqtt://broker.example.com", "tcp://broker.example.com:1883", false},
+          Case{"mqtts://broker.example.com", "ssl://broker.example.com:8883", true},
+          Case{"http://broker.example.com", "tcp://broker.example.com:1883", false},
+          Case{"http://broker.example.com:80", "tcp://broker.example.com:1883", false},
+          Case{"http://broker.example.com:443", "tcp://broker.example.com:1883", false},
+          Case{"http://broker.example.com:8883", "tcp://broker.example.com:8883", false},
+          Case{"https://broker.example.com", "ssl://broker.example.com:8883", true},
+          Case{"ws://broker.example.com/mqtt", "ws://broker.example.com:80/mqtt", false},
+          Case{"wss://broker.example.com:8081/mqtt", "wss://broker.example.com:8081/mqtt", true},
+          Case{"wss://broker.example.com", "wss://broker.example.com:443", true},
+          Case{"foo://broker.example.com", "tcp://broker.example.com:0", false}}) {
+        SCOPED_TRACE(c.url);
+        const MqttMobile::Endpoint endpoint = MqttMobile::endpointOf(QUrl(QString::fromUtf8(c.url)));
+        EXPECT_EQ(endpoint.serverUri, QString::fromUtf8(c.serverUri));
+        EXPECT_EQ(endpoint.tls, c.tls);
+    }
+}
+
+TEST(MqttSubscriptionsTest, PiecesAreTrimmedKeptOnceAndEmptyOrNullOnesSkipped) {
+    EXPECT_EQ(MqttModel::parseSubscriptions(QStringLiteral(" a/b ,c/d,, a/b,null")),
+              (QStringList{QStringLiteral("a/b"), QStringLiteral("c/d")}));
+    EXPECT_TRUE(MqttModel::parseSubscriptions(std::nullopt).isEmpty());
+    for (const char* bad : {"", "a/#/b", "a#", "a/b+", "#/a"})
+        EXPECT_FALSE(MqttMobile::isValidTopicFilter(QString::fromUtf8(bad))) << bad;
+    for (const char* good : {"#", "a/#", "+/b/+", "a/b"})
+        EXPECT_TRUE(MqttMobile::isValidTopicFilter(QString::fromUtf8(good))) << good;
+}
+
+TEST(MqttClientIdentifierTest, WithoutAUserNameItIsUnknownAndANewId) {
+    const QString id = MqttMobile::newClientIdentifier();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^unknown : auto[0-9a-f]{32}$")).match(id).hasMatch())
+        << id.toStdString();
+}
+
+} // namespace
+} // namespace vyn

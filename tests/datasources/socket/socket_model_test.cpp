@@ -1,0 +1,314 @@
+// The SOCKET source against a real WebSocket server on 127.0.0.1: messages become rows, the server's
+// closing becomes a result or a failure, texts and files go out whole or in parts, a failed handshake
+// is a failure the source recovers from, and the address follows the application's security.
+
+#include "datasources/served_source_fixture.h"
+
+#include "application/application_model.h"
+#include "datasources/file/file_model.h"
+#include "datasources/socket/socket_model.h"
+#include "helper/uri.h"
+#include "support/event_wait.h"
+#include "support/websocket_server.h"
+
+#include <QFile>
+
+namespace vyn {
+namespace {
+
+using test::WebSocketServer;
+
+class SocketModelTest : public test::ServedSourceTest {
+protected:
+    /// A page with one socket to the server; `extra` goes into the element.
+    SocketModel* socket(const QString& extra = {}, const QString& path = QStringLiteral("/chat")) {
+        return build<SocketModel>(
+            QStringLiteral(R"x(<SOCKET id="s" url="%1" %2/>)x").arg(ws.url(path).toString(), extra));
+    }
+    /// Starts the socket and waits until the server has the connection.
+    bool open(SocketModel* s) {
+        const int before = ws.connectionCount();
+        if (!run(s->start()))
+            return false;
+        return test::waitUntil([&] { return ws.connectionCount() > before && ws.openCount() > 0; });
+    }
+    bool waitFor(const std::function<bool()>& condition) { return test::waitUntil(condition); }
+
+    WebSocketServer ws;
+};
+
+TEST_F(SocketModelTest, AMessageBecomesARowAndRunsOnmessageInPlaceOfOnsuccess) {
+    auto* s = socket(QStringLiteral(R"x(onmessage="got()" onsuccess="never()" onconnected="hello()")x"));
+    ASSERT_TRUE(s);
+    test::RecordingListener listener;
+    s->registerDataListener(&listener);
+    ASSERT_TRUE(open(s));
+    EXPECT_EQ(s->connected(), true);
+    ASSERT_TRUE(waitFor([&] { return events.contains(QStringLiteral("s: hello()")); }));
+
+    ws.sendText(QStringLiteral("hello"));
+    ASSERT_TRUE(waitFor([&] { return s->received() == 1 && !s->busy(); }));
+    EXPECT_EQ(s->message(), QStringLiteral("hello"));
+    EXPECT_EQ(column(s->rows(), QStringLiteral("message")), QStringLiteral("hello"));
+    EXPECT_EQ(s->statuscode(), 200);
+    EXPECT_EQ(events.filter(QStringLiteral("got()")).size(), 1);
+    EXPECT_TRUE(events.filter(QStringLiteral("never()")).isEmpty());
+    ASSERT_EQ(listener.deliveries.size(), 1);
+
+    ws.sendText(QStringLiteral(R"x([{"n":1},{"n":2}])x"));
+    ASSERT_TRUE(waitFor([&] { return s->received() == 2 && !s->busy(); }));
+    EXPECT_EQ(column(s->rows()), QStringLiteral("1,2")) << "JSON rows get no message row";
+
+    ws.sendBinary(QByteArray("\x01\x02", 2));
+    s->setEnabled(Value(false));
+    ws.sendText(QStringLiteral("while disabled"));
+    ws.sendText(QStringLiteral("done"));
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(s->received(), 2) << "binary messages and messages while disabled are dropped";
+    s->setEnabled(Value(true));
+    ws.sendText(QStringLiteral("done"));
+    ASSERT_TRUE(waitFor([&] { return s->received() == 3; }));
+    EXPECT_EQ(s->message(), QStringLiteral("done"));
+}
+
+TEST_F(SocketModelTest, TheServersCloseGivesItsCodeAndReason) {
+    struct Case {
+        QWebSocketProtocol::CloseCode code;
+        const char* reason;
+        const char* status;
+        const char* message;
+        bool onfail;
+    };
+    for (const Case& c :
+         {Case{QWebSocketProtocol::CloseCodeNormal, "bye", "success", "bye", false},
+          Case{QWebSocketProtocol::CloseCodeGoingAway, "restarting", "error", "restarting", true},
+          Case{QWebSocketProtocol::CloseCodeNormal, "", "success", "last words", false}}) {
+        SCOPED_TRACE(c.reason);
+        events.clear();
+        auto* s = socket(QStringLiteral(R"x(ondisconnected="gone()" onfail="failed()")x"));
+        ASSERT_TRUE(open(s));
+        ws.sendText(QStringLiteral("last words"));
+        ASSERT_TRUE(waitFor([&] { return s->received() == 1 && !s->busy(); }));
+
+        ws.closeAll(c.code, QString::fromUtf8(c.reason));
+        ASSERT_TRUE(waitFor([&] { return s->connected() == false && !s->busy(); }));
+        EXPECT_EQ(s->statuscode(), qint64(c.code));
+        EXPECT_EQ(s->statusmessage(), QString::fromUtf8(c.message))
+            << "without a reason the last message stands in";
+        EXPECT_EQ(s->status(), QString::fromUtf8(c.status));
+        EXPECT_FALSE(s->rows()) << "the reason is no JSON: no rows";
+        EXPECT_EQ(events.filter(QStringLiteral("gone()")).size(), 1);
+        EXPECT_EQ(events.filter(QStringLiteral("failed()")).size(), c.onfail ? 1 : 0);
+        EXPECT_FALSE(s->socket()->isConnected());
+    }
+}
+
+TEST_F(SocketModelTest, TextsGoWholeOrInPartsOfTheChunkSize) {
+    auto* s = socket();
+    ASSERT_TRUE(open(s));
+    const QString long2500 = QString(2499, QLatin1Char('a')) + QLatin1Char('z');
+    struct Case {
+        QString message;
+        std::optional<bool> binary;
+        std::optional<qint64> chunk;
+        QList<int> textParts;
+        QList<int> binaryParts;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("abc"), false, 2000, {3}, {}},
+          Case{long2500, false, 1024, {1024, 1024, 452}, {}}, Case{long2500, std::nullopt, 1000, {2500}, {}},
+          Case{long2500, true, 1024, {}, {1024, 1024, 452}}}) {
+        SCOPED_TRACE(c.textParts.size());
+        ws.clearMessages();
+        EXPECT_TRUE(run(s->send(c.message, c.binary, c.chunk)));
+        ASSERT_TRUE(waitFor([&] {
+            return ws.texts().size() == c.textParts.size() && ws.binaries().size() == c.binaryParts.size();
+        }));
+        QList<int> texts;
+        QString joined;
+        for (const QString& t : ws.texts()) {
+            texts.append(int(t.size()));
+            joined += t;
+        }
+        QList<int> binaries;
+        for (const QByteArray& b : ws.binaries()) {
+            binaries.append(int(b.size()));
+            joined += QString::fromUtf8(b);
+        }
+        EXPECT_EQ(texts, c.textParts);
+        EXPECT_EQ(binaries, c.binaryParts);
+        EXPECT_EQ(joined, c.message) << "every character once, in order";
+        EXPECT_FALSE(s->busy());
+    }
+}
+
+TEST_F(SocketModelTest, APartNeverEndsInsideACharacterOfTwoCodeUnits) {
+    auto* s = socket();
+    ASSERT_TRUE(open(s));
+    // An emoji (two UTF-16 code units) straddles the first part boundary at 1024.
+    const QString message = QString(1023, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x98\x80") +
+                            QString(600, QLatin1Char('y'));
+    EXPECT_TRUE(run(s->send(message, false, 1024)));
+    ASSERT_TRUE(waitFor([&] { return ws.texts().size() == 2; }));
+    EXPECT_EQ(ws.texts().join(QString()), message);
+    EXPECT_EQ(ws.texts().first().size(), 1023);
+}
+
+TEST_F(SocketModelTest, EventStringsSendTheBodyOrTheirTextAndSkipEmptyMessages) {
+    const auto p = page(QStringLiteral(R"x(<SOCKET id="s" url="%1"><BODY>from the body</BODY></SOCKET>)x")
+                            .arg(ws.url().toString()));
+    auto* s = sourceOf<SocketModel>(p, QStringLiteral("s"));
+    ASSERT_TRUE(s);
+    for (const Value& arguments :
+         {Value(std::make_shared<ValueList>(ValueList{Value(QStringLiteral("null"))})),
+          Value(std::make_shared<ValueList>(ValueList{Value(QStringLiteral("  "))})),
+          Value(std::make_shared<ValueList>(ValueList{Value(QStringLiteral("typed"))})),
+          Value(std::make_shared<ValueList>())}) {
+        EXPECT_EQ(run(s->execute(QStringLiteral("s"), QStringLiteral(" Send "), arguments)), Value(true));
+    }
+    ASSERT_TRUE(waitFor([&] { return ws.texts().size() == 2; }));
+    EXPECT_EQ(ws.texts(), (QStringList{QStringLiteral("typed"), QStringLiteral("from the body")}));
+    EXPECT_EQ(ws.connectionCount(), 1) << "the second send reused the connection the first one opened";
+
+    EXPECT_EQ(run(s->execute(QStringLiteral("s"), QStringLiteral("disconnect"), Value())), Value(true));
+    EXPECT_EQ(s->connected(), false);
+    EXPECT_FALSE(s->socket());
+    EXPECT_TRUE(waitFor([&] { return ws.openCount() == 0; }));
+    EXPECT_EQ(run(s->execute(QStringLiteral("s"), QStringLiteral("connect"), Value())), Value(true));
+    EXPECT_TRUE(waitFor([&] { return ws.openCount() == 1 && ws.connectionCount() == 2; }))
+        << "a start after stop makes a new socket";
+}
+
+TEST_F(SocketModelTest, AFileOfTheScopeGoesAsBinaryPartsReadRangeByRange) {
+    const QString path = root.filePath(QStringLiteral("upload.bin"));
+    QByteArray content;
+    for (int i = 0; i < 3000; ++i)
+        content.append(char('a' + i % 26));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+
+    const auto p = page(QStringLiteral(R"x(<SOCKET id="s" url="%1"/>)x").arg(ws.url().toString()));
+    auto* s = sourceOf<SocketModel>(p, QStringLiteral("s"));
+    const auto file = File::fromPath(path);
+    p->scope()->addFile(file->url(), file);
+
+    EXPECT_TRUE(run(s->send(file->url(), std::nullopt, 1024)));
+    ASSERT_TRUE(waitFor([&] { return ws.binaries().size() == 3; }));
+    EXPECT_EQ(ws.binaries()[0].size(), 1024);
+    EXPECT_EQ(ws.binaries()[1].size(), 1024);
+    EXPECT_EQ(ws.binaries()[2].size(), 952);
+    EXPECT_EQ(ws.binaries().join(), content);
+    EXPECT_TRUE(ws.texts().isEmpty());
+
+    ws.clearMessages();
+    EXPECT_TRUE(run(s->send(file->url(), false, std::nullopt)));
+    ASSERT_TRUE(waitFor([&] { return ws.texts().size() == 1; }));
+    EXPECT_EQ(ws.texts().first().toUtf8(), content) << "whole, as text when binary is false";
+}
+
+TEST_F(SocketModelTest, AFailedHandshakeIsAFailureAndTheNextStartTriesAgain) {
+    server.script(QStringLiteral("/nows"), test::HttpResponse::error(404));
+    auto* s =
+        build<SocketModel>(QStringLiteral(R"x(<SOCKET id="s" url="%1" onerror="oops()" onfail="failed()"/>)x")
+                               .arg(server.url(QStringLiteral("/nows"))
+                                        .toString()
+                                        .replace(QStringLiteral("http:"), QStringLiteral("ws:"))));
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(run(s->start()));
+    ASSERT_TRUE(waitFor([&] { return s->status() == QLatin1String("error"); }));
+    EXPECT_EQ(s->connected(), false);
+    EXPECT_EQ(s->statuscode(), 1006);
+    EXPECT_TRUE(s->statusmessage()->contains(QStringLiteral("404"))) << s->statusmessage()->toStdString();
+    EXPECT_EQ(events.filter(QStringLiteral("failed()")).size(), 1);
+    EXPECT_EQ(events.filter(QStringLiteral("oops()")).size(), 1);
+    EXPECT_FALSE(
+        log->entries.filter(QStringLiteral("SOCKET:: Error Connecting to ws://127.0.0.1")).isEmpty());
+
+    EXPECT_FALSE(run(s->start())) << "not taken for connected: the next start tries again";
+    EXPECT_EQ(requestsTo(QStringLiteral("/nows")), 2);
+}
+
+TEST_F(SocketModelTest, TheServerGoingAwayAndComingBackReconnectsOnTheNextAutoqueryTick) {
+    auto* s = socket(QStringLiteral(R"x(autoquery="5s" ondisconnected="gone()")x"));
+    ASSERT_TRUE(open(s));
+    ws.sendText(QStringLiteral("first"));
+    ASSERT_TRUE(waitFor([&] { return s->received() == 1 && !s->busy(); }));
+
+    const quint16 port = ws.port();
+    ws.stop();
+    ASSERT_TRUE(waitFor([&] { return s->connected() == false && !s->busy(); }));
+    EXPECT_EQ(s->status(), QStringLiteral("error")) << "a dropped connection is no normal closure";
+    EXPECT_EQ(s->statuscode(), 1006);
+    EXPECT_EQ(events.filter(QStringLiteral("gone()")).size(), 1);
+
+    clock.advance(5000);
+    ASSERT_TRUE(waitFor([&] { return s->status() == QLatin1String("error") && s->statuscode() == 1006; }))
+        << "the tick finds the server away";
+    EXPECT_EQ(s->connected(), false);
+
+    ASSERT_TRUE(ws.listen(port));
+    clock.advance(5000);
+    ASSERT_TRUE(waitFor([&] { return ws.openCount() == 1 && s->connected() == true; }));
+    ws.sendText(QStringLiteral("second"));
+    ASSERT_TRUE(waitFor([&] { return s->received() == 2; }));
+    EXPECT_EQ(s->message(), QStringLiteral("second"));
+}
+
+TEST_F(SocketModelTest, AUrlChangeMovesAnOpenConnectionToTheAddressAsWritten) {
+    const auto p = page(
+        QStringLiteral(
+            R"x(<VARIABLE id="where" value="%1"/><SOCKET id="s" url="{where.value}" autoexecute="true"/>)x")
+            .arg(ws.url(QStringLiteral("/one")).toString()));
+    auto* s = sourceOf<SocketModel>(p, QStringLiteral("s"));
+    ASSERT_TRUE(s);
+    p->initialize();
+    ASSERT_TRUE(waitFor([&] { return ws.openCount() == 1 && s->connected() == true; }));
+
+    p->scope()->setObservable(QStringLiteral("where.value"),
+                              Value(ws.url(QStringLiteral("/one")).toString()));
+    p->scope()->setObservable(QStringLiteral("where.value"),
+                              Value(ws.url(QStringLiteral("/two")).toString()));
+    ASSERT_TRUE(waitFor([&] { return ws.connectionCount() == 2 && ws.openCount() == 1; }));
+    EXPECT_EQ(ws.requestUrls().last().path(), QStringLiteral("/two"));
+    EXPECT_EQ(s->socket()->url(), ws.url(QStringLiteral("/two")).toString());
+    EXPECT_FALSE(log->entries.filter(QStringLiteral("SOCKET:: Reconnecting ...")).isEmpty());
+}
+
+TEST(SocketAddressTest, ARelativeOrWebAddressTakesTheApplicationsSecurityAndAWebSocketOneKeepsItsOwn) {
+    struct Case {
+        const char* application;
+        const char* url;
+        const char* address;
+    };
+    const QString before = URI::currentDomain();
+    for (const Case& c :
+         {Case{"https://example.com/app", "chat", "wss://example.com/app/chat"},
+          Case{"http://example.com/app", "chat", "ws://example.com/app/chat"},
+          Case{"http://example.com/app", "wss://push.example.com:8443/feed?x=1",
+               "wss://push.example.com:8443/feed?x=1"},
+          Case{"https://example.com/app", "ws://127.0.0.1:9000/feed", "ws://127.0.0.1:9000/feed"},
+          Case{"https://example.com/app", "http://other.example.com:81/live",
+               "wss://other.example.com:81/live"},
+          Case{nullptr, "http://127.0.0.1:9000/live", "ws://127.0.0.1:9000/live"}}) {
+        SCOPED_TRACE(c.url);
+        std::shared_ptr<ApplicationModel> application;
+        if (c.application) {
+            application = std::make_shared<ApplicationModel>(nullptr, QString::fromUtf8(c.application),
+                                                             ApplicationModel::Options{});
+            URI::setCurrentDomain(QString::fromUtf8(c.application));
+        }
+        ApplicationModel::setCurrent(application);
+        const std::optional<QUrl> address = Socket::channelAddress(QString::fromUtf8(c.url));
+        ASSERT_TRUE(address);
+        EXPECT_EQ(address->toString(), QString::fromUtf8(c.address));
+        ApplicationModel::setCurrent(nullptr);
+        if (application)
+            application->dispose();
+    }
+    URI::setCurrentDomain(before);
+}
+
+} // namespace
+} // namespace vyn

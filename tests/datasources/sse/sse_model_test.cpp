@@ -1,0 +1,198 @@
+// The SSE source against open-ended chunked streams of the local HTTP server: named events become
+// rows, the request carries the stream's headers, a refused, failed or ended stream is a failure, and
+// stopping or leaving the page closes the connection.
+
+#include "datasources/served_source_fixture.h"
+
+#include "datasources/sse/sse_model.h"
+#include "helper/uri.h"
+
+namespace vyn {
+namespace {
+
+using test::HttpServer;
+using Reply = test::HttpResponse;
+
+class SseModelTest : public test::ServedSourceTest {
+protected:
+    void SetUp() override {
+        ServedSourceTest::SetUp();
+        server.script(QStringLiteral("/app/feed"), Reply::eventStream());
+        m_domain = URI::currentDomain();
+        URI::setCurrentDomain(session->baseDomain);
+    }
+    void TearDown() override {
+        URI::setCurrentDomain(m_domain);
+        ServedSourceTest::TearDown();
+    }
+    /// A page with one SSE source on the feed; `extra` goes into the element.
+    SseModel* sse(const QString& extra = QStringLiteral(R"x(events="update")x"), const QString& inner = {}) {
+        return build<SseModel>(QStringLiteral(R"x(<SSE id="e" url="feed" %1>%2</SSE>)x").arg(extra, inner));
+    }
+    /// Starts the source and waits until the server holds its stream open.
+    bool open(SseModel* e) {
+        if (!run(e->start()))
+            return false;
+        return HttpServer::waitUntil([&] { return server.openStreamCount() == 1; });
+    }
+    void push(const QByteArray& data) { server.push(QStringLiteral("/app/feed"), data); }
+
+private:
+    QString m_domain;
+};
+
+TEST_F(SseModelTest, ANamedEventPublishesItsDataAsRows) {
+    auto* e = sse(QStringLiteral(R"x(events="update, delete" onsuccess="got()")x"));
+    ASSERT_TRUE(e);
+    test::RecordingListener listener;
+    e->registerDataListener(&listener);
+    ASSERT_TRUE(open(e));
+    EXPECT_EQ(e->connected(), true);
+
+    push("event: update\ndata: {\"a\":1,\"b\":2}\n\n");
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return listener.deliveries.size() == 1 && !e->busy(); }));
+    EXPECT_EQ(column(e->rows(), QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_FALSE(e->statuscode());
+    EXPECT_EQ(e->statusmessage(), QStringLiteral("Ok"));
+    EXPECT_EQ(events, QStringList{QStringLiteral("e: got()")});
+
+    // Unnamed, and named " delete" (the blank after the comma stays part of the name): not delivered.
+    push("data: {\"a\":2}\n\nevent: delete\ndata: {\"a\":3}\n\n");
+    push("event: update\ndata: [{\"a\":4,\"b\":0}]\n\n");
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return listener.deliveries.size() == 2 && !e->busy(); }));
+    EXPECT_EQ(column(e->rows(), QStringLiteral("a")), QStringLiteral("4"));
+
+    push("event: update\ndata: plain words\n\n");
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return listener.deliveries.size() == 3 && !e->busy(); }));
+    EXPECT_FALSE(e->rows()) << "data that is not JSON or XML publishes no rows";
+}
+
+TEST_F(SseModelTest, AStreamSplitAtEveryByteGivesTheSameEvents) {
+    auto* e = sse(QStringLiteral(R"x(events="update" queuetype="append")x"));
+    ASSERT_TRUE(open(e));
+    const QByteArray stream = "event: update\r\ndata: {\"n\":1,\"t\":\"\xC3\xA9\xF0\x9F\x98\x80\"}\r\n\r\n"
+                              "event: update\rdata: {\"n\":2,\"t\":\"\"}\r\r";
+    for (char c : stream)
+        push(QByteArray(1, c));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return e->rowcount() == 2 && !e->busy(); }));
+    EXPECT_EQ(column(e->rows()), QStringLiteral("1,2"));
+    EXPECT_EQ(column(e->rows(), QStringLiteral("t")), QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80,"));
+}
+
+TEST_F(SseModelTest, WithoutEventsNothingIsEverPublished) {
+    auto* e = sse(QString());
+    test::RecordingListener listener;
+    e->registerDataListener(&listener);
+    ASSERT_TRUE(open(e));
+    push("event: update\ndata: {\"a\":1}\n\ndata: {\"a\":2}\n\n");
+    push("event: update\ndata: {\"a\":1}\n\n");
+    HttpServer::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(listener.deliveries.isEmpty());
+}
+
+TEST_F(SseModelTest, TheRequestCarriesTheStreamHeadersAndTheDeclaredOnes) {
+    auto* plain = sse();
+    ASSERT_TRUE(open(plain));
+    const test::HttpRequest first = server.requestsTo(QStringLiteral("/app/feed")).last();
+    EXPECT_EQ(first.method, "GET");
+    EXPECT_EQ(first.header("cache-control"), "no-cache");
+    EXPECT_EQ(first.header("accept"), "text/event-stream");
+    EXPECT_EQ(first.header("content-type"), "text/plain; charset=utf-8");
+    EXPECT_FALSE(first.hasHeader("authorization")) << "no token goes with a stream";
+    run(plain->stop());
+
+    auto* declared = sse(QStringLiteral(R"x(events="update" method="post")x"),
+                         QStringLiteral(R"x(<HEADER key="Accept" value="application/json"/>)x"
+                                        R"x(<HEADER key="Content-Type" value="application/json"/>)x"
+                                        R"x(<HEADER key="X-Bad" value="a&#13;&#10;Injected: yes"/>)x"
+                                        R"x(<BODY>{"since":"é"}</BODY>)x"));
+    ASSERT_TRUE(run(declared->start()));
+    ASSERT_TRUE(server.waitForRequests(2));
+    const test::HttpRequest second = server.requestsTo(QStringLiteral("/app/feed")).last();
+    EXPECT_EQ(second.method, "POST");
+    EXPECT_EQ(second.header("accept"), "application/json");
+    EXPECT_EQ(second.header("content-type"), "application/json; charset=utf-8");
+    EXPECT_EQ(second.body, QByteArray("{\"since\":\"\xC3\xA9\"}"));
+    EXPECT_FALSE(second.hasHeader("injected"));
+    EXPECT_FALSE(second.hasHeader("x-bad"));
+}
+
+TEST_F(SseModelTest, ARefusedFailedOrEndedStreamIsAFailure) {
+    server.script(QStringLiteral("/app/broken"), Reply::error(500));
+    struct Case {
+        const char* name;
+        QString url;
+        std::function<void()> act;
+        std::optional<qint64> code;
+    };
+    const QString closedPort = QStringLiteral("http://127.0.0.1:1/feed");
+    for (const Case& c :
+         {Case{"500", QStringLiteral("broken"), [] {}, 500}, Case{"refused", closedPort, [] {}, 500},
+          Case{"ended", QStringLiteral("feed"), [this] { server.endStreams(); }, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        auto* e = build<SseModel>(
+            QStringLiteral(R"x(<SSE id="e" url="%1" events="update" onfail="failed()"/>)x").arg(c.url));
+        EXPECT_TRUE(run(e->start()));
+        EXPECT_EQ(e->connected(), true) << "connected while the answer is awaited";
+        if (c.url == QLatin1String("feed")) {
+            ASSERT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 1; }));
+            push("event: update\ndata: [{\"kept\":1,\"b\":0}]\n\n");
+            ASSERT_TRUE(HttpServer::waitUntil([&] { return e->rowcount() == 1; }));
+        }
+        c.act();
+        ASSERT_TRUE(HttpServer::waitUntil([&] { return e->status() == QLatin1String("error"); }));
+        EXPECT_EQ(e->connected(), false);
+        EXPECT_EQ(e->statuscode(), c.code);
+        EXPECT_EQ(events, QStringList{QStringLiteral("e: failed()")});
+        if (c.url == QLatin1String("feed")) {
+            EXPECT_EQ(e->statusmessage(), QStringLiteral("The event stream ended"));
+            EXPECT_EQ(column(e->rows(), QStringLiteral("kept")), QStringLiteral("1")) << "the rows held stay";
+        }
+
+        // It can start again.
+        server.clearRequests();
+        EXPECT_TRUE(run(e->start()));
+        EXPECT_EQ(e->connected(), true);
+        run(e->stop());
+    }
+}
+
+TEST_F(SseModelTest, StopAndLeavingThePageCloseTheConnectionAndAStoppedSourceStartsAgain) {
+    auto* e = sse();
+    ASSERT_TRUE(open(e));
+    EXPECT_TRUE(run(e->start())) << "a second start answers true";
+    EXPECT_EQ(e->connected(), true) << "the open stream goes on";
+    EXPECT_FALSE(log->entries.filter(QStringLiteral("Error Connecting to feed. Error is")).isEmpty());
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/feed")), 1);
+
+    EXPECT_TRUE(run(e->stop()));
+    EXPECT_EQ(e->connected(), false);
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 0; })) << "the server sees it";
+    push("event: update\ndata: {\"a\":9}\n\n");
+    EXPECT_FALSE(run(e->stop())) << "nothing left to stop";
+
+    EXPECT_TRUE(run(e->start()));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 1; }));
+    push("event: update\ndata: [{\"a\":5,\"b\":0}]\n\n");
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return e->rowcount() == 1 && !e->busy(); }));
+    EXPECT_EQ(column(e->rows(), QStringLiteral("a")), QStringLiteral("5"));
+
+    // Leaving the page disposes it.
+    for (const auto& p : m_pages)
+        p->dispose();
+    m_pages.clear();
+    EXPECT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 0; }));
+}
+
+TEST_F(SseModelTest, AnAddressThatIsNotAWebAddressIsNotOpened) {
+    auto* e =
+        build<SseModel>(QStringLiteral(R"x(<SSE id="e" url="file:///etc/hostname" events="update"/>)x"));
+    EXPECT_TRUE(run(e->start()));
+    EXPECT_EQ(e->connected(), false);
+    EXPECT_FALSE(e->channel());
+    EXPECT_FALSE(log->entries.filter(QStringLiteral("only http and https")).isEmpty());
+}
+
+} // namespace
+} // namespace vyn

@@ -1,0 +1,287 @@
+// Forms on pages of a served application, driven through the whole program: typing into inputs,
+// pressing the button, the answers in the store and the document the server receives, the post queue
+// sending a form completed offline, and the question before leaving unsaved answers.
+
+#include "shell/shell_fixture.h"
+
+#include "support/view_host.h"
+#include "navigation/navigation_manager.h"
+#include "store/records.h"
+#include "widgets/button/button_model.h"
+#include "widgets/button/button_view.h"
+#include "widgets/form/form_model.h"
+#include "widgets/form/form_view.h"
+#include "widgets/framework/framework_model.h"
+#include "widgets/input/input_model.h"
+#include "widgets/input/input_view.h"
+
+#include <QDateTime>
+#include <QLineEdit>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace vyn {
+namespace {
+
+class FormPageTest : public ShellTest {
+protected:
+    /// Connects the served application and opens its home page.
+    void openServedApp() {
+        start();
+        const QString address = server.url(QStringLiteral("/app")).toString();
+        connectThroughForm(address, QStringLiteral("Served"));
+        ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+        QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([this] { return input(QStringLiteral("name")) != nullptr; }));
+    }
+
+    template <class V> V* viewWith(const QString& id) const {
+        QWidget* top = shell->topView();
+        if (!top)
+            return nullptr;
+        for (V* view : test::findViews<V>(top))
+            if (view->model() && view->model()->id() == id && view->isVisible())
+                return view;
+        return nullptr;
+    }
+    InputView* input(const QString& id) const { return viewWith<InputView>(id); }
+    ButtonView* button(const QString& id) const { return viewWith<ButtonView>(id); }
+    FormModel* form() const {
+        const auto views = test::findViews<FormView>(shell->topView());
+        return views.empty() ? nullptr : views.front()->form();
+    }
+
+    void typeInto(const QString& id, const QString& text) {
+        QWidget* editor = input(id)->editor();
+        QTest::mouseClick(editor, Qt::LeftButton);
+        editor->setFocus();
+        QTest::keyClicks(editor, text);
+    }
+    void press(const QString& id) {
+        ButtonView* view = button(id);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->shapeRect()->center().toPoint());
+    }
+
+    QString stamp(qint64 epoch, const QString& position = {}) const {
+        return position + QStringLiteral(" epoch=\"%1\" time=\"%2\"")
+                              .arg(epoch)
+                              .arg(QDateTime::fromMSecsSinceEpoch(epoch).toString(
+                                  QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    }
+
+    void serveFormApp(const QByteArray& post) {
+        serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home" key="order">)X" + post + R"X(
+            <FORM id="order" post="send" oncomplete="toast('Thank you')">
+              <INPUT id="name" mandatory="true" hint="Name"/>
+              <INPUT id="city" hint="City"/>
+              <INPUT id="note" lines="2"/>
+              <BUTTON id="go" value="Send" onclick="order.complete()"/>
+            </FORM></VYN>)X");
+    }
+};
+
+TEST_F(FormPageTest, TypedAnswersAreSavedAndPostedAsTheDocument) {
+    serveFormApp(R"X(<POST id="send" url="submit"/>)X");
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    openServedApp();
+    const auto formViews = test::findViews<FormView>(shell->topView());
+    ASSERT_FALSE(formViews.empty());
+    FormView* formView = formViews.front();
+    formView->onGpsData(Location{51.5, -0.125, 11.0});
+
+    typeInto(QStringLiteral("name"), QStringLiteral("Ada"));
+    EXPECT_TRUE(System::instance().hasCommit()) << "the focused field lends its commit";
+    typeInto(QStringLiteral("city"), QStringLiteral("London <central>"));
+    typeInto(QStringLiteral("note"), QStringLiteral("first"));
+    QTest::keyClick(input(QStringLiteral("note"))->editor(), Qt::Key_Return);
+    QTest::keyClicks(input(QStringLiteral("note"))->editor(), QStringLiteral("second"));
+    const qint64 typedAt = clock.nowMillis();
+    ASSERT_TRUE(form()->dirty());
+    press(QStringLiteral("go"));
+
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
+    const QString body = QString::fromUtf8(server.requestsTo(QStringLiteral("/app/submit")).front().body);
+    const QString position = QStringLiteral(" latitude=\"51.5\" longitude=\"-0.125\" altitude=\"11.0\"");
+    EXPECT_EQ(body, QStringLiteral("<FORM>\n") +                                                //
+                        "  <name type=\"INPUT\"" + stamp(typedAt, position) + ">Ada</name>\n" + //
+                        "  <city type=\"INPUT\"" + stamp(typedAt, position) + ">\n" +           //
+                        "    <![CDATA[London <central>]]>\n" +                                  //
+                        "  </city>\n" +                                                         //
+                        "  <note type=\"INPUT\"" + stamp(typedAt, position) + ">\n" +           //
+                        "    <![CDATA[first\nsecond]]>\n" +                                     //
+                        "  </note>\n" +                                                         //
+                        "</FORM>\n");
+    ASSERT_TRUE(waitFor([&] { return form() && form()->completed(); }));
+    EXPECT_FALSE(System::instance().hasCommit());
+    const std::optional<Form> record = Form::find(QStringLiteral("order"));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->complete());
+    EXPECT_EQ(record->data().asMap().value(QStringLiteral("name")), Value(QStringLiteral("Ada")));
+    EXPECT_EQ(record->data().asMap().value(QStringLiteral("note")), Value(QStringLiteral("first\nsecond")));
+    EXPECT_TRUE(record->templateText()->contains(QStringLiteral("<ANSWER id=\"name\" type=\"INPUT\"")));
+    EXPECT_FALSE(form()->dirty());
+}
+
+TEST_F(FormPageTest, AMissingAnswerStopsTheButtonAtValidation) {
+    serveFormApp(R"X(<POST id="send" url="submit"/>)X");
+    openServedApp();
+    typeInto(QStringLiteral("city"), QStringLiteral("Paris"));
+    press(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("name"))->errorText().has_value(); }));
+    EXPECT_EQ(input(QStringLiteral("name"))->errorText(), QStringLiteral("This Field is Mandatory"));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).isEmpty());
+    EXPECT_FALSE(Form::find(QStringLiteral("order")));
+    // Typing into the field clears the form's error a second later.
+    typeInto(QStringLiteral("name"), QStringLiteral("A"));
+    clock.advance(1000);
+    EXPECT_EQ(input(QStringLiteral("name"))->errorText(), std::nullopt);
+}
+
+TEST_F(FormPageTest, AFormCompletedOfflineIsSentByThePostQueueWhenTheConnectionReturns) {
+    serveFormApp(R"X(<POST id="send" url="submit" background="true"/>)X");
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    openServedApp();
+    ASSERT_TRUE(monitor);
+    monitor->setConnected(false);
+    typeInto(QStringLiteral("name"), QStringLiteral("Offline Ada"));
+    press(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return form() && form()->completed(); }));
+    EXPECT_EQ(Post::ofForm(QStringLiteral("order")).size(), 1u);
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).isEmpty());
+
+    monitor->setConnected(true);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("Offline Ada"));
+}
+
+TEST_F(FormPageTest, LeavingUnsavedAnswersAsksFirst) {
+    serve(QStringLiteral("app/main.xml"),
+          R"X(<VYN id="home"><BUTTON id="open" value="Form" onclick="open('form.xml')"/>
+        <INPUT id="name"/></VYN>)X");
+    serve(QStringLiteral("app/form.xml"), R"X(<VYN id="survey" key="survey"><FORM id="survey">
+        <INPUT id="answer"/></FORM></VYN>)X");
+    openServedApp();
+    const size_t home = NavigationManager::instance().pages().size();
+    press(QStringLiteral("open"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) != nullptr; }));
+    ASSERT_EQ(NavigationManager::instance().pages().size(), home + 1);
+
+    // Nothing typed: Escape leaves without a question.
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
+    EXPECT_TRUE(fakes.dialogs.requests.isEmpty());
+
+    struct Case {
+        int answer;
+        bool closes;
+        bool saved;
+    };
+    for (const Case c : {Case{-1, false, false}, Case{1, true, false}, Case{0, true, true}}) {
+        Form(false, Value(), QStringLiteral("survey"), std::nullopt, std::nullopt).remove();
+        if (NavigationManager::instance().pages().size() == home) {
+            clock.advance(400);
+            press(QStringLiteral("open"));
+            ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) != nullptr; }));
+        }
+        typeInto(QStringLiteral("answer"), QStringLiteral("yes"));
+        fakes.dialogs.requests.clear();
+        fakes.dialogs.answers = {c.answer};
+        QTest::keyClick(shell.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !fakes.dialogs.requests.isEmpty(); }));
+        EXPECT_EQ(fakes.dialogs.requests.front().title, QStringLiteral("Save before exiting?"));
+        EXPECT_EQ(fakes.dialogs.requests.front().buttons, (QStringList{"Yes", "No"}));
+        waitFor([&] { return NavigationManager::instance().pages().size() == home; });
+        EXPECT_EQ(NavigationManager::instance().pages().size() == home, c.closes) << c.answer;
+        EXPECT_EQ(Form::find(QStringLiteral("survey")).has_value(), c.saved) << c.answer;
+    }
+}
+
+TEST_F(FormPageTest, AButtonDisabledWhileTheFieldCommitsDoesNotRun) {
+    serveFormApp(R"X(<POST id="send" url="submit"/>)X");
+    openServedApp();
+    auto* go = dynamic_cast<ButtonModel*>(button(QStringLiteral("go"))->model());
+    // A field whose commit takes its time.
+    bool released = false;
+    std::coroutine_handle<> waiting;
+    struct Hold {
+        std::coroutine_handle<>& slot;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { slot = h; }
+        void await_resume() const noexcept {}
+    };
+    System::instance().setCommit([&]() -> QCoro::Task<bool> {
+        co_await Hold{waiting};
+        released = true;
+        co_return true;
+    });
+    go->onPress();
+    ASSERT_TRUE(waiting);
+    go->setEnabled(Value(false));
+    waiting.resume();
+    EXPECT_TRUE(released);
+    System::instance().clearCommit(nullptr);
+    EXPECT_FALSE(form()->completed());
+    EXPECT_FALSE(input(QStringLiteral("name"))->errorText()) << "the completion never ran";
+}
+
+TEST_F(FormPageTest, AFieldGoneWhileHoldingTheCommitHookIsNeverCalled) {
+    serve(
+        QStringLiteral("app/main.xml"),
+        R"X(<VYN id="home"><BUTTON id="open" value="Form" onclick="open('form.xml')"/><INPUT id="name"/></VYN>)X");
+    serve(QStringLiteral("app/form.xml"), R"X(<VYN id="other"><INPUT id="answer"/></VYN>)X");
+    openServedApp();
+    press(QStringLiteral("open"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) != nullptr; }));
+    input(QStringLiteral("answer"))->editor()->setFocus();
+    ASSERT_TRUE(System::instance().hasCommit());
+    // The page closes with its field still holding the hook.
+    NavigationManager::instance().back(Value(qint64(1)));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) == nullptr; }));
+    EXPECT_FALSE(System::instance().hasCommit());
+    EXPECT_TRUE(QCoro::waitFor(System::instance().onCommit()));
+
+    // The same for any holder: once it is gone, its hook is not called.
+    bool called = false;
+    auto holder = std::make_unique<QObject>();
+    System::instance().setCommit(holder.get(), [&called]() -> QCoro::Task<bool> {
+        called = true;
+        co_return false;
+    });
+    holder.reset();
+    EXPECT_TRUE(QCoro::waitFor(System::instance().onCommit()));
+    EXPECT_FALSE(called);
+}
+
+TEST_F(FormPageTest, TheDemoFormQueuesItsAnswersAndGoesBack) {
+    start();
+    const QString demo = QStringLiteral("file://applications/demo");
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(demo) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(demo), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return button(QStringLiteral("form")) != nullptr; }));
+    const size_t home = NavigationManager::instance().pages().size();
+    press(QStringLiteral("form"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("name")) != nullptr; }));
+    typeInto(QStringLiteral("code"), QStringLiteral("ab12"));
+    EXPECT_EQ(input(QStringLiteral("code"))->lineEdit()->text(), QStringLiteral("AB-12"));
+    press(QStringLiteral("submit"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("name"))->errorText().has_value(); }))
+        << "the name is required";
+    typeInto(QStringLiteral("name"), QStringLiteral("Ada"));
+    // Offline, so the queue keeps the post rather than try the demo's address.
+    monitor->setConnected(false);
+    clock.advance(400);
+    // The post queue announces what it holds right after the form's own toast: keep every message.
+    QStringList toasts;
+    System::setToaster([&toasts](const QString& message, int) { toasts.append(message); });
+    press(QStringLiteral("submit"));
+    ASSERT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
+    EXPECT_FALSE(Post::query().empty()) << "the answers wait in the post queue";
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Thank you, Ada: your answers wait in the post queue")))
+        << toasts.join('|').toStdString();
+    System::setToaster({});
+}
+
+} // namespace
+} // namespace vyn

@@ -1,0 +1,140 @@
+// The button: its face (label or children), its kinds and sizes, the press guard, and presses that
+// reach or do not reach `onclick`.
+
+#include "widgets/input/field_view_fixture.h"
+
+#include "views/view_theme.h"
+#include "widgets/button/button_model.h"
+#include "widgets/button/button_view.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QTest>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace vyn::test {
+namespace {
+
+class ButtonViewTest : public FieldViewTest {
+protected:
+    ButtonView* showButton(const QString& xml, QSize size = QSize(300, 200)) {
+        WidgetView* root = showMarkup(xml, size);
+        if (auto* button = dynamic_cast<ButtonView*>(root))
+            return button;
+        const auto buttons = findViews<ButtonView>(root);
+        return buttons.empty() ? nullptr : buttons.front();
+    }
+    void click(ButtonView* button) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->shapeRect()->center().toPoint());
+    }
+    QStringList texts(ButtonView* button) const {
+        QStringList out;
+        for (const TextView* text : findViews<TextView>(button))
+            out.append(text->visibleText());
+        return out;
+    }
+};
+
+TEST_F(ButtonViewTest, PressesWithinTheGuardTimeAreIgnored) {
+    ButtonView* button = showButton(QStringLiteral(R"X(<BUTTON id="b" value="Go" onclick="go()"/>)X"));
+    ASSERT_TRUE(button);
+    click(button);
+    clock.advance(100);
+    click(button);
+    EXPECT_EQ(runtime.runs, QStringList{QStringLiteral("b: go()")});
+    clock.advance(200);
+    click(button);
+    EXPECT_EQ(runtime.runs.size(), 2) << "the window counts from the accepted press";
+    clock.advance(100);
+    click(button);
+    EXPECT_EQ(runtime.runs.size(), 2);
+    clock.advance(400);
+    click(button);
+    EXPECT_EQ(runtime.runs.size(), 3);
+}
+
+TEST_F(ButtonViewTest, ALabelIsTheFaceAndFollowsItsChanges) {
+    ButtonView* button = showButton(QStringLiteral(R"X(<BUTTON id="b" onclick="go()">Save</BUTTON>)X"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(texts(button), QStringList{QStringLiteral("Save")});
+    auto* model = button->button();
+    model->setLabel(Value(QStringLiteral("Saved :smile:")));
+    EXPECT_EQ(model->label(), QStringLiteral("Saved ") + S::emoji(QStringLiteral("smile")));
+    model->setLabel(Value(QStringLiteral("Saved")));
+    frame();
+    EXPECT_EQ(texts(button), QStringList{QStringLiteral("Saved")});
+}
+
+TEST_F(ButtonViewTest, ChildrenAreTheFaceInTheButtonsLayout) {
+    ButtonView* row = showButton(QStringLiteral(R"X(<BUTTON id="b" label="ignored" onclick="go()">
+        <TEXT id="one" value="One"/><TEXT id="two" value="Two"/></BUTTON>)X"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(texts(row).size(), 2);
+    EXPECT_FALSE(texts(row).contains(QStringLiteral("ignored")));
+    const auto rowTexts = findViews<TextView>(row);
+    EXPECT_EQ(rowTexts[0]->layoutRect()->top, rowTexts[1]->layoutRect()->top) << "a row by default";
+
+    ButtonView* column = showButton(QStringLiteral(R"X(<BUTTON id="c" layout="column" onclick="go()">
+        <TEXT value="One"/><TEXT value="Two"/></BUTTON>)X"));
+    const auto columnTexts = findViews<TextView>(column);
+    ASSERT_EQ(columnTexts.size(), 2);
+    EXPECT_GT(columnTexts[1]->layoutRect()->top, columnTexts[0]->layoutRect()->top);
+}
+
+TEST_F(ButtonViewTest, KindsShapesAndSizes) {
+    ButtonView* elevated =
+        showButton(QStringLiteral(R"X(<BUTTON id="e" type="elevated" value="E" onclick="x()"/>)X"));
+    EXPECT_EQ(elevated->kind(), ButtonView::Kind::elevated);
+    const QRectF shape = *elevated->shapeRect();
+    EXPECT_EQ(shape.topLeft(), QPointF(3, 3)) << "margins of 3";
+    EXPECT_GE(shape.width(), 64);
+    EXPECT_GE(shape.height(), 40);
+    EXPECT_EQ(elevated->button()->radius(), QStringLiteral("20"));
+    const QColor primary = ViewTheme::color(QStringLiteral("primary"));
+    EXPECT_EQ(elevated->background(), primary);
+    // At rest: no pointer over it.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(elevated, &leave);
+    const QImage image = shot();
+    EXPECT_EQ(image.pixelColor(QPoint(int(shape.left()) + 4, int(shape.center().y()))).rgb(), primary.rgb())
+        << "filled with the primary colour";
+    EXPECT_EQ(image.pixelColor(QPoint(int(shape.left()) + 1, int(shape.top()) + 1)).alpha() < 255, true)
+        << "the corner is rounded away";
+
+    ButtonView* outlined =
+        showButton(QStringLiteral(R"X(<BUTTON id="o" type="outlined" value="O" color="#00ff00"
+        onclick="x()"/>)X"));
+    EXPECT_EQ(outlined->shapeRect()->topLeft(), QPointF(0, 0)) << "no margins";
+    EXPECT_EQ(outlined->outline(), QColor(0, 255, 0));
+    const QRectF edge = *outlined->shapeRect();
+    EXPECT_EQ(shot().pixelColor(QPoint(int(edge.center().x()), int(edge.top()))).green(), 255);
+
+    ButtonView* flat =
+        showButton(QStringLiteral(R"X(<BUTTON id="t" type="raised" value="T" onclick="x()"/>)X"));
+    EXPECT_EQ(flat->kind(), ButtonView::Kind::text);
+    EXPECT_EQ(flat->background().alpha(), 0);
+}
+
+TEST_F(ButtonViewTest, AButtonWithoutOnclickIsFadedAndTakesNoPress) {
+    ButtonView* button = showButton(QStringLiteral(R"X(<BUTTON id="b" value="Nothing"/>)X"));
+    EXPECT_FALSE(button->pressable());
+    auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(button->graphicsEffect());
+    ASSERT_TRUE(effect);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.9);
+    click(button);
+    EXPECT_TRUE(runtime.runs.isEmpty());
+
+    ButtonView* disabled =
+        showButton(QStringLiteral(R"X(<BUTTON id="d" value="Off" enabled="false" onclick="go()"/>)X"));
+    EXPECT_FALSE(disabled->pressable());
+    auto* face = dynamic_cast<QGraphicsOpacityEffect*>(disabled->faceView()->graphicsEffect());
+    ASSERT_TRUE(face);
+    EXPECT_DOUBLE_EQ(face->opacity(), 0.8);
+    click(disabled);
+    EXPECT_TRUE(runtime.runs.isEmpty());
+}
+
+} // namespace
+} // namespace vyn::test

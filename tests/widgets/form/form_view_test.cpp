@@ -1,0 +1,160 @@
+// The form view: the form's box with the busy overlay over it, the question before a page with unsaved
+// answers is left, and bringing a field into view.
+
+#include "widgets/form/form_fixture.h"
+
+#include "phrase/phrases.h"
+#include "support/view_host.h"
+#include "views/layout_views.h"
+#include "widgets/busy/busy_view.h"
+#include "widgets/form/form_view.h"
+#include "widgets/framework/framework_view.h"
+#include "widgets/framework/page_services.h"
+#include "widgets/text/text_view.h"
+
+namespace vyn::test {
+namespace {
+
+/// Answers every dialog with the next scripted button index, recording what it was asked.
+class ScriptedDialogs final : public IPageServices {
+public:
+    ScriptedDialogs() { PageServices::setInstance(this); }
+    ~ScriptedDialogs() override { PageServices::setInstance(nullptr); }
+    QCoro::Task<std::optional<int>> showDialog(QObject*, Value buttons, std::optional<QString>,
+                                               std::optional<QString> title, QString type) override {
+        QStringList labels;
+        for (const Value& b : buttons.asList())
+            labels.append(b.toText());
+        asked.append(title.value_or(QString()) + QStringLiteral(" [") + type + QStringLiteral("] ") +
+                     labels.join(QLatin1Char('/')));
+        co_return answers.isEmpty() ? std::optional<int>() : std::optional<int>(answers.takeFirst());
+    }
+    QStringList asked;
+    QList<int> answers;
+};
+
+/// A model that brings itself into view, in the place of a pager's page.
+class RevealedBox final : public BoxModel, public IRevealable {
+public:
+    using BoxModel::BoxModel;
+    static WidgetModel::Ptr fromXml(WidgetModel* parent, const XmlElement& element) {
+        return ElementFactory::built<RevealedBox>(QStringLiteral("page.Model"), parent, element);
+    }
+    void reveal() override { revealed().append(id()); }
+    static QStringList& revealed() {
+        static QStringList ids;
+        return ids;
+    }
+};
+
+class FormViewTest : public FormTest, protected ViewHost {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        registerLayoutViews();
+        registerTextViews();
+        registerFormViews();
+        waitForFonts();
+    }
+    void TearDown() override {
+        m_window.reset();
+        Phrases::instance().setLanguage(QStringLiteral("EN"));
+        FormTest::TearDown();
+    }
+    FrameworkView* showPage(const std::shared_ptr<FrameworkModel>& page) {
+        return showModel<FrameworkView>(page, QSize(400, 400));
+    }
+    FormView* formView() const {
+        const auto views = findViews<FormView>(m_window.get());
+        return views.empty() ? nullptr : views.front();
+    }
+
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(FormViewTest, TheBusyOverlayCoversTheFormWhileItWorks) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN><FORM id="form" height="200" color="#ffffff">
+        <INPUT id="a"/></FORM></VYN>)X"));
+    showPage(page);
+    FormView* view = formView();
+    ASSERT_TRUE(view && view->busyView());
+    EXPECT_FALSE(view->busyView()->ringRect()) << "hidden while the form rests";
+    formOf(page)->setBusy(true);
+    frame();
+    const auto ring = view->busyView()->ringRect();
+    ASSERT_TRUE(ring);
+    const auto overlay = view->busyView()->layoutRect();
+    const auto form = view->layoutRect();
+    EXPECT_EQ(overlay->width, form->width);
+    EXPECT_EQ(overlay->height, form->height);
+    formOf(page)->setBusy(false);
+    frame();
+    EXPECT_FALSE(view->busyView()->ringRect());
+}
+
+TEST_F(FormViewTest, QuitAsksOnlyWhenThereAreUnsavedAnswers) {
+    const auto page =
+        framePage(QStringLiteral(R"X(<VYN key="q"><FORM id="form"><INPUT id="a"/></FORM></VYN>)X"));
+    showPage(page);
+    FormView* view = formView();
+    EXPECT_TRUE(run(view->quit())) << "nothing changed: the page closes";
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+
+    answer(fieldOf(page, QStringLiteral("a")), QStringLiteral("x"));
+    dialogs.answers = {1};
+    EXPECT_TRUE(run(view->quit())) << "No: closes without saving";
+    EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("Save before exiting? [info] Yes/No")});
+    EXPECT_FALSE(recordOf(page));
+
+    dialogs.answers = {-1};
+    EXPECT_FALSE(run(view->quit())) << "closing the dialog keeps the page";
+    EXPECT_FALSE(recordOf(page));
+
+    dialogs.answers = {0};
+    EXPECT_TRUE(run(view->quit())) << "Yes: saves, then closes";
+    ASSERT_TRUE(recordOf(page));
+    EXPECT_EQ(recordOf(page)->data().asMap().value(QStringLiteral("a")), Value(QStringLiteral("x")));
+    EXPECT_FALSE(formOf(page)->dirty());
+}
+
+TEST_F(FormViewTest, YesKeepsThePageWhenTheAnswersCannotBeSaved) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN><FORM id="form"><INPUT id="a"/>
+        <INPUT id="must" mandatory="true"/></FORM></VYN>)X"));
+    showPage(page);
+    answer(fieldOf(page, QStringLiteral("a")), QStringLiteral("x"));
+    Phrases::instance().setLanguage(QStringLiteral("FR"));
+    dialogs.answers = {0};
+    EXPECT_FALSE(run(formView()->quit()));
+    EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("(FR) Save before exiting? [info] Oui/Non")});
+    EXPECT_FALSE(recordOf(page));
+    EXPECT_EQ(toasts.size(), 1) << "the mandatory warning";
+}
+
+TEST_F(FormViewTest, ValidationBringsTheFirstFailedFieldIntoView) {
+    ElementFactory::registerClass<RevealedBox>(QStringLiteral("PagerModel"),
+                                               ElementFactory::plain<RevealedBox>());
+    RevealedBox::revealed().clear();
+    const auto page = framePage(QStringLiteral(R"X(<VYN><FORM id="form">
+        <PAGER id="outer"><BOX><PAGER id="inner"><INPUT id="deep" mandatory="true"/></PAGER></BOX></PAGER>
+        <INPUT id="later" mandatory="true"/>
+    </FORM></VYN>)X"));
+    showPage(page);
+    EXPECT_TRUE(run(formOf(page)->validate()));
+    EXPECT_EQ(RevealedBox::revealed(), (QStringList{"inner", "outer"})) << "nearest first, first field only";
+    ElementFactory::unregisterClass(QStringLiteral("PagerModel"));
+}
+
+TEST_F(FormViewTest, AnInvisibleFormDrawsNothingYetWorks) {
+    const auto page =
+        framePage(QStringLiteral(R"X(<VYN><FORM id="form" visible="false"><FIELD id="f" value="v"/>
+        </FORM></VYN>)X"));
+    showPage(page);
+    ASSERT_TRUE(formView());
+    EXPECT_FALSE(formView()->busyView());
+    EXPECT_FALSE(formView()->isVisible() && formView()->layoutRect() && formView()->layoutRect()->height > 0);
+    EXPECT_TRUE(run(formOf(page)->save()));
+    EXPECT_EQ(recordOf(page)->data().asMap().value(QStringLiteral("f")), Value(QStringLiteral("v")));
+}
+
+} // namespace
+} // namespace vyn::test
