@@ -328,7 +328,7 @@ TEST_F(ShellTest, APageThatCannotLoadShowsWhyInsteadOfWaiting) {
 }
 
 TEST_F(ShellTest, AVideoOnAPageShowsItsFirstFrameAndPlaysFromAnEvent) {
-    const QString clip = QDir(site.path()).filePath(QStringLiteral("app/bars.webm"));
+    const QString clip = QDir(site.path()).filePath(QStringLiteral("app/bars.avi"));
     QDir().mkpath(QFileInfo(clip).path());
     if (const QString why = test::makeBarsClip(clip, 1); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
@@ -337,23 +337,32 @@ TEST_F(ShellTest, AVideoOnAPageShowsItsFirstFrameAndPlaysFromAnEvent) {
         (QStringLiteral(
              R"x(<VYN><VIDEO id="clip" url="%1"/>)x"
              R"x(<TIMER frequency="1000" enabled="true" action="set('this.enabled', 'false'); clip.play()"/></VYN>)x")
-             .arg(server.url(QStringLiteral("/app/bars.webm")).toString()))
+             .arg(server.url(QStringLiteral("/app/bars.avi")).toString()))
             .toUtf8());
     start();
     launchFromTile(server.url(QStringLiteral("/app")).toString());
     VideoView* video = nullptr;
     ASSERT_TRUE(waitFor([&] {
         QWidget* window = shell->topView();
-        video = window ? window->findChild<VideoView*>() : nullptr;
+        // Views carry no meta-object of their own, so the search goes by their C++ type.
+        video = nullptr;
+        for (QWidget* child : window ? window->findChildren<QWidget*>() : QList<QWidget*>())
+            if ((video = dynamic_cast<VideoView*>(child)))
+                break;
         return video && video->player() && !video->player()->frame().isNull() && video->pictureRect();
     }));
-    // The first frame's light grey bar shows at the picture's left edge.
+    // The first frame's white bar shows at the picture's left edge and its yellow one next to it.
     const QImage image = shell->topView()->grab().toImage();
-    const QPoint at =
-        video->mapTo(shell->topView(), (video->pictureRect()->topLeft() + QPointF(6, 20)).toPoint());
-    const QColor shown = image.pixelColor(at);
-    EXPECT_LE(std::abs(shown.red() - 191) + std::abs(shown.green() - 191) + std::abs(shown.blue() - 191), 60)
-        << shown.name().toStdString();
+    const auto shownAt = [&](double fraction) {
+        const QRectF picture = *video->pictureRect();
+        return image.pixelColor(video->mapTo(
+            shell->topView(), (picture.topLeft() + QPointF(picture.width() * fraction, 20)).toPoint()));
+    };
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    EXPECT_LE(distance(shownAt(0.03), QColor(255, 255, 255)), 60) << shownAt(0.03).name().toStdString();
+    EXPECT_LE(distance(shownAt(0.2), QColor(255, 255, 0)), 60) << shownAt(0.2).name().toStdString();
     EXPECT_FALSE(video->player()->isPlaying());
     clock.advance(1000);
     EXPECT_TRUE(waitFor([&] { return video->player()->isPlaying(); }));

@@ -18,11 +18,14 @@
 #include <QDir>
 #include <QFile>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vyn {
 namespace {
@@ -187,7 +190,7 @@ protected:
 
     static void SetUpTestSuite() {
         s_folder = std::make_unique<test::TempRoot>();
-        const QString file = QDir(s_folder->path()).filePath(QStringLiteral("bars.webm"));
+        const QString file = QDir(s_folder->path()).filePath(QStringLiteral("bars.avi"));
         s_reason = test::makeBarsClip(file, kSeconds);
         if (!s_reason.isEmpty())
             return;
@@ -225,7 +228,7 @@ protected:
         EXPECT_NE(m_video, nullptr);
         return showModel<VideoView>(m_video, size);
     }
-    QString clipUrl() const { return m_server.url(QStringLiteral("/bars.webm")).toString(); }
+    QString clipUrl() const { return m_server.url(QStringLiteral("/bars.avi")).toString(); }
 
     bool waitFor(const std::function<bool()>& done, int ms = 15000) {
         return test::HttpServer::waitUntil(
@@ -265,8 +268,8 @@ protected:
     std::shared_ptr<VideoModel> m_video;
 };
 
-const QColor kGrey(191, 191, 191);
-const QColor kCyan(0, 191, 191);
+const QColor kWhite(255, 255, 255);
+const QColor kCyan(0, 255, 255);
 
 TEST_F(VideoViewTest, ShowsTheFirstFramePlaysPausesAndSeeks) {
     VideoView* view = show(QStringLiteral("url=\"%1\"").arg(clipUrl()));
@@ -278,7 +281,7 @@ TEST_F(VideoViewTest, ShowsTheFirstFramePlaysPausesAndSeeks) {
     // The picture keeps the clip's 4:3 shape across the window's width.
     EXPECT_EQ(view->pictureRect()->size(), QSizeF(320, 240));
     EXPECT_FALSE(view->player()->isPlaying()) << "loading does not play";
-    EXPECT_TRUE(near(barColour(view), kGrey)) << barColour(view).name().toStdString();
+    EXPECT_TRUE(near(barColour(view), kWhite)) << barColour(view).name().toStdString();
     // The round control sits 25 above the bottom edge, centred, and lightens the picture under it.
     ASSERT_TRUE(view->controlRect());
     EXPECT_EQ(view->controlRect()->center().x(), 160);
@@ -302,6 +305,11 @@ TEST_F(VideoViewTest, ShowsTheFirstFramePlaysPausesAndSeeks) {
     })) << view->player()->position()
         << " " << barColour(view).name().toStdString();
     EXPECT_FALSE(view->player()->isPlaying());
+    // The player moved through the served file with a byte range instead of reading it all again.
+    const QList<test::HttpRequest> requests = m_server.requestsTo(QStringLiteral("/bars.avi"));
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const test::HttpRequest& r) {
+        return r.header("Range").startsWith("bytes=");
+    }));
 }
 
 TEST_F(VideoViewTest, AFinishedVideoWaitsAtItsStartAndTheControlPlaysItAgain) {
@@ -324,11 +332,14 @@ TEST_F(VideoViewTest, ANewAddressReplacesThePlayingVideoWithoutPlayingIt) {
     ASSERT_TRUE(waitFor([&] { return view->player() && view->player()->isInitialized(); }));
     call(QStringLiteral("play"));
     ASSERT_TRUE(waitFor([&] { return view->player()->isPlaying(); }));
-    const MediaVideoPlayer* first = view->player();
+    const QPointer<MediaVideoPlayer> first = view->player();
 
     m_video->setUrl(Value(clipUrl() + QStringLiteral("?again")));
+    // The playing one is gone (a new player may well take its address), and the new one has the new
+    // address.
+    EXPECT_TRUE(first.isNull());
     ASSERT_NE(view->player(), nullptr);
-    EXPECT_NE(view->player(), first);
+    EXPECT_EQ(view->player()->url(), QUrl(clipUrl() + QStringLiteral("?again")));
     ASSERT_TRUE(
         waitFor([&] { return view->player()->isInitialized() && !view->player()->frame().isNull(); }));
     QTest::qWait(300);
