@@ -16,6 +16,7 @@ class DesktopServices;
 class DialogManager;
 class FrameworkModel;
 class MediaSoundPlayer;
+class MultimediaCameraComponent;
 class ShellSourceServices;
 class SnackBarWidget;
 class SplashWidget;
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<MediaSoundPlayer> m_sound;
     std::unique_ptr<QtPositionService> m_position;
     std::unique_ptr<QtBleScanner> m_bleScanner;
+    std::unique_ptr<MultimediaCameraComponent> m_camera;
     std::unique_ptr<ShellSourceServices> m_sourceServices;
     RuntimeServices m_services;
     std::unique_ptr<ThemeNotifier> m_theme;

@@ -368,6 +368,18 @@ TEST_F(ShellTest, AVideoOnAPageShowsItsFirstFrameAndPlaysFromAnEvent) {
     EXPECT_TRUE(waitFor([&] { return video->player()->isPlaying(); }));
 }
 
+TEST_F(ShellTest, ACameraOnAPageWithoutADeviceCameraSaysSo) {
+    serve(QStringLiteral("app/main.xml"), R"(<VYN>
+        <COLUMN>
+          <CAMERA id="cam" height="200"/>
+          <TEXT id="state" value="{cam.status}: {cam.statusmessage}"/>
+        </COLUMN>
+      </VYN>)");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("error: No camera available")); }));
+}
+
 /// A main page whose timer changes its text at 2.5 s, after its start (at 1 s) opened `covering`.
 class CoveredPageTest : public ShellTest {
 protected:
