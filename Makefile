@@ -2,13 +2,16 @@
 BUILD_DIR   ?= build
 BENCH_DIR   ?= build-release
 FUZZ_DIR    ?= build-fuzz
+SANITIZE_DIR ?= build-sanitize
 BUILD_TYPE  ?= Debug
 JOBS        ?= $(shell nproc)
+# Extra configure options of the build dir, e.g. CMAKE_ARGS=-DVYN_DEBUG_INFO=OFF (CI).
+CMAKE_ARGS  ?=
 
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test bench fuzz sanitize clean
 
 all: build
 
@@ -16,7 +19,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 
 configure: deps $(BUILD_DIR)/build.ninja
 
@@ -39,5 +42,11 @@ fuzz: deps
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target vyn_fuzzers
 	@for f in $(FUZZ_DIR)/fuzz/*_fuzz; do echo "== $$f"; $$f -max_total_time=$${FUZZ_SECONDS:-60} || exit 1; done
 
+# Every test under AddressSanitizer (with leak checking) and UndefinedBehaviorSanitizer, in its own dir.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVYN_SANITIZE=ON $(CMAKE_ARGS)
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@scripts/run-tests $(SANITIZE_DIR) $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)

@@ -3,8 +3,9 @@
 //
 // Each contender runs in a warm heap (freed memory stays in the process), so that the figures compare
 // parsing work rather than the page faults of handing tens of megabytes back to the system after
-// every iteration; results are destroyed outside the timed region. Pass --cold-heap to keep the C
-// library's defaults. The read into `Data` also reports the heap its rows hold (bytes_per_row).
+// every iteration; results are destroyed outside the timed region. Each runs a while unmeasured first,
+// so the figures are those of the steady state. Pass --cold-heap to keep the C library's defaults.
+// The read into `Data` also reports the heap its rows hold (bytes_per_row).
 
 #include "data/data.h"
 #include "data/json.h"
@@ -48,6 +49,12 @@ const QByteArray& document() {
     return doc;
 }
 
+/// One read takes long enough (and its first run faults in tens of megabytes) that the library would
+/// stop after a single cold iteration: warm up first, then average over several.
+void steady(benchmark::internal::Benchmark* b) {
+    b->MinWarmUpTime(1.0)->MinTime(2.0);
+}
+
 void setCounters(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * document().size());
     state.counters["rows"] = kRows;
@@ -64,7 +71,7 @@ void BM_SimdjsonAlone(benchmark::State& state) {
     }
     setCounters(state);
 }
-BENCHMARK(BM_SimdjsonAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonAlone)->Unit(benchmark::kMillisecond)->Apply(steady);
 
 /// The bytes as they come from a reply or a file, read into rows.
 void BM_DataFromJson(benchmark::State& state) {
@@ -88,7 +95,7 @@ void BM_DataFromJson(benchmark::State& state) {
     setCounters(state);
     state.counters["bytes_per_row"] = double(held) / kRows;
 }
-BENCHMARK(BM_DataFromJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataFromJson)->Unit(benchmark::kMillisecond)->Apply(steady);
 
 /// The same from a text, as markup and expressions hand it over.
 void BM_DataFromJsonText(benchmark::State& state) {
@@ -104,7 +111,7 @@ void BM_DataFromJsonText(benchmark::State& state) {
     }
     setCounters(state);
 }
-BENCHMARK(BM_DataFromJsonText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataFromJsonText)->Unit(benchmark::kMillisecond)->Apply(steady);
 
 void BM_QJsonDocument(benchmark::State& state) {
     const QByteArray& doc = document();
@@ -120,7 +127,7 @@ void BM_QJsonDocument(benchmark::State& state) {
     }
     setCounters(state);
 }
-BENCHMARK(BM_QJsonDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QJsonDocument)->Unit(benchmark::kMillisecond)->Apply(steady);
 
 } // namespace
 

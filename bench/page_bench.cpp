@@ -1,7 +1,10 @@
 // A page of about 1,000 elements (nested rows and columns of boxes) built from its template text, laid
 // out and painted offscreen; then the frame that follows a change of one bound value.
 
-#include "view_bench_main.h"
+#include "bench_pages.h"
+#include "shown_page.h"
+
+#include "layout/screen_size.h"
 #include "observable/application_context.h"
 #include "support/fake_page_model.h"
 #include "support/test_application.h"
@@ -30,70 +33,20 @@ namespace {
 
 using namespace vyn;
 
-// 1 column, 10 rows, 100 columns and 900 boxes: 1,011 elements, and one variable the first box reads.
-constexpr int kElements = 1 + 10 + 100 + 900;
-
-QString pageText() {
-    QString text = QStringLiteral(R"(<VYN><VARIABLE id="v" value="20"/><COLUMN>)");
-    for (int r = 0; r < 10; ++r) {
-        text += QStringLiteral(R"(<ROW height="60" color="#EEEEEE" halign="between">)");
-        for (int c = 0; c < 10; ++c) {
-            text += QStringLiteral(R"(<COLUMN flex="1" padding="1">)");
-            for (int b = 0; b < 9; ++b) {
-                if (r == 0 && c == 0 && b == 0)
-                    text += QStringLiteral(R"(<BOX id="bound" width="{v}" height="5" color="#FF0000"/>)");
-                else
-                    text += QStringLiteral(
-                        R"(<BOX height="5" color="#3366CC" border="all" bordercolor="#000000" radius="2"/>)");
-            }
-            text += QStringLiteral("</COLUMN>");
-        }
-        text += QStringLiteral("</ROW>");
-    }
-    return text + QStringLiteral("</COLUMN></VYN>");
-}
-
-XmlElement parse(const QString& text) {
-    auto document = std::make_shared<pugi::xml_document>();
-    const QByteArray utf8 = text.toUtf8();
-    document->load_buffer(utf8.constData(), size_t(utf8.size()));
-    return XmlElement::rootOf(document);
-}
-
-/// A page built from the template and shown in an offscreen window of 1280 by 800.
-struct ShownPage {
-    std::shared_ptr<test::FakePageModel> page;
-    std::unique_ptr<ViewWindow> window;
-
-    explicit ShownPage(const QString& text) {
-        page = std::make_shared<test::FakePageModel>(nullptr, QStringLiteral("page"),
-                                                     Scope::create(QStringLiteral("page")));
-        page->keys = {QStringLiteral("v.value")};
-        page->deserialize(parse(text));
-        window = std::make_unique<ViewWindow>();
-        window->resize(1280, 800);
-        WidgetModel::Ptr column;
-        for (const auto& child : page->children())
-            if (ViewFactory::hasView(typeid(*child)))
-                column = child;
-        window->setRootView(ViewFactory::create(column, window.get()));
-        FrameScheduler::instance().pumpFrame();
-    }
-    ~ShownPage() {
-        window.reset();
-        page->dispose();
-    }
-};
+using bench::kElements;
+using bench::parse;
+using bench::ShownPage;
 
 void paint(ViewWindow& window, QImage& image) {
     window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
 void BM_BuildLayoutRenderPage(benchmark::State& state) {
-    const QString text = pageText();
+    const QString text = bench::thousandElementPage();
     QImage image(1280, 800, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        auto shown = std::make_unique<ShownPage>(text);
+        auto shown =
+            std::make_unique<ShownPage>(text, QSize(1280, 800), QStringList{QStringLiteral("v.value")});
         paint(*shown->window, image);
         benchmark::DoNotOptimize(image.bits());
         state.PauseTiming();
@@ -109,7 +62,7 @@ BENCHMARK(BM_BuildLayoutRenderPage)->Unit(benchmark::kMillisecond);
 
 // The share of the whole that building the models from the template takes.
 void BM_ModelsOfPage(benchmark::State& state) {
-    const QString text = pageText();
+    const QString text = bench::thousandElementPage();
     for (auto _ : state) {
         auto page = std::make_shared<test::FakePageModel>(nullptr, QStringLiteral("page"),
                                                           Scope::create(QStringLiteral("page")));
@@ -124,7 +77,7 @@ BENCHMARK(BM_ModelsOfPage)->Unit(benchmark::kMillisecond);
 
 // The share that painting the laid-out page takes.
 void BM_PaintPage(benchmark::State& state) {
-    ShownPage shown(pageText());
+    ShownPage shown(bench::thousandElementPage(), QSize(1280, 800), {QStringLiteral("v.value")});
     QImage image(1280, 800, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         paint(*shown.window, image);
@@ -133,7 +86,7 @@ void BM_PaintPage(benchmark::State& state) {
 BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond);
 
 void BM_OneValueFrame(benchmark::State& state) {
-    ShownPage shown(pageText());
+    ShownPage shown(bench::thousandElementPage(), QSize(1280, 800), {QStringLiteral("v.value")});
     shown.window->show();
     QCoreApplication::processEvents();
     VariableModel* variable = nullptr;
@@ -154,9 +107,5 @@ BENCHMARK(BM_OneValueFrame)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return vyn::bench::runViewBenchmarks(argc, argv, [] {
-        vyn::registerNonVisualElements();
-        vyn::registerFrameworkElements();
-        vyn::registerLayoutViews();
-    });
+    return vyn::bench::runPageBenchmarks(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "observable/scope.h"
 #include "support/fake_page_model.h"
 #include "support/mosquitto_broker.h"
+#include "support/mqtt_packets.h"
 #include "support/test_application.h"
 #include "support/event_wait.h"
 #include "support/websocket_server.h"
@@ -86,37 +87,17 @@ class PlainPublisher {
 public:
     bool connect(quint16 port) {
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        QByteArray body = prefixed("MQTT");
-        body += char(4);
-        body += char(0x02);
-        body += QByteArray("\x00\x3C", 2);
-        body += prefixed("bench-publisher");
-        m_socket.write(packet(0x10, body));
+        m_socket.write(test::mqtt::connectPacket("bench-publisher"));
         return waitUntil([this] { return m_socket.bytesAvailable() >= 4; }, 5000);
     }
     void publish(const QByteArray& topic, const QList<QByteArray>& payloads) {
         QByteArray all;
         for (const QByteArray& payload : payloads)
-            all += packet(0x30, prefixed(topic) + payload);
+            all += test::mqtt::publishPacket(topic, payload);
         m_socket.write(all);
     }
 
 private:
-    static QByteArray prefixed(const QByteArray& text) {
-        return QByteArray(1, char(text.size() >> 8)) + char(text.size() & 0xff) + text;
-    }
-    static QByteArray packet(int type, const QByteArray& body) {
-        QByteArray out(1, char(type));
-        qsizetype length = body.size();
-        do {
-            char byte = char(length % 128);
-            length /= 128;
-            if (length > 0)
-                byte = char(byte | 0x80);
-            out += byte;
-        } while (length > 0);
-        return out + body;
-    }
     QTcpSocket m_socket;
 };
 

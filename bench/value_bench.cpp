@@ -4,8 +4,7 @@
 
 namespace {
 
-void BM_MapInsertAndLookup(benchmark::State& state)
-{
+void BM_MapInsertAndLookup(benchmark::State& state) {
     const int keys = int(state.range(0));
     QStringList names;
     for (int i = 0; i < keys; ++i)

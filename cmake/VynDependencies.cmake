@@ -1,6 +1,8 @@
 # Every third-party package the layers link. All come from Debian's packages (scripts/install-deps).
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Concurrent Svg WebSockets Multimedia
     Positioning Bluetooth Test)
+# Only the program and the web-engine smoke test link these two.
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets WebChannel)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network WebSockets)
 qcoro_enable_coroutines()
 find_package(pugixml REQUIRED)

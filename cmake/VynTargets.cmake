@@ -1,11 +1,12 @@
-# Sources are sorted into the layer libraries by their folder, so a new component needs no CMake edit:
-# drop its files into the folder that names it. Views (`*_view.*`, `*_dialog.*`, `*_widget.*`, and the
-# folder views/ with the frame driver) go to vyn_views, the one library besides the executable that links
-# QtWidgets.
+# Which layer a source file belongs to, decided by its folder alone. The build (src/CMakeLists.txt) sorts the
+# sources into the layer libraries with it, and the layering check (VynCheckLayers.cmake) holds every
+# include to it, so a new component needs no CMake edit: its folder names its layer. Views (`*_view.*`,
+# `*_dialog.*`, `*_widget.*`, and the folder views/ with the frame driver) go to vyn_views, the one library
+# besides the executable that links QtWidgets.
 
 set(VYN_CORE_DIRS observable eval data helper)
 set(VYN_RUNTIME_DIRS system application store config user token crypto event template navigation log
-    postmaster janitor mirror phrase platform models hive page404 dialog theme sound launcher)
+    postmaster janitor mirror phrase platform models hive page404 dialog theme sound launcher http)
 set(VYN_APP_DIRS splash shell)
 # Element folders of the forms, collections, panels, text/media and chart/map subsystems.
 set(VYN_ELEMENT_DIRS form input select typeahead checkbox radio options switch slider datepicker button
@@ -13,7 +14,11 @@ set(VYN_ELEMENT_DIRS form input select typeahead checkbox radio options switch s
     splitview scroller scrollshadow scrollbar busy breadcrumb gesture draggable droppable link text span
     icon image html iframe animation chart map camera video)
 
-# Gives the layer (core, layout, framework, runtime, datasources, elements, views, app) of a path
+# The layer libraries, lowest first; each links the one before it (the layout core links nothing). The web
+# engine (above the views) and the program come after them.
+set(VYN_LAYERS core layout framework runtime datasources elements views)
+
+# Gives the layer (core, layout, framework, runtime, datasources, elements, views, webengine, app) of a path
 # relative to src/ or tests/.
 function(vyn_layer_of relpath out)
     string(REPLACE "/" ";" parts "${relpath}")
@@ -24,16 +29,16 @@ function(vyn_layer_of relpath out)
     if(depth GREATER 2)
         list(GET parts 1 sub)
     endif()
-    if(name MATCHES "(_view|_dialog|_widget)(_test)?$" OR name STREQUAL "views" OR top STREQUAL "views"
+    if(name MATCHES "^web_engine")
+        # The web engine is heavy: only the program and its one smoke test link it.
+        set(layer webengine)
+    elseif(name MATCHES "(_view|_dialog|_widget)(_test)?$" OR name STREQUAL "views" OR top STREQUAL "views"
        OR relpath MATCHES "[.]qrc$")
         set(layer views)
     elseif(top IN_LIST VYN_CORE_DIRS)
         set(layer core)
     elseif(top STREQUAL "layout")
         set(layer layout)
-    elseif(relpath MATCHES "^datasources/http/http_client[.]")
-        # The HTTP client is shared: the runtime fetches templates and sends queued posts with it.
-        set(layer runtime)
     elseif(top STREQUAL "datasources")
         set(layer datasources)
     elseif(top IN_LIST VYN_RUNTIME_DIRS)
@@ -52,5 +57,18 @@ function(vyn_layer_of relpath out)
     set(${out} ${layer} PARENT_SCOPE)
 endfunction()
 
-# Libraries lowest first; each links the one before it.
-set(VYN_LAYERS core layout framework runtime datasources elements views)
+# Gives the layers whose headers a file of `layer` may include: its own and those it links.
+function(vyn_layers_visible_from layer out)
+    if(layer STREQUAL "core" OR layer STREQUAL "layout")
+        set(${out} ${layer} PARENT_SCOPE)
+        return()
+    endif()
+    set(visible "")
+    foreach(candidate IN LISTS VYN_LAYERS ITEMS webengine app)
+        list(APPEND visible ${candidate})
+        if(candidate STREQUAL layer)
+            break()
+        endif()
+    endforeach()
+    set(${out} ${visible} PARENT_SCOPE)
+endfunction()

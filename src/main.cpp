@@ -4,6 +4,7 @@
 #include "postmaster/post_master.h"
 #include "shell/application_shell_widget.h"
 #include "system/system.h"
+#include "widgets/iframe/web_engine_view.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -12,6 +13,7 @@
 using namespace vyn;
 
 int main(int argc, char* argv[]) {
+    WebEngineViews::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vyn"));
     QApplication::setOrganizationName(QStringLiteral("vyn"));
@@ -43,7 +45,9 @@ int main(int argc, char* argv[]) {
 
     int code = 0;
     {
-        ApplicationShell shell;
+        ApplicationShell::Options options;
+        options.webViews = WebEngineViews::factory();
+        ApplicationShell shell(std::move(options));
         shell.resize(1024, 768);
         shell.show();
         const QStringList addresses = parser.positionalArguments();

@@ -16,13 +16,12 @@
 
 #include <QTimer>
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("application.Model");
+const QString kApplicationCaller = QStringLiteral("application.Model");
 const QString kApplicationId = QStringLiteral("APPLICATION");
 
 struct Shared {
@@ -46,13 +45,6 @@ std::shared_ptr<Scope> ownScope(const QString& id) {
     if (ScopeManager* manager = ApplicationContext::scopeManager())
         manager->remove(scope.get());
     return scope;
-}
-
-QHash<QString, QString> queryOf(const QUrl& url) {
-    QHash<QString, QString> out;
-    for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
-        out.insert(name, value);
-    return out;
 }
 
 Value textOrNull(const std::optional<QString>& text) {
@@ -98,11 +90,11 @@ ApplicationModel::ApplicationModel(WidgetModel* parent, const QString& url, cons
         const QString fragment = parsed.fragment(QUrl::FullyDecoded);
         if (parsed.hasFragment() && fragment.toLower().contains(QLatin1String(".xml"))) {
             const QUrl page(fragment, QUrl::TolerantMode);
-            m_parameters = queryOf(page);
+            m_parameters = URI::queryOf(page);
             const qsizetype query = fragment.indexOf(QLatin1Char('?'));
             m_startPage = query < 0 ? fragment : fragment.left(query);
         } else {
-            m_parameters = queryOf(parsed);
+            m_parameters = URI::queryOf(parsed);
         }
         QUrl base = parsed;
         base.setFragment(QString());
@@ -185,7 +177,7 @@ QCoro::Task<bool> ApplicationModel::initialize() {
             }
         }
     } catch (const std::exception& e) {
-        Log::exception(QString::fromUtf8(e.what()), kCaller);
+        Log::exception(QString::fromUtf8(e.what()), kApplicationCaller);
     }
     m_initialized = true;
     m_initializing = false;
@@ -333,7 +325,7 @@ QCoro::Task<bool> ApplicationModel::stashValue(QString name, Value value) {
         if (m_stashScope)
             m_stashScope->setObservable(name, value);
     } catch (const std::exception& e) {
-        Log::debug(QString::fromUtf8(e.what()), kCaller);
+        Log::debug(QString::fromUtf8(e.what()), kApplicationCaller);
     }
     co_return true;
 }
@@ -344,7 +336,7 @@ QCoro::Task<bool> ApplicationModel::clearStash() {
         if (m_domain)
             Stash(*m_domain, m_stash).upsert();
     } catch (const std::exception& e) {
-        Log::debug(QString::fromUtf8(e.what()), kCaller);
+        Log::debug(QString::fromUtf8(e.what()), kApplicationCaller);
     }
     co_return true;
 }
@@ -423,7 +415,7 @@ void ApplicationModel::setCurrent(Ptr application) {
 void ApplicationModel::launchApplication(Ptr application, ThemeModel* theme, bool notify) {
     const auto& listener = shared().addressListener;
     if (const Ptr previous = current()) {
-        Log::info(QStringLiteral("Closing Application ") + previous->url(), kCaller);
+        Log::info(QStringLiteral("Closing Application ") + previous->url(), kApplicationCaller);
         URI::setCurrentDomain(QString());
         // Launching the current application again (its tile tapped once more) keeps its user.
         if (previous != application)
@@ -438,7 +430,7 @@ void ApplicationModel::launchApplication(Ptr application, ThemeModel* theme, boo
     }
     Log::info(QStringLiteral("Activating Application (") + application->title().value_or(QString()) +
                   QStringLiteral(") @ ") + application->domain().value_or(QString()),
-              kCaller);
+              kApplicationCaller);
     setCurrent(application);
     application->launch(theme, notify);
     if (const std::optional<Jwt>& stored = application->user().jwt())

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "datasources/http/http_client.h"
 #include "eval/eval_services.h"
 #include "helper/uri.h"
+#include "http/http_client.h"
 #include "observable/application_context.h"
 
 namespace vyn {

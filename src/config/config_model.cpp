@@ -11,7 +11,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("config.Model");
+const QString kConfigCaller = QStringLiteral("config.Model");
 
 /// An attribute value (or a child element "value"), else the element's own text when that is empty.
 std::optional<QString> valueOf(const pugi::xml_node& node) {
@@ -56,7 +56,7 @@ ConfigModel::Ptr ConfigModel::fromXml(const pugi::xml_node& root) {
         model->m_xml = Xml::toText(root);
         return model;
     } catch (const std::exception& e) {
-        Log::debug(QString::fromUtf8(e.what()), kCaller);
+        Log::debug(QString::fromUtf8(e.what()), kConfigCaller);
     }
     return nullptr;
 }

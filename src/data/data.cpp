@@ -1,11 +1,18 @@
 #include "data/data.h"
 
 #include "data/json.h"
+#include "helper/input_limits.h"
 #include "helper/log.h"
 #include "helper/s.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <pugixml.hpp>
 
@@ -15,13 +22,16 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("Data");
+const QString kDataCaller = QStringLiteral("Data");
 
-/// Rows from JSON text.
-std::optional<Data> rowsFromJson(const QString& text) {
-    const std::optional<Value> doc = Json::parse(text);
+/// Rows from JSON text. Text that is not JSON gives no value and the reason in `error`.
+std::optional<Data> rowsFromJson(const QString& text, QString& error) {
+    QString why;
+    const std::optional<Value> doc = Json::parse(text, &why);
     if (!doc) {
-        Log::error(QStringLiteral("Invalid Format, unable to decode json string data."), kCaller);
+        error = why == Json::tooDeep()
+                    ? QStringLiteral("Invalid Format, the json data is ") + why + QLatin1Char('.')
+                    : QStringLiteral("Invalid Format, unable to decode json string data.");
         return std::nullopt;
     }
     Data rows;
@@ -58,35 +68,105 @@ QString attributeKey(const pugi::xml_attribute& a) {
     return QLatin1Char('_') + QString::fromUtf8(a.name());
 }
 
-void convertElement(const pugi::xml_node& element, ValueMap& parent) {
-    const QString name = QString::fromUtf8(element.name());
-    const pugi::xml_node first = element.first_child();
-    const bool textFirst = !first || first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata;
-    if (textFirst) {
-        const QString text = first ? QString::fromUtf8(first.value()) : QString(QLatin1String(""));
-        if (element.first_attribute()) {
-            auto map = std::make_shared<ValueMap>();
-            for (const pugi::xml_attribute& a : element.attributes())
-                map->insert(attributeKey(a), QString::fromUtf8(a.value()));
-            map->insert(QStringLiteral("value"), text);
-            store(parent, name, Value(std::move(map)));
-        } else {
-            store(parent, name, text);
+/// Converts the elements of `document` into `out`. Each element becomes an entry of the map it lies in:
+/// a text when its content begins with text, else a map of its attributes and child elements.
+/// Elements after a leading text land beside their element. The elements still to convert wait on a
+/// stack rather than the call stack, so deep data cannot exhaust it; past the data depth limit the
+/// conversion fails.
+bool convertElements(const pugi::xml_node& document, ValueMap& out) {
+    struct Step {
+        pugi::xml_node element;
+        ValueMap* into;
+        int depth;
+    };
+    std::vector<Step> pending;
+    // The elements from `first` on, pushed last to first so that they are converted in document order.
+    const auto push = [&pending](pugi::xml_node first, ValueMap* into, int depth) {
+        const size_t mark = pending.size();
+        for (pugi::xml_node n = first; n; n = n.next_sibling())
+            if (n.type() == pugi::node_element)
+                pending.push_back({n, into, depth});
+        std::reverse(pending.begin() + qsizetype(mark), pending.end());
+    };
+    push(document.first_child(), &out, 1);
+    while (!pending.empty()) {
+        const Step step = pending.back();
+        pending.pop_back();
+        if (step.depth > InputLimits::kMaxDataDepth)
+            return false;
+        const pugi::xml_node element = step.element;
+        const QString name = QString::fromUtf8(element.name());
+        const pugi::xml_node first = element.first_child();
+        const bool textFirst =
+            !first || first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata;
+        if (textFirst) {
+            const QString text = first ? QString::fromUtf8(first.value()) : QString(QLatin1String(""));
+            if (element.first_attribute()) {
+                auto map = std::make_shared<ValueMap>();
+                for (const pugi::xml_attribute& a : element.attributes())
+                    map->insert(attributeKey(a), QString::fromUtf8(a.value()));
+                map->insert(QStringLiteral("value"), text);
+                store(*step.into, name, Value(std::move(map)));
+            } else {
+                store(*step.into, name, text);
+            }
+            if (first)
+                push(first.next_sibling(), step.into, step.depth + 1);
+            continue;
         }
-        // Elements after the text land beside this one.
-        if (first)
-            for (pugi::xml_node n = first.next_sibling(); n; n = n.next_sibling())
-                if (n.type() == pugi::node_element)
-                    convertElement(n, parent);
-        return;
+        auto map = std::make_shared<ValueMap>();
+        for (const pugi::xml_attribute& a : element.attributes())
+            map->insert(attributeKey(a), QString::fromUtf8(a.value()));
+        store(*step.into, name, Value(map));
+        push(first, map.get(), step.depth + 1);
     }
-    auto map = std::make_shared<ValueMap>();
-    for (const pugi::xml_attribute& a : element.attributes())
-        map->insert(attributeKey(a), QString::fromUtf8(a.value()));
-    store(parent, name, Value(map));
-    for (const pugi::xml_node& child : element.children())
-        if (child.type() == pugi::node_element)
-            convertElement(child, *map);
+    return true;
+}
+
+/// One row holding the XML document as a map; text that is not XML, or goes deeper than the data
+/// limit, gives no value and the reason in `error`.
+std::optional<Data> rowsFromXml(const QString& text, QString& error) {
+    QString cleaned = text.trimmed();
+    cleaned.replace(QStringLiteral(">\n"), QStringLiteral(">"));
+    // Each thread its own: a worker may read a body while the UI thread reads another.
+    thread_local const QRegularExpression between(QStringLiteral(R"(>\s+<)"));
+    cleaned.replace(between, QStringLiteral("><"));
+    const QByteArray utf8 = cleaned.toUtf8();
+    pugi::xml_document doc;
+    const pugi::xml_parse_result result =
+        doc.load_buffer(utf8.constData(), size_t(utf8.size()),
+                        pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi,
+                        pugi::encoding_utf8);
+    if (!result) {
+        error = QStringLiteral("Unable to parse data document from string to xml document");
+        return std::nullopt;
+    }
+    auto document = std::make_shared<ValueMap>();
+    if (!convertElements(doc, *document)) {
+        error = QStringLiteral("Invalid Format, the xml data is nested deeper than %1 levels.")
+                    .arg(InputLimits::kMaxDataDepth);
+        return std::nullopt;
+    }
+    return Data(Value(std::move(document)));
+}
+
+/// Whether the text reads as XML: its first character that is not white space is "<".
+bool looksLikeXml(const QString& text) {
+    for (const QChar c : text)
+        if (!c.isSpace())
+            return c == QLatin1Char('<');
+    return false;
+}
+
+/// The worker that reads large bodies: one thread, so bodies are read one at a time (bounded memory)
+/// and in the order they were handed over.
+QThreadPool& readerPool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
 }
 
 Data narrow(const Data& data, const QString& root) {
@@ -147,12 +227,39 @@ Data Data::from(const Value& value, const QString& root) {
     if (value.isList())
         return narrow(Data(value), root);
     if (value.isText()) {
-        if (value.toText().trimmed().startsWith(QLatin1Char('<')))
-            return narrow(fromXml(value.toText()).value_or(Data()), root);
-        const std::optional<Data> rows = rowsFromJson(value.toText());
-        return rows ? narrow(*rows, root) : Data();
+        QString error;
+        Data rows = fromText(value.toText(), root, &error);
+        if (!error.isEmpty())
+            Log::error(error, kDataCaller);
+        return rows;
     }
     return Data();
+}
+
+Data Data::fromText(const QString& text, const QString& root, QString* error) {
+    QString why;
+    Data rows;
+    if (looksLikeXml(text)) {
+        rows = narrow(rowsFromXml(text, why).value_or(Data()), root);
+    } else {
+        const std::optional<Data> read = rowsFromJson(text, why);
+        rows = read ? narrow(*read, root) : Data();
+    }
+    if (error)
+        *error = why;
+    return rows;
+}
+
+QCoro::Task<Data> Data::fromTextInBackground(QString text, QString root) {
+    auto read = QtConcurrent::run(&readerPool(), [text = std::move(text), root = std::move(root)] {
+        QString error;
+        Data rows = fromText(text, root, &error);
+        return std::make_pair(std::move(rows), std::move(error));
+    });
+    auto [rows, error] = co_await read;
+    if (!error.isEmpty())
+        Log::error(error, kDataCaller);
+    co_return rows;
 }
 
 Data Data::from(const Data& data, const QString& root) {
@@ -160,29 +267,19 @@ Data Data::from(const Data& data, const QString& root) {
 }
 
 std::optional<Data> Data::fromJson(const QString& text) {
-    return rowsFromJson(text);
+    QString error;
+    std::optional<Data> rows = rowsFromJson(text, error);
+    if (!rows)
+        Log::error(error, kDataCaller);
+    return rows;
 }
 
 std::optional<Data> Data::fromXml(const QString& text) {
-    QString cleaned = text.trimmed();
-    cleaned.replace(QStringLiteral(">\n"), QStringLiteral(">"));
-    static const QRegularExpression between(QStringLiteral(R"(>\s+<)"));
-    cleaned.replace(between, QStringLiteral("><"));
-    const QByteArray utf8 = cleaned.toUtf8();
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(utf8.constData(), size_t(utf8.size()),
-                        pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi,
-                        pugi::encoding_utf8);
-    if (!result) {
-        Log::error(QStringLiteral("Unable to parse data document from string to xml document"), kCaller);
-        return std::nullopt;
-    }
-    auto document = std::make_shared<ValueMap>();
-    for (const pugi::xml_node& node : doc.children())
-        if (node.type() == pugi::node_element)
-            convertElement(node, *document);
-    return Data(Value(std::move(document)));
+    QString error;
+    std::optional<Data> rows = rowsFromXml(text, error);
+    if (!rows)
+        Log::error(error, kDataCaller);
+    return rows;
 }
 
 std::optional<QString> Data::findRoot(const Data& data) {
@@ -340,10 +437,10 @@ QString Data::toCsv() const {
         for (const Value& row : *m_rows) {
             ++begun;
             if (!row.isMap()) {
-                Log::debug(QStringLiteral("Error - Creating CSV column[%1]").arg(begun), kCaller);
+                Log::debug(QStringLiteral("Error - Creating CSV column[%1]").arg(begun), kDataCaller);
                 Log::exception(QStringLiteral("A row to write as CSV is not a map: ") +
                                    S::toStr(row).value_or(QStringLiteral("null")),
-                               kCaller);
+                               kDataCaller);
                 return {};
             }
             fields.clear();

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 #include <vector>
 
@@ -56,6 +58,14 @@ public:
     /// when given, else to the root `findRoot` proposes. Never fails: bad input gives an empty `Data`.
     static Data from(const Value& value, const QString& root = {});
     static Data from(const Data& data, const QString& root = {});
+    /// `from` for a text, with its failure (not JSON or XML, or past a limit on outside input) in
+    /// `error` instead of the log, so that any thread may call it.
+    static Data fromText(const QString& text, const QString& root, QString* error);
+    /// `from` for a text, read on a worker thread while the caller's event loop goes on; the failure is
+    /// logged on the caller's thread. Texts handed over are read one at a time, in the order given.
+    static QCoro::Task<Data> fromTextInBackground(QString text, QString root);
+    /// Texts longer than this are worth reading in the background.
+    static constexpr qsizetype kBackgroundTextSize = 256 * 1024;
     /// The map elements of a JSON list, or a JSON map as the only row; no value for text that is not JSON.
     static std::optional<Data> fromJson(const QString& text);
     /// One row: the document as a map (every value a text); no value for text that is not XML.

@@ -1,5 +1,6 @@
 #include "data/json.h"
 
+#include "helper/input_limits.h"
 #include "helper/s.h"
 
 #include <simdjson.h>
@@ -392,6 +393,9 @@ void writeValue(QString& out, const Value& v) {
 
 constexpr size_t kLargeDocument = 64 * 1024;
 
+// The builder recurses once per level: the parser's own limit keeps that bounded.
+static_assert(simdjson::DEFAULT_MAX_DEPTH == size_t(InputLimits::kMaxDataDepth));
+
 } // namespace
 
 std::optional<Value> Json::parse(const QString& text, QString* error) {
@@ -408,13 +412,18 @@ std::optional<Value> Json::parseUtf8(QByteArray utf8, QString* error) {
     const auto code = parser.parse(utf8.constData(), length, !fits).get(root);
     if (code != simdjson::SUCCESS) {
         if (error)
-            *error = QString::fromUtf8(simdjson::error_message(code));
+            *error =
+                code == simdjson::DEPTH_ERROR ? tooDeep() : QString::fromUtf8(simdjson::error_message(code));
         return std::nullopt;
     }
     Builder builder;
     if (length > kLargeDocument)
         builder.shareShortTexts();
     return builder.build(root);
+}
+
+QString Json::tooDeep() {
+    return QStringLiteral("nested deeper than %1 levels").arg(InputLimits::kMaxDataDepth);
 }
 
 QString Json::write(const Value& value) {

@@ -16,6 +16,8 @@ public:
     /// The decoded value, or no value when the text is not JSON (`error`, when given, says why).
     static std::optional<Value> parse(const QString& text, QString* error = nullptr);
     static std::optional<Value> parseUtf8(QByteArray utf8, QString* error = nullptr);
+    /// The `error` of a document nested deeper than the data limit.
+    static QString tooDeep();
 
     /// Compact JSON text. Reals keep a fraction digit ("1.0"); NaN and the infinities, which JSON
     /// cannot hold, are written as null; dates and other objects as their text form.

@@ -27,10 +27,6 @@ struct Dec {
     mp::cpp_int big;
 };
 
-[[noreturn]] void fail(const QString& message) {
-    throw EvalError(message);
-}
-
 i128 pow10(int n) {
     i128 r = 1;
     for (int i = 0; i < n; ++i)
@@ -131,7 +127,7 @@ Dec toDecimal(const Value& v) {
     case Value::Kind::Double: {
         const double x = v.toDouble();
         if (!std::isfinite(x))
-            fail(QStringLiteral("Not a decimal number: ") + S::realToText(x));
+            failEvaluation(QStringLiteral("Not a decimal number: ") + S::realToText(x));
         // An integral real below 2^53 has exactly its integer as shortest digits.
         if (std::fabs(x) < 9007199254740992.0 && x == std::trunc(x)) {
             d.mantissa = qint64(x);
@@ -141,27 +137,28 @@ Dec toDecimal(const Value& v) {
         const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
         bool outOfRange = false;
         if (!parseDecimal(QString::fromLatin1(buf, int(res.ptr - buf)), d, outOfRange))
-            fail(QStringLiteral("Not a decimal number: ") + S::realToText(x));
+            failEvaluation(QStringLiteral("Not a decimal number: ") + S::realToText(x));
         return d;
     }
     case Value::Kind::Text: {
         bool outOfRange = false;
         if (!parseDecimal(v.toText(), d, outOfRange))
-            fail((outOfRange ? QStringLiteral("Number out of range: ")
-                             : QStringLiteral("Not a decimal number: ")) +
-                 v.toText().left(40));
+            failEvaluation((outOfRange ? QStringLiteral("Number out of range: ")
+                                       : QStringLiteral("Not a decimal number: ")) +
+                           v.toText().left(40));
         return d;
     }
     case Value::Kind::None:
     case Value::Kind::Bool:
     case Value::Kind::List:
     case Value::Kind::Map:
-        fail(QStringLiteral("Not a decimal number: ") + QLatin1String(Value::kindName(v.kind())));
+        failEvaluation(QStringLiteral("Not a decimal number: ") + QLatin1String(Value::kindName(v.kind())));
     default: {
         const auto text = S::toStr(v);
         bool outOfRange = false;
         if (!text || !parseDecimal(*text, d, outOfRange))
-            fail(QStringLiteral("Not a decimal number: ") + text.value_or(QStringLiteral("null")).left(40));
+            failEvaluation(QStringLiteral("Not a decimal number: ") +
+                           text.value_or(QStringLiteral("null")).left(40));
         return d;
     }
     }
@@ -251,11 +248,11 @@ double bigApply(char op, const Dec& a, const Dec& b) {
         return rationalToDouble(x * y);
     case '/':
         if (y == 0)
-            fail(QStringLiteral("Division by zero"));
+            failEvaluation(QStringLiteral("Division by zero"));
         return rationalToDouble(x / y);
     case '%': {
         if (y == 0)
-            fail(QStringLiteral("Division by zero"));
+            failEvaluation(QStringLiteral("Division by zero"));
         const mp::cpp_rational q = x / y;
         const mp::cpp_int truncated = mp::numerator(q) / mp::denominator(q);
         mp::cpp_rational r = x - y * mp::cpp_rational(truncated);
@@ -264,7 +261,7 @@ double bigApply(char op, const Dec& a, const Dec& b) {
         return rationalToDouble(r);
     }
     }
-    fail(QStringLiteral("Unknown operator"));
+    failEvaluation(QStringLiteral("Unknown operator"));
 }
 
 } // namespace
@@ -289,11 +286,11 @@ double DecimalArithmetic::apply(char op, const Value& left, const Value& right) 
             return double(a * b);
         case '/':
             if (b == 0)
-                fail(QStringLiteral("Division by zero"));
+                failEvaluation(QStringLiteral("Division by zero"));
             return fractionToDouble(a, b);
         case '%': {
             if (b == 0)
-                fail(QStringLiteral("Division by zero"));
+                failEvaluation(QStringLiteral("Division by zero"));
             i128 r = a % b;
             if (r != 0 && a < 0)
                 r += abs128(b);
@@ -329,7 +326,7 @@ double DecimalArithmetic::apply(char op, const Value& left, const Value& right) 
                 r = x - y;
             } else {
                 if (y == 0)
-                    fail(QStringLiteral("Division by zero"));
+                    failEvaluation(QStringLiteral("Division by zero"));
                 r = x % y;
                 if (r != 0 && x < 0)
                     r += abs128(y);
@@ -340,7 +337,7 @@ double DecimalArithmetic::apply(char op, const Value& left, const Value& right) 
         break;
     case '/':
         if (b.mantissa == 0)
-            fail(QStringLiteral("Division by zero"));
+            failEvaluation(QStringLiteral("Division by zero"));
         if (da <= 18 && db <= 18)
             return fractionToDouble(i128(a.mantissa) * pow10(da), i128(b.mantissa) * pow10(db));
         break;

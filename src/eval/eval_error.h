@@ -19,4 +19,9 @@ private:
     QString m_message;
 };
 
+/// Ends the evaluation at hand with `message`.
+[[noreturn]] inline void failEvaluation(const QString& message) {
+    throw EvalError(message);
+}
+
 } // namespace vyn

@@ -12,16 +12,12 @@ namespace vyn {
 
 namespace {
 
-[[noreturn]] void fail(const QString& message) {
-    throw EvalError(message);
-}
-
 QString describe(const Value& v) {
     return QLatin1String(Value::kindName(v.kind()));
 }
 
 [[noreturn]] void badOperands(const QString& op, const Value& a, const Value& b) {
-    fail(QStringLiteral("Operator %1 cannot take %2 and %3").arg(op, describe(a), describe(b)));
+    failEvaluation(QStringLiteral("Operator %1 cannot take %2 and %3").arg(op, describe(a), describe(b)));
 }
 
 /// a ^ b in 64-bit integers that wrap around, by repeated squaring.
@@ -106,7 +102,7 @@ bool ExpressionEvaluator::isVariable(const Expression& expression) {
 
 Value ExpressionEvaluator::eval(const ExprPtr& expression, const EvalContext& context) const {
     if (!expression)
-        fail(QStringLiteral("Must not be null"));
+        failEvaluation(QStringLiteral("Must not be null"));
     const Expression& e = *expression;
     switch (e.kind()) {
     case Expression::Kind::Literal:
@@ -130,8 +126,8 @@ Value ExpressionEvaluator::eval(const ExprPtr& expression, const EvalContext& co
     case Expression::Kind::Conditional:
         return evalConditionalExpression(static_cast<const ConditionalExpression&>(e), context);
     }
-    fail(QStringLiteral("Unknown expression type '") + QLatin1String(Expression::kindName(e.kind())) +
-         QLatin1Char('\''));
+    failEvaluation(QStringLiteral("Unknown expression type '") +
+                   QLatin1String(Expression::kindName(e.kind())) + QLatin1Char('\''));
 }
 
 Value ExpressionEvaluator::evalLiteral(const Literal& e, const EvalContext& context) const {
@@ -165,7 +161,7 @@ Value ExpressionEvaluator::evalVariable(const Variable& e, const EvalContext& co
 }
 
 Value ExpressionEvaluator::evalMemberExpression(const MemberExpression&, const EvalContext&) const {
-    fail(QStringLiteral("Member expressions not supported"));
+    failEvaluation(QStringLiteral("Member expressions not supported"));
 }
 
 Value ExpressionEvaluator::evalIndexExpression(const IndexExpression& e, const EvalContext& context) const {
@@ -180,16 +176,16 @@ Value ExpressionEvaluator::evalIndexExpression(const IndexExpression& e, const E
     }
     if (object.isList() || object.isText()) {
         if (!index.isInt())
-            fail(QStringLiteral("Index must be an integer, not ") + describe(index));
+            failEvaluation(QStringLiteral("Index must be an integer, not ") + describe(index));
         const qint64 i = index.toInt();
         const qint64 size = object.isList() ? qint64(object.asList().size()) : qint64(object.toText().size());
         if (i < 0 || i >= size)
-            fail(QStringLiteral("Index %1 out of range 0..%2").arg(i).arg(size - 1));
+            failEvaluation(QStringLiteral("Index %1 out of range 0..%2").arg(i).arg(size - 1));
         if (object.isList())
             return object.asList()[size_t(i)];
         return Value(QString(object.toText().at(i)));
     }
-    fail(QStringLiteral("Cannot index ") + describe(object));
+    failEvaluation(QStringLiteral("Cannot index ") + describe(object));
 }
 
 Value ExpressionEvaluator::evalCallExpression(const CallExpression& e, const EvalContext& context) const {
@@ -203,17 +199,18 @@ Value ExpressionEvaluator::evalCallExpression(const CallExpression& e, const Eva
     };
     auto call = [](const Value& function, const ValueList& args) -> Value {
         if (!function.isFunction())
-            fail(QStringLiteral("Not a function: ") + describe(function));
+            failEvaluation(QStringLiteral("Not a function: ") + describe(function));
         const Function& f = *function.function();
         if (!f.accepts(int(args.size())))
-            fail(QStringLiteral("Function %1 does not take %2 arguments").arg(f.name).arg(args.size()));
+            failEvaluation(
+                QStringLiteral("Function %1 does not take %2 arguments").arg(f.name).arg(args.size()));
         return f.call(args);
     };
 
     if (callee->kind() == Expression::Kind::Member) {
         const auto& member = static_cast<const MemberExpression&>(*callee);
         if (!isVariable(*member.object()))
-            fail(QStringLiteral("Member expressions not supported"));
+            failEvaluation(QStringLiteral("Member expressions not supported"));
         // A method call on an element: handed to the context's "execute" as texts and argument values.
         auto resolve = [&](const QString& name) {
             if (name.startsWith(QLatin1String("___V"))) {
@@ -227,7 +224,7 @@ Value ExpressionEvaluator::evalCallExpression(const CallExpression& e, const Eva
         const QString method = resolve(member.property().name);
         const Value* execute = context.find(QStringLiteral("execute"));
         if (!execute || !execute->isFunction())
-            fail(QStringLiteral("No function execute for ") + object + QLatin1Char('.') + method);
+            failEvaluation(QStringLiteral("No function execute for ") + object + QLatin1Char('.') + method);
         ValueList args = evalArguments();
         return call(*execute, ValueList{Value(object), Value(method), Value::list(std::move(args))});
     }
@@ -258,7 +255,7 @@ Value ExpressionEvaluator::evalUnaryExpression(const UnaryExpression& e, const E
             return Value(~v.toInt());
         break;
     }
-    fail(QStringLiteral("Operator %1 cannot take %2").arg(e.op(), describe(v)));
+    failEvaluation(QStringLiteral("Operator %1 cannot take %2").arg(e.op(), describe(v)));
 }
 
 Value ExpressionEvaluator::evalBinaryExpression(const BinaryExpression& e, const EvalContext& context) const {
@@ -332,7 +329,7 @@ Value ExpressionEvaluator::evalBinaryExpression(const BinaryExpression& e, const
         const qint64 a = left.toInt();
         const qint64 n = right.toInt();
         if (n < 0)
-            fail(QStringLiteral("Negative shift count"));
+            failEvaluation(QStringLiteral("Negative shift count"));
         if (c0 == '<')
             return Value(n >= 64 ? qint64(0) : qint64(quint64(a) << n));
         return Value(n >= 64 ? (a < 0 ? qint64(-1) : qint64(0)) : (a >> n));

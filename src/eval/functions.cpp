@@ -3,6 +3,7 @@
 #include "eval/eval_error.h"
 #include "eval/eval_services.h"
 #include "helper/cryptography.h"
+#include "helper/icu_text.h"
 #include "helper/log.h"
 #include "helper/s.h"
 
@@ -191,10 +192,6 @@ Value distance(const Args& args) {
 }
 
 // --- number formats --------------------------------------------------------------------------------
-
-QString fromIcu(const icu::UnicodeString& s) {
-    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
-}
 
 Value number(const Args& args) {
     const Value& value = arg(args, 0);

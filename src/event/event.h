@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event/event_types.h"
+#include "widgets/widget/event_manager_interface.h"
 #include "widgets/widget/widget_model.h"
 
 #include <QMap>
@@ -47,7 +48,5 @@ private:
     bool m_handled = false;
     std::vector<const EventManager*> m_managers;
 };
-
-using EventPtr = std::shared_ptr<Event>;
 
 } // namespace vyn

@@ -3,6 +3,7 @@
 #include "data/value.h"
 #include "event/event.h"
 #include "event/event_types.h"
+#include "widgets/widget/event_manager_interface.h"
 
 #include <QCoroTask>
 
@@ -17,31 +18,6 @@
 namespace vyn {
 
 class WidgetModel;
-
-/// What identifies a listener: the object that registers it and the name of its operation. Two
-/// callables cannot be compared, so registering the same operation of the same object again is
-/// recognised by this key.
-struct EventListenerKey {
-    const void* object = nullptr;
-    QString operation;
-
-    bool operator==(const EventListenerKey&) const = default;
-};
-
-/// Called with the event; a listener that takes the request on marks it handled.
-using EventListener = std::function<void(const EventPtr&)>;
-
-/// Implemented by the models that own an event manager (the system model and every page model); they
-/// forward to their `EventManager` with themselves as the owner.
-class IEventManager {
-public:
-    virtual ~IEventManager() = default;
-    /// `priority`: the position in the kind's list; none, negative or past the end puts it last.
-    virtual void registerEventListener(EventTypes type, const EventListenerKey& key, EventListener listener,
-                                       std::optional<int> priority = std::nullopt) = 0;
-    virtual void removeEventListener(EventTypes type, const EventListenerKey& key) = 0;
-    virtual void broadcastEvent(const EventPtr& event) = 0;
-};
 
 /// The listeners of one owner, per event kind, in order.
 class EventManager {

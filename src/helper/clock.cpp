@@ -1,5 +1,6 @@
 #include "helper/clock.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
@@ -35,7 +36,7 @@ SystemClock& systemClock()
     return clock;
 }
 
-Clock*& installed()
+Clock*& installedClock()
 {
     static Clock* clock = nullptr;
     return clock;
@@ -53,15 +54,21 @@ std::unique_ptr<TimerHandle> SystemClock::singleShot(qint64 ms, std::function<vo
     return std::make_unique<QtTimerHandle>(ms, std::move(callback));
 }
 
+void SystemClock::after(qint64 ms, std::function<void()> callback)
+{
+    QTimer::singleShot(int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())), Qt::PreciseTimer,
+                       QCoreApplication::instance(), std::move(callback));
+}
+
 Clock& Clock::instance()
 {
-    Clock* c = installed();
+    Clock* c = installedClock();
     return c ? *c : systemClock();
 }
 
 void Clock::setInstance(Clock* clock)
 {
-    installed() = clock;
+    installedClock() = clock;
 }
 
 } // namespace vyn

@@ -25,6 +25,9 @@ public:
     qint64 nowMillis() const { return nowMicros() / 1000; }
     /// Runs `callback` once after `ms` milliseconds on the UI thread.
     virtual std::unique_ptr<TimerHandle> singleShot(qint64 ms, std::function<void()> callback) = 0;
+    /// Runs `callback` once after `ms` milliseconds on the UI thread; nothing cancels it. The clock keeps
+    /// the timer, so it goes with the clock (or the application) rather than outlive it.
+    virtual void after(qint64 ms, std::function<void()> callback) = 0;
 
     /// The clock in use (the system clock unless a test installed another).
     static Clock& instance();
@@ -37,6 +40,7 @@ class SystemClock final : public Clock {
 public:
     qint64 nowMicros() const override;
     std::unique_ptr<TimerHandle> singleShot(qint64 ms, std::function<void()> callback) override;
+    void after(qint64 ms, std::function<void()> callback) override;
 };
 
 /// `co_await ClockDelay{ms}` suspends a coroutine for `ms` milliseconds of the installed clock, so

@@ -1,5 +1,7 @@
 #include "helper/date_format.h"
 
+#include "helper/icu_text.h"
+
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/rbnf.h>
@@ -10,18 +12,6 @@
 #include <memory>
 
 namespace vyn {
-
-namespace {
-
-icu::UnicodeString toIcu(const QString& s) {
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()));
-}
-
-QString fromIcu(const icu::UnicodeString& s) {
-    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
-}
-
-} // namespace
 
 std::optional<QString> DateFormat::format(const DateTime& date, const QString& pattern) {
     UErrorCode status = U_ZERO_ERROR;

@@ -643,7 +643,7 @@ constexpr Row kRows[] = {
     {u"writing_hand", u"\U0000270D\U0000FE0F"},
 };
 
-const QHash<QString, QString>& table() {
+const QHash<QString, QString>& emojiTable() {
     static const QHash<QString, QString> t = [] {
         QHash<QString, QString> h;
         h.reserve(qsizetype(std::size(kRows)));
@@ -657,11 +657,11 @@ const QHash<QString, QString>& table() {
 } // namespace
 
 QString EmojiTable::lookup(const QString& shortName) {
-    return table().value(shortName);
+    return emojiTable().value(shortName);
 }
 
 qsizetype EmojiTable::size() {
-    return table().size();
+    return emojiTable().size();
 }
 
 } // namespace vyn

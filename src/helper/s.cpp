@@ -22,7 +22,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("S");
+const QString kStringsCaller = QStringLiteral("S");
 
 bool isAsciiDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QUrlQuery>
 
 namespace vyn {
 
@@ -259,15 +260,13 @@ QCoro::Task<std::optional<DataUri>> URI::toUriData(QString text) {
             co_return DataUri::fromBytes(file.readAll(), S::mimetype(text));
         error = file.errorString();
     } else if (scheme == QLatin1String("assets")) {
-        const QString key = scheme + QLatin1Char('/') + url->host() + url->url().path();
-        // The address may come from a server's settings: it names an asset, never a file beside or
-        // above the program's assets.
-        if (QUrl::fromPercentEncoding(key.toUtf8()).split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        const std::optional<QString> key = assetKey(*url);
+        if (!key)
             co_return std::nullopt;
-        const std::optional<QByteArray> bytes = co_await loader().loadAsset(key);
+        const std::optional<QByteArray> bytes = co_await loadAsset(*key);
         if (bytes)
             co_return DataUri::fromBytes(*bytes, S::mimetype(text));
-        error = QStringLiteral("no asset ") + key;
+        error = QStringLiteral("no asset ") + *key;
     } else {
         const auto [status, body] = co_await loader().httpGet(url->toString());
         if (status == 200)
@@ -277,6 +276,19 @@ QCoro::Task<std::optional<DataUri>> URI::toUriData(QString text) {
     qWarning().noquote() << QStringLiteral("Error in toUriData using ") + text +
                                 QStringLiteral(". Error is ") + error;
     co_return std::nullopt;
+}
+
+std::optional<QString> URI::assetKey(const Url& url) {
+    const QString key = url.scheme() + QLatin1Char('/') + url.host() + url.url().path();
+    // The address may come from a server's settings: it names an asset, never a file beside or above
+    // the program's assets.
+    if (QUrl::fromPercentEncoding(key.toUtf8()).split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return std::nullopt;
+    return key;
+}
+
+QCoro::Task<std::optional<QByteArray>> URI::loadAsset(QString key) {
+    co_return co_await loader().loadAsset(key);
 }
 
 QString URI::fill(const QString& address, const QList<QPair<QString, QString>>& values,
@@ -298,6 +310,13 @@ QString URI::currentDomain() {
 
 void URI::setCurrentDomain(const QString& domain) {
     context().domain = domain;
+}
+
+QHash<QString, QString> URI::queryOf(const QUrl& url) {
+    QHash<QString, QString> out;
+    for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        out.insert(name, value);
+    return out;
 }
 
 QString URI::rootPath() {

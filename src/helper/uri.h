@@ -3,6 +3,7 @@
 #include "helper/s.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -81,6 +82,8 @@ public:
     static std::optional<Url> toAbsolute(const Url& url, const std::optional<QString>& domain);
     /// Drops path segments that are empty after decoding and trimming.
     static Url removeEmptySegments(const Url& url);
+    /// The query parameters of `url`, decoded; a name given twice keeps its last value.
+    static QHash<QString, QString> queryOf(const QUrl& url);
     /// The content of the address as a data address, or none.
     static QCoro::Task<std::optional<DataUri>> toUriData(QString text);
     /// `address` with each reference "{name}" to one of `values` filled in, the names matched with
@@ -89,6 +92,12 @@ public:
     /// value as it stands, so a whole address keeps its slashes and colon.
     static QString fill(const QString& address, const QList<QPair<QString, QString>>& values,
                         Qt::CaseSensitivity cs = Qt::CaseSensitive);
+
+    /// The key of the program asset an "assets:" address names (assets://images/a.png gives
+    /// "assets/images/a.png"); none when it would reach outside the assets.
+    static std::optional<QString> assetKey(const Url& url);
+    /// The program asset under `key`, through the installed loader; none when there is none.
+    static QCoro::Task<std::optional<QByteArray>> loadAsset(QString key);
 
     /// The current application's domain ("" when none is current).
     static QString currentDomain();

@@ -303,6 +303,22 @@ pugi::xml_node Xml::getElement(const pugi::xml_node& node, const QString& tag) {
     return {};
 }
 
+bool Xml::nestsDeeperThan(const pugi::xml_node& node, int levels) {
+    // pugixml walks the tree with its parent links, not the call stack.
+    struct Probe final : pugi::xml_tree_walker {
+        explicit Probe(int limit)
+            : limit(limit) {}
+        bool for_each(pugi::xml_node& n) override {
+            deeper = n.type() == pugi::node_element && depth() >= limit;
+            return !deeper;
+        }
+        int limit;
+        bool deeper = false;
+    } probe(levels);
+    pugi::xml_node(node).traverse(probe);
+    return probe.deeper;
+}
+
 XmlDocument Xml::tryParse(const QString& text) {
     if (text.isNull())
         return nullptr;

@@ -42,6 +42,9 @@ public:
     static bool hasChildElements(const pugi::xml_node& node);
     /// The first matching element anywhere below the node; a null node when there is none.
     static pugi::xml_node getElement(const pugi::xml_node& node, const QString& tag);
+    /// Whether the elements below `node` nest more than `levels` deep (an element right below `node` is
+    /// one level). It walks without recursion, so any depth of input is safe to ask about.
+    static bool nestsDeeperThan(const pugi::xml_node& node, int levels);
     /// The parsed document (whitespace text, comments and processing instructions kept), or none.
     static XmlDocument tryParse(const QString& text);
     static XmlParseResult tryParseException(const QString& text);

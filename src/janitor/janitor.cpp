@@ -13,7 +13,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("Janitor");
+const QString kJanitorCaller = QStringLiteral("Janitor");
 
 Janitor*& installed() {
     static Janitor* janitor = nullptr;
@@ -113,12 +113,12 @@ void Janitor::doWork() {
         if (!form.remove())
             Log::info(QStringLiteral("Deleting form and all associated posts. Form Key: ") + form.key() +
                           QStringLiteral(" - Complete: ") + boolText(form.complete()),
-                      kCaller);
+                      kJanitorCaller);
         else
             Log::warning(
                 QStringLiteral("Unable to delete form and possibly its associated posts. Form Key: ") +
                     form.key() + QStringLiteral(" - Complete: ") + boolText(form.complete()),
-                kCaller);
+                kJanitorCaller);
     }
 
     Log::debug(QStringLiteral("Cleaning up completed posting documents"));
@@ -129,9 +129,10 @@ void Janitor::doWork() {
             continue;
         Log::debug(QStringLiteral("Deleting posting document ") + post.key());
         if (post.remove())
-            Log::info(QStringLiteral("Deleting completed post. Post Key: ") + post.key(), kCaller);
+            Log::info(QStringLiteral("Deleting completed post. Post Key: ") + post.key(), kJanitorCaller);
         else
-            Log::warning(QStringLiteral("Unable to delete completed post. Post Key: ") + post.key(), kCaller);
+            Log::warning(QStringLiteral("Unable to delete completed post. Post Key: ") + post.key(),
+                         kJanitorCaller);
     }
 
     Log::debug(QStringLiteral("Cleaning up old and incomplete posting documents"));
@@ -151,10 +152,10 @@ void Janitor::doWork() {
         }
         Log::debug(QStringLiteral("Deleting posting document ") + post.key());
         if (post.remove())
-            Log::info(QStringLiteral("Deleting incomplete post. Post Key: ") + post.key(), kCaller);
+            Log::info(QStringLiteral("Deleting incomplete post. Post Key: ") + post.key(), kJanitorCaller);
         else
             Log::warning(QStringLiteral("Unable to delete uncompleted post. Post Key: ") + post.key(),
-                         kCaller);
+                         kJanitorCaller);
     }
     if (keptPending + keptErrors + keptForms > 0) {
         Log::warning(
@@ -164,7 +165,7 @@ void Janitor::doWork() {
                 .arg(keptPending)
                 .arg(keptErrors)
                 .arg(keptForms),
-            kCaller);
+            kJanitorCaller);
         PostMaster::instance().recount();
     }
 

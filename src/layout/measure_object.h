@@ -4,6 +4,7 @@
 
 #include <any>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vyn {
@@ -23,13 +24,16 @@ public:
 class MeasureObject final : public RenderProxyBox {
 public:
     using OnMeasured = std::function<void(const Size& size, const std::any& data)>;
+    /// Where the size reported last is kept; a view that builds a new node each time shares one, so
+    /// a rebuild does not count as a change.
+    using ReportedSlot = std::shared_ptr<std::optional<Size>>;
 
     /// The callback and the value are fixed here; `scheduler` must outlive the node.
     MeasureObject(IPostFrameScheduler& scheduler, OnMeasured onMeasured, std::any data = {},
-                  std::unique_ptr<RenderBox> child = nullptr);
+                  std::unique_ptr<RenderBox> child = nullptr, ReportedSlot reported = {});
 
     /// The size reported last, none before the first report is scheduled.
-    std::optional<Size> reportedSize() const { return m_reported; }
+    std::optional<Size> reportedSize() const { return *m_reported; }
 
 protected:
     void performLayout() override;
@@ -39,7 +43,7 @@ private:
     IPostFrameScheduler& m_scheduler;
     OnMeasured m_onMeasured;
     std::any m_data;
-    std::optional<Size> m_reported;
+    ReportedSlot m_reported;
 };
 
 } // namespace vyn

@@ -13,7 +13,7 @@ template <class Measure> Size RenderPlainColumn::sizeFor(const BoxConstraints& c
         width = std::max(width, s.width);
         height += s.height;
     });
-    return c.constrain({width, c.hasBoundedHeight() ? c.maxHeight : height});
+    return c.constrain({width, m_fillHeight && c.hasBoundedHeight() ? c.maxHeight : height});
 }
 
 void RenderPlainColumn::performLayout() {
@@ -67,6 +67,51 @@ std::optional<double> RenderPlainColumn::computeDistanceToActualBaseline() const
         }
     });
     return result;
+}
+
+template <class Measure> Size RenderPlainStack::sizeFor(const BoxConstraints& c, Measure measure) const {
+    const BoxConstraints childConstraints = c.loosen();
+    Size size;
+    visitChildren([&](RenderBox& child) {
+        const Size s = measure(child, childConstraints);
+        size.width = std::max(size.width, s.width);
+        size.height = std::max(size.height, s.height);
+    });
+    return c.constrain(size);
+}
+
+void RenderPlainStack::performLayout() {
+    setSize(sizeFor(constraints(), [](RenderBox& child, const BoxConstraints& cc) {
+        child.layout(cc);
+        return child.size();
+    }));
+    visitChildren([](RenderBox& child) { child.parentData()->offset = {}; });
+}
+
+Size RenderPlainStack::computeDryLayout(const BoxConstraints& c) {
+    return sizeFor(c, [](RenderBox& child, const BoxConstraints& cc) { return child.getDryLayout(cc); });
+}
+
+template <class Measure> double RenderPlainStack::largest(Measure measure) const {
+    double result = 0;
+    visitChildren([&](RenderBox& child) { result = std::max(result, measure(child)); });
+    return result;
+}
+
+double RenderPlainStack::computeMinIntrinsicWidth(double height) {
+    return largest([height](RenderBox& child) { return child.getMinIntrinsicWidth(height); });
+}
+
+double RenderPlainStack::computeMaxIntrinsicWidth(double height) {
+    return largest([height](RenderBox& child) { return child.getMaxIntrinsicWidth(height); });
+}
+
+double RenderPlainStack::computeMinIntrinsicHeight(double width) {
+    return largest([width](RenderBox& child) { return child.getMinIntrinsicHeight(width); });
+}
+
+double RenderPlainStack::computeMaxIntrinsicHeight(double width) {
+    return largest([width](RenderBox& child) { return child.getMaxIntrinsicHeight(width); });
 }
 
 } // namespace vyn

@@ -10,7 +10,12 @@ namespace vyn {
 /// its children when that is unbounded) and as wide as its widest child, both kept within the incoming
 /// constraints. Children that reach past the bottom are not clipped. Intrinsic widths are the widest
 /// child's; intrinsic heights the sum of the children's; the baseline is the first child's that has one.
+/// A column that does not fill the height takes only the sum of its children's, within the constraints.
 class RenderPlainColumn final : public RenderContainerBox {
+public:
+    explicit RenderPlainColumn(bool fillHeight = true)
+        : m_fillHeight(fillHeight) {}
+
 protected:
     void performLayout() override;
     Size computeDryLayout(const BoxConstraints& constraints) override;
@@ -22,6 +27,24 @@ protected:
 
 private:
     template <class Measure> Size sizeFor(const BoxConstraints& c, Measure measure) const;
+
+    bool m_fillHeight;
+};
+
+/// Children over one another at the top-left, the first lowest, each laid out with the incoming
+/// constraints loosened; the stack is as large as its largest child, kept within the constraints.
+class RenderPlainStack final : public RenderContainerBox {
+protected:
+    void performLayout() override;
+    Size computeDryLayout(const BoxConstraints& constraints) override;
+    double computeMinIntrinsicWidth(double height) override;
+    double computeMaxIntrinsicWidth(double height) override;
+    double computeMinIntrinsicHeight(double width) override;
+    double computeMaxIntrinsicHeight(double width) override;
+
+private:
+    template <class Measure> Size sizeFor(const BoxConstraints& c, Measure measure) const;
+    template <class Measure> double largest(Measure measure) const;
 };
 
 } // namespace vyn

@@ -1,6 +1,6 @@
 #include "mirror/mirror.h"
 
-#include "datasources/http/http_client.h"
+#include "http/http_client.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "helper/uri.h"
@@ -13,7 +13,7 @@
 namespace vyn {
 
 namespace {
-const QString kCaller = QStringLiteral("Mirror");
+const QString kMirrorCaller = QStringLiteral("Mirror");
 }
 
 void Asset::deserialize(const pugi::xml_node& element) {
@@ -45,7 +45,7 @@ QCoro::Task<> Assets::load(QString url) {
     } else {
         Log::error(QStringLiteral("Error getting asset from ") + url + QStringLiteral(". Error is ") +
                        response.statusMessage.value_or(QString()),
-                   kCaller);
+                   kMirrorCaller);
     }
 }
 
@@ -60,13 +60,13 @@ bool Mirror::writeFileAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         Log::error(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString(),
-                   kCaller);
+                   kMirrorCaller);
         return false;
     }
     file.write(bytes);
     if (!file.commit()) {
         Log::error(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString(),
-                   kCaller);
+                   kMirrorCaller);
         return false;
     }
     return true;
@@ -86,7 +86,7 @@ QCoro::Task<> Mirror::execute() {
         // The inventory comes from the network: it may only fill this application's own folder.
         if (!ownsAddress(url->toString())) {
             Log::warning(QStringLiteral("Mirror skips a file of another origin: ") + url->toString(),
-                         kCaller);
+                         kMirrorCaller);
             continue;
         }
         const std::optional<QString> path = url->asFilePath();
@@ -99,13 +99,13 @@ QCoro::Task<> Mirror::execute() {
                 continue;
             Log::debug(QStringLiteral("File on disk is out of date [") + asset.name.value_or(QString()) +
                            QStringLiteral("]"),
-                       kCaller);
+                       kMirrorCaller);
         }
         Asset copy = asset;
         copy.uri = url->toString();
         co_await copyAssetFromServer(copy, *path);
     }
-    Log::debug(QStringLiteral("Inventory Check Complete"), kCaller);
+    Log::debug(QStringLiteral("Inventory Check Complete"), kMirrorCaller);
 }
 
 QCoro::Task<bool> Mirror::copyAssetFromServer(Asset asset, QString path) {
@@ -113,13 +113,13 @@ QCoro::Task<bool> Mirror::copyAssetFromServer(Asset asset, QString path) {
         co_return false;
     Log::debug(QStringLiteral("Getting file from server [") + asset.name.value_or(QString()) +
                    QStringLiteral("]"),
-               kCaller);
+               kMirrorCaller);
     const HttpResponse response = co_await Http::get(*asset.uri);
     if (response.statusCode == 200)
         co_return writeFileAtomically(path, response.bytes.value_or(QByteArray()));
     Log::error(QStringLiteral("Error copying asset from ") + *asset.uri + QStringLiteral(". Error is ") +
                    response.statusMessage.value_or(QString()),
-               kCaller);
+               kMirrorCaller);
     co_return false;
 }
 

@@ -21,7 +21,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("navigation.Manager");
+const QString kNavigationCaller = QStringLiteral("navigation.Manager");
 const QString kStore = QStringLiteral("store");
 const QString kMissing = QStringLiteral("missing");
 
@@ -204,14 +204,14 @@ QCoro::Task<bool> NavigationManager::openBrowser(QString url) {
     // Only addresses a browser, mail program or dialler handles leave the program; anything else
     // (files, scripts, custom handlers) could make the system run something the page chose.
     if (!isAllowedScheme(address.scheme())) {
-        Log::warning(QStringLiteral("Refused to hand the address to the system: ") + url, kCaller);
+        Log::warning(QStringLiteral("Refused to hand the address to the system: ") + url, kNavigationCaller);
         co_return false;
     }
     bool launched = false;
     try {
         launched = PlatformServices::urlLauncher().openUrl(address);
     } catch (const std::exception& e) {
-        Log::debug(QString::fromUtf8(e.what()), kCaller);
+        Log::debug(QString::fromUtf8(e.what()), kNavigationCaller);
     }
     if (launched)
         co_return true;
@@ -219,7 +219,7 @@ QCoro::Task<bool> NavigationManager::openBrowser(QString url) {
         m_toast(Phrases::instance().cannotLaunchURL() + QLatin1Char(' ') + url);
     const QString prefix =
         Phrases::instance().language() == QLatin1String("FR") ? QStringLiteral("(FR) ") : QString();
-    Log::error(prefix + QStringLiteral("Cannot Launch URL ") + url, kCaller);
+    Log::error(prefix + QStringLiteral("Cannot Launch URL ") + url, kNavigationCaller);
     co_return false;
 }
 
@@ -314,7 +314,7 @@ bool NavigationManager::refresh() {
         m_pages.pop_back();
         openPage(top->address, top->configuration.transition, std::nullopt, std::nullopt, true);
     } catch (const std::exception& e) {
-        Log::exception(QString::fromUtf8(e.what()), kCaller);
+        Log::exception(QString::fromUtf8(e.what()), kNavigationCaller);
     }
     return true;
 }
@@ -410,6 +410,8 @@ QCoro::Task<> NavigationManager::onPageLoaded() {
 }
 
 QCoro::Task<bool> NavigationManager::popRoute() {
+    if (!mayLeaveTopPage())
+        co_return true;
     if (m_pages.size() < 2)
         co_return co_await confirmAppExit();
     goBack(1);
@@ -465,6 +467,33 @@ void NavigationManager::addObserver(INavigatorObserver* observer) {
 
 void NavigationManager::removeObserver(INavigatorObserver* observer) {
     NavigationObserver::instance().removeListener(observer);
+}
+
+int NavigationManager::addLeaveCheck(QObject* context, std::function<bool()> mayLeave) {
+    if (!context || !mayLeave)
+        return 0;
+    const int id = m_nextLeaveCheck++;
+    m_leaveChecks.emplace(id, LeaveCheck{context, std::move(mayLeave)});
+    return id;
+}
+
+void NavigationManager::removeLeaveCheck(int id) {
+    m_leaveChecks.erase(id);
+}
+
+bool NavigationManager::mayLeaveTopPage() {
+    if (m_pages.empty())
+        return true;
+    const PagePtr top = m_pages.back();
+    // A check may remove checks (or add them) while it answers: walk a copy.
+    const std::map<int, LeaveCheck> checks = m_leaveChecks;
+    for (const auto& [id, check] : checks) {
+        if (!m_leaveChecks.count(id) || !check.context || getPage(check.context) != top)
+            continue;
+        if (!check.mayLeave())
+            return false;
+    }
+    return true;
 }
 
 void NavigationManager::changed(const std::vector<PagePtr>& before) {

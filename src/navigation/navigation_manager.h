@@ -119,6 +119,10 @@ public:
     void removeBackGuard(const void* owner) override;
     /// Whether a guard is being asked (its question is open).
     bool guarding() const { return m_guarding; }
+    int addLeaveCheck(QObject* context, std::function<bool()> mayLeave) override;
+    void removeLeaveCheck(int id) override;
+    /// Asks the leave checks of the top page, in the order they came; false as soon as one keeps it.
+    bool mayLeaveTopPage();
 
     /// The schemes the operating system's URL launcher is given besides http, https, mailto and tel.
     static void allowScheme(const QString& scheme);
@@ -153,6 +157,12 @@ private:
     int m_nextListener = 1;
     QPointer<QObject> m_context;
     WindowOpener m_windowOpener;
+    struct LeaveCheck {
+        QPointer<QObject> context;
+        std::function<bool()> mayLeave;
+    };
+    std::map<int, LeaveCheck> m_leaveChecks;
+    int m_nextLeaveCheck = 1;
     std::function<void(const QString&)> m_toast;
     int m_changeDepth = 0;
     std::vector<PagePtr> m_before;

@@ -3,9 +3,8 @@
 #include "navigation/navigation_manager.h"
 #include "page404/page404_view.h"
 #include "views/frame_scheduler.h"
-#include "views/view_factory.h"
 #include "views/view_window.h"
-#include "widgets/framework/framework_view.h"
+#include "widgets/modal/modal_manager_view.h"
 
 #include <algorithm>
 
@@ -75,12 +74,10 @@ void PageStackWidget::sync() {
             view->setGeometry(rect());
             // The page must know its widget before its page view asks where it stands.
             page->view = view;
-            if (auto* window = dynamic_cast<ViewWindow*>(view); window && page->model) {
-                WidgetView* pageView = ViewFactory::create(page->model, window);
-                if (!pageView)
-                    pageView = new FrameworkView(page->model, window);
-                window->setRootView(pageView);
-            }
+            // Every page shows inside a window manager of its own, over which its windows open.
+            if (auto* window = dynamic_cast<ViewWindow*>(view); window && page->model)
+                window->setRootView(
+                    new ModalManagerView(std::make_shared<ModalManagerModel>(page->model), window));
         }
         if (auto* widget = qobject_cast<QWidget*>(page->view.data()))
             kept.emplace_back(widget);

@@ -15,7 +15,7 @@ const QRegularExpression& bindingPattern() {
     return pattern;
 }
 
-QString textOf(const Value& v) {
+QString plainText(const Value& v) {
     return S::toStr(v).value_or(QString());
 }
 
@@ -179,7 +179,7 @@ QString Binding::applyMap(const QString& text, const ValueMap& map, bool caseSen
     QString result = text;
     for (const auto& [key, value] : map) {
         const QString placeholder = QLatin1Char('{') + key + QLatin1Char('}');
-        const QString replacement = textOf(value);
+        const QString replacement = plainText(value);
         if (caseSensitive) {
             result.replace(placeholder, replacement);
             continue;
@@ -224,7 +224,7 @@ QString Binding::replaceValue(const QString& text, const Value& row) {
         if (b.m_source.toLower() != QLatin1String("data"))
             continue;
         const Value v = Data::readValue(row, b.rowPath());
-        const QString replacement = v.isText() ? escapeXml(v.toText()) : textOf(v);
+        const QString replacement = v.isText() ? escapeXml(v.toText()) : plainText(v);
         result.replace(b.m_signature, replacement);
     }
     return result;

@@ -68,12 +68,12 @@ constexpr quint32 opaque(quint32 rgb) {
     return 0xFF000000u | rgb;
 }
 
-struct Table {
+struct ColorTable {
     std::vector<std::pair<QString, quint32>> entries;
     QHash<QString, quint32> byName;
     std::vector<quint32> nice;
 
-    Table() {
+    ColorTable() {
         auto add = [this](const QString& name, quint32 argb) {
             entries.emplace_back(name, argb);
             byName.insert(name, argb);
@@ -111,8 +111,8 @@ struct Table {
     }
 };
 
-const Table& table() {
-    static const Table t;
+const ColorTable& colorTable() {
+    static const ColorTable t;
     return t;
 }
 
@@ -164,17 +164,17 @@ std::optional<quint32> Color::of(const Value& v) {
 }
 
 const std::vector<std::pair<QString, quint32>>& ColorHelper::colors() {
-    return table().entries;
+    return colorTable().entries;
 }
 
 std::optional<quint32> ColorHelper::named(const QString& lowerName) {
-    const auto& byName = table().byName;
+    const auto& byName = colorTable().byName;
     const auto it = byName.constFind(lowerName);
     return it == byName.constEnd() ? std::nullopt : std::optional(*it);
 }
 
 const std::vector<quint32>& ColorHelper::niceColors() {
-    return table().nice;
+    return colorTable().nice;
 }
 
 std::optional<quint32> ColorHelper::toColor(const QString& text) {

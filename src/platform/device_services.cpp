@@ -97,7 +97,7 @@ public:
     }
 };
 
-template <class Interface, class Neutral> struct Slot {
+template <class Interface, class Neutral> struct DeviceSlot {
     Interface* installed = nullptr;
     Interface& get() {
         static Neutral neutral;
@@ -105,10 +105,10 @@ template <class Interface, class Neutral> struct Slot {
     }
 };
 
-Slot<IPositionService, NeutralPosition> g_position;
-Slot<IBleScanner, NeutralBleScanner> g_bleScanner;
-Slot<INfcTagService, NeutralNfcTags> g_nfcTags;
-Slot<IPlatformChannels, NeutralChannels> g_channels;
+DeviceSlot<IPositionService, NeutralPosition> g_position;
+DeviceSlot<IBleScanner, NeutralBleScanner> g_bleScanner;
+DeviceSlot<INfcTagService, NeutralNfcTags> g_nfcTags;
+DeviceSlot<IPlatformChannels, NeutralChannels> g_channels;
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "postmaster/post_master.h"
 
-#include "datasources/http/http_client.h"
+#include "http/http_client.h"
 #include "helper/clock.h"
 #include "helper/log.h"
 #include "observable/binding.h"
@@ -15,9 +15,9 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("PostMaster");
+const QString kPostMasterCaller = QStringLiteral("PostMaster");
 
-PostMaster*& installed() {
+PostMaster*& installedPostMaster() {
     static PostMaster* postMaster = nullptr;
     return postMaster;
 }
@@ -71,19 +71,19 @@ PostMaster::PostMaster() = default;
 PostMaster::~PostMaster() {
     *m_alive = false;
     QObject::disconnect(m_connectivityConnection);
-    if (installed() == this)
-        installed() = nullptr;
+    if (installedPostMaster() == this)
+        installedPostMaster() = nullptr;
 }
 
 PostMaster& PostMaster::instance() {
-    if (PostMaster* p = installed())
+    if (PostMaster* p = installedPostMaster())
         return *p;
     static PostMaster own;
     return own;
 }
 
 void PostMaster::setInstance(PostMaster* postMaster) {
-    installed() = postMaster;
+    installedPostMaster() = postMaster;
 }
 
 void PostMaster::setStatusScope(std::shared_ptr<Scope> scope, Listener listener) {
@@ -240,7 +240,7 @@ QCoro::Task<> PostMaster::work(bool onlyNew) {
         const qint64 attempts = queued.attempts().value_or(0) + 1;
         if (queued.url().trimmed().isEmpty()) {
             // Nothing can ever send it: it goes among the errors instead of holding the queue.
-            Log::warning(QStringLiteral("Post ") + key + QStringLiteral(" has no URL"), kCaller);
+            Log::warning(QStringLiteral("Post ") + key + QStringLiteral(" has no URL"), kPostMasterCaller);
             write(changed(queued, {{Post::Fields::status, Value(qint64(Post::Error))},
                                    {Post::Fields::attempts, Value(attempts)},
                                    {Post::Fields::info, Value(QStringLiteral("No URL"))}}));
@@ -260,7 +260,7 @@ QCoro::Task<> PostMaster::work(bool onlyNew) {
                 Log::error(QStringLiteral("Post ") + key +
                                QStringLiteral(" was sent but its status could not be stored; it is not "
                                               "sent again"),
-                           kCaller);
+                           kPostMasterCaller);
             }
             continue;
         }

@@ -31,13 +31,21 @@
 #include "store/records.h"
 #include "theme/theme_notifier.h"
 #include "views/frame_scheduler.h"
+#include "views/interaction_views.h"
 #include "views/layout_views.h"
+#include "views/panel_views.h"
 #include "views/view_factory.h"
 #include "views/view_window.h"
+#include "widgets/chart/chart_model.h"
+#include "widgets/chart/chart_view.h"
 #include "widgets/framework/framework_elements.h"
 #include "widgets/form/form_elements.h"
 #include "widgets/form/form_view.h"
 #include "widgets/framework/framework_model.h"
+#include "widgets/image/image_view.h"
+#include "widgets/image/media_elements.h"
+#include "widgets/modal/modal_manager_model.h"
+#include "widgets/gesture/interaction_elements.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
 #include "widgets/theme/theme_model.h"
@@ -89,12 +97,19 @@ void registerEverything() {
     registerNonVisualElements();
     registerFrameworkElements();
     registerTextElements();
+    registerMediaElements();
     registerDataSourceElements();
     registerTransformElements();
     registerLayoutViews();
     registerTextViews();
+    registerInteractionElements();
+    registerInteractionViews();
     registerFormElements();
     registerFormViews();
+    registerMediaViews();
+    registerChartElements();
+    registerChartViews();
+    registerPanelViews();
     registerVideoElement();
     registerVideoView();
     registerCameraElement();
@@ -130,6 +145,7 @@ ApplicationShell::ApplicationShell(Options options, QWidget* parent)
     m_sourceServices = std::make_unique<ShellSourceServices>();
     DataSourceServices::setInstance(m_sourceServices.get());
     registerEverything();
+    WebViews::setFactory(m_options.webViews);
     ErrorViewWidget::install();
 
     System::Startup startup = m_options.startup;
@@ -160,6 +176,7 @@ ApplicationShell::~ApplicationShell() {
     NavigationManager::instance().reset();
     PageStackWidget::setStoreViewBuilder({});
     ViewFactory::setFailureBuilder({});
+    WebViews::setFactory({});
     if (ApplicationModel::current())
         ApplicationModel::launchApplication(nullptr, nullptr, false);
     DataSourceServices::setInstance(nullptr);
@@ -209,6 +226,8 @@ void ApplicationShell::mount() {
     m_stack->show();
     navigation.setNavigatorContext(m_stack);
     navigation.setToast([](const QString& message) { System::toast(message); });
+    // A page opened with modal shows in a window of the calling page.
+    navigation.setWindowOpener(&ModalManagerModel::openPage);
     m_snackBar = new SnackBarWidget(this);
     System::setToaster([this](const QString& message, int seconds) {
         if (m_snackBar)
@@ -326,6 +345,9 @@ QWidget* ApplicationShell::topView() const {
 
 void ApplicationShell::back() {
     NavigationManager& navigation = NavigationManager::instance();
+    // The top page may keep itself (an open drawer closes instead); its back guards come after.
+    if (!navigation.mayLeaveTopPage())
+        return;
     const auto& pages = navigation.pages();
     if (pages.size() > 1) {
         navigation.back(Value(qint64(1)));

@@ -3,6 +3,7 @@
 #include "event/event.h"
 #include "system/runtime_services.h"
 #include "system/system.h"
+#include "widgets/iframe/web_view.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -37,6 +38,8 @@ public:
         /// Installs the platform's own services (tests install fakes instead).
         bool platformServices = true;
         System::Startup startup;
+        /// What inline frames host their pages in (empty: a blank area).
+        WebViews::Factory webViews;
     };
 
     explicit ApplicationShell(Options options, QWidget* parent = nullptr);

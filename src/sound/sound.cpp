@@ -6,19 +6,9 @@
 
 #include <QUrl>
 
-#include <memory>
-#include <vector>
-
 namespace vyn {
 
 namespace {
-
-/// Pending stops. Each is kept until it fires: a later sound does not cancel it, so it stops whatever
-/// plays then.
-std::vector<std::unique_ptr<TimerHandle>>& pendingStops() {
-    static std::vector<std::unique_ptr<TimerHandle>> stops;
-    return stops;
-}
 
 QCoro::Task<> play(QUrl source, qint64 seconds, QString caller) {
     if (!source.isValid() || source.isEmpty()) {
@@ -29,13 +19,9 @@ QCoro::Task<> play(QUrl source, qint64 seconds, QString caller) {
         Log::exception(QStringLiteral("The sound could not be played"), caller);
         co_return;
     }
-    if (seconds > 0) {
-        auto& stops = pendingStops();
-        std::erase_if(stops,
-                      [](const std::unique_ptr<TimerHandle>& stop) { return !stop || !stop->isActive(); });
-        stops.push_back(
-            Clock::instance().singleShot(seconds * 1000, [] { PlatformServices::soundPlayer().stop(); }));
-    }
+    // Nothing cancels the stop: a later sound does not, so it stops whatever plays then.
+    if (seconds > 0)
+        Clock::instance().after(seconds * 1000, [] { PlatformServices::soundPlayer().stop(); });
 }
 
 } // namespace

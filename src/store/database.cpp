@@ -8,10 +8,14 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -205,6 +209,28 @@ void Database::closeDb() {
     }
 }
 
+namespace {
+
+/// The store holds forms, posts and cached answers: only its owner may read them, also where the root
+/// folder is shared. The files of a store made earlier are narrowed to that as well.
+void keepPrivate(const QString& folder, const QString& file) {
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    bool kept = QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner);
+    // Created owner-only before the library opens it, which gives its journal files the same rights.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    kept = fd >= 0 && kept;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        kept = QFile::setPermissions(dir.filePath(name), ownerOnly) && kept;
+    if (!kept)
+        Log::warning(QStringLiteral("Cannot restrict the store to its owner: ") + folder,
+                     QStringLiteral("Database.initialize(path)"));
+}
+
+} // namespace
+
 bool Database::initialize(const QString& path) {
     Log::info(QStringLiteral("Initializing Database at Path: ") + path);
     closeDb();
@@ -215,6 +241,7 @@ bool Database::initialize(const QString& path) {
         if (!QDir().mkpath(path))
             throw SqlError{QStringLiteral("Cannot create the folder ") + path};
         m_filePath = QDir(path).filePath(QLatin1String(kFileName));
+        keepPrivate(path, m_filePath);
         const QByteArray file = QDir::toNativeSeparators(m_filePath).toUtf8();
         const int rc =
             sqlite3_open_v2(file.constData(), &m_db,

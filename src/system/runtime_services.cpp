@@ -1,7 +1,7 @@
 #include "system/runtime_services.h"
 
 #include "application/application_model.h"
-#include "datasources/http/http_client.h"
+#include "http/http_client.h"
 #include "event/event_handler.h"
 #include "event/event_services.h"
 #include "helper/log.h"

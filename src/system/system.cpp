@@ -1,6 +1,7 @@
 #include "system/system.h"
 
 #include "helper/clock.h"
+#include "helper/input_limits.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "helper/uri.h"
@@ -17,6 +18,7 @@
 #include "platform/platform_services.h"
 #include "postmaster/post_master.h"
 #include "store/database.h"
+#include "store/records.h"
 #include "widgets/theme/theme_model.h"
 
 #include <QCoroSignal>
@@ -41,7 +43,7 @@ struct SystemGlobals {
     System::Toaster toaster;
 };
 
-SystemGlobals& globals() {
+SystemGlobals& systemGlobals() {
     static SystemGlobals g;
     return g;
 }
@@ -95,11 +97,11 @@ QSize physicalScreenSize() {
 } // namespace
 
 void System::setStartup(Startup startup) {
-    globals().startup = std::move(startup);
+    systemGlobals().startup = std::move(startup);
 }
 
 System& System::instance() {
-    SystemGlobals& g = globals();
+    SystemGlobals& g = systemGlobals();
     if (!g.instance) {
         g.instance = std::shared_ptr<System>(new System());
         // Start-up runs on its own; `initialized` tells its end.
@@ -109,18 +111,18 @@ System& System::instance() {
 }
 
 System* System::existing() {
-    return globals().instance.get();
+    return systemGlobals().instance.get();
 }
 
 void System::destroy() {
-    std::shared_ptr<System> system = std::move(globals().instance);
+    std::shared_ptr<System> system = std::move(systemGlobals().instance);
     if (system)
         system->dispose();
 }
 
 System::System()
     : WidgetModel(nullptr, QString::fromLatin1(kId), Scope::create(QString::fromLatin1(kId)))
-    , m_startup(globals().startup)
+    , m_startup(systemGlobals().startup)
     , m_signals(std::make_unique<SystemSignals>()) {}
 
 System::~System() = default;
@@ -282,6 +284,10 @@ void System::initDatabase() {
     const QString hive = QDir::cleanPath(m_rootPath + QStringLiteral("/hive"));
     const std::optional<QString> folder = Platform::createFolder(hive);
     Database::instance().initialize(folder.value_or(hive));
+    // The limits on outside input are settings kept in the store; without one the default holds.
+    InputLimits::setDataBytes(S::toInt(Settings::instance().get(QStringLiteral("maxDataBytes"))).value_or(0));
+    InputLimits::setTemplateBytes(
+        S::toInt(Settings::instance().get(QStringLiteral("maxTemplateBytes"))).value_or(0));
 }
 
 QCoro::Task<> System::initConnectivity() {
@@ -346,12 +352,12 @@ void System::setValue(const char* name, const Value& value) {
 }
 
 void System::toast(const QString& message, std::optional<int> seconds) {
-    if (const Toaster& toaster = globals().toaster)
+    if (const Toaster& toaster = systemGlobals().toaster)
         toaster(message, seconds.value_or(4));
 }
 
 void System::setToaster(Toaster toaster) {
-    globals().toaster = std::move(toaster);
+    systemGlobals().toaster = std::move(toaster);
 }
 
 QString System::platform() {

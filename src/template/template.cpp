@@ -1,6 +1,7 @@
 #include "template/template.h"
 
 #include "application/application_model.h"
+#include "helper/input_limits.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "helper/uri.h"
@@ -12,7 +13,6 @@
 
 #include <QRegularExpression>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <stdexcept>
 
@@ -20,7 +20,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("template");
+const QString kTemplateCaller = QStringLiteral("template");
 const QString kUuidKey = QStringLiteral("system.uuid");
 
 std::function<int()>& pageCountProvider() {
@@ -34,13 +34,6 @@ bool isUuid(const QString& text) {
     return pattern.match(text).hasMatch();
 }
 
-Template::Parameters queryOf(const QUrl& url) {
-    Template::Parameters out;
-    for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
-        out.insert(name, value);
-    return out;
-}
-
 QString cdata(const std::optional<QString>& text) {
     // A "]]>" inside the text would end the section early: split it across two sections.
     QString body = text.value_or(QStringLiteral("null"));
@@ -48,15 +41,27 @@ QString cdata(const std::optional<QString>& text) {
     return QStringLiteral("<![CDATA[") + body + QStringLiteral("]]>");
 }
 
-/// Every INCLUDE element at any depth, in document order; the insides of an INCLUDE are its own.
+/// Every INCLUDE element at any depth, in document order; the insides of an INCLUDE are its own. The
+/// walk keeps its way back up on a stack of its own, not the call stack: templates come from outside.
 void collectIncludes(const pugi::xml_node& node, std::vector<pugi::xml_node>& out) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
+    std::vector<pugi::xml_node> above;
+    pugi::xml_node child = node.first_child();
+    while (child || !above.empty()) {
+        if (!child) {
+            child = above.back().next_sibling();
+            above.pop_back();
             continue;
-        if (std::strcmp(child.name(), "INCLUDE") == 0)
-            out.push_back(child);
-        else
-            collectIncludes(child, out);
+        }
+        if (child.type() == pugi::node_element) {
+            if (std::strcmp(child.name(), "INCLUDE") == 0) {
+                out.push_back(child);
+            } else if (child.first_child()) {
+                above.push_back(child);
+                child = child.first_child();
+                continue;
+            }
+        }
+        child = child.next_sibling();
     }
 }
 
@@ -141,7 +146,7 @@ Template Template::fromTemplate(const std::optional<Parameters>& parameters, con
     try {
         return Template{source.name, substitute(source.document, parameters)};
     } catch (const std::exception& e) {
-        Log::debug(QString::fromUtf8(e.what()), kCaller);
+        Log::debug(QString::fromUtf8(e.what()), kTemplateCaller);
     }
     return source;
 }
@@ -199,6 +204,20 @@ QCoro::Task<XmlDocument> Template::fetchTemplate(bool refresh, QString url,
 
 QCoro::Task<XmlDocument> Template::search(bool refresh, QString url, std::optional<Parameters> parameters,
                                           QStringList chain) {
+    XmlDocument document = co_await find(refresh, url, std::move(parameters), std::move(chain));
+    // Every model of a page is built one level below its element's parent: a bounded depth bounds that.
+    if (document && Xml::nestsDeeperThan(*document, kMaxDepth)) {
+        Log::error(QStringLiteral("Template ") + url +
+                       QStringLiteral(" nests its elements deeper than the limit of %1 levels; it is refused")
+                           .arg(kMaxDepth),
+                   kTemplateCaller);
+        co_return {};
+    }
+    co_return document;
+}
+
+QCoro::Task<XmlDocument> Template::find(bool refresh, QString url, std::optional<Parameters> parameters,
+                                        QStringList chain) {
     TemplateManager& manager = TemplateManager::instance();
     if (isUuid(url))
         co_return fetchSaved(url);
@@ -251,7 +270,14 @@ QCoro::Task<XmlDocument> Template::search(bool refresh, QString url, std::option
         }
     }
     if (!text) {
-        Log::error(QStringLiteral("Template ") + url + QStringLiteral(" not found!"), kCaller);
+        Log::error(QStringLiteral("Template ") + url + QStringLiteral(" not found!"), kTemplateCaller);
+        co_return {};
+    }
+    if (qint64(text->size()) > InputLimits::templateBytes()) {
+        Log::error(QStringLiteral("Template ") + url +
+                       QStringLiteral(" is larger than the limit of %1 bytes; it is refused")
+                           .arg(InputLimits::templateBytes()),
+                   kTemplateCaller);
         co_return {};
     }
     const XmlDocument document = Xml::tryParse(*text);
@@ -259,11 +285,14 @@ QCoro::Task<XmlDocument> Template::search(bool refresh, QString url, std::option
         co_return {};
     chain.append(key);
     co_await processIncludes(document, parameters, effectiveRefresh, chain);
+    // Refused by `search`: kept out of the cache.
+    if (Xml::nestsDeeperThan(*document, kMaxDepth))
+        co_return document;
     manager.toMemory(key, document);
     try {
         co_return substitute(document, parameters);
     } catch (const std::exception& e) {
-        Log::debug(QString::fromUtf8(e.what()), kCaller);
+        Log::debug(QString::fromUtf8(e.what()), kTemplateCaller);
     }
     co_return document;
 }
@@ -290,13 +319,13 @@ QCoro::Task<bool> Template::processIncludes(XmlDocument document, std::optional<
                 if (key && chain.contains(*key)) {
                     Log::error(QStringLiteral("Template ") + *address +
                                    QStringLiteral(" includes itself; the include is left out"),
-                               kCaller);
+                               kTemplateCaller);
                 } else if (key && chain.size() >= kMaxIncludeDepth) {
                     Log::error(QStringLiteral("Template ") + *address +
                                    QStringLiteral(" is included too deep; the include is left out"),
-                               kCaller);
+                               kTemplateCaller);
                 } else if (key) {
-                    std::optional<Parameters> own = queryOf(plain);
+                    std::optional<Parameters> own = URI::queryOf(plain);
                     const QString includedUrl = *address;
                     const XmlDocument included = co_await search(refresh, includedUrl, std::move(own), chain);
                     if (included) {
@@ -308,7 +337,7 @@ QCoro::Task<bool> Template::processIncludes(XmlDocument document, std::optional<
                 }
             }
         } catch (const std::exception& e) {
-            Log::debug(QString::fromUtf8(e.what()), kCaller);
+            Log::debug(QString::fromUtf8(e.what()), kTemplateCaller);
         }
         parent.remove_child(include);
     }

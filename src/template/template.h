@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helper/input_limits.h"
 #include "helper/xml.h"
 
 #include <QCoroTask>
@@ -20,6 +21,8 @@ public:
 
     /// How deep INCLUDE elements may nest before the chain is cut.
     static constexpr int kMaxIncludeDepth = 16;
+    /// The deepest nesting of elements a template may have.
+    static constexpr int kMaxDepth = InputLimits::kMaxTemplateDepth;
 
     /// The address the template was asked for.
     QString name;
@@ -54,8 +57,11 @@ public:
     static QString applyParameters(QString text, const Parameters& parameters);
 
 private:
+    /// `find`, refusing a document nested deeper than the template limit.
     static QCoro::Task<XmlDocument> search(bool refresh, QString url, std::optional<Parameters> parameters,
                                            QStringList chain);
+    static QCoro::Task<XmlDocument> find(bool refresh, QString url, std::optional<Parameters> parameters,
+                                         QStringList chain);
     /// Expands every INCLUDE of `document`; `chain` holds the addresses being expanded above it.
     static QCoro::Task<bool> processIncludes(XmlDocument document, std::optional<Parameters> parameters,
                                              bool refresh, QStringList chain);

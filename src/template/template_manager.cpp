@@ -1,6 +1,7 @@
 #include "template/template_manager.h"
 
-#include "datasources/http/http_client.h"
+#include "http/http_client.h"
+#include "helper/input_limits.h"
 #include "helper/log.h"
 #include "helper/uri.h"
 #include "mirror/mirror.h"
@@ -84,7 +85,8 @@ std::optional<QString> TemplateManager::fromDatabase(const QString& key) const {
 QCoro::Task<std::optional<QString>> TemplateManager::fromServer(QString url) const {
     if (!connected())
         co_return std::nullopt;
-    const HttpResponse response = co_await Http::get(url, std::nullopt, true);
+    const HttpResponse response = co_await Http::get(url, std::nullopt, true, Http::kDefaultTimeoutSeconds,
+                                                     InputLimits::templateBytes());
     if (response.statusCode == 200)
         co_return response.body.value_or(QString());
     Log::error(QStringLiteral("Can't find valid template ") + url + QStringLiteral(" on server. Error is [") +

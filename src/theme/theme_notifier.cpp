@@ -21,7 +21,7 @@ struct ThemeGlobals {
     bool fontLoaded = false;
 };
 
-ThemeGlobals& globals() {
+ThemeGlobals& themeGlobals() {
     static ThemeGlobals g;
     return g;
 }
@@ -93,7 +93,7 @@ ThemeData MyTheme::deriveTheme(const std::optional<QString>& colorText, ThemeMod
 }
 
 bool MyTheme::getBrightness(const std::optional<QString>& brightness) {
-    ThemeGlobals& g = globals();
+    ThemeGlobals& g = themeGlobals();
     std::optional<bool> dark;
     if (!brightness)
         dark = false;
@@ -110,13 +110,13 @@ bool MyTheme::getBrightness(const std::optional<QString>& brightness) {
 }
 
 void MyTheme::reset() {
-    globals().lastDark.reset();
+    themeGlobals().lastDark.reset();
 }
 
 ThemeNotifier::ThemeNotifier(ThemeData start, ThemeModel* theme)
     : m_theme(std::move(start))
     , m_model(theme) {
-    ThemeGlobals& g = globals();
+    ThemeGlobals& g = themeGlobals();
     if (g.fontLoadStarted)
         return;
     g.fontLoadStarted = true;
@@ -124,7 +124,7 @@ ThemeNotifier::ThemeNotifier(ThemeData start, ThemeModel* theme)
     // The font service loads on the event loop's next turn; the first notifier then applies the
     // THEME values (or the program's defaults) with the service's fonts.
     QTimer::singleShot(0, [this, alive] {
-        globals().fontLoaded = true;
+        themeGlobals().fontLoaded = true;
         if (alive.expired())
             return;
         ThemeModel* model = this->model();
@@ -141,12 +141,12 @@ ThemeNotifier::~ThemeNotifier() {
 }
 
 bool ThemeNotifier::fontServiceLoaded() {
-    return globals().fontLoaded;
+    return themeGlobals().fontLoaded;
 }
 
 void ThemeNotifier::resetFontService() {
-    globals().fontLoadStarted = false;
-    globals().fontLoaded = false;
+    themeGlobals().fontLoadStarted = false;
+    themeGlobals().fontLoaded = false;
 }
 
 ThemeModel* ThemeNotifier::model() const {

@@ -2,7 +2,7 @@
 
 #include "application/application_model.h"
 #include "application/application_session.h"
-#include "datasources/http/http_client.h"
+#include "http/http_client.h"
 #include "helper/uri.h"
 #include "observable/application_context.h"
 #include "store/store_fixture.h"

@@ -1,7 +1,10 @@
 #include "data/data.h"
 
 #include "data/json.h"
+#include "helper/input_limits.h"
 #include "helper/log.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +166,9 @@ TEST_F(DataTest, XmlElementShapes) {
         {"text kept as written", "<R><E> 12 </E></R>", R"({"R":{"E":" 12 "}})"},
         {"cdata", "<R><E><![CDATA[<b>]]></E></R>", R"({"R":{"E":"<b>"}})"},
         {"elements after text land beside", "<R><E>t<F>1</F></E></R>", R"({"R":{"E":"t","F":"1"}})"},
+        {"beside, then their own children, then the next sibling",
+         "<R><E>t<F>1</F><G><H>2</H></G></E><I>3</I></R>",
+         R"({"R":{"E":"t","F":"1","G":{"H":"2"},"I":"3"}})"},
         {"comment first makes a map", "<R><E><!--c--><F>1</F></E></R>", R"({"R":{"E":{"F":"1"}}})"},
         {"prefixed names", R"(<p:R xmlns:p="u"><p:E p:k="v">x</p:E></p:R>)",
          R"({"p:R":{"_xmlns:p":"u","p:E":{"_p:k":"v","value":"x"}}})"},
@@ -183,6 +189,68 @@ TEST_F(DataTest, XmlElementShapes) {
     EXPECT_FALSE(Data::fromXml("<R><E></R>"));
     EXPECT_TRUE(m_sink->entries.contains("error: Unable to parse data document from string to xml document"));
     EXPECT_EQ(Data::from(QStringLiteral("<R><E></R>")).length(), 0);
+}
+
+TEST_F(DataTest, NestingPastTheDataLimitIsAnInvalidFormat) {
+    const auto nested = [](int levels, const QString& open, const QString& close, const QString& inner) {
+        return open.repeated(levels) + inner + close.repeated(levels);
+    };
+    const auto xml = [&](int levels) { return nested(levels, "<a>", "</a>", "x"); };
+    const auto json = [&](int levels) { return nested(levels, "[", "]", "{}"); };
+
+    // At the limit the data reads; one level more does not. 10,000 levels (70 KB) once overflowed the stack.
+    EXPECT_TRUE(Data::fromXml(xml(InputLimits::kMaxDataDepth)));
+    EXPECT_TRUE(m_sink->entries.isEmpty());
+    for (const int levels : {InputLimits::kMaxDataDepth + 1, 10'000}) {
+        m_sink->entries.clear();
+        EXPECT_FALSE(Data::fromXml(xml(levels)));
+        EXPECT_EQ(Data::from(Value(xml(levels))).length(), 0);
+        EXPECT_EQ(m_sink->entries,
+                  QStringList(2, "error: Invalid Format, the xml data is nested deeper than 1024 levels."));
+    }
+    // Text after text at every level is no deeper in the rows, but it is in the document.
+    m_sink->entries.clear();
+    EXPECT_EQ(Data::from(Value(nested(10'000, "<a>t", "</a>", ""))).length(), 0);
+    EXPECT_EQ(m_sink->entries.size(), 1);
+
+    // Lists and objects count alike: these are 1,024 levels, then 10,000.
+    m_sink->entries.clear();
+    Data::from(Value(json(InputLimits::kMaxDataDepth - 1)));
+    EXPECT_TRUE(m_sink->entries.isEmpty());
+    EXPECT_EQ(Data::from(Value(json(10'000))).length(), 0);
+    EXPECT_EQ(m_sink->entries,
+              QStringList("error: Invalid Format, the json data is nested deeper than 1024 levels."));
+}
+
+TEST_F(DataTest, TextsReadInTheBackgroundGiveTheSameRowsInTheOrderGiven) {
+    QString large = QStringLiteral("{\"rows\":[");
+    for (int i = 0; i < 20'000; ++i)
+        large += QStringLiteral("{\"id\":%1,\"name\":\"row %1\"},").arg(i);
+    large += QStringLiteral("{\"id\":-1}]}");
+
+    QStringList finished;
+    const auto noting = [&finished](const char* name) {
+        return [&finished, name](Data rows) {
+            finished << name;
+            return rows;
+        };
+    };
+    auto first = Data::fromTextInBackground(large, QStringLiteral("rows")).then(noting("large"));
+    auto second = Data::fromTextInBackground(QStringLiteral("<R><E>1</E></R>"), {}).then(noting("small"));
+    auto third = Data::fromTextInBackground(QStringLiteral("[{"), {}).then(noting("bad"));
+    const Data c = QCoro::waitFor(std::move(third));
+    const Data b = QCoro::waitFor(std::move(second));
+    const Data a = QCoro::waitFor(std::move(first));
+
+    EXPECT_EQ(finished, QStringList({"large", "small", "bad"}));
+    EXPECT_EQ(Json::write(a.toValue()),
+              Json::write(Data::from(Value(large), QStringLiteral("rows")).toValue()));
+    EXPECT_EQ(a.length(), 20'001);
+    EXPECT_EQ(Json::write(b.toValue()), Json::write(Data::from(Value("<R><E>1</E></R>")).toValue()));
+    EXPECT_EQ(b.length(), 1);
+    EXPECT_EQ(c.length(), 0);
+    // The failure is logged where the text was handed over.
+    EXPECT_EQ(m_sink->entries, QStringList("error: Invalid Format, unable to decode json string data."));
 }
 
 TEST_F(DataTest, FromDotNotation) {

@@ -9,7 +9,7 @@
 #include "datasources/datasource/data_source_elements.h"
 #include "datasources/datasource/data_source_model.h"
 #include "datasources/datasource/data_source_services.h"
-#include "datasources/http/http_client.h"
+#include "http/http_client.h"
 #include "datasources/transform/transform_elements.h"
 #include "helper/log.h"
 #include "helper/s.h"

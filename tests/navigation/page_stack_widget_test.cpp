@@ -2,6 +2,7 @@
 #include "navigation/page_stack_widget.h"
 #include "page404/page404_view.h"
 #include "template/runtime_template_loader.h"
+#include "template/template.h"
 #include "views/frame_scheduler.h"
 #include "views/layout_views.h"
 #include "views/view_window.h"
@@ -164,6 +165,24 @@ TEST_F(PageStackTest, AMissingPageShowsPageNotFoundAndTheMissingRouteItsView) {
     ASSERT_TRUE(view);
     EXPECT_TRUE(visibleTexts().contains("Page Not Found"));
     EXPECT_TRUE(visibleTexts().contains("Check your network connection and nsure the address is correct"));
+}
+
+TEST_F(PageStackTest, APageNestedPastTheLimitShowsTheErrorPageAndOneAtTheLimitShows) {
+    const auto nested = [](int levels, const QByteArray& text) {
+        return "<VYN>" + QByteArray("<BOX>").repeated(levels - 2) + "<TEXT value=\"" + text + "\"/>" +
+               QByteArray("</BOX>").repeated(levels - 2) + "</VYN>";
+    };
+    serve("/app/limit.xml", nested(Template::kMaxDepth, "At the limit"));
+    serve("/app/deep.xml", nested(10'000, "Too deep"));
+    start();
+    ASSERT_TRUE(shows("Welcome to the main page"));
+
+    runOnTop("open('limit.xml')");
+    EXPECT_TRUE(shows("At the limit"));
+    runOnTop("open('deep.xml')");
+    EXPECT_TRUE(shows("Page Not Found"));
+    EXPECT_FALSE(visibleTexts().contains("Too deep"));
+    EXPECT_TRUE(hasLog("error", "nests its elements deeper than the limit of 256 levels"));
 }
 
 TEST_F(PageStackTest, AMirroredApplicationOpensItsPagesFromDiskWithTheServerGone) {

@@ -283,8 +283,10 @@ TEST_F(ScopeTest, AListenerMayDropTheLastOwnerWhileNotified) {
     *holder =
         StringObservable::create(QStringLiteral("d.value"), QStringLiteral("{s.value}"), {.scope = scope});
     int owner = 0;
-    (*holder)->registerListener(Listener(&owner, [holder, scope](Observable&) {
-        scope->unregisterModel(nullptr);
+    // The scope holds the observable that holds the listener: a strong capture would keep all three.
+    (*holder)->registerListener(Listener(&owner, [holder, weakScope = std::weak_ptr(scope)](Observable&) {
+        if (const auto scope = weakScope.lock())
+            scope->unregisterModel(nullptr);
         holder->reset();
     }));
     source->set(QStringLiteral("2"));

@@ -1,6 +1,6 @@
 #include "postmaster/post_master.h"
 
-#include "datasources/http/http_client.h"
+#include "http/http_client.h"
 #include "observable/scope.h"
 #include "platform/connectivity.h"
 #include "store/records.h"

@@ -1,6 +1,7 @@
 // Forms on pages of a served application, driven through the whole program: typing into inputs,
 // pressing the button, the answers in the store and the document the server receives, the post queue
-// sending a form completed offline, and the question before leaving unsaved answers.
+// sending a form completed offline, and the question before leaving unsaved answers (after an open
+// drawer has closed).
 
 #include "shell/shell_fixture.h"
 
@@ -9,6 +10,7 @@
 #include "store/records.h"
 #include "widgets/button/button_model.h"
 #include "widgets/button/button_view.h"
+#include "widgets/drawer/drawer_view.h"
 #include "widgets/form/form_model.h"
 #include "widgets/form/form_view.h"
 #include "widgets/framework/framework_model.h"
@@ -196,6 +198,48 @@ TEST_F(FormPageTest, LeavingUnsavedAnswersAsksFirst) {
         EXPECT_EQ(NavigationManager::instance().pages().size() == home, c.closes) << c.answer;
         EXPECT_EQ(Form::find(QStringLiteral("survey")).has_value(), c.saved) << c.answer;
     }
+}
+
+TEST_F(FormPageTest, AnOpenDrawerClosesBeforeTheFormAsks) {
+    serve(QStringLiteral("app/main.xml"),
+          R"X(<VYN id="home"><BUTTON id="open" value="Form" onclick="open('form.xml')"/>
+        <INPUT id="name"/></VYN>)X");
+    serve(QStringLiteral("app/form.xml"), R"X(<VYN id="survey" key="survey">
+        <DRAWER side="left" id="menu" size="200"><TEXT value="In the drawer"/></DRAWER>
+        <FORM id="survey"><INPUT id="answer"/>
+        <BUTTON id="menubutton" value="Menu" onclick="open('menu')"/></FORM></VYN>)X");
+    openServedApp();
+    const size_t home = NavigationManager::instance().pages().size();
+    press(QStringLiteral("open"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) != nullptr; }));
+    typeInto(QStringLiteral("answer"), QStringLiteral("yes"));
+    press(QStringLiteral("menubutton"));
+    const auto drawers = [this] {
+        const auto views = test::findViews<DrawerView>(shell->topView());
+        return views.empty() ? nullptr : views.front();
+    };
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50);
+        return drawers() && drawers()->state().openSide && !drawers()->state().animating;
+    }));
+
+    // The drawer closes, the page stays and the form asks nothing yet.
+    fakes.dialogs.requests.clear();
+    fakes.dialogs.answers = {1};
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50);
+        const DrawerView* view = drawers();
+        return view && !view->state().openSide;
+    }));
+    EXPECT_EQ(NavigationManager::instance().pages().size(), home + 1);
+    EXPECT_TRUE(fakes.dialogs.requests.isEmpty());
+
+    // With the drawer closed, the form asks; "No" leaves without saving.
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !fakes.dialogs.requests.isEmpty(); }));
+    EXPECT_EQ(fakes.dialogs.requests.front().title, QStringLiteral("Save before exiting?"));
+    EXPECT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
 }
 
 TEST_F(FormPageTest, AButtonDisabledWhileTheFieldCommitsDoesNotRun) {

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -130,8 +131,9 @@ protected:
         QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
     }
 
-    /// Connects the application at `address` through the launcher's form.
-    AppFormWidget* connectThroughForm(const QString& address, const QString& name) {
+    /// Connects the application at `address` through the launcher's form. Answers the form while it stays
+    /// open (a failure); the launcher deletes it once the application is connected.
+    QPointer<AppFormWidget> connectThroughForm(const QString& address, const QString& name) {
         QPushButton* add = shell->launcher()->floatingButton();
         EXPECT_EQ(add->text().trimmed(), QStringLiteral("+  Add App"));
         QTest::mouseClick(add, Qt::LeftButton);
@@ -142,8 +144,9 @@ protected:
         form->addressField()->setText(address);
         form->nameField()->setText(name);
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
-        waitFor([form] { return !form->isBusy(); });
-        return form;
+        const QPointer<AppFormWidget> open(form);
+        waitFor([open] { return !open || !open->isBusy(); });
+        return open;
     }
 
     test::TempRoot root;

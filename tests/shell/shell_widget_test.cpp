@@ -31,8 +31,20 @@
 #include "support/temp_root.h"
 #include "views/frame_scheduler.h"
 #include "views/view_window.h"
+#include "widgets/chart/chart_view.h"
 #include "theme/theme_notifier.h"
+#include "widgets/animation/animation_child/fade/fade_transition_view.h"
+#include "widgets/iframe/inline_frame_view.h"
+#include "widgets/image/image_view.h"
+#include "event/event_manager.h"
+#include "widgets/drawer/drawer_view.h"
+#include "widgets/framework/framework_view.h"
+#include "widgets/modal/modal_manager_view.h"
+#include "widgets/breadcrumb/breadcrumb_view.h"
+#include "widgets/link/link_view.h"
+#include "widgets/scroller/scroller_view.h"
 #include "widgets/text/text_view.h"
+#include "views/scroll_view.h"
 #include "widgets/theme/theme_model.h"
 #include "widgets/video/video_view.h"
 
@@ -40,6 +52,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -175,6 +188,142 @@ TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
               ColorScheme::toText(shell->themeNotifier()->theme().scheme.primary()));
 }
 
+TEST_F(ShellTest, PagesShowTheirWindowsAndDrawers) {
+    serve(QStringLiteral("app/main.xml"), R"(<VYN>
+        <DRAWER side="left" id="menu" size="200"><TEXT value="In the drawer"/></DRAWER>
+        <COLUMN id="col"><TEXT id="hello" value="Hello from the served app"/></COLUMN>
+        <MODAL id="win" width="300" height="200"><TEXT value="In the window"/></MODAL>
+    </VYN>)");
+    serve(QStringLiteral("app/second.xml"), R"(<VYN><TEXT value="The second page"/></VYN>)");
+    start();
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    launchFromTile(address);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Hello from the served app")); }));
+    FrameworkModel* page = NavigationManager::instance().frameworkOf();
+    ASSERT_NE(page, nullptr);
+    // Every page is shown inside a window manager of its own.
+    const auto find = [this](auto* typed) {
+        for (QWidget* widget : shell->topView()->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<decltype(typed)>(widget))
+                return found;
+        return decltype(typed)(nullptr);
+    };
+    auto* manager = find(static_cast<ModalManagerView*>(nullptr));
+    ASSERT_NE(manager, nullptr);
+    const auto runOn = [](WidgetModel* model, const QString& text) {
+        [](WidgetModel::Ptr held, QString call) -> QCoro::Task<> {
+            co_await EventManager::execute(held.get(), call);
+        }(model->shared_from_this(), text);
+    };
+
+    runOn(page, QStringLiteral("win.open()"));
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("In the window")); }));
+    EXPECT_EQ(manager->manager()->windows().size(), 1u);
+    // A page opened with modal from an element of the page shows in a window of it.
+    const size_t pages = NavigationManager::instance().pages().size();
+    runOn(page->findDescendantOfExactType(nullptr, QStringLiteral("col")),
+          QStringLiteral("open('second.xml', true)"));
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("The second page")); }));
+    EXPECT_EQ(NavigationManager::instance().pages().size(), pages);
+    EXPECT_EQ(manager->manager()->windows().size(), 2u);
+
+    // The back button closes an open drawer and leaves the page where it is.
+    runOn(page, QStringLiteral("open('menu')"));
+    DrawerView* drawers = find(static_cast<DrawerView*>(nullptr));
+    ASSERT_NE(drawers, nullptr);
+    // The drawer settles on the test's clock after its slide.
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50);
+        return drawers->state().openSide && !drawers->state().animating;
+    }));
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(50);
+        return !drawers->state().openSide;
+    }));
+    EXPECT_EQ(NavigationManager::instance().pages().size(), pages);
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([this] { return shell->topView() == shell->launcher(); }));
+}
+
+TEST_F(ShellTest, APageOfPanelsScrollsToAnElementOpensALinkAndGoesBackThroughItsBreadcrumb) {
+    QString rows;
+    for (int i = 0; i < 30; ++i)
+        rows += i == 25 ? QStringLiteral(R"(<TEXT id="deep" value="The deep row"/>)")
+                        : QStringLiteral(R"(<BOX height="40"/>)");
+    serve(QStringLiteral("app/main.xml"), QStringLiteral(R"x(<VYN><COLUMN><BREADCRUMB/>
+              <LINK id="go" onclick="open('orders.xml?id=3')"><TEXT value="Open the orders"/></LINK>
+              <LINK id="jump" onclick="scrollto('deep')"><TEXT value="Jump down"/></LINK>
+              <SCROLLER id="list" maxheight="300">%1</SCROLLER></COLUMN></VYN>)x")
+                                              .arg(rows)
+                                              .toUtf8());
+    serve(QStringLiteral("app/orders.xml"),
+          R"(<VYN><COLUMN><BREADCRUMB/><TEXT value="The orders page"/></COLUMN></VYN>)");
+    start();
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    connectThroughForm(address, QStringLiteral("Served"));
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Open the orders")); }));
+
+    // Views carry no meta-object of their own: look them up among every widget.
+    const auto viewsOf = [this]<class View>(View*) {
+        std::vector<View*> views;
+        for (QWidget* widget : shell->topView()->findChildren<QWidget*>())
+            if (auto* view = dynamic_cast<View*>(widget))
+                views.push_back(view);
+        return views;
+    };
+    const auto link = [&](const QString& id) -> LinkView* {
+        for (LinkView* view : viewsOf(static_cast<LinkView*>(nullptr)))
+            if (view->model() && view->model()->id() == id)
+                return view;
+        return nullptr;
+    };
+    const auto first = [&]<class View>(View* type) -> View* {
+        const std::vector<View*> views = viewsOf(type);
+        return views.empty() ? nullptr : views.front();
+    };
+    // A link's tap is known once the double-tap interval has passed.
+    const auto tap = [this](QWidget* widget, QPoint at) {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+        clock.advance(300);
+    };
+
+    // scrollto brings the deep row into the scroller's window.
+    LinkView* jump = link(QStringLiteral("jump"));
+    ASSERT_TRUE(jump);
+    tap(jump, jump->rect().center());
+    ScrollerView* list = first(static_cast<ScrollerView*>(nullptr));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(
+        waitFor([&] { return list->controller().offset() > 0 && !list->controller().isAnimating(); }));
+    const QWidget* deep = nullptr;
+    for (const QWidget* widget : list->findChildren<QWidget*>())
+        if (const auto* text = dynamic_cast<const TextView*>(widget);
+            text && text->visibleText() == "The deep row")
+            deep = widget;
+    ASSERT_TRUE(deep);
+    const QRect window = list->scrollView()->rect();
+    EXPECT_TRUE(window.contains(QRect(deep->mapTo(list->scrollView(), QPoint()), deep->size())));
+
+    // The link opens the next page; its breadcrumb goes back to the first.
+    LinkView* go = link(QStringLiteral("go"));
+    ASSERT_TRUE(go);
+    tap(go, go->rect().center());
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("The orders page")); }));
+    BreadcrumbView* crumbs = first(static_cast<BreadcrumbView*>(nullptr));
+    ASSERT_TRUE(crumbs && crumbs->trail());
+    ASSERT_TRUE(waitFor([&] { return crumbs->trail()->names().size() >= 2; }));
+    const QStringList names = crumbs->trail()->names();
+    EXPECT_EQ(names.mid(names.size() - 2), (QStringList{QStringLiteral("main"), QStringLiteral("orders")}));
+    const int pages = int(NavigationManager::instance().pages().size());
+    QTest::mouseClick(crumbs->trail(), Qt::LeftButton, Qt::NoModifier,
+                      crumbs->trail()->crumbRect(int(names.size()) - 2).center().toPoint());
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Open the orders")); }));
+    EXPECT_EQ(int(NavigationManager::instance().pages().size()), pages - 1);
+}
+
 TEST_F(ShellTest, ThePagesDeviceSourcesReachTheInstalledDeviceServices) {
     auto devices = std::make_unique<DeviceFakes>();
     serve(QStringLiteral("devices/config.xml"),
@@ -288,6 +437,30 @@ TEST_F(ShellTest, AnAddressFromTheCommandLineOpensWithoutJoiningTheLaunchersList
     EXPECT_EQ(fakes.programControl.quitCount, 0) << "Cancel keeps the program";
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     EXPECT_TRUE(waitFor([this] { return fakes.programControl.quitCount == 1; }));
+}
+
+TEST_F(ShellTest, AChartOnAServedPageIsBuiltAndDrawnFromItsRows) {
+    serve(
+        QStringLiteral("app/main.xml"),
+        R"x(<VYN><DATA id="sales" value='[{"m":"Jan","n":3},{"m":"Feb","n":7}]'/>)x"
+        R"x(<CHART id="chart" height="240"><SERIES id="s" type="bar" data="sales" x="{data.m}" y="{data.n}"/>)x"
+        R"x(</CHART></VYN>)x");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ChartView* chart = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QWidget* top = shell->topView();
+        chart = nullptr;
+        if (top)
+            for (QWidget* widget : top->findChildren<QWidget*>())
+                if (auto* view = dynamic_cast<ChartView*>(widget))
+                    chart = view;
+        return chart && chart->plan() && chart->isVisible();
+    }));
+    EXPECT_EQ(chart->plan()->type, ChartType::barChart);
+    ASSERT_EQ(chart->plan()->series.size(), 1u);
+    EXPECT_EQ(chart->plan()->series[0].points.size(), 2u);
+    EXPECT_GT(chart->height(), 100);
 }
 
 TEST_F(ShellTest, APageBuiltAtRunTimeOpensInAFileApplication) {

@@ -31,6 +31,11 @@ std::unique_ptr<TimerHandle> FakeClock::singleShot(qint64 ms, std::function<void
     return std::make_unique<FakeTimerHandle>(this, key);
 }
 
+void FakeClock::after(qint64 ms, std::function<void()> callback)
+{
+    m_timers.emplace(std::make_pair(m_now + std::max<qint64>(0, ms) * 1000, m_nextId++), std::move(callback));
+}
+
 void FakeClock::advance(qint64 ms)
 {
     const qint64 target = m_now + ms * 1000;

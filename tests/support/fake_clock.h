@@ -14,6 +14,7 @@ public:
 
     qint64 nowMicros() const override { return m_now; }
     std::unique_ptr<TimerHandle> singleShot(qint64 ms, std::function<void()> callback) override;
+    void after(qint64 ms, std::function<void()> callback) override;
 
     /// Moves time forward by `ms`, firing due timers in order (timers they arm fire too when due).
     void advance(qint64 ms);

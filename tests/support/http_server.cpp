@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace vyn::test {
 
@@ -241,6 +242,14 @@ HttpResponse HttpResponse::eventStream() {
     response.headers.append({QByteArray("Cache-Control"), QByteArray("no-cache")});
     response.chunked = true;
     response.openEnded = true;
+    return response;
+}
+
+HttpResponse HttpResponse::repeating(const QByteArray& piece, qint64 bytes, const QByteArray& contentType) {
+    HttpResponse response = text({}, 200, contentType);
+    response.chunked = true;
+    response.repeated = piece;
+    response.repeatedBytes = bytes;
     return response;
 }
 
@@ -499,11 +508,45 @@ void HttpServer::sendResponse(Connection* connection, const HttpRequest& request
     QList<QByteArray> chunks = response.chunks;
     if (!response.body.isEmpty())
         chunks.prepend(response.body);
-    if (response.openEnded) {
+    if (response.openEnded || !response.repeated.isEmpty()) {
         connection->streaming = true;
         connection->streamPath = request.path();
     }
+    if (!response.repeated.isEmpty()) {
+        for (const QByteArray& data : chunks)
+            if (!data.isEmpty())
+                connection->socket->write(chunk(data));
+        sendRepeated(connection->socket, response.repeated, response.repeatedBytes);
+        return;
+    }
     sendChunks(connection->socket, chunks, response.chunkIntervalMs, response.openEnded);
+}
+
+void HttpServer::sendRepeated(QTcpSocket* socket, const QByteArray& piece, qint64 bytes) {
+    // Topped up as the socket drains: the server holds about this much of the body at a time.
+    constexpr qint64 kBacklog = 256 * 1024;
+    auto remaining = std::make_shared<qint64>(bytes);
+    auto* feeder = new QObject(socket);
+    const QByteArray framed = chunk(piece);
+    const auto fill = [this, socket, piece, framed, remaining, feeder] {
+        Connection* connection = find(socket);
+        if (!connection || connection->closed || *remaining == 0)
+            return;
+        while (socket->bytesToWrite() < kBacklog && *remaining != 0) {
+            const qint64 size = *remaining < 0 ? piece.size() : std::min<qint64>(*remaining, piece.size());
+            socket->write(size == piece.size() ? framed : chunk(piece.left(size)));
+            m_repeatedBytesSent += size;
+            if (*remaining > 0)
+                *remaining -= size;
+        }
+        if (*remaining == 0) {
+            feeder->deleteLater();
+            socket->write("0\r\n\r\n");
+            finishResponse(connection);
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, feeder, fill);
+    fill();
 }
 
 void HttpServer::sendChunks(QTcpSocket* socket, QList<QByteArray> chunks, int intervalMs, bool openEnded) {

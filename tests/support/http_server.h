@@ -58,6 +58,11 @@ struct HttpResponse {
     bool openEnded = false;
     /// Closes the connection without answering (a dropped peer).
     bool dropConnection = false;
+    /// Chunked only: after `body` and `chunks`, `repeated` is sent again and again, as fast as the peer
+    /// reads, until `repeatedBytes` of it went out; with -1 until the peer goes away. Only a little of it
+    /// is held at a time, so the server sends any amount without holding it.
+    QByteArray repeated;
+    qint64 repeatedBytes = -1;
 
     static HttpResponse text(const QByteArray& body, int status = 200,
                              const QByteArray& contentType = "text/plain; charset=utf-8");
@@ -65,6 +70,9 @@ struct HttpResponse {
     static HttpResponse error(int status);
     /// An open-ended event stream ("text/event-stream").
     static HttpResponse eventStream();
+    /// A chunked body of `contentType` made of `piece` repeated: `bytes` long, or endless with -1.
+    static HttpResponse repeating(const QByteArray& piece, qint64 bytes,
+                                  const QByteArray& contentType = "application/json");
 
     HttpResponse& withHeader(const QByteArray& name, const QByteArray& value);
 };
@@ -115,6 +123,8 @@ public:
     void clearRequests() { m_requests.clear(); }
     /// TCP connections accepted so far.
     int connectionCount() const { return m_connectionCount; }
+    /// Bytes of `HttpResponse::repeated` bodies handed to the sockets so far.
+    qint64 repeatedBytesSent() const { return m_repeatedBytesSent; }
 
     /// Runs the event loop until `count` requests have been recorded or `timeoutMs` passed.
     bool waitForRequests(int count, int timeoutMs = 5000);
@@ -134,6 +144,7 @@ private:
     HttpResponse fileResponse(const HttpRequest& request, bool& found) const;
     void sendResponse(Connection* connection, const HttpRequest& request, const HttpResponse& response);
     void sendChunks(QTcpSocket* socket, QList<QByteArray> chunks, int intervalMs, bool openEnded);
+    void sendRepeated(QTcpSocket* socket, const QByteArray& piece, qint64 bytes);
     Connection* find(QTcpSocket* socket) const;
     void finishResponse(Connection* connection);
     void closeConnection(Connection* connection);
@@ -149,6 +160,7 @@ private:
     QString m_folderPrefix;
     QList<HttpRequest> m_requests;
     int m_connectionCount = 0;
+    qint64 m_repeatedBytesSent = 0;
 
     struct Held {
         QTcpSocket* socket;

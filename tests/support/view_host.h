@@ -15,6 +15,9 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QPointer>
 
 #include <memory>
 
@@ -59,6 +62,49 @@ protected:
         FrameScheduler::instance().pumpFrame();
     }
 
+    /// The pointer at the window point `at`, as the user works it: a press goes to the deepest widget
+    /// there (and on to the widgets around it that leave it), later moves and the release to the same
+    /// widget, as the toolkit's implicit grab does.
+    void press(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        QWidget* target = m_window->childAt(at);
+        m_pointerTarget = target ? target : m_window.get();
+        m_buttons |= button;
+        sendMouse(QEvent::MouseButtonPress, at, button);
+    }
+    void moveTo(QPoint at) { sendMouse(QEvent::MouseMove, at, Qt::NoButton); }
+    void release(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        m_buttons &= ~button;
+        sendMouse(QEvent::MouseButtonRelease, at, button);
+        m_pointerTarget = nullptr;
+    }
+    void click(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        press(at, button);
+        release(at, button);
+    }
+    /// Presses at `from`, moves through `steps` even steps to `to` and lets go there.
+    void dragFromTo(QPoint from, QPoint to, int steps = 4) {
+        press(from);
+        for (int i = 1; i <= steps; ++i)
+            moveTo(from + (to - from) * i / steps);
+        release(to);
+    }
+
+    /// Turns the mouse wheel by `angle` (eighths of a degree; 120 is one notch, positive towards the start)
+    /// over the window point `at`; like a real one it goes on to the widgets around the one beneath until
+    /// one takes it.
+    void wheel(QPoint at, QPoint angle) {
+        QWidget* target = m_window->childAt(at);
+        const QPointF global = m_window->mapToGlobal(QPointF(at));
+        for (QWidget* widget = target ? target : m_window.get(); widget; widget = widget->parentWidget()) {
+            QWheelEvent event(widget->mapFromGlobal(global), global, QPoint(), angle, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(widget, &event);
+            if (event.isAccepted() || widget->isWindow())
+                break;
+        }
+        frame();
+    }
+
     /// What the window shows, on a transparent background.
     QImage shot() { return shotOn(Qt::transparent, QImage::Format_ARGB32); }
     /// What the window shows, on white.
@@ -67,6 +113,19 @@ protected:
     std::unique_ptr<ViewWindow> m_window;
 
 private:
+    void sendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button) {
+        // A widget that grabbed the mouse gets it all; else the one pressed keeps it.
+        QWidget* target = QWidget::mouseGrabber();
+        if (!target)
+            target = m_pointerTarget ? m_pointerTarget.data() : m_window.get();
+        const QPointF global = m_window->mapToGlobal(QPointF(at));
+        QMouseEvent event(type, target->mapFromGlobal(global), global, button, m_buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    QPointer<QWidget> m_pointerTarget;
+    Qt::MouseButtons m_buttons;
+
     QImage shotOn(const QColor& background, QImage::Format format) {
         frame();
         QImage image(m_window->size(), format);

@@ -1,5 +1,6 @@
 #include "system/system.h"
 
+#include "helper/input_limits.h"
 #include "janitor/janitor.h"
 #include "observable/binding.h"
 #include "observable/scope.h"
@@ -9,6 +10,7 @@
 #include "platform/platform_fakes.h"
 #include "postmaster/post_master.h"
 #include "store/database.h"
+#include "store/records.h"
 #include "support/fake_clock.h"
 #include "support/temp_root.h"
 #include "widgets/theme/theme_model.h"
@@ -126,6 +128,42 @@ TEST_F(SystemTest, StartUpOpensTheStoreInHiveAndCopiesTheShippedApplications) {
     ASSERT_TRUE(main.open(QIODevice::ReadOnly));
     EXPECT_EQ(main.readAll(), "<VYN/>");
     EXPECT_TRUE(QFile::exists(root.filePath(QStringLiteral("applications/demo/pages/two.xml"))));
+}
+
+TEST_F(SystemTest, StartUpKeepsTheStoreToItsOwnerAndReadsTheLimitsOnInput) {
+    // A store left by an earlier start, open to every local user, with limits of its own.
+    const QString hive = root.filePath(QStringLiteral("hive"));
+    {
+        Database earlier;
+        ASSERT_TRUE(earlier.initialize(hive));
+        Database::setInstance(&earlier);
+        Settings::instance().set(QStringLiteral("maxDataBytes"), Value(qint64(5'000'000)));
+        Settings::instance().set(QStringLiteral("maxTemplateBytes"), Value(qint64(300'000)));
+        Database::setInstance(&db);
+    }
+    const auto everyone =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(hive,
+                          everyone | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    for (const QString& file : QDir(hive).entryList(QDir::Files))
+        QFile::setPermissions(QDir(hive).filePath(file), everyone);
+
+    started();
+    ASSERT_TRUE(db.isReady());
+    // The owner's, the group's and the others' rights (not those Qt reports for the current user).
+    const auto rights = [](const QString& path) { return int(QFile::permissions(path)) & 0x7077; };
+    const int ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    EXPECT_EQ(rights(hive), ownerOnly | QFileDevice::ExeOwner);
+    const QStringList files = QDir(hive).entryList(QDir::Files);
+    EXPECT_TRUE(files.contains(QFileInfo(db.filePath()).fileName()));
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(rights(QDir(hive).filePath(file)), ownerOnly);
+    }
+    EXPECT_EQ(InputLimits::dataBytes(), 5'000'000);
+    EXPECT_EQ(InputLimits::templateBytes(), 300'000);
+    InputLimits::setDataBytes(0);
+    InputLimits::setTemplateBytes(0);
 }
 
 TEST_F(SystemTest, BindingsHoldTheirValues) {

@@ -1,4 +1,5 @@
 #include "application/app_fixture.h"
+#include "helper/input_limits.h"
 #include "store/records.h"
 #include "template/runtime_template_loader.h"
 #include "template/template.h"
@@ -18,6 +19,7 @@ class TemplateTest : public vyn::test::AppTest {
 protected:
     void TearDown() override {
         Template::setPageCountProvider({});
+        InputLimits::setTemplateBytes(0);
         AppTest::TearDown();
     }
     XmlDocument fetchTemplate(const QString& url, bool refresh = false,
@@ -171,6 +173,62 @@ TEST_F(TemplateTest, IncludeCyclesAndDeepChainsEnd) {
     ASSERT_TRUE(deep);
     EXPECT_EQ(count(deep, "TEXT"), Template::kMaxIncludeDepth);
     EXPECT_TRUE(hasLog("error", "too deep"));
+}
+
+/// A page of `levels` BOX elements one inside the other, around a TEXT of `text`.
+QByteArray nestedPage(int levels, const QByteArray& text = "deepest") {
+    return "<VYN>" + QByteArray("<BOX>").repeated(levels - 2) + "<TEXT value=\"" + text + "\"/>" +
+           QByteArray("</BOX>").repeated(levels - 2) + "</VYN>";
+}
+
+TEST_F(TemplateTest, APageNestedPastTheLimitIsRefusedWithTheErrorPage) {
+    // The root counts as the first level; the TEXT is the last.
+    serve("/app/limit.xml", nestedPage(Template::kMaxDepth));
+    serve("/app/deep.xml", nestedPage(Template::kMaxDepth + 1));
+    // 10,000 levels in 120 KB once froze the program for minutes and took gigabytes.
+    serve("/app/deeper.xml", nestedPage(10'000));
+    EXPECT_TRUE(fetchTemplate(address("/app/limit.xml")));
+    EXPECT_FALSE(hasLog("error", "deeper than"));
+
+    for (const char* page : {"/app/deep.xml", "/app/deeper.xml"}) {
+        SCOPED_TRACE(page);
+        EXPECT_FALSE(fetchTemplate(address(page)));
+        EXPECT_TRUE(hasLog("error", QStringLiteral("Template %1 nests its elements deeper than the limit of "
+                                                   "256 levels; it is refused")
+                                        .arg(address(page))));
+        const Template shown = run(Template::fetch(false, address(page)));
+        ASSERT_TRUE(shown.document);
+        EXPECT_EQ(shown.document->document_element().name(), std::string("ERROR"));
+        // Refused pages are not kept: the next visit asks the server again.
+        const int before = hits(page);
+        fetchTemplate(address(page));
+        EXPECT_EQ(hits(page), before + 1);
+    }
+}
+
+TEST_F(TemplateTest, AnIncludeThatTakesAPagePastTheLimitRefusesThePage) {
+    QByteArray half = nestedPage(Template::kMaxDepth / 2 + 2);
+    serve("/app/half.xml", half);
+    half.replace("<TEXT value=\"deepest\"/>", "<INCLUDE url=\"half.xml\"/>");
+    serve("/app/whole.xml", half);
+    URI::setCurrentDomain(address("/app"));
+    EXPECT_TRUE(fetchTemplate(address("/app/half.xml")));
+    EXPECT_FALSE(fetchTemplate(address("/app/whole.xml")));
+    EXPECT_TRUE(hasLog("error", "deeper than the limit"));
+}
+
+TEST_F(TemplateTest, ATemplatePastTheSizeLimitIsRefusedFromEverySource) {
+    InputLimits::setTemplateBytes(4096);
+    const QByteArray large = "<VYN><TEXT value=\"" + QByteArray(5000, 'x') + "\"/></VYN>";
+    serve("/app/large.xml", large);
+    EXPECT_FALSE(fetchTemplate(address("/app/large.xml")));
+    EXPECT_TRUE(hasLog("error", "Error is [500] The answer is larger than the limit of 4096 bytes"));
+    // The same page on disk (a mirrored copy, say) is held to the limit too.
+    writeFile(*URI::parse(address("/app/disk.xml"))->asFilePath(), large);
+    EXPECT_FALSE(fetchTemplate(address("/app/disk.xml")));
+    EXPECT_TRUE(hasLog("error", "is larger than the limit of 4096 bytes; it is refused"));
+    InputLimits::setTemplateBytes(0);
+    EXPECT_TRUE(fetchTemplate(address("/app/large.xml")));
 }
 
 TEST_F(TemplateTest, SubstitutedValuesAreEscapedAndCannotAddElements) {

@@ -3,6 +3,8 @@
 
 #include "view_fixture.h"
 
+#include "support/text_template_loader.h"
+
 #include "event/event.h"
 #include "event/event_manager.h"
 #include "widgets/box/box_view.h"
@@ -23,26 +25,6 @@
 
 namespace vyn::test {
 namespace {
-
-/// Hands template text back as a document.
-class TextLoader final : public ITemplateLoader {
-public:
-    TextLoader() { TemplateLoader::setInstance(this); }
-    ~TextLoader() override { TemplateLoader::setInstance(nullptr); }
-    QCoro::Task<PageTemplate> fetch(QString url, QHash<QString, QString>, bool) override {
-        co_return PageTemplate{url, parse(QStringLiteral("<VYN/>"))};
-    }
-    QCoro::Task<std::shared_ptr<pugi::xml_document>>
-    fetchTemplate(QString, bool, QHash<QString, QString> parameters) override {
-        co_return parse(parameters.value(QStringLiteral("templ8")));
-    }
-    static std::shared_ptr<pugi::xml_document> parse(const QString& text) {
-        auto document = std::make_shared<pugi::xml_document>();
-        const QByteArray utf8 = text.toUtf8();
-        document->load_buffer(utf8.constData(), size_t(utf8.size()));
-        return document;
-    }
-};
 
 /// A page stack of `pages` pages with this page at `position`; records what the page view asks.
 class RecordingNavigator final : public IPageNavigator {
@@ -132,7 +114,7 @@ protected:
 
     FrameworkModel* pageOf(FrameworkView* view) { return view->page(); }
 
-    TextLoader loader;
+    TextTemplateLoader loader;
     RecordingNavigator navigator;
     CountingServices services;
 };

@@ -41,8 +41,8 @@ protected:
             return nullptr;
         if (m_window->rootView()->model() == model)
             return m_window->rootView();
-        for (WidgetView* view : m_window->rootView()->findChildren<WidgetView*>())
-            if (view->model() == model)
+        for (QWidget* widget : m_window->rootView()->findChildren<QWidget*>())
+            if (auto* view = dynamic_cast<WidgetView*>(widget); view && view->model() == model)
                 return view;
         return nullptr;
     }

@@ -2,7 +2,7 @@
 
 #include "observable/observables/slot_value.h"
 #include "datasources/data/data_model.h"
-#include "datasources/http/http_client.h"
+#include "http/http_client.h"
 #include "datasources/transform/transform_model.h"
 #include "helper/clock.h"
 #include "helper/log.h"

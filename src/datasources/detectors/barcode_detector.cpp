@@ -6,7 +6,9 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QImageReader>
 #include <QThreadPool>
@@ -18,7 +20,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("barcode.Detector");
+const QString kDetectorCaller = QStringLiteral("barcode.Detector");
 
 ZXing::BarcodeFormats scannerFormats(const QList<BarcodeFormats>& formats) {
     ZXing::BarcodeFormats wanted;
@@ -224,7 +226,7 @@ QCoro::Task<std::optional<BarcodePayload>> BarcodeDetector::detect(DetectableIma
     const std::shared_ptr<const InputImage> input = image.image();
     if (!input)
         co_return std::nullopt;
-    Log::debug(QStringLiteral("Processing image ") + QString::number(++m_processed), kCaller);
+    Log::debug(QStringLiteral("Processing image ") + QString::number(++m_processed), kDetectorCaller);
     QFuture<Outcome> work = QtConcurrent::run(m_pool.get(), [input, formats] {
         try {
             return Outcome{scan(*input, formats), std::nullopt};
@@ -232,17 +234,21 @@ QCoro::Task<std::optional<BarcodePayload>> BarcodeDetector::detect(DetectableIma
             return Outcome{{}, QString::fromUtf8(e.what())};
         }
     });
-    co_await work;
+    // The outcome always arrives from the event loop, never inside the call that asked, however fast the
+    // scan was: an image handed over meanwhile finds the detector busy.
+    QFutureWatcher<Outcome> watcher;
+    watcher.setFuture(work);
+    co_await qCoro(&watcher, &QFutureWatcher<Outcome>::finished);
     const Outcome outcome = work.result();
     if (outcome.failure) {
-        Log::exception(*outcome.failure, kCaller);
+        Log::exception(*outcome.failure, kDetectorCaller);
         co_return std::nullopt;
     }
     if (outcome.barcodes.isEmpty())
         co_return std::nullopt;
     for (const Barcode& barcode : outcome.barcodes)
         Log::debug(QStringLiteral("Found barcode ") + barcode.format + QLatin1Char(' ') + barcode.barcode,
-                   kCaller);
+                   kDetectorCaller);
     co_return outcome.barcodes;
 }
 

@@ -15,7 +15,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("file.Model");
+const QString kFileCaller = QStringLiteral("file.Model");
 
 } // namespace
 
@@ -92,7 +92,7 @@ QCoro::Task<std::optional<QByteArray>> FileBase::read(std::optional<qint64> star
         setBytes(all);
         co_return all;
     } catch (const std::exception& e) {
-        Log::exception(QString::fromUtf8(e.what()), kCaller);
+        Log::exception(QString::fromUtf8(e.what()), kFileCaller);
     }
     co_return std::nullopt;
 }

@@ -11,7 +11,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("gps.Receiver");
+const QString kReceiverCaller = QStringLiteral("gps.Receiver");
 
 } // namespace
 
@@ -52,21 +52,21 @@ QCoro::Task<> Receiver::startStream() {
     // A failed start is no news for the user or the log: the listener already heard that there is no
     // fix.
     if (!co_await service.serviceEnabled()) {
-        Log::debug(QStringLiteral("Location services are disabled."), kCaller);
+        Log::debug(QStringLiteral("Location services are disabled."), kReceiverCaller);
         co_return;
     }
     LocationPermission permission = co_await service.checkPermission();
     if (permission == LocationPermission::Denied) {
         permission = co_await service.requestPermission();
         if (permission == LocationPermission::Denied) {
-            Log::debug(QStringLiteral("Location permissions are denied"), kCaller);
+            Log::debug(QStringLiteral("Location permissions are denied"), kReceiverCaller);
             co_return;
         }
     }
     if (permission == LocationPermission::DeniedForever) {
         Log::debug(
             QStringLiteral("Location permissions are permanently denied, we cannot request permissions."),
-            kCaller);
+            kReceiverCaller);
         co_return;
     }
     const std::optional<GeoPosition> current = co_await service.currentPosition();
@@ -101,7 +101,7 @@ void Receiver::onPosition(const GeoPosition& position) {
         // joining, one that left hears nothing more.
         forEachListener([&fix](IGpsListener* listener) { listener->onGpsData(fix); });
     } catch (const std::exception& e) {
-        Log::exception(QString::fromUtf8(e.what()), kCaller);
+        Log::exception(QString::fromUtf8(e.what()), kReceiverCaller);
     }
 }
 

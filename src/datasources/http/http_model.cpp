@@ -220,10 +220,16 @@ bool HttpModel::queue(const QString& url, const std::optional<QString>& body,
     return true;
 }
 
-Data HttpModel::answerRows(const HttpResponse& answer) const {
-    if (!answer.body)
-        return Data();
-    return Data::from(Value(*answer.body), root().value_or(QString()));
+QCoro::Task<Data> HttpModel::answerRows(std::optional<QString> body) {
+    if (!body)
+        co_return Data();
+    if (body->size() <= Data::kBackgroundTextSize && m_backgroundReads == 0)
+        co_return Data::from(Value(*body), root().value_or(QString()));
+    const auto self = shared_from_this();
+    ++m_backgroundReads;
+    Data rows = co_await Data::fromTextInBackground(std::move(*body), root().value_or(QString()));
+    --m_backgroundReads;
+    co_return rows;
 }
 
 QString HttpModel::answerMessage(const HttpResponse& answer, const Data& rows) {
@@ -293,7 +299,9 @@ QCoro::Task<bool> HttpModel::request(StartArgs args) {
         co_return false;
 
     setResponse(answer.body);
-    const Data rows = answerRows(answer);
+    const Data rows = co_await answerRows(answer.body);
+    if (isDisposed())
+        co_return false;
     const QString message = answerMessage(answer, rows);
 
     if (answer.succeeded()) {

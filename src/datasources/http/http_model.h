@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datasources/datasource/data_source_model.h"
-#include "datasources/http/http_client.h"
+#include "http/http_client.h"
 
 #include <optional>
 
@@ -56,7 +56,9 @@ private:
     std::optional<Data> cachedRows(bool cacheable, const QString& url, bool refresh) const;
     /// Stores the request for the post queue and wakes it; false when it could not be stored.
     bool queue(const QString& url, const std::optional<QString>& body, const std::optional<QString>& key);
-    Data answerRows(const HttpResponse& answer) const;
+    /// The rows of an answer's body. A large body is read on a worker while the window goes on; the
+    /// answers that come while one is read wait their turn, so they are published in the order they came.
+    QCoro::Task<Data> answerRows(std::optional<QString> body);
     /// The status message of an answer: its reason phrase, its body when that gives no rows, else "ok"
     /// or "error #" and the code.
     static QString answerMessage(const HttpResponse& answer, const Data& rows);
@@ -69,6 +71,7 @@ private:
     std::optional<HeaderMap> m_headers;
     bool m_foreground = false;
     bool m_background = false;
+    int m_backgroundReads = 0;
 };
 
 /// GET: an HTTP source whose method is always get.

@@ -24,7 +24,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("MqttMobile");
+const QString kMqttCaller = QStringLiteral("MqttMobile");
 
 bool isLoopback(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -247,7 +247,7 @@ MqttMobile::MqttMobile(const QString& url, std::weak_ptr<IMqttListener> listener
     MQTTAsync client = nullptr;
     if (MQTTAsync_create(&client, m_endpoint->serverUri.toUtf8().constData(), m_clientId.toUtf8().constData(),
                          MQTTCLIENT_PERSISTENCE_NONE, nullptr) != MQTTASYNC_SUCCESS) {
-        Log::debug(QStringLiteral("MQTT:: no client for ") + m_endpoint->serverUri, kCaller);
+        Log::debug(QStringLiteral("MQTT:: no client for ") + m_endpoint->serverUri, kMqttCaller);
         return;
     }
     m_client = client;
@@ -285,7 +285,7 @@ void MqttMobile::reportDisconnected(const QString& origin) {
 QCoro::Task<bool> MqttMobile::connect() {
     const auto self = shared_from_this();
     if (!m_client || !m_endpoint) {
-        Log::debug(QStringLiteral("MQTT:: no broker address in ") + m_url, kCaller);
+        Log::debug(QStringLiteral("MQTT:: no broker address in ") + m_url, kMqttCaller);
         co_return false;
     }
     if (m_connected)
@@ -298,7 +298,7 @@ QCoro::Task<bool> MqttMobile::connect() {
         Log::error(QStringLiteral("MQTT:: Not connecting to ") + m_endpoint->host +
                        QStringLiteral(": a password is sent only over an encrypted connection (mqtts or wss) "
                                       "or to this machine"),
-                   kCaller);
+                   kMqttCaller);
         co_return false;
     }
 
@@ -343,7 +343,7 @@ QCoro::Task<bool> MqttMobile::connect() {
         Bridge::dropCall(call);
         connecting->complete(false);
         Log::debug(QStringLiteral("MQTT:: connect refused by the client, code ") + QString::number(rc),
-                   kCaller);
+                   kMqttCaller);
     }
     if (accepted && m_connected)
         co_return true;
@@ -351,7 +351,7 @@ QCoro::Task<bool> MqttMobile::connect() {
     if (m_connecting != connecting)
         co_return false;
     m_connecting.reset();
-    Log::debug(QStringLiteral("MQTT:: not connected to ") + m_endpoint->serverUri, kCaller);
+    Log::debug(QStringLiteral("MQTT:: not connected to ") + m_endpoint->serverUri, kMqttCaller);
     reportDisconnected(QStringLiteral("client"));
     co_return false;
 }
@@ -360,7 +360,7 @@ void MqttMobile::onConnectResult(bool accepted, const QString& failure) {
     if (!m_connecting || m_connecting->isDone())
         return;
     if (!accepted) {
-        Log::debug(QStringLiteral("MQTT:: connect failed: ") + failure, kCaller);
+        Log::debug(QStringLiteral("MQTT:: connect failed: ") + failure, kMqttCaller);
         m_connecting->complete(false);
         return;
     }
@@ -374,7 +374,7 @@ void MqttMobile::onConnectResult(bool accepted, const QString& failure) {
 void MqttMobile::onConnectionLost(const QString& cause) {
     if (!m_connected)
         return;
-    Log::debug(QStringLiteral("MQTT:: connection lost: ") + cause, kCaller);
+    Log::debug(QStringLiteral("MQTT:: connection lost: ") + cause, kMqttCaller);
     m_connected = false;
     m_subscribed.clear();
     reportDisconnected(QStringLiteral("server"));
@@ -388,7 +388,7 @@ void MqttMobile::onDisconnectResult() {
 void MqttMobile::onSubscribeResult(const QString& topic, bool accepted) {
     if (!accepted) {
         m_subscribed.remove(topic);
-        Log::debug(QStringLiteral("MQTT:: subscription refused: ") + topic, kCaller);
+        Log::debug(QStringLiteral("MQTT:: subscription refused: ") + topic, kMqttCaller);
         return;
     }
     if (const auto l = listener())
@@ -424,7 +424,7 @@ void MqttMobile::drainInbox() {
         if (dropped > 0)
             Log::warning(QStringLiteral("MQTT:: ") + QString::number(dropped) +
                              QStringLiteral(" messages dropped: too large, or too many waiting"),
-                         kCaller);
+                         kMqttCaller);
         if (batch.empty())
             return;
         for (const Bridge::Received& received : batch) {
@@ -458,7 +458,7 @@ bool MqttMobile::request(bool subscribing, const QString& topic) {
 }
 
 QCoro::Task<bool> MqttMobile::subscribe(QString topic) {
-    Log::debug(QStringLiteral("MQTT:: subscribing to ") + topic, kCaller);
+    Log::debug(QStringLiteral("MQTT:: subscribing to ") + topic, kMqttCaller);
     if (!m_client || !m_connected || m_subscribed.contains(topic) || !isValidTopicFilter(topic))
         co_return true;
     if (request(true, topic))
@@ -467,7 +467,7 @@ QCoro::Task<bool> MqttMobile::subscribe(QString topic) {
 }
 
 QCoro::Task<bool> MqttMobile::unsubscribe(QString topic) {
-    Log::debug(QStringLiteral("MQTT:: unsubscribing from ") + topic, kCaller);
+    Log::debug(QStringLiteral("MQTT:: unsubscribing from ") + topic, kMqttCaller);
     if (!m_client || !m_connected || !isValidTopicFilter(topic))
         co_return true;
     if (request(false, topic))
@@ -487,7 +487,7 @@ QCoro::Task<bool> MqttMobile::publish(QString topic, QString message) {
 
 QCoro::Task<bool> MqttMobile::disconnect() {
     const auto self = shared_from_this();
-    Log::debug(QStringLiteral("MQTT:: disconnecting from ") + m_url, kCaller);
+    Log::debug(QStringLiteral("MQTT:: disconnecting from ") + m_url, kMqttCaller);
     if (!m_client)
         co_return true;
     const bool connecting = m_connecting && !m_connecting->isDone();

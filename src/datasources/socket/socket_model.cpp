@@ -20,7 +20,7 @@ namespace vyn {
 
 namespace {
 
-const char kUrlTag = 0;
+const char kSocketUrlTag = 0;
 
 /// The end of the part that starts at `from` and holds up to `size` code units of `text`; a part never
 /// ends between the two halves of a surrogate pair, which would corrupt the character in both parts.
@@ -59,7 +59,7 @@ void SocketModel::deserialize(const XmlElement& element) {
     if (const auto url = Xml::get(node, QStringLiteral("url"))) {
         setAttribute(
             m_url, QStringLiteral("url"), url,
-            {.listen = true, .listener = modelListener([this](Observable& o) { onUrlChange(o); }, &kUrlTag)});
+            {.listen = true, .listener = modelListener([this](Observable& o) { onUrlChange(o); }, &kSocketUrlTag)});
     }
     setAttribute(m_onconnected, QStringLiteral("onconnected"), Xml::get(node, QStringLiteral("onconnected")),
                  plain);

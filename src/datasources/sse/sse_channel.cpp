@@ -11,7 +11,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("SseModel");
+const QString kChannelCaller = QStringLiteral("SseModel");
 
 /// The streams' own client: an event stream carries none of the HTTP client's default headers,
 /// token, time-out or cache.
@@ -70,7 +70,7 @@ IOSseChannel::RequestHeaders IOSseChannel::requestHeaders(const std::optional<He
             if (!Http::isValidHeader(it.key(), it.value())) {
                 Log::error(QStringLiteral("The header ") + it.key() +
                                QStringLiteral(" is not sent: its name or value is not valid"),
-                           kCaller);
+                           kChannelCaller);
                 continue;
             }
             headers.removeIf(
@@ -181,7 +181,7 @@ void IOSseChannel::onFinished() {
 void IOSseChannel::fail(std::optional<qint64> code, const QString& message) {
     if (m_closed)
         return;
-    Log::debug(QStringLiteral("SSE:: ") + message, kCaller);
+    Log::debug(QStringLiteral("SSE:: ") + message, kChannelCaller);
     const std::shared_ptr<IOSseChannel> self = shared_from_this();
     if (const auto onError = m_listener.onError)
         onError(code, message);

@@ -12,7 +12,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("SseModel");
+const QString kSseCaller = QStringLiteral("SseModel");
 
 } // namespace
 
@@ -24,7 +24,7 @@ SseModel::SseModel(WidgetModel* parent, const QString& id)
 SseModel::~SseModel() = default;
 
 WidgetModel::Ptr SseModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::built<SseModel>(kCaller, parent, element);
+    return ElementFactory::built<SseModel>(kSseCaller, parent, element);
 }
 
 void SseModel::deserialize(const XmlElement& element) {
@@ -66,7 +66,7 @@ QCoro::Task<bool> SseModel::start(StartArgs) {
             setConnected(false);
         Log::error(QStringLiteral("Error Connecting to ") + text.value_or(QString()) +
                        QStringLiteral(". Error is ") + failure,
-                   kCaller);
+                   kSseCaller);
     }
     setBusy(false);
     co_return true;
@@ -99,7 +99,7 @@ void SseModel::openChannel(const QUrl& address) {
         .onDone =
             [alive] {
                 if (SseModel* model = alive()) {
-                    Log::debug(QStringLiteral("SSE:: the event stream ended"), kCaller);
+                    Log::debug(QStringLiteral("SSE:: the event stream ended"), kSseCaller);
                     model->setConnected(false);
                 }
             },

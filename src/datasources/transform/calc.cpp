@@ -13,7 +13,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("calc.Model");
+const QString kCalcCaller = QStringLiteral("calc.Model");
 
 } // namespace
 
@@ -31,7 +31,7 @@ Calc::Calc(WidgetModel* parent, const QString& id, const std::optional<QString>&
 }
 
 WidgetModel::Ptr Calc::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::guarded(kCaller, [&]() -> Ptr {
+    return ElementFactory::guarded(kCalcCaller, [&]() -> Ptr {
         const pugi::xml_node node = element.node();
         const auto read = [&](const char* name) { return Xml::get(node, QLatin1String(name)); };
         auto model = std::make_shared<Calc>(parent, read("id").value_or(QString()), read("operation"),
@@ -193,7 +193,7 @@ void Calc::evaluate(const Data& rows) const {
             if (m_target)
                 Data::writeValue(row, *m_target, result);
         } catch (const std::exception& e) {
-            Log::debug(QString::fromUtf8(e.what()), kCaller);
+            Log::debug(QString::fromUtf8(e.what()), kCalcCaller);
         }
     }
 }

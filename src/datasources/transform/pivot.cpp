@@ -14,7 +14,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("pivot.Model");
+const QString kPivotCaller = QStringLiteral("pivot.Model");
 
 QString twoDecimals(double d) {
     return QString::number(d, 'f', 2);
@@ -42,7 +42,7 @@ Pivot::Pivot(WidgetModel* parent, const QString& id)
     : TransformModel(parent, id) {}
 
 WidgetModel::Ptr Pivot::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::guarded(kCaller, [&]() -> Ptr {
+    return ElementFactory::guarded(kPivotCaller, [&]() -> Ptr {
         const pugi::xml_node node = element.node();
         auto model =
             std::make_shared<Pivot>(parent, Xml::get(node, QStringLiteral("id")).value_or(QString()));
@@ -85,7 +85,7 @@ QCoro::Task<> Pivot::apply(Data rows) {
         if (std::optional<ValueList> table = pivot(rows))
             *rows.list() = std::move(*table);
     } catch (const std::exception& e) {
-        Log::exception(QString::fromUtf8(e.what()), kCaller);
+        Log::exception(QString::fromUtf8(e.what()), kPivotCaller);
     }
 }
 
@@ -138,7 +138,7 @@ std::optional<ValueList> Pivot::pivot(const Data& rows) const {
     }
 
     const auto notFound = [](const QString& what, const QString& name) {
-        Log::exception(what + name + QStringLiteral(" not found in data set"), kCaller);
+        Log::exception(what + name + QStringLiteral(" not found in data set"), kPivotCaller);
     };
     if (!anyColumn)
         notFound(QStringLiteral("Column "), *column);
@@ -152,7 +152,7 @@ std::optional<ValueList> Pivot::pivot(const Data& rows) const {
         Log::warning(QStringLiteral("%1 record(s) without a value in column %2 left out of the pivot")
                          .arg(withoutColumn)
                          .arg(*column),
-                     kCaller);
+                     kPivotCaller);
 
     ValueList table;
     const QString kTime = QStringLiteral("TIME");

@@ -46,7 +46,7 @@ public:
     /// 1 when `border` is not "none", else 0, while unset.
     double borderwidth() const;
     /// Lower-cased; "none" when unset.
-    QString border() const;
+    virtual QString border() const;
     /// Black at 66/255 alpha while unset.
     Value shadowcolor() const;
     /// None: no shadow.

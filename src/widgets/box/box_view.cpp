@@ -12,7 +12,6 @@
 
 #include <QGraphicsBlurEffect>
 #include <QGraphicsOpacityEffect>
-#include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintEngine>
@@ -169,32 +168,7 @@ BoxModel* BoxView::boxModel() const {
 }
 
 std::optional<Alignment> BoxView::toGradientAlignment(const QString& word) {
-    static const QHash<QString, Alignment> points{
-        {QStringLiteral("top"), Alignment::topCenter()},
-        {QStringLiteral("topcenter"), Alignment::topCenter()},
-        {QStringLiteral("centertop"), Alignment::topCenter()},
-        {QStringLiteral("bottom"), Alignment::bottomCenter()},
-        {QStringLiteral("bottomcenter"), Alignment::bottomCenter()},
-        {QStringLiteral("centerbottom"), Alignment::bottomCenter()},
-        {QStringLiteral("left"), Alignment::centerLeft()},
-        {QStringLiteral("leftcenter"), Alignment::centerLeft()},
-        {QStringLiteral("centerleft"), Alignment::centerLeft()},
-        {QStringLiteral("right"), Alignment::centerRight()},
-        {QStringLiteral("rightcenter"), Alignment::centerRight()},
-        {QStringLiteral("centerright"), Alignment::centerRight()},
-        {QStringLiteral("topleft"), Alignment::topLeft()},
-        {QStringLiteral("lefttop"), Alignment::topLeft()},
-        {QStringLiteral("topright"), Alignment::topRight()},
-        {QStringLiteral("righttop"), Alignment::topRight()},
-        {QStringLiteral("bottomleft"), Alignment::bottomLeft()},
-        {QStringLiteral("leftbottom"), Alignment::bottomLeft()},
-        {QStringLiteral("bottomright"), Alignment::bottomRight()},
-        {QStringLiteral("rightbottom"), Alignment::bottomRight()},
-    };
-    const auto it = points.constFind(word);
-    if (it == points.constEnd())
-        return std::nullopt;
-    return *it;
+    return WidgetAlignment::pointNamed(word);
 }
 
 std::vector<QColor> BoxView::getGradientColors(const QColor& color, const QColor& color2,

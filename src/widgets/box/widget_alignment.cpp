@@ -1,5 +1,7 @@
 #include "widgets/box/widget_alignment.h"
 
+#include <QHash>
+
 namespace vyn {
 
 namespace {
@@ -134,6 +136,35 @@ void WidgetAlignment::setBoxAlignment(bool center, HorizontalAlignmentType h, Ve
         alignment = center ? Alignment::center() : Alignment::topLeft();
         break;
     }
+}
+
+std::optional<Alignment> WidgetAlignment::pointNamed(const QString& word) {
+    static const QHash<QString, Alignment> points = {
+        {QStringLiteral("top"), Alignment::topCenter()},
+        {QStringLiteral("topcenter"), Alignment::topCenter()},
+        {QStringLiteral("centertop"), Alignment::topCenter()},
+        {QStringLiteral("bottom"), Alignment::bottomCenter()},
+        {QStringLiteral("bottomcenter"), Alignment::bottomCenter()},
+        {QStringLiteral("centerbottom"), Alignment::bottomCenter()},
+        {QStringLiteral("left"), Alignment::centerLeft()},
+        {QStringLiteral("leftcenter"), Alignment::centerLeft()},
+        {QStringLiteral("centerleft"), Alignment::centerLeft()},
+        {QStringLiteral("right"), Alignment::centerRight()},
+        {QStringLiteral("rightcenter"), Alignment::centerRight()},
+        {QStringLiteral("centerright"), Alignment::centerRight()},
+        {QStringLiteral("topleft"), Alignment::topLeft()},
+        {QStringLiteral("lefttop"), Alignment::topLeft()},
+        {QStringLiteral("topright"), Alignment::topRight()},
+        {QStringLiteral("righttop"), Alignment::topRight()},
+        {QStringLiteral("bottomleft"), Alignment::bottomLeft()},
+        {QStringLiteral("leftbottom"), Alignment::bottomLeft()},
+        {QStringLiteral("bottomright"), Alignment::bottomRight()},
+        {QStringLiteral("rightbottom"), Alignment::bottomRight()},
+    };
+    const auto it = points.constFind(word);
+    if (it == points.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 } // namespace vyn

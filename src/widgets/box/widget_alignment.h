@@ -30,6 +30,9 @@ public:
     getHorizontalAlignmentType(const std::optional<QString>& text);
     /// top/start, bottom/end, center and the three spacing words.
     static std::optional<VerticalAlignmentType> getVerticalAlignmentType(const std::optional<QString>& text);
+    /// The point of a box that a lower-case word names ("top", "topcenter", "centertop", "left",
+    /// "lefttop", "bottomright", ...: a side, or a corner in either order); none for any other word.
+    static std::optional<Alignment> pointNamed(const QString& word);
 
     /// Where the content sits in a larger box; also how a stack aligns its unpositioned children.
     Alignment alignment = Alignment::topLeft();

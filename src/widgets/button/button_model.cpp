@@ -17,7 +17,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("button.Model");
+const QString kButtonCaller = QStringLiteral("button.Model");
 
 } // namespace
 
@@ -73,7 +73,7 @@ ButtonModel::~ButtonModel() {
 }
 
 WidgetModel::Ptr ButtonModel::fromXml(WidgetModel* parent, const XmlElement& element) {
-    return ElementFactory::guarded(kCaller, [&]() -> WidgetModel::Ptr {
+    return ElementFactory::guarded(kButtonCaller, [&]() -> WidgetModel::Ptr {
         Options options;
         options.layout = Xml::get(element.node(), QStringLiteral("layout"));
         auto model = std::make_shared<ButtonModel>(parent, ElementFactory::elementId(element), options);
@@ -123,7 +123,7 @@ std::optional<QString> ButtonModel::label() const {
         try {
             text = S::parseEmojis(*text);
         } catch (const std::exception& e) {
-            Log::debug(QString::fromUtf8(e.what()), kCaller);
+            Log::debug(QString::fromUtf8(e.what()), kButtonCaller);
         }
     }
     return text;
@@ -203,7 +203,7 @@ QCoro::Task<> ButtonModel::onPress() {
     try {
         WidgetModel::unfocus();
     } catch (const std::exception& e) {
-        Log::exception(QString::fromUtf8(e.what()), kCaller);
+        Log::exception(QString::fromUtf8(e.what()), kButtonCaller);
     }
     if (System* system = System::existing())
         co_await system->onCommit();

@@ -49,7 +49,7 @@ private:
     std::optional<QColor> m_foreground;
 };
 
-std::optional<QColor> colorOf(const Value& value) {
+std::optional<QColor> buttonColorOf(const Value& value) {
     if (const auto argb = Color::of(value))
         return QColor::fromRgba(*argb);
     return std::nullopt;
@@ -108,7 +108,7 @@ std::unique_ptr<RenderBox> ButtonView::build(const BoxConstraints& constraints) 
     const bool enabled = m_button->enabled();
     m_pressable = enabled && m_button->hasOnclick();
 
-    const std::optional<QColor> own = colorOf(m_button->color());
+    const std::optional<QColor> own = buttonColorOf(m_button->color());
     const QColor primary = ViewTheme::color(QStringLiteral("primary"));
     std::optional<QColor> foreground;
     m_background = Qt::transparent;

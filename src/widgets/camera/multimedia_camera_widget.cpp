@@ -20,10 +20,8 @@ namespace vyn {
 
 namespace {
 
-using namespace std::chrono_literals;
-
 /// The longest wait for a camera to start or a picture to be saved.
-constexpr auto kCameraWait = 10s;
+constexpr std::chrono::milliseconds kCameraWait{10000};
 
 CameraError cameraErrorOf(const QCamera& camera) {
     // The backend gives no finer codes than these.

@@ -24,7 +24,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("form.Model");
+const QString kFormCaller = QStringLiteral("form.Model");
 
 void appendAttribute(pugi::xml_node element, const char* name, const QString& value) {
     element.append_attribute(name).set_value(value.toUtf8().constData());
@@ -185,7 +185,7 @@ void FormModel::writeAnswers() {
                 Log::error(QStringLiteral("Error serializing answers"));
                 Log::exception(QStringLiteral("The answer of ") + model.id() +
                                    QStringLiteral(" was not written"),
-                               kCaller);
+                               kFormCaller);
                 break;
             }
             appendAttribute(answer, "id", model.id());
@@ -207,7 +207,7 @@ std::optional<Form> FormModel::writeRecord() {
     const std::optional<QString> key = page ? page->key() : std::nullopt;
     if (!key || key->isEmpty()) {
         Log::error(QStringLiteral("Unable to save form ") + id() + QStringLiteral(": it lies on no page"),
-                   kCaller);
+                   kFormCaller);
         return std::nullopt;
     }
     const QString text = XmlWriter::toText(page->element().node());
@@ -228,7 +228,7 @@ std::optional<Form> FormModel::writeRecord() {
     }
     if (!written) {
         // The answers are not safe: the form stays dirty and the user is told.
-        Log::error(QStringLiteral("Unable to save form ") + *key, kCaller);
+        Log::error(QStringLiteral("Unable to save form ") + *key, kFormCaller);
         System::toast(QStringLiteral("Unable to save the form"));
         return std::nullopt;
     }

@@ -19,8 +19,6 @@
 #include "widgets/widget/element_factory.h"
 #include "widgets/widget/widget_runtime.h"
 
-#include <QUrlQuery>
-
 #include <stdexcept>
 
 namespace vyn {
@@ -139,10 +137,7 @@ QCoro::Task<bool> FrameworkModel::load(QString url, bool refresh) {
         const std::optional<Url> parsed = URI::parse(url);
         if (!parsed)
             throw std::runtime_error("the address does not parse");
-        QHash<QString, QString> parameters;
-        for (const auto& [name, value] : QUrlQuery(parsed->url()).queryItems(QUrl::FullyDecoded))
-            parameters.insert(name, value);
-        const PageTemplate found = co_await loader().fetch(url, parameters, refresh);
+        const PageTemplate found = co_await loader().fetch(url, URI::queryOf(parsed->url()), refresh);
         if (isDisposed())
             co_return false;
         XmlElement root = XmlElement::rootOf(found.document);
@@ -217,15 +212,21 @@ QCoro::Task<bool> FrameworkModel::loadJs(QString text) {
 }
 
 void FrameworkModel::setElement(const XmlElement& element) {
+    setElement(element, element.isNull() ? std::nullopt : std::optional(Xml::toText(element.node())));
+}
+
+void FrameworkModel::setElement(const XmlElement& element, const std::optional<QString>& text) {
     BoxModel::setElement(element);
-    setText(m_template, QStringLiteral("template"),
-            element.isNull() ? std::nullopt : std::optional(Xml::toText(element.node(), true)));
+    // Written without indentation: an indented print grows with the square of the nesting.
+    setText(m_template, QStringLiteral("template"), text);
 }
 
 void FrameworkModel::deserialize(const XmlElement& element) {
-    setElement(element);
+    const std::optional<QString> text =
+        element.isNull() ? std::nullopt : std::optional(Xml::toText(element.node()));
+    setElement(element, text);
     // Before any child is built: their reading asks which of their values the template binds.
-    m_bindingKeys = element.isNull() ? QStringList() : Binding::getBindingKeys(Xml::toText(element.node()));
+    m_bindingKeys = text ? Binding::getBindingKeys(*text) : QStringList();
     m_bindingKeySet = QSet<QString>(m_bindingKeys.cbegin(), m_bindingKeys.cend());
     setIndex(-1);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "event/event_manager.h"
 #include "widgets/box/box_model.h"
+#include "widgets/widget/event_manager_interface.h"
 #include "widgets/widget/framework_model_interface.h"
 #include "widgets/widget/model_listener.h"
 
@@ -126,6 +126,8 @@ private:
     /// for the case.
     QCoro::Task<std::optional<XmlElement>> applyRights(XmlElement root, bool refresh);
     void fileScopeAlias(const XmlElement& root);
+    /// Stores the element and `text`, the element written out.
+    void setElement(const XmlElement& element, const std::optional<QString>& text);
     /// Builds the failure page for `url` in place of a page that could not be loaded.
     void showFailure(const QString& url, const QString& reason);
     void setText(std::shared_ptr<StringObservable>& slot, const QString& key,

@@ -10,6 +10,8 @@
 #include "widgets/box/box_view.h"
 #include "widgets/busy/busy_model.h"
 #include "widgets/busy/busy_view.h"
+#include "widgets/drawer/drawer_model.h"
+#include "widgets/drawer/drawer_view.h"
 #include "widgets/footer/footer_model.h"
 #include "widgets/framework/framework_model.h"
 #include "widgets/header/header_model.h"
@@ -40,6 +42,37 @@ FrameworkView::FrameworkView(std::shared_ptr<FrameworkModel> model, QWidget* par
     : WidgetView(std::move(model), parent) {
     PageNavigator::instance().addObserver(this);
     registerEvents();
+    routeDrags();
+}
+
+PageContentView::PageContentView(FrameworkView& page, QWidget* parent)
+    : WidgetView(nullptr, parent)
+    , m_page(page) {}
+
+BoxView* FrameworkView::body() const {
+    PageContentView* view = content();
+    return view ? view->body() : nullptr;
+}
+
+void FrameworkView::routeDrags() {
+    PointerGestures::Options options;
+    options.horizontal = options.vertical = true;
+    m_drawerDrags.setOptions(options);
+    const auto axisOf = [](const DragDetails& d) {
+        return d.axis == DragAxis::vertical ? Qt::Vertical : Qt::Horizontal;
+    };
+    m_drawerDrags.onDragStart = [this, axisOf](const DragDetails& d) {
+        if (m_drawerView)
+            m_drawerView->onDragOpen(d.position, axisOf(d));
+    };
+    m_drawerDrags.onDragUpdate = [this, axisOf](const DragDetails& d) {
+        if (m_drawerView)
+            m_drawerView->onDragSheet(d.position, d.primaryDelta, axisOf(d), true);
+    };
+    m_drawerDrags.onDragEnd = [this, axisOf](const DragDetails& d) {
+        if (m_drawerView)
+            m_drawerView->onDragEnd(d.primaryVelocity, axisOf(d), false);
+    };
 }
 
 FrameworkView::~FrameworkView() {
@@ -53,8 +86,9 @@ FrameworkView::~FrameworkView() {
              DeviceOrientation::landscapeRight});
     }
     removeEvents();
-    // Pages nested in another page (windows, tab pages) are disposed by the page that holds them.
-    if (!model->findAncestorOfExactType(&typeid(FrameworkModel)))
+    // Pages nested in another page (windows, tab pages) are disposed by the page that holds them; one
+    // disposed already (with its window) may have outlived that page.
+    if (!model->disposed() && !model->findAncestorOfExactType(&typeid(FrameworkModel)))
         model->dispose();
 }
 
@@ -158,12 +192,10 @@ std::unique_ptr<RenderBox> FrameworkView::buildBusy(const BoxConstraints&) {
         m_busyModel = std::make_shared<BusyModel>(nullptr, options);
         m_busy = new BusyView(m_busyModel, this);
     }
-    if (m_body)
-        m_body->hide();
     return std::make_unique<RenderAlign>(Alignment::center(), std::nullopt, std::nullopt, m_busy->mount());
 }
 
-std::unique_ptr<RenderBox> FrameworkView::buildEdge(BoxModel* edge, const BoxConstraints& constraints) {
+std::unique_ptr<RenderBox> PageContentView::buildEdge(BoxModel* edge, const BoxConstraints& constraints) {
     if (!edge)
         return emptyBox();
     // A hidden edge takes no room; its own height stays, for when it shows again.
@@ -189,11 +221,11 @@ std::unique_ptr<RenderBox> FrameworkView::build(const BoxConstraints& constraint
     const std::optional<int> position = PageNavigator::instance().positionInStack(this);
     m_builtOnTop = model && position == 0;
     if (!model || position != 0) {
-        // Only the page on top of the stack is built.
-        if (m_body)
-            m_body->hide();
+        // Only the page on top of the stack is built; a covered page keeps its views for its return.
         if (m_busy)
             m_busy->hide();
+        if (model && model->initialized())
+            keepContent();
         return offstage();
     }
     if (!model->initialized())
@@ -225,11 +257,48 @@ std::unique_ptr<RenderBox> FrameworkView::build(const BoxConstraints& constraint
         });
     }
 
+    if (!model->BoxModel::layout())
+        model->setLayout(Value(QStringLiteral("stack")));
+
+    const bool shownBefore = content() != nullptr;
+    keepContent();
+    // What the page says of its header and footer may have changed with it (a new content builds
+    // anyway).
+    if (PageContentView* content = this->content(); content && shownBefore)
+        content->markNeedsBuild();
+    std::unique_ptr<RenderBox> shown = m_drawerView ? m_drawerView->mount() : m_content->mount();
+    // The overlay lies above the whole page, drawers included.
+    if (m_overlay)
+        return m_overlay->over(std::move(shown));
+    return shown;
+}
+
+void FrameworkView::keepContent() {
+    FrameworkModel* model = page();
+    const auto makeContent = [this](QWidget* parent) { return new PageContentView(*this, parent); };
+    if (const auto drawers = std::dynamic_pointer_cast<DrawerModel>(model->drawers())) {
+        m_drawerView = keptView<DrawerView>(
+            &m_drawerKey, [&](QWidget* parent) { return new DrawerView(drawers, makeContent, parent); });
+        m_content = nullptr;
+    } else {
+        m_drawerView = nullptr;
+        m_content = keptView<PageContentView>(&m_contentKey, makeContent);
+    }
+}
+
+PageContentView* FrameworkView::content() const {
+    if (m_drawerView)
+        return dynamic_cast<PageContentView*>(m_drawerView->content());
+    return m_content;
+}
+
+std::unique_ptr<RenderBox> PageContentView::build(const BoxConstraints& constraints) {
+    FrameworkModel* model = m_page.page();
+    if (!model)
+        return offstage();
     std::unique_ptr<RenderBox> header = buildEdge(model->header(), constraints);
     std::unique_ptr<RenderBox> footer = buildEdge(model->footer(), constraints);
 
-    if (!model->BoxModel::layout())
-        model->setLayout(Value(QStringLiteral("stack")));
     const double headerHeight =
         model->header() && model->header()->visible() ? model->header()->height().value_or(0) : 0;
     const double footerHeight =
@@ -240,8 +309,9 @@ std::unique_ptr<RenderBox> FrameworkView::build(const BoxConstraints& constraint
     // well would count them twice.
     const double height = std::max(0.0, constraints.maxHeight - (headerHeight + footerHeight + topInset));
     const double width = std::max(0.0, constraints.maxWidth);
-    if (!m_body)
-        m_body = new BoxView(std::static_pointer_cast<BoxModel>(sharedModel()), this);
+    m_body = keptView<BoxView>(&m_bodyKey, [model](QWidget* parent) {
+        return new BoxView(std::static_pointer_cast<BoxModel>(model->shared_from_this()), parent);
+    });
     auto body = std::make_unique<RenderConstrainedBox>(
         BoxConstraints::tightFor(std::isfinite(width) ? std::optional(width) : std::nullopt,
                                  std::isfinite(height) ? std::optional(height) : std::nullopt),
@@ -252,6 +322,14 @@ std::unique_ptr<RenderBox> FrameworkView::build(const BoxConstraints& constraint
     column->addChild(std::move(body));
     column->addChild(std::move(footer));
     return column;
+}
+
+OverlayView* FrameworkView::overlay() {
+    if (!m_overlay) {
+        m_overlay = new OverlayView(this);
+        markNeedsBuild();
+    }
+    return m_overlay;
 }
 
 void FrameworkView::paintEvent(QPaintEvent* event) {
@@ -293,6 +371,12 @@ void FrameworkView::onDragEnd(double velocity) {
 
 void FrameworkView::mousePressEvent(QMouseEvent* event) {
     WidgetModel::unfocus();
+    if (event->button() == Qt::LeftButton && m_drawerView) {
+        // A page with drawers: its drags open and move them, in place of the swipe back.
+        event->accept();
+        m_drawerDrags.press(mapTo(window(), event->position()), event->timestamp());
+        return;
+    }
     if (event->button() != Qt::LeftButton || !swipeBackAllowed())
         return WidgetView::mousePressEvent(event);
     const QPointF at = mapTo(window(), event->position().toPoint());
@@ -304,6 +388,10 @@ void FrameworkView::mousePressEvent(QMouseEvent* event) {
 }
 
 void FrameworkView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_drawerDrags.isPressed()) {
+        m_drawerDrags.move(mapTo(window(), event->position()), event->timestamp());
+        return;
+    }
     if (!m_pointerDown)
         return WidgetView::mouseMoveEvent(event);
     const QPointF at = mapTo(window(), event->position().toPoint());
@@ -315,6 +403,10 @@ void FrameworkView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void FrameworkView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_drawerDrags.isPressed()) {
+        m_drawerDrags.release(mapTo(window(), event->position()), event->timestamp());
+        return;
+    }
     if (!m_pointerDown)
         return WidgetView::mouseReleaseEvent(event);
     m_pointerDown = false;

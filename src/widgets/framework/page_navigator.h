@@ -54,6 +54,16 @@ public:
         (void)guard;
     }
     virtual void removeBackGuard(const void* owner) { (void)owner; }
+    /// A check the back button and the Escape key make before anything else, before the back guards
+    /// too, on the page that holds `context`: an answer of false keeps the page and asks nothing more
+    /// (the check did something else instead, such as closing a drawer). Answers an id for
+    /// `removeLeaveCheck` (0 when checks are not kept).
+    virtual int addLeaveCheck(QObject* context, std::function<bool()> mayLeave) {
+        (void)context;
+        (void)mayLeave;
+        return 0;
+    }
+    virtual void removeLeaveCheck(int id) { (void)id; }
     /// The orientations the platform may turn the screen to.
     virtual void setPreferredOrientations(const std::vector<DeviceOrientation>& orientations) {
         (void)orientations;

@@ -57,8 +57,10 @@ std::unique_ptr<RenderBox> ThemeView::build(const BoxConstraints&) {
     }
     if (colors != m_colors && buildCount() > 0) {
         // Views below that built with the former colours build again.
-        for (WidgetView* view : findChildren<WidgetView*>())
-            view->markNeedsBuild();
+        // Views have no meta-object of their own, so the search is over every widget below.
+        for (QWidget* widget : findChildren<QWidget*>())
+            if (auto* view = dynamic_cast<WidgetView*>(widget))
+                view->markNeedsBuild();
     }
     m_colors = colors;
 

@@ -87,6 +87,10 @@ void WidgetModel::insertChild(const Ptr& child, qsizetype index) {
         m_children->insert(m_children->begin() + index, child);
 }
 
+void WidgetModel::replaceChildList(std::vector<Ptr> children) {
+    m_children = std::move(children);
+}
+
 void WidgetModel::removeChildAt(qsizetype index) {
     if (!m_children || index < 0 || index >= qsizetype(m_children->size()))
         return;

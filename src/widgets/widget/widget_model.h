@@ -28,6 +28,19 @@ class ListObservable;
 class Scope;
 class StringObservable;
 
+/// How an attribute's observable is made. Declared outside `WidgetModel`, whose members take it as a
+/// defaulted argument: a nested class's member initialisers are not usable until the enclosing class
+/// is complete.
+struct WidgetAttributeSpec {
+    /// Event strings keep their expression as text until the event runs.
+    bool lazy = false;
+    /// Whether `onPropertyChange` listens to it.
+    bool listen = true;
+    Observable::Setter setter = {};
+    /// A listener of the model's own in place of `onPropertyChange` (when `listen`).
+    Listener listener = {};
+};
+
 /// The base of every model built from a markup element: its identity, its place in the tree, the scope
 /// its observables live in, its element, the data sources built from its children, and the base
 /// attributes busy, debug, state, depth and data.
@@ -41,16 +54,7 @@ class WidgetModel : public IScopedModel,
 public:
     using Ptr = std::shared_ptr<WidgetModel>;
 
-    /// How an attribute's observable is made.
-    struct AttributeSpec {
-        /// Event strings keep their expression as text until the event runs.
-        bool lazy = false;
-        /// Whether `onPropertyChange` listens to it.
-        bool listen = true;
-        Observable::Setter setter = {};
-        /// A listener of the model's own in place of `onPropertyChange` (when `listen`).
-        Listener listener = {};
-    };
+    using AttributeSpec = WidgetAttributeSpec;
 
     /// `id` empty (absent, blank or "null") takes a generated one; `scope` null takes the scope of the
     /// nearest ancestor that has one.
@@ -77,6 +81,9 @@ public:
     void insertChild(const Ptr& child, qsizetype index = -1);
     /// Disposes the child at `index` and takes it out of the list; nothing outside the list.
     void removeChildAt(qsizetype index);
+    /// Makes `children` the child list as they are: nothing is disposed and no child changes parent
+    /// (a model that lays out another's children borrows them so).
+    void replaceChildList(std::vector<Ptr> children);
     qsizetype indexOfChild(const WidgetModel* child) const;
 
     /// Data sources built from this element's data-source children or added later.

@@ -1,11 +1,13 @@
 #include "widgets/widget/widget_runtime.h"
 
+#include "helper/s.h"
 #include "observable/observable.h"
+#include "widgets/widget/widget_model.h"
 
 namespace vyn {
 
 namespace {
-IWidgetRuntime g_neutral;
+IWidgetRuntime g_neutralRuntime;
 IWidgetRuntime* g_runtime = nullptr;
 WidgetRuntime::EventRunner g_eventRunner;
 } // namespace
@@ -26,7 +28,7 @@ QCoro::Task<FetchedTemplate> IWidgetRuntime::fetchTemplate(QString url, QHash<QS
 }
 
 IWidgetRuntime& WidgetRuntime::instance() {
-    return g_runtime ? *g_runtime : g_neutral;
+    return g_runtime ? *g_runtime : g_neutralRuntime;
 }
 
 void WidgetRuntime::setInstance(IWidgetRuntime* runtime) {
@@ -35,6 +37,14 @@ void WidgetRuntime::setInstance(IWidgetRuntime* runtime) {
 
 void WidgetRuntime::setEventRunner(EventRunner runner) {
     g_eventRunner = std::move(runner);
+}
+
+QCoro::Task<bool> WidgetRuntime::runEvent(WidgetModel& model, std::shared_ptr<Observable> eventString,
+                                          bool whenEmpty) {
+    if (!eventString || S::isNullOrEmpty(eventString->get()))
+        co_return whenEmpty;
+    const std::shared_ptr<WidgetModel> keep = model.shared_from_this();
+    co_return co_await instance().executeEvent(model, std::move(eventString));
 }
 
 const WidgetRuntime::EventRunner& WidgetRuntime::eventRunner() {

@@ -62,6 +62,12 @@ public:
     using EventRunner = std::function<QCoro::Task<bool>(WidgetModel&, std::shared_ptr<Observable>)>;
     static void setEventRunner(EventRunner runner);
     static const EventRunner& eventRunner();
+
+    /// Runs the event string of one of `model`'s event attributes and answers its result; an attribute
+    /// without a string (none, blank or "null") runs nothing and answers `whenEmpty`. The model is kept
+    /// alive while the string runs.
+    static QCoro::Task<bool> runEvent(WidgetModel& model, std::shared_ptr<Observable> eventString,
+                                      bool whenEmpty = true);
 };
 
 } // namespace vyn

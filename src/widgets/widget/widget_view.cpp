@@ -1,6 +1,7 @@
 #include "widgets/widget/widget_view.h"
 
 #include "helper/log.h"
+#include "layout/plain_column.h"
 #include "views/frame_scheduler.h"
 #include "views/render_view_host.h"
 #include "views/view_factory.h"
@@ -130,7 +131,7 @@ QObject* WidgetView::buildContext() const {
 }
 
 WidgetView* WidgetView::childViewOf(const WidgetModel* model) const {
-    const auto it = m_children.find(model);
+    const auto it = m_children.find(static_cast<const void*>(model));
     return it == m_children.end() ? nullptr : it->second;
 }
 
@@ -253,6 +254,22 @@ std::vector<WidgetView*> WidgetView::childViews(ViewableWidgetModel& model) {
     return views;
 }
 
+std::unique_ptr<RenderBox> WidgetView::childrenNode(ViewableWidgetModel& model, Grouping grouping) {
+    const std::vector<WidgetView*> views = childViews(model);
+    if (views.empty())
+        return nullptr;
+    if (views.size() == 1)
+        return views.front()->mount();
+    std::unique_ptr<RenderContainerBox> group;
+    if (grouping == Grouping::column)
+        group = std::make_unique<RenderPlainColumn>(false);
+    else
+        group = std::make_unique<RenderPlainStack>();
+    for (WidgetView* view : views)
+        group->addChild(view->mount());
+    return group;
+}
+
 void WidgetView::reportVisibility() {
     // A report may run an event string that builds or removes views: walk a copy and check each view
     // is still there.
@@ -293,17 +310,23 @@ std::unique_ptr<RenderBox> WidgetView::emptyBox() {
 }
 
 WidgetView* WidgetView::childView(const std::shared_ptr<WidgetModel>& model) {
-    if (!model) {
+    return keptChildView(model, [&model](QWidget* parent) { return ViewFactory::create(model, parent); });
+}
+
+WidgetView* WidgetView::keptChildView(const std::shared_ptr<WidgetModel>& key,
+                                      const std::function<WidgetView*(QWidget* parent)>& make) {
+    return keptView(static_cast<const WidgetModel*>(key.get()), make);
+}
+
+WidgetView* WidgetView::keptView(const void* key, const std::function<WidgetView*(QWidget* parent)>& make) {
+    if (!key)
         return nullptr;
-    }
-    m_used.insert(model.get());
-    if (WidgetView* existing = childViewOf(model.get())) {
-        return existing;
-    }
-    WidgetView* view = ViewFactory::create(model, this);
-    if (view) {
-        m_children[model.get()] = view;
-    }
+    m_used.insert(key);
+    if (const auto it = m_children.find(key); it != m_children.end())
+        return it->second;
+    WidgetView* view = make ? make(this) : nullptr;
+    if (view)
+        m_children[key] = view;
     return view;
 }
 

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -117,12 +119,30 @@ protected:
     /// The view of a child model: the one kept from earlier builds, else a new one from the view
     /// registry (null when no view is registered for its class). Call it from `build`.
     WidgetView* childView(const std::shared_ptr<WidgetModel>& model);
+    /// The child view kept for `key`, else a new one that `make` gives (with this view as its parent),
+    /// kept under `key` from then on. Call it from `build`.
+    WidgetView* keptChildView(const std::shared_ptr<WidgetModel>& key,
+                              const std::function<WidgetView*(QWidget* parent)>& make);
     /// The render node that shows the child model's view at this point of the tree (null when there
     /// is no view).
     std::unique_ptr<RenderBox> childNode(const std::shared_ptr<WidgetModel>& model);
     /// The views of `model`'s drawn children (its `inflate`), in order; children without a view are
     /// left out. Call it from `build`.
     std::vector<WidgetView*> childViews(ViewableWidgetModel& model);
+    /// A child view that stands for no child model (a barrier, a handle, a divider), kept across builds
+    /// under `key` like the views of child models: `make` makes it, with this view as its parent, the
+    /// first time; it is deleted after a build that did not ask for it. Call it from `build`.
+    WidgetView* keptView(const void* key, const std::function<WidgetView*(QWidget* parent)>& make);
+    template <class V, class Make> V* keptView(const void* key, Make make) {
+        return static_cast<V*>(
+            keptView(key, std::function<WidgetView*(QWidget*)>(
+                              [&](QWidget* parent) -> WidgetView* { return make(parent); })));
+    }
+    /// How `childrenNode` lays out several child views.
+    enum class Grouping { column, stack };
+    /// The views of `model`'s drawn children: one as it is; several in a column that takes only the
+    /// height it needs, or over one another; null without any. Call it from `build`.
+    std::unique_ptr<RenderBox> childrenNode(ViewableWidgetModel& model, Grouping grouping = Grouping::column);
 
 private:
     friend class RenderViewHost;
@@ -145,8 +165,9 @@ private:
     bool m_needsUpdate = true;
     std::optional<BoxConstraints> m_builtFor;
     int m_buildCount = 0;
-    std::unordered_map<const WidgetModel*, WidgetView*> m_children;
-    std::unordered_set<const WidgetModel*> m_used;
+    // Keyed by the child's model, or by the key of a view kept without one.
+    std::unordered_map<const void*, WidgetView*> m_children;
+    std::unordered_set<const void*> m_used;
     // Filled by the frame's geometry pass.
     std::vector<WidgetView*> m_paintOrder;
     bool m_shadowsBelow = false;

@@ -4,11 +4,16 @@
 #include "datasources/served_source_fixture.h"
 
 #include "datasources/http/http_model.h"
+#include "helper/input_limits.h"
 #include "postmaster/post_master.h"
 #include "store/records.h"
 #include "support/http_server.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace vyn {
 namespace {
@@ -403,6 +408,81 @@ TEST_F(HttpModelTest, AFilterThatRerunsReplacesWhatTheLastAnswerAddedWithoutAReq
     ASSERT_TRUE(HttpServer::waitUntil([&] { return column(get->rows()) == QLatin1String("1,5,9,9"); }))
         << column(get->rows()).toStdString();
     EXPECT_EQ(requestsTo(QStringLiteral("/app/nums")), 2);
+}
+
+// Answers a hostile server could send: each fails the usual way, and the window goes on meanwhile.
+class HostileAnswerTest : public HttpModelTest {
+protected:
+    void TearDown() override {
+        InputLimits::setDataBytes(0);
+        HttpModelTest::TearDown();
+    }
+};
+
+TEST_F(HostileAnswerTest, DeeplyNestedXmlGivesNoRowsAndAnInvalidFormatEntry) {
+    // 10,000 levels in 70 KB once overflowed the stack.
+    server.script(QStringLiteral("/app/deep.xml"),
+                  Reply::text(QByteArray("<a>").repeated(10'000) + "x" + QByteArray("</a>").repeated(10'000),
+                              200, "application/xml"));
+    auto* get = http(QStringLiteral(R"x(<GET id="g" url="deep.xml"/>)x"));
+    EXPECT_TRUE(run(get->start()));
+    EXPECT_EQ(get->rowcount(), 0);
+    EXPECT_EQ(get->statuscode(), 200);
+    EXPECT_TRUE(log->entries.contains(
+        QStringLiteral("error: Invalid Format, the xml data is nested deeper than 1024 levels.")));
+}
+
+TEST_F(HostileAnswerTest, AnAnswerPastTheSizeLimitFailsTheSourceAndIsNotReadFurther) {
+    InputLimits::setDataBytes(1024 * 1024);
+    server.script(QStringLiteral("/app/huge.json"),
+                  Reply::repeating(QByteArray("{\"n\":1},").repeated(512), qint64(512) * 1024 * 1024));
+    auto* get = http(QStringLiteral(R"x(<GET id="g" url="huge.json" onfail="failed()"/>)x"));
+    EXPECT_FALSE(run(get->start()));
+    EXPECT_EQ(get->status(), QStringLiteral("error"));
+    EXPECT_EQ(get->statuscode(), 500);
+    EXPECT_EQ(get->statusmessage(), QStringLiteral("The answer is larger than the limit of 1048576 bytes"));
+    EXPECT_EQ(events, QStringList{QStringLiteral("g: failed()")});
+    // The client stopped reading: the server's sending stalls far short of what it meant to send.
+    HttpServer::waitUntil([] { return false; }, 300);
+    const qint64 sent = server.repeatedBytesSent();
+    HttpServer::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(server.repeatedBytesSent(), sent);
+    EXPECT_LT(sent, qint64(16) * 1024 * 1024);
+}
+
+TEST_F(HostileAnswerTest, ALargeAnswerIsReadWhileTheWindowGoesOn) {
+    constexpr int kRows = 200'000;
+    QByteArray body = "[";
+    for (int i = 0; i < kRows; ++i)
+        body += "{\"n\":" + QByteArray::number(i) + ",\"name\":\"row " + QByteArray::number(i) + "\"},";
+    body.back() = ']';
+    server.script(QStringLiteral("/app/large.json"), Reply::json(body));
+    auto* get = http(QStringLiteral(R"x(<GET id="g" url="large.json"/>)x"));
+
+    // The longest the event loop went without turning while the answer came and was read.
+    QElapsedTimer sinceTick;
+    qint64 longestPause = 0;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestPause = std::max(longestPause, sinceTick.restart());
+        ++ticks;
+    });
+    QElapsedTimer whole;
+    whole.start();
+    sinceTick.start();
+    ticker.start(0);
+    EXPECT_TRUE(run(get->start()));
+    ticker.stop();
+    longestPause = std::max(longestPause, sinceTick.elapsed());
+
+    // All of them read; the source keeps its record limit of them.
+    EXPECT_EQ(get->rowcount(), DataSourceModel::kDefaultMaxRecords);
+    EXPECT_EQ(get->statuscode(), 200);
+    // Reading the rows is the bulk of the work; the window never waits for it as a whole.
+    EXPECT_GT(ticks, 10);
+    EXPECT_LT(longestPause, whole.elapsed() / 3)
+        << "longest pause " << longestPause << " ms of " << whole.elapsed() << " ms";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "datasources/mqtt/mqtt_model.h"
 #include "support/mosquitto_broker.h"
+#include "support/mqtt_packets.h"
 #include "support/event_wait.h"
 
 #include <QRegularExpression>
@@ -22,21 +23,17 @@ public:
     bool connect(quint16 port) {
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket, [this] { read(); });
-        QByteArray body = lengthPrefixed("MQTT");
-        body += char(4);
-        body += char(0x02);
-        body += QByteArray("\x00\x3C", 2);
-        body += lengthPrefixed("plain-" + QByteArray::number(port));
-        m_socket.write(packet(0x10, body));
+        m_socket.write(test::mqtt::connectPacket("plain-" + QByteArray::number(port)));
         return wait([this] { return m_connacks > 0; });
     }
     bool subscribe(const QByteArray& filter) {
         const int before = m_subacks;
-        m_socket.write(packet(0x82, QByteArray("\x00\x01", 2) + lengthPrefixed(filter) + char(0)));
+        m_socket.write(
+            test::mqtt::packet(0x82, QByteArray("\x00\x01", 2) + test::mqtt::lengthPrefixed(filter) + char(0)));
         return wait([&] { return m_subacks > before; });
     }
     void publish(const QByteArray& topic, const QByteArray& payload) {
-        m_socket.write(packet(0x30, lengthPrefixed(topic) + payload));
+        m_socket.write(test::mqtt::publishPacket(topic, payload));
     }
     bool waitForMessages(int count) {
         return wait([&] { return messages.size() >= count; });
@@ -44,24 +41,6 @@ public:
     QList<QPair<QByteArray, QByteArray>> messages;
 
 private:
-    static QByteArray lengthPrefixed(const QByteArray& text) {
-        QByteArray out;
-        out += char(text.size() >> 8);
-        out += char(text.size() & 0xff);
-        return out + text;
-    }
-    static QByteArray packet(int type, const QByteArray& body) {
-        QByteArray out(1, char(type));
-        qsizetype length = body.size();
-        do {
-            char byte = char(length % 128);
-            length /= 128;
-            if (length > 0)
-                byte = char(byte | 0x80);
-            out += byte;
-        } while (length > 0);
-        return out + body;
-    }
     void read() {
         m_buffer += m_socket.readAll();
         for (;;) {

@@ -1,6 +1,7 @@
-#include "datasources/http/http_client.h"
+#include "http/http_client.h"
 
 #include "helper/clock.h"
+#include "helper/input_limits.h"
 #include "helper/log.h"
 #include "helper/s.h"
 
@@ -19,7 +20,7 @@ namespace vyn {
 
 namespace {
 
-const QString kCaller = QStringLiteral("HTTP");
+const QString kHttpCaller = QStringLiteral("HTTP");
 
 std::shared_ptr<IHttpSession>& installedSession() {
     static std::shared_ptr<IHttpSession> session;
@@ -40,6 +41,10 @@ struct Race {
     std::coroutine_handle<> waiter;
     bool settled = false;
     bool timedOut = false;
+    /// The answer went past the size limit and was abandoned.
+    bool tooLarge = false;
+    /// The body so far, taken from the reply as it comes.
+    QByteArray received;
     std::unique_ptr<TimerHandle> timer;
 };
 
@@ -203,9 +208,9 @@ HttpResponse HttpResponse::failure(int statusCode, const QString& message) {
     return response;
 }
 
-HttpResponse HttpResponse::fromReply(QNetworkReply& reply) {
+HttpResponse HttpResponse::fromReply(QNetworkReply& reply, QByteArray bytes) {
     HttpResponse response;
-    const QByteArray bytes = reply.readAll();
+    bytes += reply.readAll();
     QStringDecoder utf8(QStringConverter::Utf8,
                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8(bytes);
@@ -219,8 +224,8 @@ HttpResponse HttpResponse::fromReply(QNetworkReply& reply) {
 }
 
 QCoro::Task<HttpResponse> Http::get(const QString& url, const std::optional<HeaderMap>& headers, bool refresh,
-                                    int timeoutSeconds) {
-    return send("GET", url, std::nullopt, headers, refresh, timeoutSeconds);
+                                    int timeoutSeconds, qint64 maxBytes) {
+    return send("GET", url, std::nullopt, headers, refresh, timeoutSeconds, maxBytes);
 }
 
 QCoro::Task<HttpResponse> Http::post(const QString& url, const std::optional<QString>& body,
@@ -244,7 +249,8 @@ QCoro::Task<HttpResponse> Http::del(const QString& url, const std::optional<Head
 }
 
 QCoro::Task<HttpResponse> Http::send(QByteArray method, QString url, std::optional<QString> body,
-                                     std::optional<HeaderMap> headers, bool refresh, int timeoutSeconds) {
+                                     std::optional<HeaderMap> headers, bool refresh, int timeoutSeconds,
+                                     qint64 maxBytes) {
     const bool isGet = method == "GET";
     const auto failure = [isGet](const QString& text) {
         if (isGet && text.toLower().startsWith(QLatin1String("xmlhttp")))
@@ -288,30 +294,52 @@ QCoro::Task<HttpResponse> Http::send(QByteArray method, QString url, std::option
         body ? nam.sendCustomRequest(request, method, payload) : nam.sendCustomRequest(request, method);
 
     const int seconds = timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds;
+    const qint64 limit = maxBytes > 0 ? maxBytes : InputLimits::dataBytes();
     auto race = std::make_shared<Race>();
     const std::weak_ptr<Race> weak = race;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [weak] { settle(weak, false); });
+    // The reply holds little of the body at a time: the rest waits on the connection until it is
+    // taken here. So an answer nobody reads any more (too large, too late) stops arriving.
+    reply->setReadBufferSize(kReadBufferBytes);
+    QNetworkReply* const raw = reply.data();
+    const auto take = [weak, raw, limit] {
+        const auto r = weak.lock();
+        if (!r || r->settled)
+            return;
+        r->received += raw->readAll();
+        // The declared length shows with the first bytes; an answer without one is stopped once past it.
+        if (r->received.size() > limit ||
+            raw->header(QNetworkRequest::ContentLengthHeader).toLongLong() > limit) {
+            r->tooLarge = true;
+            settle(weak, false);
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [weak, take] {
+        take();
+        settle(weak, false);
+    });
     race->timer = Clock::instance().singleShot(qint64(seconds) * 1000, [weak] { settle(weak, true); });
 
     const bool timedOut = co_await RaceAwaiter{race};
     race->timer.reset();
     if (!reply)
         co_return failure(QStringLiteral("The request was cancelled"));
-    if (timedOut) {
-        // The request goes on; its answer is dropped when it comes.
-        if (reply->isFinished())
-            reply->deleteLater();
-        else
-            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    reply->deleteLater();
+    if (race->tooLarge || timedOut) {
+        // Nothing more of it is wanted: stop the download rather than keep reading into memory.
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        reply->abort();
+        if (race->tooLarge)
+            co_return failure(QStringLiteral("The answer is larger than the limit of %1 bytes").arg(limit));
         co_return failure(QStringLiteral("The request timed out after %1 seconds").arg(seconds));
     }
 
-    reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportError(reply->error()))
         co_return failure(reply->errorString());
     decodeHeaders(*target, responseHeaders(*reply));
-    co_return HttpResponse::fromReply(*reply);
+    co_return HttpResponse::fromReply(*reply, std::move(race->received));
 }
 
 std::optional<QUrl> Http::encodeUri(const QString& text, bool refresh) {
@@ -378,7 +406,7 @@ void Http::decodeHeaders(const QUrl& url, const HeaderMap& headers) {
     if (!current)
         return;
     if (!sameOrigin(url, current->origin())) {
-        Log::debug(QStringLiteral("Ignored a token sent by ") + url.host(), kCaller);
+        Log::debug(QStringLiteral("Ignored a token sent by ") + url.host(), kHttpCaller);
         return;
     }
     QString token = it.value();

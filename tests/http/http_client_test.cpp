@@ -1,5 +1,6 @@
-#include "datasources/http/http_client.h"
+#include "http/http_client.h"
 
+#include "helper/input_limits.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
 
@@ -80,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(Statuses, HttpStatusTest,
                                            StatusCase{204, ""}, StatusCase{301, "moved"}, StatusCase{302, ""},
                                            StatusCase{307, "again"}, StatusCase{401, "who are you"},
                                            StatusCase{404, "none here"}, StatusCase{500, "broken"},
-                                           StatusCase{503, ""}));
+                                           StatusCase{503, ""}),
+                         [](const ::testing::TestParamInfo<StatusCase>& info) {
+                             return "Status" + std::to_string(info.param.status);
+                         });
 
 TEST_F(HttpClientTest, ReasonPhraseIsTheServers) {
     server.script("/missing", Reply::error(404));
@@ -297,6 +301,74 @@ TEST_P(HttpTimeoutTest, AnUnansweredRequestEndsAfterItsTimeout) {
 INSTANTIATE_TEST_SUITE_P(Timeouts, HttpTimeoutTest,
                          ::testing::Values(TimeoutCase{2, 2}, TimeoutCase{0, 60}, TimeoutCase{-5, 60},
                                            TimeoutCase{60, 60}));
+
+// Answers a hostile server could send. Each ends with a failure the caller sees, and the client stops
+// reading: the server's sending stalls, so neither side's memory grows any further.
+class HostileAnswerTest : public HttpClientTest {
+protected:
+    void TearDown() override {
+        InputLimits::setDataBytes(0);
+        HttpClientTest::TearDown();
+    }
+
+    /// Waits until the server can send no more, and checks how much it sent in all.
+    void expectAbandoned(qint64 atMostBytes) {
+        qint64 sent = -1;
+        EXPECT_TRUE(HttpServer::waitUntil([&] {
+            const qint64 before = sent;
+            sent = server.repeatedBytesSent();
+            HttpServer::waitUntil([] { return false; }, 200);
+            return server.repeatedBytesSent() == sent && before == sent;
+        }));
+        EXPECT_LE(sent, atMostBytes);
+    }
+};
+
+TEST_F(HostileAnswerTest, AnEndlessAnswerIsCutOffWhenItTimesOut) {
+    test::FakeClock clock;
+    server.script("/endless", Reply::repeating(QByteArray(4096, 'x'), -1));
+
+    Pending pending(Http::get(url("/endless"), std::nullopt, false, 5));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return server.repeatedBytesSent() > 1024 * 1024; }));
+    EXPECT_FALSE(pending.result.has_value());
+
+    clock.advance(5000);
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return pending.result.has_value(); }));
+    EXPECT_EQ(pending.result->statusCode, 500);
+    EXPECT_TRUE(pending.result->statusMessage->contains(QStringLiteral("timed out")));
+    expectAbandoned(server.repeatedBytesSent() + qint64(16) * 1024 * 1024);
+}
+
+TEST_F(HostileAnswerTest, AnAnswerPastTheSizeLimitFailsAsSoonAsItIsTooLarge) {
+    InputLimits::setDataBytes(1024 * 1024);
+    server.script("/huge", Reply::repeating(QByteArray(4096, 'x'), qint64(512) * 1024 * 1024));
+
+    const HttpResponse response = run(Http::get(url("/huge")));
+
+    EXPECT_EQ(response.statusCode, 500);
+    EXPECT_EQ(response.statusMessage, QStringLiteral("The answer is larger than the limit of 1048576 bytes"));
+    EXPECT_FALSE(response.body.has_value());
+    // Cut off near the limit, far from the 512 MB the server meant to send.
+    expectAbandoned(qint64(16) * 1024 * 1024);
+}
+
+TEST_F(HostileAnswerTest, ADeclaredLengthPastTheLimitIsRefusedBeforeTheBody) {
+    InputLimits::setDataBytes(1000);
+    server.script("/declared", Reply::text(QByteArray(5000, 'y')));
+    const HttpResponse response = run(Http::post(url("/declared"), QStringLiteral("q"), HeaderMap{}));
+    EXPECT_EQ(response.statusCode, 500);
+    EXPECT_EQ(response.statusMessage, QStringLiteral("The answer is larger than the limit of 1000 bytes"));
+
+    // At the limit it is an answer like any other.
+    server.script("/declared", Reply::text(QByteArray(1000, 'y')));
+    EXPECT_EQ(run(Http::get(url("/declared"))).statusCode, 200);
+}
+
+TEST_F(HostileAnswerTest, TemplatesHaveALimitOfTheirOwn) {
+    server.script("/page.xml", Reply::text(QByteArray(3000, ' ') + "<VYN/>"));
+    EXPECT_EQ(run(Http::get(url("/page.xml"), std::nullopt, false, 60, 2000)).statusCode, 500);
+    EXPECT_EQ(run(Http::get(url("/page.xml"), std::nullopt, false, 60, 4000)).statusCode, 200);
+}
 
 TEST_F(HttpClientTest, RefreshAddsANewIdAndKeepsTheQuery) {
     const auto first = Http::encodeUri(QStringLiteral("data.json?a=1"), true);

@@ -1,0 +1,56 @@
+#pragma once
+
+// What the benchmarks of pages share: the page of about 1,000 elements they show (1 column, 10 rows,
+// 100 columns and 900 boxes: 1,011 elements, and one variable the first box reads), and the program
+// around them.
+
+#include "shown_page.h"
+#include "view_bench_main.h"
+#include "views/layout_views.h"
+#include "widgets/framework/framework_elements.h"
+#include "widgets/widget/non_visual_elements.h"
+#include "widgets/widget/xml_element.h"
+
+#include <benchmark/benchmark.h>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace vyn::bench {
+
+constexpr int kElements = 1 + 10 + 100 + 900;
+
+inline QString thousandElementPage() {
+    QString text = QStringLiteral(R"(<VYN><VARIABLE id="v" value="20"/><COLUMN>)");
+    for (int r = 0; r < 10; ++r) {
+        text += QStringLiteral(R"(<ROW height="60" color="#EEEEEE" halign="between">)");
+        for (int c = 0; c < 10; ++c) {
+            text += QStringLiteral(R"(<COLUMN flex="1" padding="1">)");
+            for (int b = 0; b < 9; ++b) {
+                if (r == 0 && c == 0 && b == 0)
+                    text += QStringLiteral(R"(<BOX id="bound" width="{v}" height="5" color="#FF0000"/>)");
+                else
+                    text += QStringLiteral(
+                        R"(<BOX height="5" color="#3366CC" border="all" bordercolor="#000000" radius="2"/>)");
+            }
+            text += QStringLiteral("</COLUMN>");
+        }
+        text += QStringLiteral("</ROW>");
+    }
+    return text + QStringLiteral("</COLUMN></VYN>");
+}
+
+/// Runs the benchmarks of a program that shows pages (see `runViewBenchmarks`), with the layout elements
+/// and views registered (and whatever `registerMore` adds).
+inline int runPageBenchmarks(int argc, char** argv, const std::function<void()>& registerMore = {}) {
+    return runViewBenchmarks(argc, argv, [&registerMore] {
+        registerNonVisualElements();
+        registerFrameworkElements();
+        registerLayoutViews();
+        if (registerMore)
+            registerMore();
+    });
+}
+
+} // namespace vyn::bench

@@ -1,0 +1,460 @@
+#include "views/scroll_view.h"
+
+#include "helper/log.h"
+#include "layout/render_viewport.h"
+#include "views/frame_scheduler.h"
+#include "views/render_view_host.h"
+#include "views/view_theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace vyn {
+
+namespace {
+
+PointerKind pointerKindOf(const QMouseEvent& event) {
+    if (event.source() != Qt::MouseEventNotSynthesized)
+        return PointerKind::touch;
+    const QPointingDevice* device = event.pointingDevice();
+    if (!device)
+        return PointerKind::mouse;
+    switch (device->type()) {
+    case QInputDevice::DeviceType::TouchScreen:
+        return PointerKind::touch;
+    case QInputDevice::DeviceType::Stylus:
+    case QInputDevice::DeviceType::Airbrush:
+        return device->pointerType() == QPointingDevice::PointerType::Eraser ? PointerKind::invertedStylus
+                                                                             : PointerKind::stylus;
+    case QInputDevice::DeviceType::TouchPad:
+        return PointerKind::trackpad;
+    case QInputDevice::DeviceType::Mouse:
+        return PointerKind::mouse;
+    default:
+        return PointerKind::unknown;
+    }
+}
+
+QRect placedRect(const Offset& offset, const Size& size, const Offset& parent) {
+    const int x0 = int(std::lround(offset.dx));
+    const int y0 = int(std::lround(offset.dy));
+    const int x1 = int(std::lround(offset.dx + size.width));
+    const int y1 = int(std::lround(offset.dy + size.height));
+    return {x0 - int(std::lround(parent.dx)), y0 - int(std::lround(parent.dy)), std::max(0, x1 - x0),
+            std::max(0, y1 - y0)};
+}
+
+} // namespace
+
+// --- the scroll bar ---------------------------------------------------------------------------------
+
+ScrollbarHostView::ScrollbarHostView(ScrollView& scrollable, QWidget* parent)
+    : WidgetView(nullptr, parent)
+    , m_scrollable(scrollable) {
+    m_bar = new QScrollBar(scrollable.axis() == Axis::vertical ? Qt::Vertical : Qt::Horizontal, this);
+    m_bar->setObjectName(QStringLiteral("scrollbar"));
+    m_bar->setSingleStep(20);
+    QObject::connect(m_bar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_syncing)
+            m_scrollable.setPixels(double(value));
+    });
+    sync();
+}
+
+ScrollbarHostView::~ScrollbarHostView() = default;
+
+double ScrollbarHostView::thickness() {
+    static const double extent = [] {
+        QScrollBar probe;
+        return double(probe.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &probe));
+    }();
+    return extent;
+}
+
+void ScrollbarHostView::sync() {
+    const ScrollMetrics& m = m_scrollable.metrics();
+    const Qt::Orientation orientation = m.axis == Axis::vertical ? Qt::Vertical : Qt::Horizontal;
+    m_syncing = true;
+    if (m_bar->orientation() != orientation)
+        m_bar->setOrientation(orientation);
+    const int maximum = int(std::ceil(m.maxScrollExtent - m.minScrollExtent));
+    m_bar->setRange(0, std::max(0, maximum));
+    m_bar->setPageStep(std::max(1, int(std::lround(m.viewportDimension))));
+    m_bar->setValue(int(std::lround(m.pixels)));
+    m_syncing = false;
+    const bool scrollable = maximum > 0;
+    m_bar->setVisible(scrollable);
+    // Nothing to show: the pointer reaches the content beneath.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !scrollable);
+}
+
+std::unique_ptr<RenderBox> ScrollbarHostView::build(const BoxConstraints& constraints) {
+    onLayout(constraints);
+    return emptyBox();
+}
+
+void ScrollbarHostView::layoutCompleted() {
+    // A window not shown yet sends no resize events: the bar follows the frame instead.
+    m_bar->setGeometry(rect());
+}
+
+void ScrollbarHostView::resizeEvent(QResizeEvent* event) {
+    WidgetView::resizeEvent(event);
+    m_bar->setGeometry(rect());
+}
+
+// --- the refresh indicator --------------------------------------------------------------------------
+
+RefreshIndicatorView::RefreshIndicatorView(QWidget* parent)
+    : WidgetView(nullptr, parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void RefreshIndicatorView::setState(double pull, double armedAt, bool refreshing) {
+    const bool wasRefreshing = m_refreshing;
+    m_pull = std::max(0.0, pull);
+    m_armedAt = std::max(1.0, armedAt);
+    m_refreshing = refreshing;
+    if (refreshing && !wasRefreshing)
+        spin();
+    else if (!refreshing)
+        m_spinTimer.reset();
+    update();
+}
+
+void RefreshIndicatorView::spin() {
+    // The ring turns a step every frame while the refresh runs.
+    QPointer<RefreshIndicatorView> self(this);
+    m_spinTimer = Clock::instance().singleShot(16, [self] {
+        if (!self || !self->m_refreshing)
+            return;
+        // The fired timer outlives this call: the next step takes its place.
+        const std::unique_ptr<TimerHandle> fired = std::move(self->m_spinTimer);
+        self->m_spin = (self->m_spin + 12) % 360;
+        self->update();
+        self->spin();
+    });
+}
+
+std::optional<QRectF> RefreshIndicatorView::ringRect() const {
+    if (!isShowing())
+        return std::nullopt;
+    constexpr double size = 40;
+    const double top = m_refreshing ? kDisplacement : std::min(m_pull, kDisplacement * 1.5);
+    return QRectF((width() - size) / 2, top - size / 2, size, size);
+}
+
+std::unique_ptr<RenderBox> RefreshIndicatorView::build(const BoxConstraints&) {
+    return emptyBox();
+}
+
+void RefreshIndicatorView::paintEvent(QPaintEvent*) {
+    const auto ring = ringRect();
+    if (!ring)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 40));
+    painter.drawEllipse(ring->translated(0, 1.5));
+    painter.setBrush(ViewTheme::color(QStringLiteral("surface")));
+    painter.drawEllipse(*ring);
+    QPen pen(ViewTheme::color(QStringLiteral("primary")), kStrokeWidth);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const QRectF arc = ring->adjusted(10, 10, -10, -10);
+    // While pulled the arc grows with the pull; while refreshing it turns.
+    const double share = m_refreshing ? 0.75 : std::clamp(m_pull / m_armedAt, 0.0, 1.0) * 0.8;
+    painter.drawArc(arc, int((90 - m_spin) * 16), int(-share * 360 * 16));
+}
+
+// --- the scrolled area ------------------------------------------------------------------------------
+
+ScrollView::ScrollView(Options options, ContentBuilder content, QWidget* parent)
+    : WidgetView(nullptr, parent)
+    , m_options(std::move(options))
+    , m_content(std::move(content)) {
+    m_metrics.axis = m_options.axis;
+    ScrollController& attached = controller();
+    m_metrics.pixels = std::max(0.0, attached.initialScrollOffset());
+    attached.attach(this);
+    m_attached = &attached;
+    GestureRecognizer::Handlers handlers;
+    handlers.horizontalDrag = m_options.axis == Axis::horizontal;
+    handlers.verticalDrag = m_options.axis == Axis::vertical;
+    handlers.onDragUpdate = [this](Axis, const GestureDrag& details) { dragBy(details.primaryDelta); };
+    handlers.onDragEnd = [this](Axis, const GestureDrag&) { endDrag(); };
+    // A press stops an animation where it is.
+    handlers.onDown = [this](const QPointF&) { controller().stopAnimation(); };
+    m_drag.setHandlers(std::move(handlers));
+    // Only the pointers the behaviour names drag the content.
+    m_drag.attach(this, [this](const QMouseEvent& event) {
+        return event.button() == Qt::LeftButton && m_options.behavior.canDrag(pointerKindOf(event));
+    });
+}
+
+ScrollView::~ScrollView() {
+    *m_alive = false;
+    if (m_attached)
+        m_attached->detach(this);
+}
+
+ScrollController& ScrollView::controller() const {
+    if (m_options.controller)
+        return *m_options.controller;
+    auto* self = const_cast<ScrollView*>(this);
+    if (!self->m_ownController)
+        self->m_ownController = std::make_unique<ScrollController>();
+    return *self->m_ownController;
+}
+
+void ScrollView::setOptions(Options options) {
+    ScrollController* before = m_attached;
+    const bool axisChanged = options.axis != m_options.axis;
+    m_options = std::move(options);
+    ScrollController& now = controller();
+    if (&now != before) {
+        if (before)
+            before->detach(this);
+        m_metrics.pixels = std::max(0.0, now.initialScrollOffset());
+        now.attach(this);
+        m_attached = &now;
+    }
+    if (axisChanged) {
+        m_metrics.axis = m_options.axis;
+        m_metrics.pixels = 0;
+        GestureRecognizer::Handlers handlers = m_drag.handlers();
+        handlers.horizontalDrag = m_options.axis == Axis::horizontal;
+        handlers.verticalDrag = m_options.axis == Axis::vertical;
+        m_drag.setHandlers(std::move(handlers));
+    }
+    markNeedsBuild();
+}
+
+std::unique_ptr<RenderBox> ScrollView::nodeOf(const std::shared_ptr<WidgetModel>& model) {
+    WidgetView* view = childView(model);
+    return view ? nodeOf(*view) : nullptr;
+}
+
+std::unique_ptr<RenderBox> ScrollView::nodeOf(WidgetView& view) {
+    std::unique_ptr<RenderViewHost> host = view.mount();
+    m_contentViews.emplace_back(&view, host.get());
+    return host;
+}
+
+ScrollbarHostView* ScrollView::scrollbar() const {
+    return m_scrollbar && !m_scrollbar->isHidden() ? m_scrollbar : nullptr;
+}
+
+std::optional<QRectF> ScrollView::viewportRect() const {
+    return rectOf(m_viewport);
+}
+
+std::unique_ptr<RenderBox> ScrollView::withScrollbar(std::unique_ptr<RenderBox> child) {
+    const bool show = m_options.scrollbar || m_options.behavior.showsScrollbar();
+    if (!show) {
+        if (m_scrollbar)
+            m_scrollbar->hide();
+        return child;
+    }
+    if (!m_scrollbar)
+        m_scrollbar = new ScrollbarHostView(*this, this);
+    m_scrollbar->sync();
+    auto layers = std::make_unique<RenderLayers>();
+    layers->addLayer(std::move(child));
+    layers->addLayer(m_scrollbar->mount(),
+                     // A vertical bar lies along the right end of the horizontal axis, and so on.
+                     RenderLayers::edge(m_options.axis == Axis::vertical ? Axis::horizontal : Axis::vertical,
+                                        true, ScrollbarHostView::thickness()));
+    return layers;
+}
+
+std::unique_ptr<RenderBox> ScrollView::build(const BoxConstraints& constraints) {
+    m_contentViews.clear();
+    std::unique_ptr<RenderBox> content = m_content ? m_content(*this, constraints) : nullptr;
+    auto viewport =
+        std::make_unique<RenderScrollViewport>(m_options.axis, m_metrics.pixels, std::move(content));
+    m_viewport = viewport.get();
+    m_viewport->setOnLayout([this](RenderScrollViewport& laidOut) { onViewportLayout(laidOut); });
+    std::unique_ptr<RenderBox> node = std::move(viewport);
+    if (m_options.onRefresh && m_options.axis == Axis::vertical) {
+        if (!m_indicator)
+            m_indicator = new RefreshIndicatorView(this);
+        auto layers = std::make_unique<RenderLayers>();
+        layers->addLayer(std::move(node));
+        layers->addLayer(m_indicator->mount());
+        node = std::move(layers);
+    } else if (m_indicator) {
+        m_indicator->hide();
+    }
+    return withScrollbar(std::move(node));
+}
+
+void ScrollView::onViewportLayout(RenderScrollViewport& viewport) {
+    ScrollMetrics next = m_metrics;
+    next.axis = m_options.axis;
+    next.viewportDimension = viewport.viewportExtent();
+    next.maxScrollExtent = viewport.maxScrollExtent();
+    next.pixels = viewport.scrollOffset();
+    const bool moved = next.pixels != m_metrics.pixels;
+    const bool resized = next.maxScrollExtent != m_metrics.maxScrollExtent ||
+                         next.viewportDimension != m_metrics.viewportDimension;
+    m_metrics = next;
+    m_movedByLayout = m_movedByLayout || moved;
+    m_resizedByLayout = m_resizedByLayout || resized;
+    if ((!moved && !resized) || m_notifyPending)
+        return;
+    // Listeners hear of it after the frame, when they may build again.
+    m_notifyPending = true;
+    const std::weak_ptr<bool> alive = m_alive;
+    FrameScheduler::instance().addPostFrameCallback([this, alive] {
+        if (alive.expired())
+            return;
+        m_notifyPending = false;
+        const bool movedNow = std::exchange(m_movedByLayout, false);
+        const bool resizedNow = std::exchange(m_resizedByLayout, false);
+        if (m_scrollbar)
+            m_scrollbar->sync();
+        ScrollController& driver = controller();
+        if (resizedNow)
+            driver.notifyMetricsListeners();
+        if (movedNow && !alive.expired())
+            driver.notifyListeners();
+    });
+}
+
+void ScrollView::setPixels(double pixels) {
+    if (!std::isfinite(pixels))
+        return;
+    const double clamped = std::clamp(pixels, m_metrics.minScrollExtent, m_metrics.maxScrollExtent);
+    if (clamped == m_metrics.pixels)
+        return;
+    m_metrics.pixels = clamped;
+    if (m_viewport)
+        m_viewport->setScrollOffset(clamped);
+    moveContent();
+    afterMove();
+}
+
+void ScrollView::moveContent() {
+    if (!isMounted() || !rootNode()->hasSize())
+        return;
+    const Offset origin = rootNode()->globalOffset();
+    for (const auto& [view, node] : m_contentViews) {
+        if (!node->hasSize() || view->isHidden())
+            continue;
+        const QRect rect = placedRect(node->globalOffset(), node->size(), origin);
+        if (view->geometry() != rect)
+            view->setGeometry(rect);
+    }
+}
+
+void ScrollView::afterMove() {
+    const std::weak_ptr<bool> alive = m_alive;
+    if (m_scrollbar)
+        m_scrollbar->sync();
+    controller().notifyListeners();
+    if (alive.expired())
+        return;
+    // Views that follow what the window shows hear of it after a frame; nothing is laid out again.
+    FrameScheduler::instance().scheduleFrame();
+}
+
+void ScrollView::wheelEvent(QWheelEvent* event) {
+    const QPoint pixel = event->pixelDelta();
+    const QPoint angle = event->angleDelta();
+    double delta = 0;
+    if (m_options.axis == Axis::vertical)
+        delta = pixel.y() != 0 ? pixel.y() : angle.y() / 120.0 * kWheelStep;
+    else
+        delta = pixel.x() != 0 ? pixel.x() : angle.x() / 120.0 * kWheelStep;
+    const double target =
+        std::clamp(m_metrics.pixels - delta, m_metrics.minScrollExtent, m_metrics.maxScrollExtent);
+    // At the end in that direction the wheel goes on to the area around this one.
+    if (delta == 0 || target == m_metrics.pixels) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    controller().stopAnimation();
+    setPixels(target);
+}
+
+void ScrollView::dragBy(double delta) {
+    const bool pullable = m_options.onRefresh && m_options.axis == Axis::vertical && !m_refreshing;
+    if (pullable && (m_pull > 0 || (delta > 0 && m_metrics.pixels <= m_metrics.minScrollExtent))) {
+        m_pull = std::max(0.0, m_pull + delta);
+        updateIndicator();
+        return;
+    }
+    setPixels(m_metrics.pixels - delta);
+}
+
+void ScrollView::endDrag() {
+    if (m_pull <= 0)
+        return;
+    const bool armed = m_pull >= m_metrics.viewportDimension * kArmShare;
+    m_pull = 0;
+    if (armed)
+        startRefresh();
+    updateIndicator();
+}
+
+void ScrollView::updateIndicator() {
+    if (m_indicator)
+        m_indicator->setState(m_pull, m_metrics.viewportDimension * kArmShare, m_refreshing);
+}
+
+void ScrollView::startRefresh() {
+    if (!m_options.onRefresh)
+        return;
+    m_refreshing = true;
+    updateIndicator();
+    const std::weak_ptr<bool> alive = m_alive;
+    [](ScrollView* self, std::weak_ptr<bool> alive, Refresh refresh) -> QCoro::Task<> {
+        try {
+            co_await refresh();
+        } catch (const std::exception& e) {
+            Log::exception(QString::fromUtf8(e.what()), QStringLiteral("Scroll"));
+        }
+        if (alive.expired())
+            co_return;
+        self->m_refreshing = false;
+        self->updateIndicator();
+    }(this, alive, m_options.onRefresh);
+}
+
+bool ScrollView::revealIn(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve) {
+    const auto viewport = viewportRect();
+    if (!viewport || !target->isVisibleTo(this))
+        return false;
+    const QRect placed(target->mapTo(this, QPoint(0, 0)), target->size());
+    const bool vertical = m_options.axis == Axis::vertical;
+    const double leading = vertical ? placed.top() - viewport->top() : placed.left() - viewport->left();
+    const double extent = vertical ? placed.height() : placed.width();
+    const double window = vertical ? viewport->height() : viewport->width();
+    const double wanted = m_metrics.pixels + leading - alignment * (window - extent);
+    const double clamped = std::clamp(wanted, m_metrics.minScrollExtent, m_metrics.maxScrollExtent);
+    if (clamped != m_metrics.pixels)
+        controller().animateTo(clamped, durationMs, curve);
+    return true;
+}
+
+bool ScrollView::reveal(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve) {
+    bool found = false;
+    for (QWidget* around = target ? target->parentWidget() : nullptr; around; around = around->parentWidget())
+        if (auto* area = dynamic_cast<ScrollView*>(around))
+            found = area->revealIn(target, alignment, durationMs, curve) || found;
+    return found;
+}
+
+} // namespace vyn

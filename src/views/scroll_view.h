@@ -1,0 +1,164 @@
+#pragma once
+
+#include "views/gesture_recognizer.h"
+#include "views/proper_scroll_behavior.h"
+#include "views/scroll_controller.h"
+#include "widgets/widget/widget_view.h"
+
+#include <QCoroTask>
+#include <QEasingCurve>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QScrollBar;
+
+namespace vyn {
+
+class RenderScrollViewport;
+class ScrollView;
+
+/// The toolkit's scroll bar over the edge of a scrolled area, bound to its controller: always shown
+/// while the content is longer than the area, paging on a click beside the thumb. While the content
+/// fits it shows nothing and lets the pointer through.
+class ScrollbarHostView final : public WidgetView {
+public:
+    ScrollbarHostView(ScrollView& scrollable, QWidget* parent);
+    ~ScrollbarHostView() override;
+
+    QScrollBar* bar() const { return m_bar; }
+    /// Follows the area's metrics.
+    void sync();
+    static double thickness();
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void layoutCompleted() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ScrollView& m_scrollable;
+    QScrollBar* m_bar = nullptr;
+    bool m_syncing = false;
+};
+
+/// The ring shown while a scrolled area is pulled past its start, and spinning while it refreshes.
+class RefreshIndicatorView final : public WidgetView {
+public:
+    explicit RefreshIndicatorView(QWidget* parent);
+
+    /// How far the area is pulled (0: not pulled) and whether it is refreshing.
+    void setState(double pull, double armedAt, bool refreshing);
+    bool isShowing() const { return m_pull > 0 || m_refreshing; }
+    /// Where the ring lies in this view (none while it is not showing).
+    std::optional<QRectF> ringRect() const;
+
+    static constexpr double kDisplacement = 40;
+    static constexpr double kStrokeWidth = 2.5;
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void spin();
+
+    double m_pull = 0;
+    double m_armedAt = 1;
+    bool m_refreshing = false;
+    int m_spin = 0;
+    std::unique_ptr<TimerHandle> m_spinTimer;
+};
+
+/// A scrolled area along one axis, with no model of its own: its content comes from a builder, is laid
+/// out with no limit along the axis and is seen through a window of the space the area gets. It moves
+/// by the mouse wheel, by dragging with the pointers its scroll behaviour lets drag (and by the
+/// controller), shows the toolkit's scroll bar where the behaviour or its options say, and can be
+/// pulled past its start to refresh. Scrolling lays nothing out: the content's widgets move.
+class ScrollView final : public WidgetView, public IScrollPosition {
+public:
+    /// Builds the content; `nodeOf` gives the views of the models it shows.
+    using ContentBuilder = std::function<std::unique_ptr<RenderBox>(ScrollView& self, const BoxConstraints&)>;
+    using Refresh = std::function<QCoro::Task<>()>;
+
+    struct Options {
+        Axis axis = Axis::vertical;
+        /// Not owned; none gives the area a controller of its own.
+        ScrollController* controller = nullptr;
+        ProperScrollBehavior behavior;
+        /// Shows the scroll bar on every platform, whatever the behaviour says.
+        bool scrollbar = false;
+        /// Pulling the content past its start (vertical areas) runs this and shows the indicator until
+        /// it completes; the content can then be pulled even when it fits.
+        Refresh onRefresh;
+    };
+
+    static constexpr double kWheelStep = 60;
+    /// A pull this share of the area's height long refreshes when released.
+    static constexpr double kArmShare = 0.25;
+
+    ScrollView(Options options, ContentBuilder content, QWidget* parent = nullptr);
+    ~ScrollView() override;
+
+    void setOptions(Options options);
+    const Options& options() const { return m_options; }
+    Axis axis() const { return m_options.axis; }
+    ScrollController& controller() const;
+
+    /// The node that shows `model`'s view here (null when it has no view); for the content builder.
+    std::unique_ptr<RenderBox> nodeOf(const std::shared_ptr<WidgetModel>& model);
+    /// Puts a view made elsewhere (owned by this area) into the content; for the content builder.
+    std::unique_ptr<RenderBox> nodeOf(WidgetView& view);
+
+    // IScrollPosition.
+    const ScrollMetrics& metrics() const override { return m_metrics; }
+    void setPixels(double pixels) override;
+
+    /// Where the window onto the content lies in this widget (none before the first frame).
+    std::optional<QRectF> viewportRect() const;
+    ScrollbarHostView* scrollbar() const;
+    RefreshIndicatorView* refreshIndicator() const { return m_indicator; }
+    bool isRefreshing() const { return m_refreshing; }
+    double pullDistance() const { return m_pull; }
+
+    /// Brings `target` into view in every scrolled area around it, from the innermost out, so that
+    /// its leading edge comes to rest `alignment` of the way into each area, over `durationMs`.
+    /// Answers whether any area was found.
+    static bool reveal(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve);
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void onViewportLayout(RenderScrollViewport& viewport);
+    void moveContent();
+    void afterMove();
+    void dragBy(double delta);
+    void endDrag();
+    void startRefresh();
+    void updateIndicator();
+    std::unique_ptr<RenderBox> withScrollbar(std::unique_ptr<RenderBox> child);
+    bool revealIn(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve);
+
+    Options m_options;
+    ContentBuilder m_content;
+    std::unique_ptr<ScrollController> m_ownController;
+    ScrollController* m_attached = nullptr;
+    ScrollMetrics m_metrics;
+    RenderScrollViewport* m_viewport = nullptr;
+    // The content's views and the nodes that show them, as of the last build.
+    std::vector<std::pair<WidgetView*, RenderBox*>> m_contentViews;
+    ScrollbarHostView* m_scrollbar = nullptr;
+    RefreshIndicatorView* m_indicator = nullptr;
+    GestureRecognizer m_drag;
+    double m_pull = 0;
+    bool m_refreshing = false;
+    bool m_notifyPending = false;
+    bool m_movedByLayout = false;
+    bool m_resizedByLayout = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace vyn

@@ -1,0 +1,110 @@
+#include "widgets/modal/modal_manager_view.h"
+
+#include "layout/overlay_stack.h"
+#include "views/render_view_host.h"
+#include "views/surface_view.h"
+#include "views/view_factory.h"
+#include "views/view_theme.h"
+#include "widgets/framework/framework_model.h"
+#include "widgets/framework/framework_view.h"
+#include "widgets/modal/modal_model.h"
+#include "widgets/modal/modal_view.h"
+
+namespace vyn {
+
+namespace {
+// A quarter of 255, rounded: the barrier's alpha.
+constexpr int kBarrierAlpha = 64;
+} // namespace
+
+ModalManagerView::ModalManagerView(std::shared_ptr<ModalManagerModel> manager, QWidget* parent)
+    : WidgetView(nullptr, parent)
+    , m_manager(std::move(manager)) {
+    if (m_manager) {
+        m_manager->attach(this);
+        ModalManagerModel::setManagerOf(this, m_manager.get());
+    }
+}
+
+ModalManagerView::~ModalManagerView() {
+    ModalManagerModel::setManagerOf(this, nullptr);
+    // The windows go with the page.
+    if (m_manager)
+        m_manager->dispose();
+}
+
+WidgetView* ModalManagerView::pageView() const {
+    return m_manager && m_manager->page() ? childViewOf(m_manager->page().get()) : nullptr;
+}
+
+ModalView* ModalManagerView::windowView(const ModalModel* window) const {
+    return dynamic_cast<ModalView*>(childViewOf(window));
+}
+
+SurfaceView* ModalManagerView::barrierOf(const ModalModel* window) const {
+    const auto it = m_barriers.find(window);
+    return it == m_barriers.end() ? nullptr : it->second;
+}
+
+void ModalManagerView::onDismiss(const std::shared_ptr<ModalModel>& window) {
+    if (window)
+        window->dismiss();
+}
+
+std::unique_ptr<RenderBox> ModalManagerView::build(const BoxConstraints&) {
+    auto stack = std::make_unique<RenderOverlayStack>();
+    m_barriers.clear();
+    if (!m_manager)
+        return stack;
+    const WidgetModel::Ptr& model = m_manager->page();
+    WidgetView* page =
+        keptView<WidgetView>(static_cast<const WidgetModel*>(model.get()), [&](QWidget* parent) {
+            WidgetView* view = ViewFactory::create(model, parent);
+            if (!view)
+                if (auto framework = std::dynamic_pointer_cast<FrameworkModel>(model))
+                    view = new FrameworkView(framework, parent);
+            return view;
+        });
+    if (page)
+        stack->addFill(page->mount());
+
+    QColor barrier = ViewTheme::color(QStringLiteral("inversesurface"));
+    barrier.setAlpha(kBarrierAlpha);
+    std::map<const ModalModel*, std::unique_ptr<char>> keys;
+    // The list does not change while it is drawn: a copy keeps each window alive for the build.
+    const std::vector<std::shared_ptr<ModalModel>> windows = m_manager->windows();
+    for (const std::shared_ptr<ModalModel>& window : windows) {
+        // A hidden window blocks nothing: it has no barrier.
+        if (window->modal() && window->visible()) {
+            auto found = m_barrierKeys.find(window.get());
+            std::unique_ptr<char> key =
+                found != m_barrierKeys.end() ? std::move(found->second) : std::make_unique<char>();
+            auto* surface =
+                keptView<SurfaceView>(key.get(), [](QWidget* parent) { return new SurfaceView(parent); });
+            std::weak_ptr<ModalModel> weak = window;
+            surface->gestures().onTap = [this, weak](const QPointF&) { onDismiss(weak.lock()); };
+            surface->setFill(barrier);
+            m_barriers[window.get()] = surface;
+            stack->addFill(surface->mount());
+            keys[window.get()] = std::move(key);
+        }
+        if (WidgetView* view = childView(window)) {
+            auto* placed = dynamic_cast<ModalView*>(view);
+            // A window is laid out at the size it takes and places itself.
+            stack->addPlaced(
+                view->mount(), [](const Size&) { return BoxConstraints{}; },
+                [placed](const Size& stackSize, const Size&) {
+                    return placed ? placed->placement(stackSize) : Offset{};
+                });
+        }
+    }
+    // Keys of barriers no longer drawn live until the next build, after their views have gone.
+    m_retiredKeys.clear();
+    for (auto& [window, key] : m_barrierKeys)
+        if (key)
+            m_retiredKeys.push_back(std::move(key));
+    m_barrierKeys = std::move(keys);
+    return stack;
+}
+
+} // namespace vyn

@@ -1,0 +1,194 @@
+#include "widgets/splitview/split_view.h"
+
+#include "observable/color.h"
+#include "views/render_view_host.h"
+#include "views/pointer_gestures.h"
+#include "views/view_factory.h"
+#include "views/view_theme.h"
+#include "widgets/box/box_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <typeinfo>
+
+namespace vyn {
+
+namespace {
+
+constexpr double kIcon = 24;
+
+/// The divider: a bar in the divider's colour with a drag-handle glyph at its start, which the user
+/// drags along the split's axis.
+class SplitDividerView final : public WidgetView {
+public:
+    SplitDividerView(std::shared_ptr<SplitDividerModel> model, QWidget* parent)
+        : WidgetView(std::move(model), parent) {
+        PointerGestures::Options options;
+        options.vertical = vertical();
+        options.horizontal = !options.vertical;
+        options.slop = 0;
+        m_gestures.setOptions(options);
+        m_gestures.onDragUpdate = [this](const DragDetails& d) {
+            if (SplitView* owner = splitView())
+                owner->onDrag(d.primaryDelta);
+        };
+        setCursor(options.vertical ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+    }
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints&) override {
+        const SplitView* owner = splitView();
+        const SplitModel* split = this->split();
+        if (!owner || !split)
+            return emptyBox();
+        const double thickness = split->dividerWidth();
+        const BoxConstraints& recorded = owner->recorded();
+        const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+        const Size size = split->vertical() ? Size{finite(recorded.maxWidth), thickness}
+                                            : Size{thickness, finite(recorded.maxHeight)};
+        return std::make_unique<RenderConstrainedBox>(BoxConstraints::tight(size));
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        const SplitModel* split = this->split();
+        if (!split)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto color = [](const Value& value, const QString& role) {
+            if (const auto argb = Color::of(value))
+                return QColor::fromRgba(*argb);
+            return ViewTheme::color(role);
+        };
+        painter.fillRect(rect(), color(split->dividerColor(), QStringLiteral("oninversesurface")));
+        // The drag-handle glyph: two bars across the axis of the drag, at the bar's start.
+        const QColor ink = color(split->dividerHandleColor(), QStringLiteral("onsurface"));
+        QPen pen(ink, 2);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        if (split->vertical()) {
+            const double y = height() / 2.0;
+            painter.drawLine(QPointF(4, y - 1.5), QPointF(kIcon - 4, y - 1.5));
+            painter.drawLine(QPointF(4, y + 1.5), QPointF(kIcon - 4, y + 1.5));
+        } else {
+            const double x = width() / 2.0;
+            painter.drawLine(QPointF(x - 1.5, 4), QPointF(x - 1.5, kIcon - 4));
+            painter.drawLine(QPointF(x + 1.5, 4), QPointF(x + 1.5, kIcon - 4));
+        }
+        painter.end();
+        WidgetView::paintEvent(event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            return event->ignore();
+        event->accept();
+        m_gestures.press(mapTo(window(), event->position()), event->timestamp());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        event->accept();
+        m_gestures.move(mapTo(window(), event->position()), event->timestamp());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        m_gestures.release(mapTo(window(), event->position()), event->timestamp());
+    }
+
+private:
+    SplitModel* split() const {
+        const auto* divider = dynamic_cast<SplitDividerModel*>(model());
+        return divider ? divider->split() : nullptr;
+    }
+    bool vertical() const { return split() && split()->vertical(); }
+    SplitView* splitView() const {
+        for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget())
+            if (auto* view = dynamic_cast<SplitView*>(widget))
+                return view;
+        return nullptr;
+    }
+
+    PointerGestures m_gestures;
+};
+
+/// Whether a model is drawn as a plain box: the view its class gets is exactly a box view, with
+/// nothing wrapped around it.
+bool drawnAsPlainBox(const std::shared_ptr<ViewableWidgetModel>& model) {
+    if (!model || model->tooltip() || !model->animations().empty() || model->tracksVisibility())
+        return false;
+    std::unique_ptr<WidgetView> probe(ViewFactory::create(model, nullptr));
+    return probe && typeid(*probe) == typeid(BoxView);
+}
+
+} // namespace
+
+SplitView::SplitView(std::shared_ptr<SplitModel> model, QWidget* parent)
+    : WidgetView(std::move(model), parent) {}
+
+SplitView::~SplitView() {
+    for (const auto& missing : m_missing)
+        missing->dispose();
+}
+
+SplitModel* SplitView::split() const {
+    return dynamic_cast<SplitModel*>(model());
+}
+
+WidgetView* SplitView::divider() const {
+    return m_box && m_divider ? m_box->childViewOf(m_divider.get()) : nullptr;
+}
+
+std::vector<ViewableWidgetModel*> SplitView::inflate() {
+    SplitModel* model = split();
+    if (!model)
+        return {};
+    if (m_panes.empty()) {
+        const std::vector<ViewableWidgetModel*> children = model->viewableChildren();
+        for (size_t i = 0; i < 2; ++i) {
+            std::shared_ptr<ViewableWidgetModel> pane;
+            if (i < children.size())
+                pane = std::static_pointer_cast<ViewableWidgetModel>(children[i]->shared_from_this());
+            if (!drawnAsPlainBox(pane)) {
+                auto missing = std::make_shared<BoxModel>(model);
+                m_missing.push_back(missing);
+                pane = missing;
+            }
+            m_panes.push_back(pane);
+        }
+        m_divider = std::make_shared<SplitDividerModel>(model);
+    }
+    const int first = SplitModel::firstPaneFlex(model->ratio());
+    m_panes[0]->setFlex(first);
+    m_panes[1]->setFlex(1000 - first);
+    return {m_panes[0].get(), m_divider.get(), m_panes[1].get()};
+}
+
+void SplitView::onDrag(double movement) {
+    SplitModel* model = split();
+    if (!model)
+        return;
+    const double extent = model->vertical() ? m_constraints.maxHeight : m_constraints.maxWidth;
+    const std::optional<double> ratio = SplitModel::draggedRatio(model->ratio(), extent, movement);
+    if (ratio && *ratio != model->ratio())
+        model->setRatio(Value(*ratio));
+}
+
+std::unique_ptr<RenderBox> SplitView::build(const BoxConstraints& constraints) {
+    m_constraints = constraints;
+    m_box = keptView<BoxView>(&m_boxKey, [this](QWidget* parent) {
+        return new BoxView(std::static_pointer_cast<BoxModel>(sharedModel()), parent);
+    });
+    // The divider spans what the split was given: it is drawn anew with it.
+    if (WidgetView* bar = divider())
+        bar->markNeedsBuild();
+    return m_box->mount();
+}
+
+void registerSplitViews() {
+    registerSplitElement();
+    ViewFactory::registerView<SplitModel, SplitView>();
+    ViewFactory::registerView<SplitDividerModel, SplitDividerView>();
+}
+
+} // namespace vyn

@@ -1,0 +1,165 @@
+// The chart as a user sees it: painted bars, lines and slices at their places, the legend where it was
+// asked for, the placeholder, and selecting by tapping.
+
+#include "widgets/chart/chart_fixture.h"
+#include "support/view_host.h"
+#include "observable/icon.h"
+#include "views/layout_views.h"
+#include "widgets/chart/chart_painter.h"
+#include "widgets/chart/chart_view.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+namespace vyn::test {
+namespace {
+
+class ChartViewTest : public ChartTest, public ViewHost {
+protected:
+    void SetUp() override {
+        ChartTest::SetUp();
+        registerLayoutViews();
+        registerChartViews();
+    }
+
+    ChartView* show(const QString& body, QSize size = QSize(400, 300)) {
+        ChartModel* model = chart(body);
+        EXPECT_TRUE(model);
+        if (!model)
+            return nullptr;
+        return showModel<ChartView>(std::static_pointer_cast<WidgetModel>(model->shared_from_this()), size);
+    }
+
+    static bool near(const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+               std::abs(a.blue() - b.blue()) < 40 && a.alpha() > 200;
+    }
+};
+
+const QString kBars = QStringLiteral(R"([{"x":"a","y":10},{"x":"b","y":5}])");
+
+TEST_F(ChartViewTest, BarsArePaintedInTheirColourUpToTheirValue) {
+    ChartView* view =
+        show(data(QStringLiteral("d"), kBars) + QStringLiteral(R"(<CHART id="c" showlegend="false">
+        <SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}" color="#FF0000"/></CHART>)"));
+    ASSERT_TRUE(view && view->plan());
+    const QImage image = shotOnWhite();
+    const auto tall = view->positionOf({QStringLiteral("s"), 0});
+    const auto low = view->positionOf({QStringLiteral("s"), 1});
+    ASSERT_TRUE(tall && low);
+    const QPoint mapped = view->mapTo(m_window.get(), QPoint());
+    const auto at = [&](QPointF p) { return image.pixelColor((p + QPointF(mapped)).toPoint()); };
+    EXPECT_TRUE(near(at(*tall + QPointF(0, 6)), Qt::red));
+    EXPECT_TRUE(near(at(*low + QPointF(0, 6)), Qt::red));
+    // The shorter bar ends at half the height of the taller one.
+    EXPECT_FALSE(near(at(QPointF(low->x(), tall->y() + 6)), Qt::red));
+    const QRectF plot = *view->plotRect();
+    EXPECT_NEAR(plot.bottom() - low->y(), (plot.bottom() - tall->y()) / 2, 2);
+}
+
+TEST_F(ChartViewTest, ALineChartDrawsItsPointsWhereTheValuesAre) {
+    ChartView* view =
+        show(data(QStringLiteral("d"), QStringLiteral(R"([{"x":1,"y":0},{"x":2,"y":10},{"x":3,"y":5}])")) +
+             QStringLiteral(R"(<CHART id="c"><XAXIS type="numeric"/>
+        <SERIES id="s" type="line" data="d" x="{data.x}" y="{data.y}" color="#0000FF" radius="5"/></CHART>)"));
+    ASSERT_TRUE(view && view->plan());
+    EXPECT_EQ(view->plan()->type, ChartType::numericComboChart);
+    const QImage image = shotOnWhite();
+    const QPoint mapped = view->mapTo(m_window.get(), QPoint());
+    const auto peak = view->positionOf({QStringLiteral("s"), 1});
+    ASSERT_TRUE(peak);
+    EXPECT_TRUE(near(image.pixelColor((*peak + QPointF(mapped)).toPoint()), Qt::blue));
+    // Above the peak there is nothing of the series.
+    EXPECT_FALSE(near(image.pixelColor((*peak + QPointF(mapped) + QPointF(0, -20)).toPoint()), Qt::blue));
+}
+
+TEST(ChartPainterTest, TheLegendTakesTheSideItWasAskedFor) {
+    ChartPlan plan;
+    plan.type = ChartType::ordinalComboChart;
+    plan.x.family = AxisFamily::category;
+    PlanSeries s;
+    s.id = QStringLiteral("s");
+    s.displayName = QStringLiteral("Sales");
+    s.seriesColor = 0xFF00FF00u;
+    s.renderer.kind = RendererKind::bar;
+    s.points = {{Value(QStringLiteral("a")), 3.0, std::nullopt, std::nullopt}};
+    plan.series = {s};
+    const QRectF area(0, 0, 400, 300);
+    for (const LegendPosition position :
+         {LegendPosition::top, LegendPosition::bottom, LegendPosition::start, LegendPosition::end}) {
+        plan.legend = LegendPlan{position, false, std::nullopt, 0xFF000000u};
+        const ChartPainter painter(plan, area);
+        const QRectF legend = painter.legendRect();
+        const QRectF chart = painter.plotRect();
+        SCOPED_TRACE(int(position));
+        switch (position) {
+        case LegendPosition::top:
+            EXPECT_LE(legend.bottom(), chart.top());
+            break;
+        case LegendPosition::bottom:
+            EXPECT_GE(legend.top(), chart.bottom());
+            break;
+        case LegendPosition::start:
+            EXPECT_LE(legend.right(), chart.left());
+            break;
+        case LegendPosition::end:
+            EXPECT_GE(legend.left(), chart.right());
+            break;
+        }
+        // Its swatch shows the series colour inside the legend.
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        painter.paint(p);
+        p.end();
+        bool swatch = false;
+        for (int y = int(legend.top()); y < int(legend.bottom()) && !swatch; ++y)
+            for (int x = int(legend.left()); x < int(legend.right()) && !swatch; ++x)
+                swatch = image.pixelColor(x, y) == QColor(0, 255, 0);
+        EXPECT_TRUE(swatch);
+    }
+}
+
+TEST_F(ChartViewTest, TappingSelectsTheNearestDataWithoutARebuild) {
+    ChartView* view =
+        show(data(QStringLiteral("d"), kBars) + QStringLiteral(R"(<VAR id="picked" value="{c.selected}"/>
+        <CHART id="c"><SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}" label="{data.x}"/></CHART>)"));
+    ASSERT_TRUE(view);
+    auto* model = static_cast<ChartModel*>(view->model());
+    const auto target = view->positionOf({QStringLiteral("s"), 1});
+    ASSERT_TRUE(target);
+    const int builds = view->buildCount();
+    QTest::mouseClick(view, Qt::LeftButton, {}, (*target + QPointF(0, 5)).toPoint());
+    frame();
+    const Value selected = model->selected();
+    ASSERT_TRUE(selected.isList());
+    ASSERT_EQ(selected.asList().size(), 1u);
+    EXPECT_EQ(selected.asList()[0].asMap().value(QStringLiteral("_x")), Value(QStringLiteral("b")));
+    EXPECT_EQ(selected.asList()[0].asMap().value(QStringLiteral("_label")), Value(QStringLiteral("b")));
+    EXPECT_EQ(view->buildCount(), builds);
+    EXPECT_EQ(view->selection().size(), 1u);
+}
+
+TEST_F(ChartViewTest, AChartThatCannotBeToldShowsThePlaceholder) {
+    ChartView* view =
+        show(data(QStringLiteral("d"), kBars) + QStringLiteral(R"(<CHART id="c"><XAXIS type="date"/>
+        <SERIES type="bar" stack="s" data="d" x="{data.x}" y="{data.y}"/><SERIES type="line"/></CHART>)"));
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->plan());
+    EXPECT_TRUE(log->entries.join('\n').contains(QStringLiteral("Unable to determine the type of chart")));
+    // The placeholder glyph draws something in the middle and nothing in the corners.
+    IconTable::load();
+    for (int i = 0; i < 50 && IconTable::state() != IconTable::State::Loaded; ++i)
+        QCoreApplication::processEvents();
+    const QImage image = shotOnWhite();
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::white));
+    bool drawn = false;
+    for (int y = 130; y < 170 && !drawn; ++y)
+        for (int x = 180; x < 220 && !drawn; ++x)
+            drawn = image.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_TRUE(drawn);
+}
+
+} // namespace
+} // namespace vyn::test

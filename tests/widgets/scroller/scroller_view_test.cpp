@@ -1,0 +1,299 @@
+// The scroller on real pages: its layout word, how it scrolls (wheel, drag, the scroll bar, scrollto),
+// the end event, the edge shadows and pull to refresh, as a user sees them in the window.
+
+#include "support/animation_clock.h"
+#include "support/page_window.h"
+
+#include "views/scroll_view.h"
+#include "widgets/column/column_model.h"
+#include "widgets/row/row_model.h"
+#include "widgets/scroller/scroller_model.h"
+#include "widgets/scroller/scroller_view.h"
+#include "widgets/scrollshadow/scroll_shadow_view.h"
+
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace vyn::test {
+namespace {
+
+/// `count` boxes 50 high with ids b0, b1, ..., blue and red in turn unless `color` is given.
+QString boxes(int count, const QString& color = {}) {
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral(R"(<BOX id="b%1" height="50" color="%2"/>)")
+                   .arg(i)
+                   .arg(!color.isEmpty() ? color
+                        : i % 2          ? QStringLiteral("#FF0000")
+                                         : QStringLiteral("#0000FF"));
+    return out;
+}
+
+class ScrollerTest : public PageWindowTest {
+protected:
+    ScrollerView* scrollerView(const QString& id = QStringLiteral("s")) {
+        return dynamic_cast<ScrollerView*>(viewOf(id));
+    }
+    ScrollerModel* scroller(const QString& id = QStringLiteral("s")) {
+        return dynamic_cast<ScrollerModel*>(find(id));
+    }
+
+    /// Turns the mouse wheel by `notches` (positive: towards the start) over the window point `at`.
+    void wheel(QPoint at, int notches, bool horizontal = false) {
+        ViewHost::wheel(at, horizontal ? QPoint(120 * notches, 0) : QPoint(0, 120 * notches));
+    }
+
+    /// Drags the mouse from `from` to `to` (window points) in steps.
+    void drag(QPoint from, QPoint to) {
+        press(from);
+        for (int i = 1; i <= 4; ++i)
+            moveTo(from + (to - from) * i / 4);
+        release(to);
+        frame();
+    }
+};
+
+struct LayoutCase {
+    const char* attributes;
+    const char* expected;
+};
+
+class ScrollerLayoutTest : public ScrollerTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(ScrollerLayoutTest, TheLayoutWordReadsRowOrColumn) {
+    showPage(
+        QStringLiteral(R"(<VYN><SCROLLER id="s" %1><BOX id="a" width="10" height="10"/></SCROLLER></VYN>)")
+            .arg(QString::fromLatin1(GetParam().attributes)));
+    ASSERT_TRUE(scroller());
+    EXPECT_EQ(scroller()->layout().value_or(QStringLiteral("(none)")),
+              QString::fromLatin1(GetParam().expected));
+    EXPECT_EQ(value(QStringLiteral("s.layout")), QString::fromLatin1(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, ScrollerLayoutTest,
+                         ::testing::Values(LayoutCase{R"(layout="HORIZONTAL")", "row"},
+                                           LayoutCase{R"(layout=" row ")", "row"},
+                                           LayoutCase{R"(layout="wrap")", "column"},
+                                           LayoutCase{R"(layout="stack")", "column"},
+                                           LayoutCase{R"(direction="row")", "row"},
+                                           LayoutCase{R"(layout="column" direction="row")", "column"}));
+
+TEST_F(ScrollerTest, ABoundLayoutIsNormalisedAsItChanges) {
+    showPage(QStringLiteral(R"(<VYN><VARIABLE id="dir" value="Horizontal"/>
+        <SCROLLER id="s" layout="{dir.value}"><BOX width="10" height="10"/></SCROLLER></VYN>)"));
+    EXPECT_EQ(scroller()->layout(), QStringLiteral("row"));
+    run(QStringLiteral("set('dir', 'anything')"));
+    EXPECT_EQ(scroller()->layout(), QStringLiteral("column"));
+    EXPECT_EQ(scroller()->layoutType(), LayoutType::column);
+}
+
+TEST_F(ScrollerTest, TheContentBoxBorrowsTheChildrenAndIsNeverRemade) {
+    showPage(
+        QStringLiteral(R"(<VYN><SCROLLER id="s" layout="row"><BOX id="a"/><BOX id="b"/></SCROLLER></VYN>)"));
+    ScrollerModel* model = scroller();
+    const auto content = model->getContentModel();
+    ASSERT_TRUE(std::dynamic_pointer_cast<RowModel>(content));
+    EXPECT_EQ(content->children(), model->children());
+    EXPECT_EQ(find(QStringLiteral("a"))->parent(), model) << "the children keep the scroller as parent";
+    model->setLayout(Value(QStringLiteral("column")));
+    EXPECT_EQ(model->getContentModel(), content);
+    // Disposing the page disposes each child once, through the scroller.
+    page()->dispose();
+    EXPECT_TRUE(content->children().empty());
+}
+
+TEST_F(ScrollerTest, ATallColumnScrollsByTheWheelInsideTheWindow) {
+    showPage(QStringLiteral(R"(<VYN><SCROLLER id="s">%1</SCROLLER></VYN>)").arg(boxes(20)));
+    EXPECT_EQ(rectOf(QStringLiteral("s")), QRect(0, 0, 300, 400)) << "it fills the space it is given";
+    EXPECT_EQ(rectOf(QStringLiteral("b0")).top(), 0);
+    EXPECT_EQ(rectOf(QStringLiteral("b19")).bottom(), 999);
+
+    wheel({100, 200}, -1);
+    EXPECT_EQ(scrollerView()->controller().offset(), ScrollView::kWheelStep);
+    EXPECT_EQ(rectOf(QStringLiteral("b0")).top(), -60);
+    // What the window shows moved: the point that showed b1 (red) now shows b2 (blue) further up.
+    EXPECT_EQ(shot().pixelColor(100, 45), QColor(0, 0, 255));
+
+    wheel({100, 200}, -100);
+    EXPECT_EQ(scrollerView()->controller().offset(), 600) << "no further than the end";
+    EXPECT_EQ(rectOf(QStringLiteral("b19")).bottom(), 399);
+    wheel({100, 200}, 100);
+    EXPECT_EQ(scrollerView()->controller().offset(), 0);
+}
+
+TEST_F(ScrollerTest, TheMouseDragsOnlyADraggableScroller) {
+    showPage(QStringLiteral(R"(<VYN><SCROLLER id="s">%1</SCROLLER></VYN>)").arg(boxes(20)));
+    drag({50, 300}, {50, 100});
+    EXPECT_EQ(scrollerView()->controller().offset(), 0) << "a mouse does not drag a plain vertical scroller";
+    EXPECT_EQ(rectOf(QStringLiteral("b0")).top(), 0);
+
+    showPage(QStringLiteral(R"(<VYN><SCROLLER id="s" draggable="true">%1</SCROLLER></VYN>)").arg(boxes(20)));
+    drag({50, 300}, {50, 150});
+    EXPECT_EQ(scrollerView()->controller().offset(), 150);
+    EXPECT_EQ(rectOf(QStringLiteral("b0")).top(), -150);
+}
+
+TEST_F(ScrollerTest, AHorizontalScrollerIsDraggedByTheMouseAndWheeledAlongItsAxis) {
+    QString cells;
+    for (int i = 0; i < 10; ++i)
+        cells += QStringLiteral(R"(<BOX id="c%1" width="100" height="40"/>)").arg(i);
+    showPage(QStringLiteral(R"(<VYN><SCROLLER id="s" layout="row">%1</SCROLLER></VYN>)").arg(cells));
+    EXPECT_EQ(rectOf(QStringLiteral("c1")).left(), 100);
+    drag({250, 20}, {50, 20});
+    EXPECT_EQ(scrollerView()->controller().offset(), 200);
+    EXPECT_EQ(rectOf(QStringLiteral("c1")).left(), -100);
+    wheel({150, 20}, -1, true);
+    EXPECT_EQ(scrollerView()->controller().offset(), 260);
+}
+
+TEST_F(ScrollerTest, ScrollToRevealsANestedElementAFifthIntoTheWindowOverOneSecond) {
+    AnimationClock animations;
+    showPage(QStringLiteral(R"(<VYN><SCROLLER id="s">%1<COLUMN><BOX height="300"/>
+        <ROW><BOX id="deep" width="40" height="50" color="#00FF00"/></ROW></COLUMN>%1</SCROLLER>
+        <BOX id="outside" height="10"/></VYN>)")
+                 .arg(boxes(10)));
+    run(QStringLiteral("scrollto('deep')"));
+    ScrollController& controller = scrollerView()->controller();
+    EXPECT_TRUE(controller.isAnimating());
+    animations.advance(500);
+    frame();
+    const double halfway = controller.offset();
+    EXPECT_GT(halfway, 0);
+    animations.advance(600);
+    frame();
+    EXPECT_FALSE(controller.isAnimating());
+    // deep lies at 800 in the content; it comes to rest at 0.2 × (400 − 50) = 70 from the top.
+    EXPECT_EQ(controller.offset(), 730);
+    EXPECT_EQ(rectOf(QStringLiteral("deep")).top(), 70);
+    EXPECT_EQ(shot().pixelColor(20, 90), QColor(0, 255, 0));
+    EXPECT_LT(halfway, 730);
+
+    // An id outside the scroller is left alone.
+    controller.jumpTo(0);
+    run(QStringLiteral("scrollto('outside')"));
+    EXPECT_FALSE(controller.isAnimating());
+    EXPECT_EQ(controller.offset(), 0);
+}
+
+TEST_F(ScrollerTest, TheEndEventRunsOnceWhenTheUserReachesTheEnd) {
+    showPage(
+        QStringLiteral(R"x(<VYN><SCROLLER id="s" onscrolledtoend="set('ended', 'yes')">%1</SCROLLER></VYN>)x")
+            .arg(boxes(10)));
+    wheel({100, 200}, -1);
+    EXPECT_EQ(value(QStringLiteral("ended.value")), QString());
+    wheel({100, 200}, -10);
+    EXPECT_EQ(value(QStringLiteral("ended.value")), QStringLiteral("yes"));
+    EXPECT_TRUE(scrollerView()->reachedEnd());
+    run(QStringLiteral("set('ended', 'no')"));
+    wheel({100, 200}, 10);
+    wheel({100, 200}, -10);
+    EXPECT_EQ(value(QStringLiteral("ended.value")), QStringLiteral("no")) << "it runs once for the view";
+
+    showPage(QStringLiteral(R"x(<VYN><SCROLLER id="s" onscrolledtoend="set('fit', 'yes')"><BOX height="10"/>
+        </SCROLLER></VYN>)x"));
+    wheel({100, 5}, -3);
+    EXPECT_EQ(value(QStringLiteral("fit.value")), QString()) << "content that fits never reaches an end";
+}
+
+TEST_F(ScrollerTest, ABlankEndEventRunsNothing) {
+    showPage(
+        QStringLiteral(R"(<VYN><SCROLLER id="s" onscrolledtoend=" ">%1</SCROLLER></VYN>)").arg(boxes(10)));
+    EXPECT_FALSE(result(scroller()->scrolledToEnd()));
+}
+
+TEST_F(ScrollerTest, TheScrollBarShowsItsThumbAndPagesOnAClickBesideIt) {
+    showPage(QStringLiteral(R"(<VYN><SCROLLER id="s">%1</SCROLLER></VYN>)").arg(boxes(20)));
+    ScrollbarHostView* bar = scrollerView()->scrollView()->scrollbar();
+    ASSERT_TRUE(bar);
+    QScrollBar* native = bar->bar();
+    ASSERT_TRUE(native->isVisibleTo(m_window.get()));
+    const QRect where(bar->mapTo(m_window.get(), QPoint(0, 0)), bar->size());
+    EXPECT_EQ(where.right(), 299) << "along the right edge";
+    EXPECT_EQ(where.height(), 400);
+    EXPECT_EQ(native->maximum(), 600);
+    EXPECT_EQ(native->pageStep(), 400);
+    // A click on the track below the thumb goes down a page.
+    QTest::mouseClick(native, Qt::LeftButton, Qt::NoModifier, QPoint(native->width() / 2, 300));
+    frame();
+    EXPECT_EQ(scrollerView()->controller().offset(), 400);
+    EXPECT_EQ(rectOf(QStringLiteral("b8")).top(), 0);
+    // The thumb follows the wheel.
+    wheel({100, 200}, 2);
+    EXPECT_EQ(native->value(), 280);
+}
+
+TEST_F(ScrollerTest, ContentThatFitsShowsNoThumb) {
+    showPage(QStringLiteral(R"(<VYN><SCROLLER id="s">%1</SCROLLER></VYN>)").arg(boxes(2)));
+    ScrollbarHostView* bar = scrollerView()->scrollView()->scrollbar();
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->bar()->isVisibleTo(m_window.get()));
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents))
+        << "the content beneath gets the pointer";
+}
+
+TEST_F(ScrollerTest, WithoutAScrollBarShadowsShowAtTheEndsWithMoreContent) {
+    showPage(
+        QStringLiteral(R"(<VYN color="#FFFFFF"><SCROLLER id="s" scrollbar="false" shadowcolor="#FF000000">
+        %1</SCROLLER></VYN>)")
+            .arg(boxes(20, QStringLiteral("#FFFFFF"))));
+    frame();
+    ScrollerView* view = scrollerView();
+    EXPECT_FALSE(view->scrollView()->scrollbar());
+    ASSERT_TRUE(view->leadingShadow() && view->trailingShadow());
+    const auto darkness = [this](int y) { return 255 - shotOnWhite().pixelColor(150, y).red(); };
+    // At the start only the trailing edge has a shadow.
+    EXPECT_FALSE(view->leadingShadow()->showing());
+    EXPECT_TRUE(view->trailingShadow()->showing());
+    EXPECT_LT(darkness(1), 10);
+    EXPECT_GT(darkness(398), 100);
+    // In between, both.
+    wheel({150, 200}, -2);
+    EXPECT_GT(darkness(1), 100);
+    EXPECT_GT(darkness(398), 100);
+    // At the end only the leading one.
+    wheel({150, 200}, -20);
+    EXPECT_GT(darkness(1), 100);
+    EXPECT_LT(darkness(398), 10);
+}
+
+TEST_F(ScrollerTest, AScrollerThatDoesNotExpandTakesItsContentsWidth) {
+    showPage(QStringLiteral(R"(<VYN><SCROLLER id="s" expand="false" maxheight="100">
+        <BOX width="120" height="300"/></SCROLLER></VYN>)"));
+    const QRect where = rectOf(QStringLiteral("s"));
+    EXPECT_EQ(where.width(), 120);
+    EXPECT_EQ(where.height(), 100);
+}
+
+TEST_F(ScrollerTest, PullingDownRefreshesThroughTheEventStringAndShowsTheIndicatorMeanwhile) {
+    showPage(QStringLiteral(R"x(<VYN><SCROLLER id="s" onpulldown="wait('500ms');set('pulled', 'yes')">
+        <BOX height="40"/></SCROLLER></VYN>)x"));
+    ScrollView* area = scrollerView()->scrollView();
+    RefreshIndicatorView* indicator = area->refreshIndicator();
+    ASSERT_TRUE(indicator);
+    EXPECT_FALSE(indicator->isShowing());
+    // A short pull does not refresh.
+    drag({150, 50}, {150, 80});
+    EXPECT_FALSE(area->isRefreshing());
+    EXPECT_FALSE(indicator->isShowing());
+    // A quarter of the height does, even though the content fits.
+    press({150, 50});
+    moveTo({150, 100});
+    moveTo({150, 200});
+    EXPECT_TRUE(indicator->isShowing());
+    release({150, 200});
+    frame();
+    EXPECT_TRUE(area->isRefreshing());
+    EXPECT_TRUE(indicator->isShowing());
+    EXPECT_EQ(value(QStringLiteral("pulled.value")), QString());
+    // The event string reaches its wait through the event loop; then the wait runs on the clock.
+    frame();
+    frame();
+    clock.advance(500);
+    frame();
+    EXPECT_EQ(value(QStringLiteral("pulled.value")), QStringLiteral("yes"));
+    EXPECT_FALSE(area->isRefreshing());
+    EXPECT_FALSE(indicator->isShowing());
+}
+
+} // namespace
+} // namespace vyn::test
