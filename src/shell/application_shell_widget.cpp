@@ -50,6 +50,8 @@
 #include "widgets/text/text_view.h"
 #include "widgets/theme/theme_model.h"
 #include "widgets/camera/camera_model.h"
+#include "widgets/map/map_model.h"
+#include "widgets/map/map_view.h"
 #include "widgets/camera/camera_view.h"
 #include "widgets/camera/multimedia_camera_widget.h"
 #include "widgets/video/video_model.h"
@@ -114,6 +116,8 @@ void registerEverything() {
     registerVideoView();
     registerCameraElement();
     registerCameraView();
+    registerMapElements();
+    registerMapView();
 }
 
 } // namespace

@@ -46,6 +46,7 @@
 #include "widgets/text/text_view.h"
 #include "views/scroll_view.h"
 #include "widgets/theme/theme_model.h"
+#include "widgets/map/map_view.h"
 #include "widgets/video/video_view.h"
 
 #include <QApplication>
@@ -551,6 +552,28 @@ TEST_F(ShellTest, ACameraOnAPageWithoutADeviceCameraSaysSo) {
     start();
     launchFromTile(server.url(QStringLiteral("/app")).toString());
     EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("error: No camera available")); }));
+}
+
+TEST_F(ShellTest, AMapOnAPageShowsItsMarkers) {
+    serve(QStringLiteral("app/main.xml"), R"(<VYN>
+        <MAP id="map" zoom="4" latitude="10" longitude="20" width="300" height="200">
+          <LAYER url="http://127.0.0.1:1/{z}/{x}/{y}.png"/>
+          <MARKER latitude="10" longitude="20" width="30" height="30"/>
+        </MAP>
+      </VYN>)");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    MapView* map = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QWidget* window = shell->topView();
+        map = nullptr;
+        for (QWidget* child : window ? window->findChildren<QWidget*>() : QList<QWidget*>())
+            if ((map = dynamic_cast<MapView*>(child)))
+                break;
+        return map && map->mapRect() && map->markerRects().size() == 1;
+    }));
+    EXPECT_EQ(map->mapRect()->size(), QSizeF(300, 200));
+    EXPECT_EQ(map->markerRects().front(), QRectF(135, 85, 30, 30));
 }
 
 /// A main page whose timer changes its text at 2.5 s, after its start (at 1 s) opened `covering`.
