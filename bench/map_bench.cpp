@@ -2,6 +2,7 @@
 // paints the tiles it already holds.
 
 #include "shown_page.h"
+#include "view_bench_main.h"
 
 #include "helper/uri.h"
 #include "support/test_application.h"
@@ -82,17 +83,11 @@ BENCHMARK(BM_MapPanWithoutNewTiles)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    test::TestApplication context;
-    registerNonVisualElements();
-    registerLayoutViews();
-    registerTextViews();
-    registerMapElements();
-    registerMapView();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runViewBenchmarks(argc, argv, [] {
+        registerNonVisualElements();
+        registerLayoutViews();
+        registerTextViews();
+        registerMapElements();
+        registerMapView();
+    });
 }
