@@ -1,6 +1,7 @@
 // A line chart of 10,000 points: its plan made from the chart model and painted into an image, as a
 // build and a paint of the chart view do.
 
+#include "view_bench_main.h"
 #include "observable/application_context.h"
 #include "observable/scope.h"
 #include "support/fake_page_model.h"
@@ -65,14 +66,8 @@ BENCHMARK(BM_LineChartPlannedAndPainted)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    test::TestApplication context;
-    registerNonVisualElements();
-    registerChartElements();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vyn::bench::runViewBenchmarks(argc, argv, [] {
+        vyn::registerNonVisualElements();
+        vyn::registerChartElements();
+    });
 }

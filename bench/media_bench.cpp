@@ -1,6 +1,7 @@
 // Animation and pictures at scale: one animation frame of a page where 100 elements animate at once,
 // and a page of 1,000 picture rows that show 20 distinct pictures.
 
+#include "view_bench_main.h"
 #include "shown_page.h"
 
 #include "layout/screen_size.h"
@@ -141,20 +142,14 @@ BENCHMARK(BM_PictureRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    test::TestApplication context;
-    ScreenSize::set({800, 800});
-    registerNonVisualElements();
-    registerFrameworkElements();
-    registerTextElements();
-    registerMediaElements();
-    registerLayoutViews();
-    registerTextViews();
-    registerMediaViews();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vyn::bench::runViewBenchmarks(argc, argv, [] {
+        vyn::ScreenSize::set({800, 800});
+        vyn::registerNonVisualElements();
+        vyn::registerFrameworkElements();
+        vyn::registerTextElements();
+        vyn::registerMediaElements();
+        vyn::registerLayoutViews();
+        vyn::registerTextViews();
+        vyn::registerMediaViews();
+    });
 }

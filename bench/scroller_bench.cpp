@@ -1,6 +1,7 @@
 // A scroller holding a column of 5,000 boxes, shown offscreen: one scroll step of the mouse wheel up to
 // the next frame, with what it repaints.
 
+#include "view_bench_main.h"
 #include "layout/screen_size.h"
 #include "support/fake_page_model.h"
 #include "support/test_application.h"
@@ -87,18 +88,11 @@ BENCHMARK(BM_ScrollStepOf5000Elements)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    test::TestApplication context;
-    ScreenSize::set({1280, 800});
-    registerNonVisualElements();
-    registerFrameworkElements();
-    registerInteractionElements();
-    registerLayoutViews();
-    registerInteractionViews();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vyn::bench::runViewBenchmarks(argc, argv, [] {
+        vyn::registerNonVisualElements();
+        vyn::registerFrameworkElements();
+        vyn::registerInteractionElements();
+        vyn::registerLayoutViews();
+        vyn::registerInteractionViews();
+    });
 }

@@ -36,6 +36,11 @@ protected:
         server.serveFolder(m_site.path());
     }
     void TearDown() override {
+        // An application's tree holds itself together until it is disposed, as the launcher's store
+        // does with the applications it keeps.
+        if (const ApplicationModel::Ptr current = ApplicationModel::current();
+            current && !current->isDisposed())
+            current->dispose();
         ApplicationModel::setCurrent(nullptr);
         TemplateManager::instance().clearMemory();
         TemplateManager::instance().setConnectedProvider({});

@@ -48,6 +48,10 @@ protected:
     void TearDown() override {
         nav().detachEvents(*system);
         nav().reset();
+        for (const ApplicationModel::Ptr& app : m_launched)
+            if (!app->isDisposed())
+                app->dispose();
+        m_launched.clear();
         PageServices::setInstance(nullptr);
         PlatformServices::setUrlLauncher(nullptr);
         PlatformServices::setDialogs(nullptr);
@@ -69,6 +73,7 @@ protected:
         auto app = ApplicationModel::create(system.get(), address(path));
         run(app->initialized());
         ApplicationModel::launchApplication(app, nullptr, false);
+        m_launched.push_back(app);
         return app;
     }
     /// Waits until the top page's model has loaded.
@@ -83,6 +88,8 @@ protected:
     FakeUrlLauncher launcher;
     FakeDialogs dialogs;
     NavigationPageServices pageServices;
+
+    std::vector<ApplicationModel::Ptr> m_launched;
 };
 
 } // namespace vyn::test

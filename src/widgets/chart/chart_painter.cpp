@@ -6,10 +6,13 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QImage>
 #include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vyn {
 
@@ -664,6 +667,57 @@ void ChartPainter::paintAnnotations(QPainter& painter) const {
     painter.setFont(m_font);
 }
 
+namespace {
+
+/// The points of a polyline with those that share a pixel column cut to the ones that show there: the
+/// first, the highest, the lowest and the last, in their order. Drawn with any pen it looks as the whole.
+QPolygonF thinnedToPixelColumns(const QPolygonF& line) {
+    if (line.size() < 8)
+        return line;
+    QPolygonF out;
+    out.reserve(line.size());
+    qsizetype start = 0;
+    while (start < line.size()) {
+        const int column = int(std::floor(line[start].x()));
+        qsizetype end = start + 1;
+        qsizetype low = start;
+        qsizetype high = start;
+        while (end < line.size() && int(std::floor(line[end].x())) == column) {
+            if (line[end].y() < line[low].y())
+                low = end;
+            if (line[end].y() > line[high].y())
+                high = end;
+            ++end;
+        }
+        qsizetype keep[] = {start, std::min(low, high), std::max(low, high), end - 1};
+        qsizetype last = -1;
+        for (const qsizetype k : keep) {
+            if (k != last)
+                out << line[k];
+            last = k;
+        }
+        start = end;
+    }
+    return out;
+}
+
+/// One point mark, painted at the device's pixel ratio with its centre in the middle of the picture.
+QImage pointSprite(double radius, const QPen& pen, const QColor& fill, const QPaintDevice* device) {
+    const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+    const int side = int(std::ceil(2 * (radius + pen.widthF() + 1)));
+    QImage sprite(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+    sprite.setDevicePixelRatio(ratio);
+    sprite.fill(Qt::transparent);
+    QPainter painter(&sprite);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(pen);
+    painter.setBrush(fill);
+    painter.drawEllipse(QPointF(side / 2.0, side / 2.0), radius, radius);
+    return sprite;
+}
+
+} // namespace
+
 void ChartPainter::paintSeries(QPainter& painter) const {
     painter.save();
     painter.setClipRect(m_plot.adjusted(-6, -6, 6, 6));
@@ -706,7 +760,7 @@ void ChartPainter::paintSeries(QPainter& painter) const {
                         continue;
                     }
                     if (run.size() > 1)
-                        painter.drawPolyline(run);
+                        painter.drawPolyline(thinnedToPixelColumns(run));
                     run.clear();
                 }
             }
@@ -716,14 +770,27 @@ void ChartPainter::paintSeries(QPainter& painter) const {
         }
         case RendererKind::point: {
             const double r = s.renderer.radius;
-            painter.setPen(s.renderer.stroke > 0 && s.renderer.kind == RendererKind::point
-                               ? QPen(colorOf(s.colorAt(0)), s.renderer.stroke)
-                               : QPen(Qt::NoPen));
+            const QPen pen = s.renderer.stroke > 0 && s.renderer.kind == RendererKind::point
+                                 ? QPen(colorOf(s.colorAt(0)), s.renderer.stroke)
+                                 : QPen(Qt::NoPen);
+            // Every point of a colour looks the same: it is drawn once and copied to each point's pixel,
+            // and a point on the pixel of one already drawn in its colour adds nothing.
+            std::unordered_map<QRgb, QImage> sprites;
+            std::unordered_map<QRgb, std::unordered_set<quint64>> drawn;
             for (size_t p = 0; p < count; ++p) {
                 if (!s.points[p].y)
                     continue;
-                painter.setBrush(colorOf(s.colorAt(p)));
-                painter.drawEllipse(marks[p].centre, r, r);
+                const QColor fill = colorOf(s.colorAt(p));
+                const QPoint pixel = marks[p].centre.toPoint();
+                const quint64 at = (quint64(quint32(pixel.x())) << 32) | quint32(pixel.y());
+                if (!drawn[fill.rgba()].insert(at).second)
+                    continue;
+                auto sprite = sprites.find(fill.rgba());
+                if (sprite == sprites.end())
+                    sprite = sprites.emplace(fill.rgba(), pointSprite(r, pen, fill, painter.device())).first;
+                const QSizeF size = QSizeF(sprite->second.size()) / sprite->second.devicePixelRatio();
+                painter.drawImage(marks[p].centre - QPointF(size.width() / 2, size.height() / 2),
+                                  sprite->second);
             }
             break;
         }

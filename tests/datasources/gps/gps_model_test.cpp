@@ -259,6 +259,8 @@ TEST_F(GpsTest, AFixCarriesTheSignedInUserAndNoUserLeavesBothKeysEmpty) {
     settle();
     EXPECT_EQ(column(source->rows(), QStringLiteral("user")), QStringLiteral("u-17"));
     EXPECT_EQ(column(source->rows(), QStringLiteral("username")), QStringLiteral("Ann"));
+    ApplicationModel::setCurrent(nullptr);
+    application->dispose();
 }
 
 TEST(PayloadTest, AbsentFieldsMapToZerosAndSerialiseToNothing) {

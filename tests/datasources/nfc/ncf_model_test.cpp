@@ -87,7 +87,9 @@ TEST_F(NfcTest, EachMessageBecomesRows) {
         SCOPED_TRACE(c.message.toStdString());
         presentText(c.message);
         QStringList rows;
-        for (const Value& row : *source->rows()) {
+        const std::optional<Data> data = source->rows();
+        ASSERT_TRUE(data);
+        for (const Value& row : *data) {
             QStringList fields;
             const ValueMap& map = row.asMap();
             for (const QString& key : map.keys())

@@ -2,6 +2,7 @@
 // the end event, the edge shadows and pull to refresh, as a user sees them in the window.
 
 #include "support/animation_clock.h"
+#include "support/event_wait.h"
 #include "support/page_window.h"
 
 #include "views/scroll_view.h"
@@ -165,7 +166,9 @@ TEST_F(ScrollerTest, ScrollToRevealsANestedElementAFifthIntoTheWindowOverOneSeco
     // deep lies at 800 in the content; it comes to rest at 0.2 × (400 − 50) = 70 from the top.
     EXPECT_EQ(controller.offset(), 730);
     EXPECT_EQ(rectOf(QStringLiteral("deep")).top(), 70);
-    EXPECT_EQ(shot().pixelColor(20, 90), QColor(0, 255, 0));
+    // The last frame of the scroll may still be on its way to the screen on a busy machine.
+    EXPECT_TRUE(test::waitUntil([this] { return shot().pixelColor(20, 90) == QColor(0, 255, 0); }))
+        << "the element shows where it came to rest";
     EXPECT_LT(halfway, 730);
 
     // An id outside the scroller is left alone.
