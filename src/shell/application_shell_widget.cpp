@@ -54,6 +54,13 @@
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
 #include "widgets/theme/theme_model.h"
+#include "widgets/camera/camera_model.h"
+#include "widgets/map/map_model.h"
+#include "widgets/map/map_view.h"
+#include "widgets/camera/camera_view.h"
+#include "widgets/camera/multimedia_camera_widget.h"
+#include "widgets/video/video_model.h"
+#include "widgets/video/video_view.h"
 #include "widgets/widget/non_visual_elements.h"
 #include "widgets/widget/widget_view.h"
 
@@ -114,6 +121,12 @@ void registerEverything() {
     registerTableViews();
     registerPagerElements();
     registerPagerViews();
+    registerVideoElement();
+    registerVideoView();
+    registerCameraElement();
+    registerCameraView();
+    registerMapElements();
+    registerMapView();
 }
 
 } // namespace
@@ -141,6 +154,8 @@ ApplicationShell::ApplicationShell(Options options, QWidget* parent)
         m_bleScanner = std::make_unique<QtBleScanner>();
         DeviceServices::setPosition(m_position.get());
         DeviceServices::setBleScanner(m_bleScanner.get());
+        m_camera = std::make_unique<MultimediaCameraComponent>();
+        ICameraComponent::setInstance(m_camera.get());
     }
     m_sourceServices = std::make_unique<ShellSourceServices>();
     DataSourceServices::setInstance(m_sourceServices.get());
@@ -186,6 +201,7 @@ ApplicationShell::~ApplicationShell() {
         PlatformServices::setSoundPlayer(nullptr);
         DeviceServices::setPosition(nullptr);
         DeviceServices::setBleScanner(nullptr);
+        ICameraComponent::setInstance(nullptr);
     }
 }
 

@@ -18,6 +18,7 @@ class DialogManager;
 class SystemPickerDialogs;
 class FrameworkModel;
 class MediaSoundPlayer;
+class MultimediaCameraComponent;
 class ShellSourceServices;
 class SnackBarWidget;
 class SplashWidget;
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<SystemPickerDialogs> m_pickers;
     std::unique_ptr<QtPositionService> m_position;
     std::unique_ptr<QtBleScanner> m_bleScanner;
+    std::unique_ptr<MultimediaCameraComponent> m_camera;
     std::unique_ptr<ShellSourceServices> m_sourceServices;
     RuntimeServices m_services;
     std::unique_ptr<ThemeNotifier> m_theme;

@@ -25,6 +25,7 @@
 #include "store/database.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
+#include "support/media_clip.h"
 #include "support/mosquitto_broker.h"
 #include "support/websocket_server.h"
 #include "support/temp_root.h"
@@ -45,6 +46,8 @@
 #include "widgets/text/text_view.h"
 #include "views/scroll_view.h"
 #include "widgets/theme/theme_model.h"
+#include "widgets/map/map_view.h"
+#include "widgets/video/video_view.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -496,6 +499,81 @@ TEST_F(ShellTest, APageThatCannotLoadShowsWhyInsteadOfWaiting) {
     EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Error on Page")); }));
     EXPECT_TRUE(showsText(QStringLiteral("access refused and no page is configured for it")));
     EXPECT_FALSE(showsText(QStringLiteral("The secret")));
+}
+
+TEST_F(ShellTest, AVideoOnAPageShowsItsFirstFrameAndPlaysFromAnEvent) {
+    const QString clip = QDir(site.path()).filePath(QStringLiteral("app/bars.avi"));
+    QDir().mkpath(QFileInfo(clip).path());
+    if (const QString why = test::makeBarsClip(clip, 1); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    serve(
+        QStringLiteral("app/main.xml"),
+        (QStringLiteral(
+             R"x(<VYN><VIDEO id="clip" url="%1"/>)x"
+             R"x(<TIMER frequency="1000" enabled="true" action="set('this.enabled', 'false'); clip.play()"/></VYN>)x")
+             .arg(server.url(QStringLiteral("/app/bars.avi")).toString()))
+            .toUtf8());
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    VideoView* video = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QWidget* window = shell->topView();
+        // Views carry no meta-object of their own, so the search goes by their C++ type.
+        video = nullptr;
+        for (QWidget* child : window ? window->findChildren<QWidget*>() : QList<QWidget*>())
+            if ((video = dynamic_cast<VideoView*>(child)))
+                break;
+        return video && video->player() && !video->player()->frame().isNull() && video->pictureRect();
+    }));
+    // The first frame's white bar shows at the picture's left edge and its yellow one next to it.
+    const QImage image = shell->topView()->grab().toImage();
+    const auto shownAt = [&](double fraction) {
+        const QRectF picture = *video->pictureRect();
+        return image.pixelColor(video->mapTo(
+            shell->topView(), (picture.topLeft() + QPointF(picture.width() * fraction, 20)).toPoint()));
+    };
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    EXPECT_LE(distance(shownAt(0.03), QColor(255, 255, 255)), 60) << shownAt(0.03).name().toStdString();
+    EXPECT_LE(distance(shownAt(0.2), QColor(255, 255, 0)), 60) << shownAt(0.2).name().toStdString();
+    EXPECT_FALSE(video->player()->isPlaying());
+    clock.advance(1000);
+    EXPECT_TRUE(waitFor([&] { return video->player()->isPlaying(); }));
+}
+
+TEST_F(ShellTest, ACameraOnAPageWithoutADeviceCameraSaysSo) {
+    serve(QStringLiteral("app/main.xml"), R"(<VYN>
+        <COLUMN>
+          <CAMERA id="cam" height="200"/>
+          <TEXT id="state" value="{cam.status}: {cam.statusmessage}"/>
+        </COLUMN>
+      </VYN>)");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("error: No camera available")); }));
+}
+
+TEST_F(ShellTest, AMapOnAPageShowsItsMarkers) {
+    serve(QStringLiteral("app/main.xml"), R"(<VYN>
+        <MAP id="map" zoom="4" latitude="10" longitude="20" width="300" height="200">
+          <LAYER url="http://127.0.0.1:1/{z}/{x}/{y}.png"/>
+          <MARKER latitude="10" longitude="20" width="30" height="30"/>
+        </MAP>
+      </VYN>)");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    MapView* map = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QWidget* window = shell->topView();
+        map = nullptr;
+        for (QWidget* child : window ? window->findChildren<QWidget*>() : QList<QWidget*>())
+            if ((map = dynamic_cast<MapView*>(child)))
+                break;
+        return map && map->mapRect() && map->markerRects().size() == 1;
+    }));
+    EXPECT_EQ(map->mapRect()->size(), QSizeF(300, 200));
+    EXPECT_EQ(map->markerRects().front(), QRectF(135, 85, 30, 30));
 }
 
 /// A main page whose timer changes its text at 2.5 s, after its start (at 1 s) opened `covering`.

@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -448,7 +449,29 @@ HttpResponse HttpServer::fileResponse(const HttpRequest& request, bool& found) c
         return HttpResponse::error(403);
     const QByteArray type =
         QMimeDatabase().mimeTypeForFile(canonical, QMimeDatabase::MatchExtension).name().toLatin1();
-    return HttpResponse::text(file.readAll(), 200, type);
+    const QByteArray content = file.readAll();
+    // One byte range ("bytes=FIRST-[LAST]" or "bytes=-SUFFIX"), as media players ask when they seek.
+    static const QRegularExpression rangePattern(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
+    const QRegularExpressionMatch range =
+        rangePattern.match(QString::fromLatin1(request.header("Range").trimmed()));
+    if (!range.hasMatch() || (range.capturedView(1).isEmpty() && range.capturedView(2).isEmpty()))
+        return HttpResponse::text(content, 200, type).withHeader("Accept-Ranges", "bytes");
+    const qint64 size = content.size();
+    qint64 first = 0;
+    qint64 last = size - 1;
+    if (range.capturedView(1).isEmpty()) {
+        first = std::max<qint64>(0, size - range.capturedView(2).toLongLong());
+    } else {
+        first = range.capturedView(1).toLongLong();
+        if (!range.capturedView(2).isEmpty())
+            last = std::min(last, range.capturedView(2).toLongLong());
+    }
+    if (first >= size || first > last)
+        return HttpResponse::error(416).withHeader("Content-Range", "bytes */" + QByteArray::number(size));
+    return HttpResponse::text(content.mid(first, last - first + 1), 206, type)
+        .withHeader("Accept-Ranges", "bytes")
+        .withHeader("Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) +
+                                         '/' + QByteArray::number(size));
 }
 
 void HttpServer::sendResponse(Connection* connection, const HttpRequest& request,

@@ -17,7 +17,7 @@
 namespace vyn {
 
 namespace {
-const QString kCaller = QStringLiteral("html");
+const QString kHtmlCaller = QStringLiteral("html");
 }
 
 HtmlBrowser::HtmlBrowser(QWidget* parent)
@@ -31,7 +31,7 @@ HtmlBrowser::HtmlBrowser(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("background: transparent"));
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& link) {
-        Log::debug(QStringLiteral("Opening ") + link.toString() + QStringLiteral("..."), kCaller);
+        Log::debug(QStringLiteral("Opening ") + link.toString() + QStringLiteral("..."), kHtmlCaller);
     });
 }
 
@@ -44,7 +44,7 @@ QVariant HtmlBrowser::loadResource(int type, const QUrl& name) {
             ImageCache::decode(DataUri::parse(address).value_or(DataUri()).contentAsBytes(), false);
         if (load.image)
             return load.image->bitmap;
-        Log::exception(QStringLiteral("Image failed to load: ") + load.error, kCaller);
+        Log::exception(QStringLiteral("Image failed to load: ") + load.error, kHtmlCaller);
         return {};
     }
     if (name.scheme() == QLatin1String("http") || name.scheme() == QLatin1String("https")) {
@@ -56,7 +56,7 @@ QVariant HtmlBrowser::loadResource(int type, const QUrl& name) {
             if (!self)
                 return;
             if (!load.image) {
-                Log::exception(QStringLiteral("Image failed to load: ") + load.error, kCaller);
+                Log::exception(QStringLiteral("Image failed to load: ") + load.error, kHtmlCaller);
                 return;
             }
             self->document()->addResource(QTextDocument::ImageResource, name, load.image->bitmap);
@@ -65,7 +65,7 @@ QVariant HtmlBrowser::loadResource(int type, const QUrl& name) {
         });
         return {};
     }
-    Log::exception(QStringLiteral("Image failed to load: ") + address, kCaller);
+    Log::exception(QStringLiteral("Image failed to load: ") + address, kHtmlCaller);
     return {};
 }
 
@@ -75,7 +75,7 @@ void HtmlBrowser::mouseReleaseEvent(QMouseEvent* event) {
         const QTextCharFormat format = cursorForPosition(event->position().toPoint()).charFormat();
         if (format.isImageFormat()) {
             m_tappedImage = format.toImageFormat().name();
-            Log::debug(*m_tappedImage, kCaller);
+            Log::debug(*m_tappedImage, kHtmlCaller);
         }
     }
     QTextBrowser::mouseReleaseEvent(event);
@@ -100,7 +100,7 @@ std::unique_ptr<RenderBox> HtmlView::build(const BoxConstraints& constraints) {
         if (const std::optional<QString> refused = HtmlModel::exceedsLimits(*value)) {
             // Logged once per value; the element then shows nothing.
             if (m_refused != value)
-                Log::error(*refused, kCaller);
+                Log::error(*refused, kHtmlCaller);
             m_refused = value;
             m_browser->hide();
             return offstage();

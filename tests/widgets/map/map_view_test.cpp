@@ -1,0 +1,317 @@
+// The map on a real page: tiles from a local tile server counted as they are asked for, the memory
+// and disk caches, the start zoom and centre, fitting markers made from data rows, and the markers'
+// sizes and default picture, checked by what the window shows.
+
+#include "support/http_server.h"
+#include "support/page_window.h"
+#include "support/temp_root.h"
+
+#include "datasources/datasource/data_source_model.h"
+#include "helper/uri.h"
+#include "layout/screen_size.h"
+#include "observable/icon.h"
+#include "widgets/map/map_model.h"
+#include "widgets/map/map_tiles.h"
+#include "widgets/map/map_view.h"
+#include "widgets/map/marker/map_marker_model.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+
+#include <cmath>
+
+namespace vyn::test {
+namespace {
+
+/// The colour of tile `x`, `y` at `zoom`: every tile differs from its neighbours.
+QColor tileColour(int zoom, int x, int y) {
+    return QColor((40 * x + 17 * zoom) % 256, (40 * y + 90) % 256, ((x + y) % 2) ? 200 : 60);
+}
+
+class MapViewTest : public PageWindowTest {
+protected:
+    void SetUp() override {
+        PageWindowTest::SetUp();
+        registerMapElements();
+        registerMapView();
+        m_previousRoot = URI::rootPath();
+        URI::setRootPath(m_root.path());
+        m_server.handle(QStringLiteral("/tile"), [](const HttpRequest& request) {
+            const QUrlQuery query = request.query();
+            const int z = query.queryItemValue(QStringLiteral("z")).toInt();
+            const int x = query.queryItemValue(QStringLiteral("x")).toInt();
+            const int y = query.queryItemValue(QStringLiteral("y")).toInt();
+            QImage image(256, 256, QImage::Format_RGB32);
+            image.fill(tileColour(z, x, y));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return HttpResponse::text(png, 200, "image/png");
+        });
+        m_previousLayer = MapModel::defaultLayer();
+        m_previousScreen = ScreenSize::get();
+    }
+    void TearDown() override {
+        PageWindowTest::TearDown();
+        MapModel::setDefaultLayer(m_previousLayer);
+        ScreenSize::set(m_previousScreen);
+        URI::setRootPath(m_previousRoot);
+    }
+
+    QString tiles() const {
+        return m_server.url(QStringLiteral("/tile")).toString() + QStringLiteral("?z={z}&x={x}&y={y}");
+    }
+    /// The page of `markup` in a window of `size`, which is also the screen's size: a map without a
+    /// size of its own takes the screen's.
+    void show(const QString& markup, QSize size) {
+        ScreenSize::set({double(size.width()), double(size.height())});
+        showPage(markup, size);
+    }
+    /// The tile template as it is written in markup.
+    QString tilesXml() const { return tiles().replace(QLatin1Char('&'), QStringLiteral("&amp;")); }
+    MapView* mapView() { return dynamic_cast<MapView*>(viewOf(QStringLiteral("m"))); }
+    MapModel* map() { return dynamic_cast<MapModel*>(find(QStringLiteral("m"))); }
+    /// Paints the window until every tile it asked for has arrived.
+    void settleTiles() {
+        shot();
+        HttpServer::waitUntil(
+            [this] {
+                // Tiles are asked for as the map is painted.
+                shot();
+                return MapTileCache::instance().pendingCount() == 0;
+            },
+            5000);
+        shot();
+    }
+    QStringList tileRequests() const {
+        QStringList targets;
+        for (const HttpRequest& request : m_server.requestsTo(QStringLiteral("/tile")))
+            targets.append(QString::fromLatin1(request.target));
+        return targets;
+    }
+    void deliver(const QString& source, const QList<std::pair<double, double>>& points) {
+        ValueList rows;
+        for (const auto& [latitude, longitude] : points)
+            rows.push_back(Value::map(
+                {{QStringLiteral("lat"), Value(latitude)}, {QStringLiteral("lon"), Value(longitude)}}));
+        auto* model = dynamic_cast<DataSourceModel*>(page()->scope()->getDataSource(source));
+        ASSERT_NE(model, nullptr);
+        QCoro::waitFor(model->onSuccess(Data(Value::list(rows))));
+        frame();
+        frame();
+    }
+
+    TempRoot m_root;
+    HttpServer m_server;
+    QString m_previousRoot;
+    QString m_previousLayer;
+    Size m_previousScreen;
+};
+
+TEST_F(MapViewTest, TilesAreFetchedOnceThenServedFromMemoryAndThenFromDisk) {
+    show(QStringLiteral(
+             R"(<VYN><MAP id="m" zoom="2" latitude="0" longitude="0"><LAYER url="%1"/></MAP></VYN>)")
+             .arg(tilesXml()),
+         QSize(300, 300));
+    settleTiles();
+    MapView* view = mapView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->camera().zoom, 2);
+    // A 300-pixel square around the world's middle at zoom 2 touches the four middle tiles.
+    QStringList asked = tileRequests();
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"/tile?z=2&x=1&y=1", "/tile?z=2&x=1&y=2", "/tile?z=2&x=2&y=1",
+                                  "/tile?z=2&x=2&y=2"}));
+    for (const HttpRequest& request : m_server.requestsTo(QStringLiteral("/tile")))
+        EXPECT_EQ(request.header("User-Agent"), MapTileCache::userAgent());
+    // Tile (1, 1) ends at the middle of the map.
+    const QImage image = shot();
+    const QPoint middle = view->mapTo(m_window.get(), QPoint(150, 150));
+    EXPECT_EQ(image.pixelColor(middle - QPoint(20, 20)), tileColour(2, 1, 1));
+    EXPECT_EQ(image.pixelColor(middle + QPoint(20, 20)), tileColour(2, 2, 2));
+
+    // Panning away and back asks only for the tiles it has not seen.
+    view->moveTo({MapProjection::fromView({150 + 256, 150}, view->camera(), {300, 300}), 2});
+    settleTiles();
+    const qsizetype afterPan = tileRequests().size();
+    EXPECT_EQ(afterPan, 6);
+    view->moveTo({{0, 0}, 2});
+    settleTiles();
+    EXPECT_EQ(tileRequests().size(), afterPan);
+
+    // With the memory forgotten, the tiles come from the disk.
+    MapTileCache::instance().clearMemory();
+    EXPECT_EQ(MapTileCache::instance().memoryCount(), 0);
+    shot();
+    settleTiles();
+    EXPECT_EQ(tileRequests().size(), afterPan);
+    EXPECT_EQ(shot().pixelColor(middle - QPoint(20, 20)), tileColour(2, 1, 1));
+    EXPECT_TRUE(QDir(m_root.path()).exists(QStringLiteral("tiles")));
+}
+
+TEST_F(MapViewTest, TheMemoryCacheKeepsNoMoreTilesThanItsLimit) {
+    MapTileCache& cache = MapTileCache::instance();
+    cache.setMemoryLimit(3);
+    show(QStringLiteral(
+             R"(<VYN><MAP id="m" zoom="2" latitude="0" longitude="0"><LAYER url="%1"/></MAP></VYN>)")
+             .arg(tilesXml()),
+         QSize(300, 300));
+    settleTiles();
+    EXPECT_EQ(tileRequests().size(), 4);
+    EXPECT_LE(cache.memoryCount(), 3);
+    cache.setMemoryLimit(MapTileCache::kDefaultMemoryTiles);
+}
+
+TEST_F(MapViewTest, AMapWithoutLayersDrawsTheDefaultLayer) {
+    MapModel::setDefaultLayer(tiles());
+    show(QStringLiteral(R"(<VYN><MAP id="m" zoom="1"/></VYN>)"), QSize(200, 200));
+    settleTiles();
+    ASSERT_NE(mapView(), nullptr);
+    EXPECT_EQ(mapView()->layers(), QStringList{tiles()});
+    EXPECT_FALSE(tileRequests().isEmpty());
+    // Without markers or coordinates it looks at the default centre.
+    EXPECT_NEAR(mapView()->camera().centre.latitude, 40.712776, 1e-9);
+    EXPECT_NEAR(mapView()->camera().centre.longitude, -74.005974, 1e-9);
+}
+
+TEST_F(MapViewTest, TheStartZoomIsTheModelsCappedAt16) {
+    const std::vector<std::pair<QString, double>> cases = {{QStringLiteral("zoom=\"25\""), 16},
+                                                           {QStringLiteral("zoom=\"0\""), 1},
+                                                           {QString(), 1},
+                                                           {QStringLiteral("zoom=\"7.5\""), 7.5},
+                                                           {QStringLiteral("zoom=\"soon\""), 1}};
+    for (const auto& [attribute, zoom] : cases) {
+        SCOPED_TRACE(attribute.toStdString());
+        show(
+            QStringLiteral(R"(<VYN><MAP id="m" %1><LAYER url="%2"/></MAP></VYN>)").arg(attribute, tilesXml()),
+            QSize(200, 200));
+        ASSERT_NE(mapView(), nullptr);
+        EXPECT_DOUBLE_EQ(mapView()->camera().zoom, zoom);
+    }
+}
+
+TEST_F(MapViewTest, OneMarkerIsTheCentreUnlessTheMapHasCoordinatesOfItsOwn) {
+    show(QStringLiteral(R"(<VYN><MAP id="m" zoom="5"><LAYER url="%1"/>
+        <MARKER latitude="48.85" longitude="2.35" width="300" height="30"/><MARKER latitude="1"/></MAP></VYN>)")
+             .arg(tilesXml()),
+         QSize(300, 300));
+    MapView* view = mapView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(map()->markers().size(), 2u);
+    EXPECT_NEAR(view->camera().centre.latitude, 48.85, 1e-9);
+    EXPECT_NEAR(view->camera().centre.longitude, 2.35, 1e-9);
+    EXPECT_EQ(view->camera().zoom, 5);
+    // Only the marker with both coordinates is drawn: centred, 300 wide taken as 20.
+    const std::vector<QRectF> markers = view->markerRects();
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers.front(), QRectF(140, 135, 20, 30));
+
+    show(QStringLiteral(R"(<VYN><MAP id="m" zoom="5" latitude="10" longitude="20"><LAYER url="%1"/>
+        <MARKER latitude="48.85" longitude="2.35"/></MAP></VYN>)")
+             .arg(tilesXml()),
+         QSize(300, 300));
+    EXPECT_NEAR(mapView()->camera().centre.latitude, 10, 1e-9);
+    EXPECT_NEAR(mapView()->camera().centre.longitude, 20, 1e-9);
+}
+
+TEST_F(MapViewTest, AMarkerWithoutChildrenIsARedPinAndOneWithChildrenShowsThem) {
+    show(QStringLiteral(R"(<VYN><MAP id="m" zoom="3"><LAYER url="%1"/>
+        <MARKER latitude="0" longitude="0" width="40" height="40"/></MAP></VYN>)")
+             .arg(tilesXml()),
+         QSize(300, 300));
+    for (int i = 0; i < 100 && IconTable::state() != IconTable::State::Loaded; ++i)
+        frame();
+    const QImage image = shot();
+    ASSERT_EQ(mapView()->markerRects().size(), 1u);
+    const QRect pin =
+        mapView()->markerRects().front().toRect().translated(mapView()->mapTo(m_window.get(), QPoint()));
+    int red = 0;
+    for (int y = pin.top(); y <= pin.bottom(); ++y)
+        for (int x = pin.left(); x <= pin.right(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.red() > 200 && c.green() < 100 && c.blue() < 100)
+                ++red;
+    EXPECT_GT(red, 20) << "the pin is drawn in red";
+
+    show(QStringLiteral(R"(<VYN><MAP id="m" zoom="3"><LAYER url="%1"/>
+        <MARKER latitude="0" longitude="0" width="40" height="40"><BOX id="dot" color="#0000FF"/></MARKER>
+        </MAP></VYN>)")
+             .arg(tilesXml()),
+         QSize(300, 300));
+    const QRect dot = rectOf(QStringLiteral("dot"));
+    EXPECT_EQ(dot, QRect(130, 130, 40, 40));
+    EXPECT_EQ(shot().pixelColor(dot.center()), QColor(0, 0, 255));
+}
+
+TEST_F(MapViewTest, MarkersFromRowsAreReplacedByEachResultAndFittedIntoView) {
+    for (const bool autozoom : {true, false}) {
+        SCOPED_TRACE(autozoom ? "autozoom" : "no autozoom");
+        show(QStringLiteral(R"(<VYN><DATA id="places"/><MAP id="m" autozoom="%2"><LAYER url="%1"/>
+            <MARKER data="places" latitude="{data.lat}" longitude="{data.lon}"/></MAP></VYN>)")
+                 .arg(tilesXml(), autozoom ? QStringLiteral("true") : QStringLiteral("false")),
+             QSize(400, 300));
+        MapView* view = mapView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(map()->markers().empty());
+        deliver(QStringLiteral("places"), {{48.85, 2.35}, {52.52, 13.40}, {41.90, 12.50}});
+        ASSERT_EQ(map()->markers().size(), 3u);
+        const std::shared_ptr<MapMarkerModel> first = map()->markers().front();
+        // All three lie inside the map, 50 in from its edges, at a zoom of at most 17.
+        const std::vector<QRectF> rects = view->markerRects();
+        ASSERT_EQ(rects.size(), 3u);
+        for (const QRectF& rect : rects) {
+            EXPECT_GE(rect.center().x(), 50 - 1e-6);
+            EXPECT_LE(rect.center().x(), 350 + 1e-6);
+            EXPECT_GE(rect.center().y(), 50 - 1e-6);
+            EXPECT_LE(rect.center().y(), 250 + 1e-6);
+        }
+        EXPECT_LE(view->camera().zoom, 17);
+        EXPECT_GT(view->camera().zoom, 3);
+
+        // A second result replaces them all; the old ones are disposed.
+        deliver(QStringLiteral("places"), {{40.0, -3.7}, {38.7, -9.1}});
+        EXPECT_EQ(map()->markers().size(), 2u);
+        EXPECT_TRUE(first->isDisposed());
+        EXPECT_EQ(view->markerRects().size(), 2u);
+        // The markers made from rows are not listeners of the source; the map is.
+        auto* source =
+            dynamic_cast<DataSourceModel*>(page()->scope()->getDataSource(QStringLiteral("places")));
+        EXPECT_EQ(source->dataListenerCount(), 1);
+    }
+}
+
+TEST_F(MapViewTest, TwoCloseMarkersAreFittedAtZoom17AtMost) {
+    show(QStringLiteral(R"(<VYN><MAP id="m"><LAYER url="%1"/>
+        <MARKER latitude="48.85800" longitude="2.29400"/><MARKER latitude="48.85801" longitude="2.29401"/>
+        </MAP></VYN>)")
+             .arg(tilesXml()),
+         QSize(300, 300));
+    ASSERT_NE(mapView(), nullptr);
+    EXPECT_DOUBLE_EQ(mapView()->camera().zoom, 17);
+}
+
+TEST_F(MapViewTest, AMarkerNamingAMissingSourceIsNeverDrawn) {
+    show(QStringLiteral(R"(<VYN><MAP id="m"><LAYER url="%1"/>
+        <MARKER data="nowhere" latitude="1" longitude="2"/></MAP></VYN>)")
+             .arg(tilesXml()),
+         QSize(300, 300));
+    ASSERT_NE(mapView(), nullptr);
+    EXPECT_TRUE(map()->markers().empty());
+    EXPECT_TRUE(mapView()->markerRects().empty());
+}
+
+TEST_F(MapViewTest, ProjectionRoundTripsAndFitsBoxes) {
+    const MapCamera camera{{10, 20}, 4};
+    for (const GeoPoint point : {GeoPoint{10, 20}, GeoPoint{-33.9, 151.2}, GeoPoint{64.1, -21.9}}) {
+        const GeoPoint back =
+            MapProjection::fromView(MapProjection::toView(point, camera, {300, 200}), camera, {300, 200});
+        EXPECT_NEAR(back.latitude, point.latitude, 1e-9);
+        EXPECT_NEAR(back.longitude, point.longitude, 1e-9);
+    }
+    EXPECT_EQ(MapProjection::toView({10, 20}, camera, {300, 200}), QPointF(150, 100));
+    EXPECT_EQ(MapProjection::tileAddress(QStringLiteral("https://t/{z}/{x}/{y}.png"), 3, 4, 5),
+              QStringLiteral("https://t/3/4/5.png"));
+}
+
+} // namespace
+} // namespace vyn::test
