@@ -331,7 +331,8 @@ TEST_F(CameraViewTest, TheSliderAndAPinchZoomWithinTheCamerasRange) {
     // Touch reaches a widget through its native window, so this one is shown.
     m_window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-    QPointingDevice* touch = QTest::createTouchDevice();
+    // One device for the program: Qt keeps every registered device until the end.
+    static QPointingDevice* const touch = QTest::createTouchDevice();
     QTest::touchEvent(view, touch).press(0, {100, 60}).press(1, {140, 60});
     QTest::touchEvent(view, touch).move(0, {80, 60}).move(1, {160, 60});
     QTest::touchEvent(view, touch).release(0, {80, 60}).release(1, {160, 60});
