@@ -334,7 +334,8 @@ TEST_F(TableModelTest, NewDataPostsTheEditsOfTheRowsItReplaces) {
     answer(dynamic_cast<FormFieldModel*>(&row->fields().front()->fieldModel()), QStringLiteral("8"));
     auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
     run(source->start(DataSourceModel::StartArgs{}));
-    ASSERT_TRUE(waitFor([&] { return requestsTo(QStringLiteral("/app/submit")) == 1 && !table->busy(); }));
+    // The load ends once the posted row has gone with the rows it replaced.
+    ASSERT_TRUE(waitFor([&] { return requestsTo(QStringLiteral("/app/submit")) == 1 && !table->cachedRow(2); }));
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains(">8</qty>"));
     EXPECT_FALSE(table->dirty());
 }
