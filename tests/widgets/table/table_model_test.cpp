@@ -337,7 +337,8 @@ TEST_F(TableModelTest, NewDataPostsTheEditsOfTheRowsItReplaces) {
     // The load ends once the posted row has gone with the rows it replaced.
     ASSERT_TRUE(waitFor([&] { return requestsTo(QStringLiteral("/app/submit")) == 1 && !table->cachedRow(2); }));
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains(">8</qty>"));
-    EXPECT_FALSE(table->dirty());
+    // The table is clean once the posted row's answer has come back.
+    EXPECT_TRUE(waitFor([&] { return !table->dirty(); }));
 }
 
 } // namespace
