@@ -13,6 +13,7 @@
 #include <QStringConverter>
 
 #include <algorithm>
+#include <array>
 #include <coroutine>
 #include <utility>
 
@@ -313,12 +314,19 @@ QCoro::Task<HttpResponse> Http::send(QByteArray method, QString url, std::option
             settle(weak, false);
         }
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [weak, take] {
-        take();
-        settle(weak, false);
-    });
+    // Only these are cut when the answer is abandoned: the reply's own wiring to the network thread
+    // must stay, or its abort never reaches the connection and the buffers held there are never freed.
+    const std::array<QMetaObject::Connection, 3> listening{
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, take),
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take),
+        QObject::connect(reply, &QNetworkReply::finished, reply,
+                         [weak, take] {
+                             take();
+                             settle(weak, false);
+                         }),
+    };
+    // A reply deleted before it finished (its manager went away) leaves nobody to resume the caller.
+    QObject::connect(reply, &QObject::destroyed, [weak] { settle(weak, false); });
     race->timer = Clock::instance().singleShot(qint64(seconds) * 1000, [weak] { settle(weak, true); });
 
     const bool timedOut = co_await RaceAwaiter{race};
@@ -328,7 +336,8 @@ QCoro::Task<HttpResponse> Http::send(QByteArray method, QString url, std::option
     reply->deleteLater();
     if (race->tooLarge || timedOut) {
         // Nothing more of it is wanted: stop the download rather than keep reading into memory.
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        for (const auto& connection : listening)
+            QObject::disconnect(connection);
         reply->abort();
         if (race->tooLarge)
             co_return failure(QStringLiteral("The answer is larger than the limit of %1 bytes").arg(limit));

@@ -1,10 +1,12 @@
 #include "http/http_client.h"
 
 #include "helper/input_limits.h"
+#include "support/case_names.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
 
 #include <QCoreApplication>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -12,6 +14,8 @@
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using test::HttpServer;
 using Reply = test::HttpResponse;
@@ -272,6 +276,10 @@ struct TimeoutCase {
     int waitedSeconds;
 };
 
+void PrintTo(const TimeoutCase& c, std::ostream* os) {
+    *os << "timeout " << c.given << " s, ends after " << c.waitedSeconds << " s";
+}
+
 class HttpTimeoutTest : public HttpClientTest, public ::testing::WithParamInterface<TimeoutCase> {};
 
 TEST_P(HttpTimeoutTest, AnUnansweredRequestEndsAfterItsTimeout) {
@@ -300,7 +308,34 @@ TEST_P(HttpTimeoutTest, AnUnansweredRequestEndsAfterItsTimeout) {
 
 INSTANTIATE_TEST_SUITE_P(Timeouts, HttpTimeoutTest,
                          ::testing::Values(TimeoutCase{2, 2}, TimeoutCase{0, 60}, TimeoutCase{-5, 60},
-                                           TimeoutCase{60, 60}));
+                                           TimeoutCase{60, 60}),
+                         [](const ::testing::TestParamInfo<TimeoutCase>& info) {
+                             return test::caseName(QStringLiteral("Given%1EndsAfter%2")
+                                                       .arg(info.param.given)
+                                                       .arg(info.param.waitedSeconds)
+                                                       .toStdString());
+                         });
+
+TEST_F(HttpClientTest, AReplyDeletedBeforeItFinishesEndsTheRequestAsCancelled) {
+    Reply held = Reply::text("late");
+    held.hold = true;
+    server.script("/gone", held);
+    Pending pending(Http::get(url("/gone")));
+    ASSERT_TRUE(server.waitForRequests(1));
+
+    // As when its manager goes away with the application: no answer and no time-out will come.
+    QList<QNetworkReply*> open;
+    for (QNetworkReply* reply : QCoreApplication::instance()->findChildren<QNetworkReply*>())
+        if (!reply->isFinished())
+            open.append(reply);
+    ASSERT_EQ(open.size(), 1);
+    delete open.front();
+
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return pending.result.has_value(); }));
+    EXPECT_EQ(pending.result->statusCode, 500);
+    EXPECT_EQ(pending.result->statusMessage, QStringLiteral("The request was cancelled"));
+    server.release();
+}
 
 // Answers a hostile server could send. Each ends with a failure the caller sees, and the client stops
 // reading: the server's sending stalls, so neither side's memory grows any further.
