@@ -4,6 +4,7 @@
 #include "store/records.h"
 #include "store/secret_box.h"
 #include "widgets/theme/theme_model.h"
+#include "support/case_names.h"
 
 #include <QJsonDocument>
 
@@ -12,6 +13,8 @@
 using namespace vyn;
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 QString token(const QByteArray& payload) {
     const auto options = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;

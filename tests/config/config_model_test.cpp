@@ -1,11 +1,14 @@
 #include "application/app_fixture.h"
 #include "config/config_model.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
 using namespace vyn;
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 struct SettingCase {
     const char* name;

@@ -5,6 +5,7 @@
 #include "helper/s.h"
 
 #include "eval/eval_fixture.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using test::sameValue;
 
@@ -97,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"ToUpper('abc')", Value()}, EvalCase{"toUpper('a', 'b')", Value()},
         EvalCase{"(a+b).c()", Value()}, EvalCase{"'Hello' + ' world'", Value()},
         EvalCase{"{'a': 1, 'a': 2}", Value::map({{"a", Value(qint64(2))}})}, EvalCase{"this", Value()},
-        EvalCase{"trueValue", Value()}, EvalCase{"1 +", Value()}));
+        EvalCase{"trueValue", Value()}, EvalCase{"1 +", Value()}),
+    ::vyn::test::CaseNames());
 
 TEST(EvalTest, NoTextGivesNoValueAndEmptyTextFails) {
     EXPECT_TRUE(Eval::evaluate(QString()).isNone());

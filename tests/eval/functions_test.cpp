@@ -5,6 +5,7 @@
 #include "helper/s.h"
 
 #include "eval/eval_fixture.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using test::sameValue;
 
@@ -62,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"case(2, 1, 'one', 2, 'two')", Value("two")}, Case{"case(3, 1, 'one')", Value()},
                       Case{"case(1.0, 1, 'one')", Value("one")}, Case{"case('1', 1, 'one')", Value()},
                       Case{"nvl('', 'x')", Value("x")}, Case{"nvl(0, 'x')", Value("0")},
-                      Case{"nvl(null, 5)", Value(qint64(5))}, Case{"nvl('null', 'x')", Value("x")}));
+                      Case{"nvl(null, 5)", Value(qint64(5))}, Case{"nvl('null', 'x')", Value("x")}),
+    ::vyn::test::CaseNames());
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, FunctionTest,
@@ -102,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"bit('?', 1, 1)", Value()}, Case{"bit(null, 1, 1)", Value()},
         Case{"bit('&', '12', '10')", Value(qint64(8))}, Case{"cos(0)", Value(1.0)},
         Case{"sin(0.0)", Value(0.0)}, Case{"atan(1) * 4", Value(std::numbers::pi)}, Case{"cos('0')", Value()},
-        Case{"pi", Value("pi")}, Case{"pi()", Value()}));
+        Case{"pi", Value("pi")}, Case{"pi()", Value()}),
+    ::vyn::test::CaseNames());
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FunctionTest,
@@ -133,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"regex('ab', '[0-9]', 'all')", Value("")}, Case{"regex('abc', 'b', 'other')", Value()},
         Case{"regex('a\\nb', '^b', 'has')", Value("false")},
         Case{"regex('a\\nb', 'a.b', 'has')", Value("false")},
-        Case{"regex(null, 'nul', 'has')", Value("true")}));
+        Case{"regex(null, 'nul', 'has')", Value("true")}),
+    ::vyn::test::CaseNames());
 
 INSTANTIATE_TEST_SUITE_P(
     Dates, FunctionTest,
@@ -142,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"toDate('31.01.2024', 'dd.MM.YYYY', 'yyyy-MM-dd')", Value("2024-01-31")},
                       Case{"toDate()", Value()}, Case{"toDate(null)", Value()}, Case{"toDate(true)", Value()},
                       Case{"toDate(1.5, null, 'yyyy')", Value()}, Case{"toDate(8640000000000001)", Value()},
-                      Case{"toDate('nonsense', null, 'yyyy')", Value()}));
+                      Case{"toDate('nonsense', null, 'yyyy')", Value()}),
+    ::vyn::test::CaseNames());
 
 TEST(FunctionLibraryTest, TableHoldsEveryName) {
     const ValueMap& table = Eval::functions();

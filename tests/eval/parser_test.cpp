@@ -1,10 +1,13 @@
 #include "eval/expressions.h"
 #include "eval/parser.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 struct PrintCase {
     const char* text;
@@ -45,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"a.b.c(d)[e]", "a.b.c(d)[e]"}, PrintCase{"f()", "f()"}, PrintCase{"f()(1)", "f()(1)"},
         PrintCase{"True", "True"}, PrintCase{"___V1 + $x_1", "___V1+$x_1"}, PrintCase{"this.x", "this.x"},
         PrintCase{"1.5", "1.5"}, PrintCase{".5", ".5"}, PrintCase{"15e3", "15e3"}, PrintCase{"0x10", "0x10"},
-        PrintCase{"a\u00A0+\u3000b", "a+b"}, PrintCase{"( 1 + 2 )", "1+2"}, PrintCase{"f(-1)", "f(-1)"}));
+        PrintCase{"a\u00A0+\u3000b", "a+b"}, PrintCase{"( 1 + 2 )", "1+2"}, PrintCase{"f(-1)", "f(-1)"}),
+    ::vyn::test::CaseNames());
 
 TEST(ParserTest, RejectsTextsOutsideTheGrammar) {
     const char* const failures[] = {

@@ -1,6 +1,7 @@
 #include "eval/text_parser.h"
 
 #include "helper/s.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@ void PrintTo(const TextValue& run, std::ostream* out) {
 }
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using Runs = QList<TextValue>;
 

@@ -12,6 +12,7 @@
 #include "widgets/framework/framework_model.h"
 #include "widgets/framework/page_services.h"
 #include "widgets/widget/widget_runtime.h"
+#include "support/case_names.h"
 
 #include <pugixml.hpp>
 
@@ -25,6 +26,8 @@ using namespace vyn;
 using namespace vyn::test;
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 /// The runtime's side of the event functions, recorded.
 class RecordingEventServices final : public IEventServices {

@@ -2,11 +2,14 @@
 #include "event/event_functions.h"
 #include "widgets/trigger/trigger_model.h"
 #include "widgets/widget/non_visual_elements.h"
+#include "support/case_names.h"
 
 using namespace vyn;
 using namespace vyn::test;
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 // --- event strings: splitting, quoting, conditionals, stopping -----------------------------------------
 
@@ -212,15 +215,17 @@ TEST_P(WaitMillisTest, ReadsTheDurationsUnit) {
         << S::toStr(GetParam().argument).value_or("none").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WaitMillisTest,
-    ::testing::Values(WaitCase{Value(500), 500'000}, WaitCase{Value(QStringLiteral("500ms")), 500},
-                      WaitCase{Value(QStringLiteral("1.5m")), 90'000},
-                      WaitCase{Value(QStringLiteral("2h")), 7'200'000},
-                      WaitCase{Value(QStringLiteral("3s")), 3'000},
-                      WaitCase{Value(QStringLiteral(" 10 MS ")), 10}, WaitCase{Value(0.0004), 0},
-                      WaitCase{Value(1.0006), 1'001}, WaitCase{Value(QStringLiteral("2d")), 0},
-                      WaitCase{Value(QStringLiteral("abc")), 0}, WaitCase{Value(-5), 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, WaitMillisTest,
+                         ::testing::Values(WaitCase{Value(500), 500'000},
+                                           WaitCase{Value(QStringLiteral("500ms")), 500},
+                                           WaitCase{Value(QStringLiteral("1.5m")), 90'000},
+                                           WaitCase{Value(QStringLiteral("2h")), 7'200'000},
+                                           WaitCase{Value(QStringLiteral("3s")), 3'000},
+                                           WaitCase{Value(QStringLiteral(" 10 MS ")), 10},
+                                           WaitCase{Value(0.0004), 0}, WaitCase{Value(1.0006), 1'001},
+                                           WaitCase{Value(QStringLiteral("2d")), 0},
+                                           WaitCase{Value(QStringLiteral("abc")), 0}, WaitCase{Value(-5), 0}),
+                         ::vyn::test::CaseNames());
 
 TEST_F(EventFixture, WaitHoldsTheChainBackOnTheClock) {
     record(QStringLiteral("rec"));

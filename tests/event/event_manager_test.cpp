@@ -2,6 +2,7 @@
 #include "event/event_manager.h"
 #include "event/event_types.h"
 #include "widgets/widget/widget_model.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 using namespace vyn;
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 /// A model that owns an event manager and forwards to it, as the system and page models do.
 class ManagerModel : public WidgetModel, public IEventManager {

@@ -1,6 +1,7 @@
 #include "helper/s.h"
 
 #include "helper/log.h"
+#include "support/case_names.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -18,6 +19,8 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 struct NumberCase {
     const char* name;

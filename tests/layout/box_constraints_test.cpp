@@ -1,9 +1,12 @@
 #include "layout/box_constraints.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 const BoxConstraints kLoose300{0, 300, 0, 200};
 

@@ -3,9 +3,12 @@
 #include "layout/render_wrappers.h"
 
 #include "layout_fixture.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 struct ChildConstraintsCase {
     const char* name;

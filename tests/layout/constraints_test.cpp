@@ -1,4 +1,5 @@
 #include "layout/constraints.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 

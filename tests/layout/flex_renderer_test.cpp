@@ -2,11 +2,14 @@
 #include "layout/render_wrappers.h"
 
 #include "layout_fixture.h"
+#include "support/case_names.h"
 
 #include <deque>
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 struct Child {
     Size leaf;

@@ -2,11 +2,14 @@
 
 #include "layout/item_window.h"
 #include "layout/render_leaf.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 struct WindowCase {
     int count;
@@ -39,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ItemWindowTest,
                              WindowCase{100000, 38, 38 * 50000.0, 380, 0, {50000, 50010}},
                              // Nothing to hold.
                              WindowCase{0, 40, 0, 400, 100, {0, 0}}, WindowCase{10, 0, 0, 400, 100, {0, 0}},
-                             WindowCase{10, 40, 0, 0, 0, {0, 0}}));
+                             WindowCase{10, 40, 0, 0, 0, {0, 0}}),
+                         ::vyn::test::CaseNames());
 
 TEST(RenderItemStripTest, PlacesItemsByIndexAndMovesThemWithoutALayout) {
     RenderItemStrip strip(Axis::vertical, 30, 0);

@@ -1,11 +1,14 @@
 #include "layout/render_wrappers.h"
 
 #include "layout_fixture.h"
+#include "support/case_names.h"
 
 #include <functional>
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 struct WrapperCase {
     const char* name;

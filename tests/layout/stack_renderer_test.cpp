@@ -2,9 +2,12 @@
 #include "layout/stack_renderer.h"
 
 #include "layout_fixture.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 class StackRendererTest : public LayoutTest {
 protected:

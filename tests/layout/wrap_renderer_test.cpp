@@ -1,9 +1,12 @@
 #include "layout/wrap_renderer.h"
 
 #include "layout_fixture.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 struct WrapCase {
     const char* name;

@@ -3,6 +3,7 @@
 #include "store/database.h"
 #include "support/fake_clock.h"
 #include "support/temp_root.h"
+#include "support/case_names.h"
 
 #include <QCoroTask>
 
@@ -11,6 +12,8 @@
 using namespace vyn;
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 class LogExportTest : public ::testing::Test {
 protected:
@@ -64,7 +67,8 @@ TEST_P(LogExportFormatTest, ExcelInAnyCaseWritesCsvAnythingElseHtml) {
 INSTANTIATE_TEST_SUITE_P(Formats, LogExportFormatTest,
                          ::testing::Values(FormatCase{"excel", ".csv"}, FormatCase{"  ExCeL ", ".csv"},
                                            FormatCase{"pdf", ".html"}, FormatCase{"html", ".html"},
-                                           FormatCase{"", ".html"}));
+                                           FormatCase{"", ".html"}),
+                         ::vyn::test::CaseNames());
 
 TEST_F(LogExportTest, FileNameIsTheLocalTimeWithoutSeparatorsInTheTime) {
     const QDateTime local(QDate(2026, 3, 4), QTime(5, 6, 7));

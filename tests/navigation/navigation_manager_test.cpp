@@ -1,12 +1,16 @@
 #include "navigation/navigation_fixture.h"
 #include "widgets/framework/template_loader.h"
 #include "template/runtime_template_loader.h"
+#include "helper/s.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
 using namespace vyn;
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 class NavigationManagerTest : public vyn::test::NavigationTest {
 protected:
@@ -86,6 +90,12 @@ struct BackCase {
     bool answer;
     int left;
 };
+
+void PrintTo(const BackCase& c, std::ostream* os) {
+    *os << c.name << ": back(" << Value::kindName(c.value.kind()) << " "
+        << S::toStr(c.value).value_or(QString()).toStdString() << ") on " << c.stack << " pages answers "
+        << std::boolalpha << c.answer << " and leaves " << c.left;
+}
 
 class NavigationBackTest : public NavigationManagerTest, public ::testing::WithParamInterface<BackCase> {};
 

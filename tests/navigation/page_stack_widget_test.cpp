@@ -11,6 +11,7 @@
 #include "widgets/framework/template_loader.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
+#include "support/case_names.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -20,6 +21,8 @@
 using namespace vyn;
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 /// An application at /app on the local server, shown through the page stack widget in an offscreen
 /// window.
@@ -233,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, Page404HintTest,
                          ::testing::Values(std::pair<const char*, bool>{nullptr, false},
                                            std::pair<const char*, bool>{"true", true},
                                            std::pair<const char*, bool>{"false", false},
-                                           std::pair<const char*, bool>{"maybe", false}));
+                                           std::pair<const char*, bool>{"maybe", false}),
+                         ::vyn::test::CaseNames());
 
 } // namespace

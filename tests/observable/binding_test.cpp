@@ -1,11 +1,14 @@
 #include "observable/binding.h"
 #include "observable_fixture.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
 namespace vyn::test {
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 struct ParseCase {
     QString text;
@@ -54,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"{a}", true, {}, "a", "value", {}, {}}, ParseCase{"a.b", true, {}, "a", "b", {}, {}},
         ParseCase{"{ a.b }", true, {}, "a", "b", {}, {}},
         ParseCase{"{a.b.c.d:3}", true, {}, "a", "b", "c.d:3", {}},
-        ParseCase{"{.b}", false, {}, {}, {}, {}, {}}, ParseCase{"{}", false, {}, {}, {}, {}, {}}));
+        ParseCase{"{.b}", false, {}, {}, {}, {}, {}}, ParseCase{"{}", false, {}, {}, {}, {}, {}}),
+    ::vyn::test::CaseNames());
 
 TEST_F(ScopeTest, NoScopeIdIsReadWhileNoApplicationIsCurrent) {
     auto system = Scope::create(QStringLiteral("SYSTEM"));

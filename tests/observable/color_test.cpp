@@ -1,5 +1,6 @@
 #include "observable/color.h"
 #include "observable/observables/color_observable.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 namespace vyn::test {
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 TEST(ColorTable, HasTheNamedColoursInOrder) {
     const auto& colors = ColorHelper::colors();
@@ -71,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         ColorCase{"MaterialAccentColor(primary value: Color(0xffff5252))", 0xFFFF5252u, {}},
         // The theme reader skips whatever the first of seven or nine characters is.
         ColorCase{"x00ff00", {}, 0xFF00FF00u}, ColorCase{"#gg0000", {}, {}}, ColorCase{"#12345", {}, {}},
-        ColorCase{"", {}, {}}, ColorCase{"nocolour", {}, {}}));
+        ColorCase{"", {}, {}}, ColorCase{"nocolour", {}, {}}),
+    ::vyn::test::CaseNames());
 
 TEST(ColorForms, RandomIsATableColourForTheMarkupReaderOnly) {
     std::set<quint32> table;

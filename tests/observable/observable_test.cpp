@@ -3,12 +3,16 @@
 #include "observable/observables/list_observable.h"
 #include "observable/observables/string_observable.h"
 #include "observable_fixture.h"
+#include "support/case_names.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace vyn::test {
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 struct EvalCase {
     QString text;
@@ -34,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EvalSignature,
                                            EvalCase{"eval()", true, {}}, EvalCase{"eval(1+2", false, {}},
                                            EvalCase{"a=b", false, {}}, EvalCase{"==", true, "="},
                                            EvalCase{"\tevaL(x) ", true, "x"}, EvalCase{"eval(", false, {}},
-                                           EvalCase{"", false, {}}, EvalCase{QString(), false, {}}));
+                                           EvalCase{"", false, {}}, EvalCase{QString(), false, {}}),
+                         ::vyn::test::CaseNames());
 
 TEST_F(ScopeTest, SubstitutesBoundTextsAndFollowsChanges) {
     auto scope = Scope::create(QStringLiteral("page"));
@@ -245,7 +250,8 @@ TEST_F(ScopeTest, ManyListenersStayUniqueAndInOrderAsTheListGrowsAndShrinks) {
     const auto expectCalls = [&](const QList<int>& expected) {
         calls.clear();
         o->notifyListeners();
-        EXPECT_EQ(calls, expected);
+        // Element by element: comparing two empty lists with == hands memcmp a null pointer in this Qt.
+        EXPECT_THAT(calls, ::testing::ElementsAreArray(expected));
         EXPECT_EQ(o->listeners().size(), expected.size());
     };
     QList<int> expected;

@@ -5,6 +5,7 @@
 #include "observable/observables/list_observable.h"
 #include "observable/observables/string_observable.h"
 #include "observable_fixture.h"
+#include "support/case_names.h"
 
 #include <cmath>
 #include <limits>
@@ -14,6 +15,8 @@
 namespace vyn::test {
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 enum class Kind { Text, Integer, Real, Boolean };
 

@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/http_server.h"
 #include "support/killed_child.h"
+#include "support/case_names.h"
 
 #include <QCoroTask>
 
@@ -19,6 +20,8 @@ using namespace vyn;
 using namespace vyn::test;
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 class PostMasterTest : public StoreTest {
 protected:
@@ -112,7 +115,8 @@ TEST_P(PostMethodTest, AQueuedPostIsSentWithItsStoredMethod) {
     EXPECT_FALSE(postMaster.alert());
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, PostMethodTest, ::testing::Values("POST", "GET", "PUT", "DELETE", "patch"));
+INSTANTIATE_TEST_SUITE_P(Methods, PostMethodTest, ::testing::Values("POST", "GET", "PUT", "DELETE", "patch"),
+                         ::vyn::test::CaseNames());
 
 TEST_F(PostMasterTest, AnUnknownMethodIsSentAsAPost) {
     queue(QStringLiteral("/ok"), QStringLiteral("BREW"));

@@ -2,6 +2,7 @@
 #include "store/store_fixture.h"
 #include "store/value_codec.h"
 #include "support/killed_child.h"
+#include "support/case_names.h"
 
 #include <QFile>
 
@@ -11,6 +12,8 @@ using namespace vyn;
 using vyn::test::StoreTest;
 
 namespace {
+
+using ::vyn::test::PrintTo;
 
 const QString kForm = QLatin1String(Database::kForm);
 const QString kPost = QLatin1String(Database::kPost);
@@ -141,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Clauses, QueryWhereTest,
                                            WhereCase{"'{formKey}' == 'f2'", {"p3", "p4"}},
                                            WhereCase{"", {"p1", "p2", "p3", "p4"}},
                                            WhereCase{"null", {"p1", "p2", "p3", "p4"}},
-                                           WhereCase{"   ", {"p1", "p2", "p3", "p4"}}));
+                                           WhereCase{"   ", {"p1", "p2", "p3", "p4"}}),
+                         ::vyn::test::CaseNames());
 
 TEST_F(StoreTest, StoredValuesNeverBecomePartOfTheWhereExpression) {
     const QString hostile = QStringLiteral("x' || '1' == '1");
@@ -194,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(Clauses, QueryOrderTest,
                                            OrderCase{"epoch desc", {"old", "mid", "new"}},
                                            OrderCase{"  epoch   DESC  ", {"old", "mid", "new"}},
                                            OrderCase{"epoch asc extra", {"new", "mid", "old"}},
-                                           OrderCase{"", {"mid", "old", "new"}}));
+                                           OrderCase{"", {"mid", "old", "new"}}),
+                         ::vyn::test::CaseNames());
 
 TEST_F(StoreTest, QueryFailuresAreLoggedAndGiveWhatWasGathered) {
     ASSERT_FALSE(m_db->insert(kLogTable, "a", Value::map({{"key", "a"}, {"epoch", 1}})));
@@ -224,6 +229,10 @@ struct FailureCase {
     const char* message;
     const char* callerPart;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name << ": \"" << c.message << '"';
+}
 
 class WriteFailureTest : public StoreTest, public ::testing::WithParamInterface<FailureCase> {};
 

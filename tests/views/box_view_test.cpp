@@ -8,9 +8,12 @@
 #include "widgets/box/box_view.h"
 #include "widgets/positioned/positioned_model.h"
 #include "widgets/theme/theme_model.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);

@@ -6,9 +6,12 @@
 #include "observable/observables/boolean_observable.h"
 #include "widgets/busy/busy_model.h"
 #include "widgets/busy/busy_view.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 class BusyViewTest : public ViewTest {
 protected:

@@ -1,10 +1,13 @@
 #include "view_fixture.h"
+#include "support/case_names.h"
 
 #include <utility>
 #include <vector>
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 // Where cards, columns, rows and centres put their content; rectangles include margins.
 struct ContainerCase {

@@ -20,11 +20,14 @@
 #include "widgets/text/font_service.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
+#include "support/case_names.h"
 
 #include <QMouseEvent>
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 /// A page stack of `pages` pages with this page at `position`; records what the page view asks.
 class RecordingNavigator final : public IPageNavigator {

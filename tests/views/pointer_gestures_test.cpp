@@ -1,6 +1,7 @@
 // Taps, double taps and drags told apart from pointer positions and times.
 
 #include "views/pointer_gestures.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 /// Records what the gestures report, one line each.
 struct Recorder {

@@ -4,11 +4,14 @@
 #include "layout/render_leaf.h"
 #include "layout/render_wrappers.h"
 #include "widgets/widget/widget_view.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 struct LimitCase {
     const char* name;

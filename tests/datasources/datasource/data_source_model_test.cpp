@@ -9,11 +9,14 @@
 #include "support/fake_clock.h"
 #include "system/system.h"
 #include "token/jwt.h"
+#include "support/case_names.h"
 
 #include <stdexcept>
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using test::RecordingListener;
 
@@ -50,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Types, QueueTypeTest,
                                            QueueCase{"fifo", "3,4,5,6,7,8,9,10,11,12"},
                                            QueueCase{"append", "1,2,3,4,5,6,7,8,9,10"},
                                            QueueCase{"FIFO", "3,4,5,6,7,8,9,10,11,12"},
-                                           QueueCase{"stack", "11,12"}));
+                                           QueueCase{"stack", "11,12"}),
+                         ::vyn::test::CaseNames());
 
 TEST_F(DataSourceModelTest, ALimitOfZeroOrBelowPublishesNoRowsAndListenersGetNone) {
     for (const char* max : {"0", "-4"}) {
@@ -94,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Units, DurationTest,
                                            DurationCase{"2h", 7200000, 7200},
                                            DurationCase{"1d", 86400000, 86400}, DurationCase{"x", 0, 0},
                                            DurationCase{"-5", 0, 0}, DurationCase{"s", 0, 0},
-                                           DurationCase{"0", 0, 0}));
+                                           DurationCase{"0", 0, 0}),
+                         ::vyn::test::CaseNames());
 
 TEST_F(DataSourceModelTest, StatusStaysSuccessUntilTheIdleTimerFires) {
     auto* source = data();

@@ -8,6 +8,7 @@
 #include "postmaster/post_master.h"
 #include "store/records.h"
 #include "support/http_server.h"
+#include "support/case_names.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -17,6 +18,8 @@
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using test::HttpServer;
 using Reply = test::HttpResponse;
@@ -224,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         MethodCase{R"(<DELETE id="s" url="thing"/>)", "DELETE", ""},
         MethodCase{R"(<HTTP id="s" url="thing" method="post"/>)", "POST", ""},
         MethodCase{R"(<HTTP id="s" url="thing" method="POST"/>)", "GET", ""},
-        MethodCase{R"(<HTTP id="s" url="thing" method="patch"><BODY>p</BODY></HTTP>)", "PATCH", "p"}));
+        MethodCase{R"(<HTTP id="s" url="thing" method="patch"><BODY>p</BODY></HTTP>)", "PATCH", "p"}),
+    ::vyn::test::CaseNames());
 
 TEST_F(HttpModelTest, ABackgroundRequestIsStoredForThePostQueueAndPublishesNothing) {
     for (const bool online : {true, false}) {

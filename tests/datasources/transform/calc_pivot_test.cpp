@@ -1,9 +1,12 @@
 #include "transform_fixture.h"
+#include "support/case_names.h"
 
 #include <algorithm>
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 // --- calc ---------------------------------------------------------------------------------------------
 

@@ -3,11 +3,14 @@
 #include "datasources/transform/distinct.h"
 #include "datasources/transform/filter.h"
 #include "datasources/transform/sort.h"
+#include "support/case_names.h"
 
 #include <functional>
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 // --- sort ---------------------------------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "widgets/box/widget_alignment.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using O = std::optional<QString>;
 

@@ -5,6 +5,7 @@
 #include "template/runtime_template_loader.h"
 #include "widgets/breadcrumb/breadcrumb_view.h"
 #include "widgets/framework/template_loader.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 struct NameCase {
     const char* name;

@@ -5,9 +5,12 @@
 #include "helper/dt.h"
 #include "helper/s.h"
 #include "observable/color.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using ChartPlanTest = ChartTest;
 

@@ -2,12 +2,15 @@
 
 #include "widgets/constraints/constraint_model.h"
 #include "widgets/viewable/viewable_widget_model.h"
+#include "support/case_names.h"
 
 #include <cmath>
 #include <limits>
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 

@@ -2,11 +2,14 @@
 // sheets and handles stand.
 
 #include "widgets/drawer/drawer_rules.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using P = DrawerPositions;
 

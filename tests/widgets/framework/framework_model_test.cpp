@@ -7,11 +7,14 @@
 #include "widgets/framework/template_loader.h"
 #include "widgets/header/header_model.h"
 #include "widgets/theme/theme_model.h"
+#include "support/case_names.h"
 
 #include <QHash>
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 /// Serves templates from a table; an unknown address gives a "Page Not Found" page.
 class FakeLoader final : public ITemplateLoader {

@@ -4,9 +4,12 @@
 #include "support/page_window.h"
 
 #include "widgets/gesture/gesture_view.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 class GestureTest : public PageWindowTest {
 protected:
@@ -77,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Directions, SwipeTest,
                                            SwipeCase{{100, 150}, {100, 50}, {}, "onswipeup"},
                                            SwipeCase{{100, 50}, {100, 150}, {}, "onswipedown"},
                                            // Five pixels left and back to the start: a swipe right.
-                                           SwipeCase{{100, 100}, {100, 100}, {95, 100}, "onswiperight"}));
+                                           SwipeCase{{100, 100}, {100, 100}, {95, 100}, "onswiperight"}),
+                         ::vyn::test::CaseNames());
 
 TEST_F(GestureTest, ADisabledGestureTakesNothing) {
     run(QStringLiteral("set('on', 'false')"));

@@ -6,9 +6,12 @@
 #include "platform/platform_fakes.h"
 #include "widgets/link/link_model.h"
 #include "widgets/link/link_view.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 class LinkTest : public PageWindowTest {
 protected:
@@ -52,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AddressCase{"mailto:someone@example.com", true}, AddressCase{"tel:+15551234", true},
                       AddressCase{"geo:47.1,8.5", true}, AddressCase{"smsto:5551234", true},
                       AddressCase{"facetime-audio:someone", true}, AddressCase{"TEL:5551234", false},
-                      AddressCase{"https://example.com/", false}, AddressCase{"file:///etc/passwd", false}));
+                      AddressCase{"https://example.com/", false}, AddressCase{"file:///etc/passwd", false}),
+    ::vyn::test::CaseNames());
 
 TEST_F(LinkTest, ItLaysOutItsChildrenAsAColumnUnderAClickCursor) {
     showLink(QStringLiteral(R"x(onclick="set('clicked', 'yes')")x"));

@@ -2,11 +2,14 @@
 // maximizing, restoring and the tiles of minimized windows.
 
 #include "widgets/modal/modal_geometry.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using Edge = ModalGeometry::Edge;
 

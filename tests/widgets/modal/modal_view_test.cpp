@@ -8,9 +8,12 @@
 #include "views/view_theme.h"
 #include "widgets/modal/modal_model.h"
 #include "widgets/modal/modal_view.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using Button = ModalView::Button;
 

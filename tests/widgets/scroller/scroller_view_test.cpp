@@ -11,12 +11,15 @@
 #include "widgets/scroller/scroller_model.h"
 #include "widgets/scroller/scroller_view.h"
 #include "widgets/scrollshadow/scroll_shadow_view.h"
+#include "support/case_names.h"
 
 #include <QScrollBar>
 #include <QWheelEvent>
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 /// `count` boxes 50 high with ids b0, b1, ..., blue and red in turn unless `color` is given.
 QString boxes(int count, const QString& color = {}) {
@@ -77,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Words, ScrollerLayoutTest,
                                            LayoutCase{R"(layout="wrap")", "column"},
                                            LayoutCase{R"(layout="stack")", "column"},
                                            LayoutCase{R"(direction="row")", "row"},
-                                           LayoutCase{R"(layout="column" direction="row")", "column"}));
+                                           LayoutCase{R"(layout="column" direction="row")", "column"}),
+                         ::vyn::test::CaseNames());
 
 TEST_F(ScrollerTest, ABoundLayoutIsNormalisedAsItChanges) {
     showPage(QStringLiteral(R"(<VYN><VARIABLE id="dir" value="Horizontal"/>

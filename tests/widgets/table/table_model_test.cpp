@@ -5,9 +5,12 @@
 
 #include "widgets/table/table_paging.h"
 #include "widgets/text/text_model.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 const QByteArray kPeople = R"X([{"name":"Cleo","age":"31","city":"=cmd|' /C calc'!A0"},
     {"name":"ada","age":"9","city":"London"},{"name":"Bo","age":"100","city":"Paris"}])X";
@@ -173,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         PaddingCase{
             "none", {{0, 100}, {1, 100}, {2, 100}, {3, 100}}, 302, {}, {{0, 76}, {1, 76}, {2, 76}, {3, 76}}},
         // Proportions of nothing share evenly rather than dividing by zero.
-        PaddingCase{"proportionately", {{0, 0}, {1, 0}}, 100, {{0, 50}, {1, 50}}, {{0, 0}, {1, 0}}}));
+        PaddingCase{"proportionately", {{0, 0}, {1, 0}}, 100, {{0, 50}, {1, 50}}, {{0, 0}, {1, 0}}}),
+    ::vyn::test::CaseNames());
 
 struct PagingCase {
     int records;
@@ -207,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         PagingCase{57, std::nullopt, 1, 8, 57, "Records 1 to 57 of 57", std::nullopt, {10, 20, 40, 57}},
         PagingCase{0, 10, std::nullopt, 8, 8, "No Records", "", {}},
         // A page size of 0 shows no records and offers sizes from 10 rather than doubling 0 forever.
-        PagingCase{30, 0, 1, 8, 8, "Records 1 to 0 of 30", std::nullopt, {10, 20, 30}}));
+        PagingCase{30, 0, 1, 8, 8, "Records 1 to 0 of 30", std::nullopt, {10, 20, 30}}),
+    ::vyn::test::CaseNames());
 
 TEST(TablePagingSlotsTest, RecordsOfThePageThenFillersThenTheEnd) {
     const TablePaging paging(57, 10, 6, 8);

@@ -4,9 +4,12 @@
 #include "observable/observable.h"
 #include "widgets/text/text_model.h"
 #include "widgets/theme/theme_model.h"
+#include "support/case_names.h"
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using test::TextModelTestBase;
 
@@ -33,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Text and character data, each trimmed, joined with nothing between.
                       ValueCase{"<TEXT> a <BOX/> b <![CDATA[ c ]]></TEXT>", QStringLiteral("abc")},
                       ValueCase{"<txt>lower case name</txt>", QStringLiteral("lower case name")},
-                      ValueCase{"<TEXT/>", std::nullopt}));
+                      ValueCase{"<TEXT/>", std::nullopt}),
+    ::vyn::test::CaseNames());
 
 TEST_F(TextModelTest, AnUnsetValueThatIsBoundStillHasAnObservable) {
     const TextModel* bound =

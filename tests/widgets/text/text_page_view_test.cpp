@@ -18,6 +18,7 @@
 #include "widgets/text/text_model.h"
 #include "widgets/text/text_paragraph.h"
 #include "widgets/text/text_view.h"
+#include "support/case_names.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -28,6 +29,8 @@
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 // Pixels of `image` within `area` close to `color` (ignoring the faint ones).
 int inkOf(const QImage& image, const QColor& color, QRect area = {}, int tolerance = 90) {
@@ -135,7 +138,8 @@ TEST_P(TextAlignViewTest, TheInkSitsWhereTheAlignmentPutsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Words, TextAlignViewTest,
                          ::testing::Values(AlignCase{"", 0}, AlignCase{"left", 0}, AlignCase{"center", 1},
-                                           AlignCase{"END", 2}, AlignCase{"right", 2}));
+                                           AlignCase{"END", 2}, AlignCase{"right", 2}),
+                         ::vyn::test::CaseNames());
 
 TEST_F(TextViewTest, AShadowShowsOnlyWithAnElevation) {
     // Pixels tinted blue: the blurred shadow is lighter than its colour.

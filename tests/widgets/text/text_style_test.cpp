@@ -1,9 +1,12 @@
 #include "widgets/text/text_style.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 struct RoleCase {
     std::optional<QString> style;
@@ -38,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // No name selects headline large or label medium; unknown and unset are body medium.
                       RoleCase{QStringLiteral("headlinelarge"), R::BodyMedium},
                       RoleCase{QStringLiteral("labelmedium"), R::BodyMedium},
-                      RoleCase{QStringLiteral(" h1"), R::BodyMedium}, RoleCase{std::nullopt, R::BodyMedium}));
+                      RoleCase{QStringLiteral(" h1"), R::BodyMedium}, RoleCase{std::nullopt, R::BodyMedium}),
+    ::vyn::test::CaseNames());
 
 TEST(TextStyleTest, TheScaleGrowsFromLabelsToDisplays) {
     EXPECT_GT(TextStyles::scale(R::DisplayLarge).size, TextStyles::scale(R::DisplayMedium).size);
@@ -71,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{QStringLiteral("center"), TextAlign::Center, TextAlign::Center},
                       WordCase{QStringLiteral("Justify"), TextAlign::Justify, TextAlign::Justify},
                       WordCase{QStringLiteral("middle"), TextAlign::Start, TextAlign::Left},
-                      WordCase{std::nullopt, TextAlign::Start, TextAlign::Left}));
+                      WordCase{std::nullopt, TextAlign::Start, TextAlign::Left}),
+    ::vyn::test::CaseNames());
 
 struct OverflowCase {
     std::optional<QString> word;
@@ -94,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Words, TextOverflowTest,
                                            OverflowCase{QStringLiteral("FADE"), O::Fade, O::Fade},
                                            OverflowCase{QStringLiteral("Clip"), O::Clip, O::Clip},
                                            OverflowCase{QStringLiteral("scroll"), O::Visible, O::Visible},
-                                           OverflowCase{std::nullopt, O::Visible, O::Visible}));
+                                           OverflowCase{std::nullopt, O::Visible, O::Visible}),
+                         ::vyn::test::CaseNames());
 
 TEST(TextStyleTest, DecorationWordsInAnyCase) {
     EXPECT_EQ(TextStyles::decoration(QStringLiteral("Underline")), TextDecoration::Underline);

@@ -3,9 +3,12 @@
 #include "observable/observables/string_observable.h"
 #include "support/fake_clock.h"
 #include "widgets/timer/timer_model.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 class TimerModelTest : public FactoryTest {
 protected:
@@ -40,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Seconds become milliseconds before rounding.
                       FrequencyCase{"1.5s", 1500}, FrequencyCase{"0.4s", 400}, FrequencyCase{"2.5", 3},
                       FrequencyCase{"0", 0}, FrequencyCase{"-1", 0}, FrequencyCase{"abc", 0},
-                      FrequencyCase{"s", 0}, FrequencyCase{"{other.value}", 0}, FrequencyCase{"", 0}));
+                      FrequencyCase{"s", 0}, FrequencyCase{"{other.value}", 0}, FrequencyCase{"", 0}),
+    ::vyn::test::CaseNames());
 
 TEST_F(TimerModelTest, RunsTheActionAtTheIntervalCountedFromTheEndOfEachRun) {
     auto timer = build(QStringLiteral("frequency='500' action='tick'"));

@@ -3,11 +3,14 @@
 
 #include "widgets/tooltip/v2/src/position_manager.h"
 #include "widgets/tooltip/v2/src/tooltip_shapes.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
 namespace vyn {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using P = TooltipPosition;
 
@@ -50,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(EveryPosition, PlacementTest,
                                            PlacementCase{P::bottomEnd, 304.5, 331, 240.5, 341},
                                            PlacementCase{P::leftStart, 280, 310.5, 200, 310.5},
                                            PlacementCase{P::leftCenter, 280, 302, 200, 295.5},
-                                           PlacementCase{P::leftEnd, 280, 294, 200, 280.5}));
+                                           PlacementCase{P::leftEnd, 280, 294, 200, 280.5}),
+                         ::vyn::test::CaseNames());
 
 struct CornerCase {
     TooltipPosition position;
@@ -79,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CornerCase{P::rightCenter, 8, 8, 8, 8}, CornerCase{P::rightEnd, 8, 8, 0, 8},
                       CornerCase{P::bottomStart, 0, 8, 8, 8}, CornerCase{P::bottomCenter, 8, 8, 8, 8},
                       CornerCase{P::bottomEnd, 8, 0, 8, 8}, CornerCase{P::leftStart, 8, 0, 8, 8},
-                      CornerCase{P::leftCenter, 8, 8, 8, 8}, CornerCase{P::leftEnd, 8, 8, 8, 0}));
+                      CornerCase{P::leftCenter, 8, 8, 8, 8}, CornerCase{P::leftEnd, 8, 8, 8, 0}),
+    ::vyn::test::CaseNames());
 
 TEST(PositionManagerTest, ABubbleThatDoesNotFitTakesTheFirstPlacementThatDoes) {
     // A trigger at the top: the bubble above it would leave the window, below it fits.

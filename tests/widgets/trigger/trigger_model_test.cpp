@@ -3,9 +3,12 @@
 #include "observable/observables/string_observable.h"
 #include "widgets/trigger/trigger_condition_model.h"
 #include "widgets/trigger/trigger_model.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 class TriggerModelTest : public FactoryTest {
 protected:
@@ -61,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Types, TriggerTypeTest,
                          ::testing::Values(TypeCase{nullptr, {"t: one", "t: three"}},
                                            TypeCase{"single", {"t: one"}},
                                            TypeCase{"SINGLE", {"t: one", "t: three"}},
-                                           TypeCase{" single", {"t: one", "t: three"}}));
+                                           TypeCase{" single", {"t: one", "t: three"}}),
+                         ::vyn::test::CaseNames());
 
 struct WhenCase {
     const char* condition;
@@ -88,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Conditions, TriggerWhenTest,
                                            WhenCase{"<CONDITION when='2' call='x'/>", false},
                                            WhenCase{"<CONDITION call='x'/>", false},
                                            WhenCase{"<CONDITION when='true'/>", false},
-                                           WhenCase{"<CONDITION when='true' call=''/>", true}));
+                                           WhenCase{"<CONDITION when='true' call=''/>", true}),
+                         ::vyn::test::CaseNames());
 
 TEST_F(TriggerModelTest, AnEmptyCallCountsAsRunAndStopsASingleTrigger) {
     auto trigger =

@@ -2,9 +2,12 @@
 
 #include "observable/observables/string_observable.h"
 #include "widgets/variable/variable_model.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 class VariableModelTest : public FactoryTest {
 protected:
@@ -41,7 +44,8 @@ TEST_P(VariableNameTest, EveryNameBuildsAVariable) {
 INSTANTIATE_TEST_SUITE_P(Names, VariableNameTest,
                          ::testing::Values(NameCase{"VARIABLE", false}, NameCase{"var", false},
                                            NameCase{"Var", false}, NameCase{"CONST", true},
-                                           NameCase{"constant", true}, NameCase{"Constant", true}));
+                                           NameCase{"constant", true}, NameCase{"Constant", true}),
+                         ::vyn::test::CaseNames());
 
 TEST_F(VariableModelTest, AWriteChangesTheValueAndRunsOnchangeOncePerChange) {
     auto model = page(QStringLiteral("<VYN><VAR id='v' value='abc' onchange='toast(changed)'/></VYN>"));

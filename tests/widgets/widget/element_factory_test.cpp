@@ -3,11 +3,14 @@
 #include "observable/observables/string_observable.h"
 #include "widgets/trigger/trigger_condition_model.h"
 #include "widgets/trigger/trigger_model.h"
+#include "support/case_names.h"
 
 #include <QSet>
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 using ElementFactoryTest = FactoryTest;
 
@@ -90,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         Selection{"xaxis", "ChartModel", "ChartAxisModel"}, Selection{"marker", "", ""},
         Selection{"const", "", "VariableModel"}, Selection{"VAR", "", "VariableModel"},
         Selection{"detector", "", ""}, Selection{"foo", "", ""},
-        Selection{"subquery", "HttpGetModel", "Query"}, Selection{"view", "SplitModel", "BoxModel"}));
+        Selection{"subquery", "HttpGetModel", "Query"}, Selection{"view", "SplitModel", "BoxModel"}),
+    ::vyn::test::CaseNames());
 
 TEST_F(ElementFactoryTest, NamesMatchInAnyCaseAndByLocalName) {
     auto model =

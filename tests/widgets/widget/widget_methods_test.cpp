@@ -1,9 +1,12 @@
 #include "widgets/widget/widget_fixture.h"
 
 #include "observable/observables/string_observable.h"
+#include "support/case_names.h"
 
 namespace vyn::test {
 namespace {
+
+using ::vyn::test::PrintTo;
 
 class WidgetMethodsTest : public FactoryTest {
 protected:
