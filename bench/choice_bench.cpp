@@ -67,31 +67,42 @@ void BM_TypeaheadFilterOneKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeaheadFilterOneKeystroke)->Unit(benchmark::kMillisecond);
 
-constexpr auto kBoundSelect = R"(<VYN><DATA id="src"/>
-        <SELECT id="s" data="src"><OPTION value="{data.code}" label="{data.name}"/></SELECT></VYN>)";
+/// A page with a select whose options come from the DATA source "src"; `select` and `source` are null
+/// when the page was not built.
+struct BoundSelect {
+    BoundSelect()
+        : page(choicePage(QStringLiteral(R"(<VYN><DATA id="src"/>
+            <SELECT id="s" data="src"><OPTION value="{data.code}" label="{data.name}"/></SELECT></VYN>)")))
+        , select(findIn<SelectModel>(page.get(), QStringLiteral("s")))
+        , source(dynamic_cast<IDataSourceModel*>(page->scope()->getDataSource(QStringLiteral("src")))) {}
+    ~BoundSelect() { page->dispose(); }
+    bool built() const { return select && source; }
+
+    std::shared_ptr<FrameworkModel> page;
+    SelectModel* select;
+    IDataSourceModel* source;
+};
 
 /// A reload of the select's source: every row's name differs from the last result, so each option
 /// shows a new label.
 void BM_SelectRebuildFrom10000Rows(benchmark::State& state) {
-    const auto page = choicePage(QString::fromUtf8(kBoundSelect));
-    auto* select = findIn<SelectModel>(page.get(), QStringLiteral("s"));
-    auto* source = dynamic_cast<IDataSourceModel*>(page->scope()->getDataSource(QStringLiteral("src")));
-    if (!select || !source) {
+    BoundSelect bound;
+    if (!bound.built()) {
         state.SkipWithError("the select was not built");
         return;
     }
     const Data results[2] = {fruitRows(kOptions), fruitRows(kOptions, QStringLiteral("Berry"))};
-    QCoro::waitFor(select->onDataSourceSuccess(source, results[1]));
+    QCoro::waitFor(bound.select->onDataSourceSuccess(bound.source, results[1]));
     int next = 0;
     for (auto _ : state) {
-        QCoro::waitFor(select->onDataSourceSuccess(source, results[next]));
-        if (select->options().size() != std::size_t(kOptions + 1) ||
-            select->options().back()->displayText() !=
+        QCoro::waitFor(bound.select->onDataSourceSuccess(bound.source, results[next]));
+        const auto& options = bound.select->options();
+        if (options.size() != std::size_t(kOptions + 1) ||
+            options.back()->displayText() !=
                 (next ? QStringLiteral("Berry 9999") : QStringLiteral("Fruit 9999")))
             state.SkipWithError("the options were not rebuilt");
         next = 1 - next;
     }
-    page->dispose();
 }
 BENCHMARK(BM_SelectRebuildFrom10000Rows)->Unit(benchmark::kMillisecond);
 
@@ -100,17 +111,15 @@ void BM_SelectFirstOptionsFrom10000Rows(benchmark::State& state) {
     const Data rows = fruitRows(kOptions);
     for (auto _ : state) {
         state.PauseTiming();
-        const auto page = choicePage(QString::fromUtf8(kBoundSelect));
-        auto* select = findIn<SelectModel>(page.get(), QStringLiteral("s"));
-        auto* source = dynamic_cast<IDataSourceModel*>(page->scope()->getDataSource(QStringLiteral("src")));
-        if (!select || !source) {
+        auto bound = std::make_unique<BoundSelect>();
+        if (!bound->built()) {
             state.SkipWithError("the select was not built");
             return;
         }
         state.ResumeTiming();
-        QCoro::waitFor(select->onDataSourceSuccess(source, rows));
+        QCoro::waitFor(bound->select->onDataSourceSuccess(bound->source, rows));
         state.PauseTiming();
-        page->dispose();
+        bound.reset();
         state.ResumeTiming();
     }
 }
