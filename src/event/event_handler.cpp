@@ -64,6 +64,20 @@ QString replaceCallEndsOutsideQuotes(const QString& text, QChar second, const QS
     return result;
 }
 
+// The blanks after each ")+" go, in one pass (the chain may come with long runs of them).
+QString dropBlanksAfterCallJoins(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        result += text.at(i);
+        if (text.at(i) == QLatin1Char('+') && i > 0 && text.at(i - 1) == QLatin1Char(')')) {
+            while (i + 1 < text.size() && text.at(i + 1) == QLatin1Char(' '))
+                ++i;
+        }
+    }
+    return result;
+}
+
 // "this." and its capitalised form as a whole word.
 const QRegularExpression& thisDot() {
     static const QRegularExpression re(QStringLiteral("\\b[tT]his\\.\\b"));
@@ -201,8 +215,7 @@ std::optional<QString> EventHandler::evaluate(QString text, ValueMap& variables)
     try {
         // The chain reads as one expression joined by "+".
         text = replaceCallEndsOutsideQuotes(text, QLatin1Char(';'), QStringLiteral(")+"));
-        while (text.contains(QLatin1String(")+ ")))
-            text.replace(QLatin1String(")+ "), QLatin1String(")+"));
+        text = dropBlanksAfterCallJoins(text);
         text.replace(QLatin1String("+?"), QLatin1String("?"));
         text.replace(QLatin1String("+:"), QLatin1String(":"));
         if (text.endsWith(QLatin1Char('+')))

@@ -140,6 +140,10 @@ TEST_F(EventFixture, PreparationKeepsCallEndsInsideQuotes) {
     ValueMap variables;
     EXPECT_EQ(handler.evaluate(QStringLiteral("a('x);y'); b('p)+q')"), variables),
               QStringLiteral("a('x);y');b('p)+q')"));
+    EXPECT_EQ(
+        handler.evaluate(QStringLiteral("a();") + QString(50000, QLatin1Char(' ')) + QStringLiteral("b()"),
+                         variables),
+        QStringLiteral("a();b()"));
 }
 
 TEST(EventHandlerStatic, CollectsTheBranchesOfAConditional) {
