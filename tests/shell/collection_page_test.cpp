@@ -3,6 +3,8 @@
 
 #include "shell/shell_fixture.h"
 
+#include "event/event.h"
+
 #include "widgets/grid/grid_view.h"
 #include "widgets/list/list_model.h"
 #include "widgets/list/list_view.h"
@@ -67,6 +69,31 @@ TEST_F(CollectionPageTest, EveryCollectionShowsOnAServedPage) {
     ASSERT_TRUE(tabs);
     EXPECT_EQ(tabs->tabs()->count(), 1);
     EXPECT_TRUE(static_cast<TreeNodeModel*>(leaf->model())->selected());
+}
+
+TEST_F(CollectionPageTest, TheDemoShowsItsListAndItsTabView) {
+    start();
+    const QString demo = QStringLiteral("file://applications/demo");
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(demo) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(demo), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitFor([this] { return showsText(QStringLiteral("Welcome to the VYN demo application.")); }));
+
+    System::instance().broadcastEvent(std::make_shared<Event>(
+        EventTypes::open, Event::Parameters{{QStringLiteral("url"), QStringLiteral("list.xml")}}));
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Ada")); }))
+        << "rows of the page's own file";
+    EXPECT_TRUE(showsText(QStringLiteral("Engineer, London")));
+
+    System::instance().broadcastEvent(std::make_shared<Event>(
+        EventTypes::open, Event::Parameters{{QStringLiteral("url"), QStringLiteral("tabs.xml")}}));
+    ASSERT_TRUE(waitFor([this] { return first<TabView>() != nullptr; }));
+    TabView* tabs = first<TabView>();
+    EXPECT_EQ(tabs->tabs()->count(), 1);
+    tabs->tabs()->setIndex(Value(qint64(0)));
+    EXPECT_TRUE(waitFor([this] {
+        return showsText(QStringLiteral("A tab view: the tree on the left opens pages in tabs here."));
+    }));
 }
 
 } // namespace
