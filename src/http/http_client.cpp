@@ -48,6 +48,12 @@ struct Race {
     std::unique_ptr<TimerHandle> timer;
 };
 
+/// The exchanges whose callers wait for an answer, so they can be cancelled together.
+std::vector<std::weak_ptr<Race>>& pendingRaces() {
+    static std::vector<std::weak_ptr<Race>> races;
+    return races;
+}
+
 // The waiting coroutine resumes on a later turn of the event loop, never inside the reply's signal or
 // the timer's callback, so it may freely delete both.
 void settle(const std::weak_ptr<Race>& weak, bool timedOut) {
@@ -321,7 +327,12 @@ QCoro::Task<HttpResponse> Http::send(QByteArray method, QString url, std::option
     });
     race->timer = Clock::instance().singleShot(qint64(seconds) * 1000, [weak] { settle(weak, true); });
 
+    pendingRaces().push_back(race);
     const bool timedOut = co_await RaceAwaiter{race};
+    std::erase_if(pendingRaces(), [&race](const std::weak_ptr<Race>& w) {
+        const auto r = w.lock();
+        return !r || r == race;
+    });
     race->timer.reset();
     if (!reply)
         co_return failure(QStringLiteral("The request was cancelled"));
@@ -340,6 +351,26 @@ QCoro::Task<HttpResponse> Http::send(QByteArray method, QString url, std::option
         co_return failure(reply->errorString());
     decodeHeaders(*target, responseHeaders(*reply));
     co_return HttpResponse::fromReply(*reply, std::move(race->received));
+}
+
+void Http::cancelPending() {
+    // A caller that resumes may send again (the next address to try): those end too, within a bound.
+    for (int round = 0; round < 64 && !pendingRaces().empty(); ++round) {
+        std::vector<std::shared_ptr<Race>> waiting;
+        for (const std::weak_ptr<Race>& weak : std::exchange(pendingRaces(), {}))
+            if (auto race = weak.lock())
+                waiting.push_back(std::move(race));
+        // Each running reply ends with its finished signal; then every caller resumes here rather than
+        // on a later turn of the event loop, which may never come.
+        for (QNetworkReply* reply : manager().findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+            if (reply->isRunning())
+                reply->abort();
+        for (const std::shared_ptr<Race>& race : waiting) {
+            race->settled = true;
+            if (race->waiter)
+                std::exchange(race->waiter, {}).resume();
+        }
+    }
 }
 
 std::optional<QUrl> Http::encodeUri(const QString& text, bool refresh) {

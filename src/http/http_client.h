@@ -99,6 +99,10 @@ public:
     static std::shared_ptr<IHttpSession> setSession(std::shared_ptr<IHttpSession> session);
     static std::shared_ptr<IHttpSession> session();
 
+    /// Cancels every exchange still waiting for its answer: each caller resumes at once with a failure,
+    /// so none is left suspended (holding what it works for) when the program shuts down.
+    static void cancelPending();
+
 private:
     static QCoro::Task<HttpResponse> send(QByteArray method, QString url, std::optional<QString> body,
                                           std::optional<HeaderMap> headers, bool refresh, int timeoutSeconds,

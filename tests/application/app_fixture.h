@@ -42,6 +42,9 @@ protected:
             current && !current->isDisposed())
             current->dispose();
         ApplicationModel::setCurrent(nullptr);
+        // Loads still waiting for the server hold their models: their exchanges end here, so each
+        // caller finishes (seeing its model disposed) rather than staying suspended after the test.
+        Http::cancelPending();
         TemplateManager::instance().clearMemory();
         TemplateManager::instance().setConnectedProvider({});
         Http::setSession(m_previousSession);

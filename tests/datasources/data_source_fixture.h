@@ -93,6 +93,8 @@ protected:
         for (const auto& p : m_pages)
             p->dispose();
         m_pages.clear();
+        // Exchanges still waiting hold what they work for: they end with the test.
+        Http::cancelPending();
         WidgetRuntime::setEventRunner({});
         DataSourceServices::setInstance(nullptr);
         Database::setInstance(nullptr);

@@ -302,6 +302,34 @@ INSTANTIATE_TEST_SUITE_P(Timeouts, HttpTimeoutTest,
                          ::testing::Values(TimeoutCase{2, 2}, TimeoutCase{0, 60}, TimeoutCase{-5, 60},
                                            TimeoutCase{60, 60}));
 
+// At shutdown nothing turns the event loop any more: cancelling resumes every waiting caller at once,
+// so none stays suspended holding what it was loading.
+TEST_F(HttpClientTest, CancellingEndsEveryWaitingExchangeAtOnceAsAFailure) {
+    Reply held = Reply::text("late");
+    held.hold = true;
+    server.script("/slow", held);
+    Pending first(Http::get(url("/slow")));
+    Pending second(Http::post(url("/slow"), QStringLiteral("x")));
+    ASSERT_TRUE(server.waitForRequests(2));
+    EXPECT_FALSE(first.result.has_value());
+
+    Http::cancelPending();
+    ASSERT_TRUE(first.result.has_value());
+    ASSERT_TRUE(second.result.has_value());
+    EXPECT_EQ(first.result->statusCode, 500);
+    EXPECT_EQ(second.result->statusCode, 500);
+    EXPECT_FALSE(first.result->succeeded());
+
+    // The held answers arriving later change nothing, and a new exchange works as before.
+    server.release();
+    HttpServer::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(first.result->statusCode, 500);
+    server.script("/now", Reply::text("ok"));
+    Pending third(Http::get(url("/now")));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return third.result.has_value(); }));
+    EXPECT_EQ(third.result->body, QStringLiteral("ok"));
+}
+
 // Answers a hostile server could send. Each ends with a failure the caller sees, and the client stops
 // reading: the server's sending stalls, so neither side's memory grows any further.
 class HostileAnswerTest : public HttpClientTest {

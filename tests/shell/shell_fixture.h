@@ -2,6 +2,7 @@
 
 // The whole program in an offscreen window, for the tests that drive it as a user would.
 
+#include "http/http_client.h"
 #include "launcher/app_form_widget.h"
 #include "launcher/store.h"
 #include "launcher/store_view.h"
@@ -52,6 +53,8 @@ protected:
 
     void TearDown() override {
         shell.reset();
+        // Exchanges still waiting hold what they work for: they end with the test.
+        Http::cancelPending();
         Store::release();
         System::destroy();
         PostMaster::instance().stop();
