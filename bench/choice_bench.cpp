@@ -37,13 +37,14 @@ template <class T> T* findIn(WidgetModel* root, const QString& id) {
     return dynamic_cast<T*>(root->findDescendantOfExactType(&typeid(T), id));
 }
 
-/// The rows of `count` fruits: {"code": "c<i>", "name": "Fruit <i>"}.
-Data fruitRows(int count) {
+/// The rows of `count` fruits: {"code": "c<i>", "name": "<kind> <i>"}.
+Data fruitRows(int count, const QString& kind = QStringLiteral("Fruit")) {
     ValueList rows;
     rows.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
-        rows.push_back(Value::map({{QStringLiteral("code"), Value(QStringLiteral("c%1").arg(i))},
-                                   {QStringLiteral("name"), Value(QStringLiteral("Fruit %1").arg(i))}}));
+        rows.push_back(
+            Value::map({{QStringLiteral("code"), Value(QStringLiteral("c%1").arg(i))},
+                        {QStringLiteral("name"), Value(QStringLiteral("%1 %2").arg(kind).arg(i))}}));
     return Data(Value::list(std::move(rows)));
 }
 
@@ -66,24 +67,63 @@ void BM_TypeaheadFilterOneKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeaheadFilterOneKeystroke)->Unit(benchmark::kMillisecond);
 
+/// A page with a select whose options come from the DATA source "src"; `select` and `source` are null
+/// when the page was not built.
+struct BoundSelect {
+    BoundSelect()
+        : page(choicePage(QStringLiteral(R"(<VYN><DATA id="src"/>
+            <SELECT id="s" data="src"><OPTION value="{data.code}" label="{data.name}"/></SELECT></VYN>)")))
+        , select(findIn<SelectModel>(page.get(), QStringLiteral("s")))
+        , source(dynamic_cast<IDataSourceModel*>(page->scope()->getDataSource(QStringLiteral("src")))) {}
+    ~BoundSelect() { page->dispose(); }
+    bool built() const { return select && source; }
+
+    std::shared_ptr<FrameworkModel> page;
+    SelectModel* select;
+    IDataSourceModel* source;
+};
+
+/// A reload of the select's source: every row's name differs from the last result, so each option
+/// shows a new label.
 void BM_SelectRebuildFrom10000Rows(benchmark::State& state) {
-    const auto page = choicePage(QStringLiteral(R"(<VYN><DATA id="src"/>
-        <SELECT id="s" data="src"><OPTION value="{data.code}" label="{data.name}"/></SELECT></VYN>)"));
-    auto* select = findIn<SelectModel>(page.get(), QStringLiteral("s"));
-    auto* source = dynamic_cast<IDataSourceModel*>(page->scope()->getDataSource(QStringLiteral("src")));
-    if (!select || !source) {
+    BoundSelect bound;
+    if (!bound.built()) {
         state.SkipWithError("the select was not built");
         return;
     }
-    const Data rows = fruitRows(kOptions);
+    const Data results[2] = {fruitRows(kOptions), fruitRows(kOptions, QStringLiteral("Berry"))};
+    QCoro::waitFor(bound.select->onDataSourceSuccess(bound.source, results[1]));
+    int next = 0;
     for (auto _ : state) {
-        QCoro::waitFor(select->onDataSourceSuccess(source, rows));
-        if (select->options().size() != std::size_t(kOptions + 1))
+        QCoro::waitFor(bound.select->onDataSourceSuccess(bound.source, results[next]));
+        const auto& options = bound.select->options();
+        if (options.size() != std::size_t(kOptions + 1) ||
+            options.back()->displayText() !=
+                (next ? QStringLiteral("Berry 9999") : QStringLiteral("Fruit 9999")))
             state.SkipWithError("the options were not rebuilt");
+        next = 1 - next;
     }
-    page->dispose();
 }
 BENCHMARK(BM_SelectRebuildFrom10000Rows)->Unit(benchmark::kMillisecond);
+
+/// The first result of the source: a select that had no options yet makes one per row.
+void BM_SelectFirstOptionsFrom10000Rows(benchmark::State& state) {
+    const Data rows = fruitRows(kOptions);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bound = std::make_unique<BoundSelect>();
+        if (!bound->built()) {
+            state.SkipWithError("the select was not built");
+            return;
+        }
+        state.ResumeTiming();
+        QCoro::waitFor(bound->select->onDataSourceSuccess(bound->source, rows));
+        state.PauseTiming();
+        bound.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SelectFirstOptionsFrom10000Rows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

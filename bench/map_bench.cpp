@@ -63,19 +63,29 @@ void BM_MapPanWithoutNewTiles(benchmark::State& state) {
                 MapTileCache::instance().tile(MapProjection::tileAddress(layer, 3, x, y));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    const int fetches = MapTileCache::instance().fetches();
     // The two-marker fit happens at build; the pan then moves from where the fit left the map.
     MapCamera camera = view->camera();
     double step = 4;
-    for (auto _ : state) {
+    const auto pan = [&] {
         camera.centre = MapProjection::fromView({400 + step, 300}, camera, {800, 600});
         view->moveTo(camera);
         FrameScheduler::instance().pumpFrame();
         QPainter painter(&canvas);
         shown.window->render(&painter);
         step = -step;
-    }
+    };
+    // Both ends of the pan are shown once, their tiles loaded, before the pan is timed.
+    const int before = MapTileCache::instance().fetches();
+    for (int i = 0; i < 2; ++i)
+        pan();
+    for (int i = 0; i < 200 && MapTileCache::instance().pendingCount() > 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const int fetches = MapTileCache::instance().fetches();
+    for (auto _ : state)
+        pan();
+    state.counters["warm-up tiles"] = double(fetches - before);
     state.counters["new tiles"] = double(MapTileCache::instance().fetches() - fetches);
+    state.counters["zoom"] = camera.zoom;
     URI::setRootPath(previousRoot);
 }
 BENCHMARK(BM_MapPanWithoutNewTiles)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 namespace vyn {
 
@@ -21,19 +22,60 @@ void registerBuiltInEventFunctions(); // event_functions.cpp
 
 namespace {
 
-// A separator outside single quotes: what follows holds only complete quoted runs (a backslash
-// escapes the next character). The match limit keeps a pathological text from running away; a text
-// that reaches it is simply not split there.
-const QRegularExpression& nonQuotedSemiColons() {
-    static const QRegularExpression re(QStringLiteral(
-        "(*LIMIT_MATCH=1000000)\\);(?=([^'\\\\]*(\\\\.|'([^'\\\\]*\\\\.)*[^'\\\\]*'))*[^']*$)"));
-    return re;
+// Replaces each ")" followed by `second` where the rest of the text holds only complete quoted runs:
+// single quotes pair up, a backslash escapes the next character other than a line feed (inside quotes
+// and out), and text without quotes may end it. A pass from the end records, for every position,
+// whether the text from there reads that way outside a quoted run and inside one; a pass from the start
+// then replaces. Both are linear, so a long chain of calls costs no more per call than a short one.
+QString replaceCallEndsOutsideQuotes(const QString& text, QChar second, const QString& replacement) {
+    const qsizetype n = text.size();
+    if (n < 2)
+        return text;
+    constexpr unsigned char completeOutside = 1;
+    constexpr unsigned char completeInside = 2;
+    std::vector<unsigned char> from(size_t(n) + 1, 0);
+    from[size_t(n)] = completeOutside;
+    bool quoteAhead = false;
+    for (qsizetype p = n - 1; p >= 0; --p) {
+        const QChar c = text.at(p);
+        unsigned char next = from[size_t(p + 1)];
+        if (c == QLatin1Char('\\')) {
+            const bool escapes = p + 1 < n && text.at(p + 1) != QLatin1Char('\n');
+            next = escapes ? from[size_t(p + 2)] : 0;
+        } else if (c == QLatin1Char('\'')) {
+            // A quote opens a run when met outside one and closes it when met inside.
+            quoteAhead = true;
+            next = ((next & completeInside) ? completeOutside : 0) |
+                   ((next & completeOutside) ? completeInside : 0);
+        }
+        from[size_t(p)] = next | (quoteAhead ? 0 : completeOutside);
+    }
+    QString result;
+    result.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text.at(i) == QLatin1Char(')') && i + 1 < n && text.at(i + 1) == second &&
+            (from[size_t(i + 2)] & completeOutside)) {
+            result += replacement;
+            ++i;
+        } else {
+            result += text.at(i);
+        }
+    }
+    return result;
 }
 
-const QRegularExpression& nonQuotedPlusSigns() {
-    static const QRegularExpression re(QStringLiteral(
-        "(*LIMIT_MATCH=1000000)\\)\\+(?=([^'\\\\]*(\\\\.|'([^'\\\\]*\\\\.)*[^'\\\\]*'))*[^']*$)"));
-    return re;
+// The blanks after each ")+" go, in one pass (the chain may come with long runs of them).
+QString dropBlanksAfterCallJoins(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        result += text.at(i);
+        if (text.at(i) == QLatin1Char('+') && i > 0 && text.at(i - 1) == QLatin1Char(')')) {
+            while (i + 1 < text.size() && text.at(i + 1) == QLatin1Char(' '))
+                ++i;
+        }
+    }
+    return result;
 }
 
 // "this." and its capitalised form as a whole word.
@@ -172,9 +214,8 @@ QCoro::Task<bool> EventHandler::execute(std::shared_ptr<Observable> observable) 
 std::optional<QString> EventHandler::evaluate(QString text, ValueMap& variables) {
     try {
         // The chain reads as one expression joined by "+".
-        text.replace(nonQuotedSemiColons(), QStringLiteral(")+"));
-        while (text.contains(QLatin1String(")+ ")))
-            text.replace(QLatin1String(")+ "), QLatin1String(")+"));
+        text = replaceCallEndsOutsideQuotes(text, QLatin1Char(';'), QStringLiteral(")+"));
+        text = dropBlanksAfterCallJoins(text);
         text.replace(QLatin1String("+?"), QLatin1String("?"));
         text.replace(QLatin1String("+:"), QLatin1String(":"));
         if (text.endsWith(QLatin1Char('+')))
@@ -228,7 +269,7 @@ std::optional<QString> EventHandler::evaluate(QString text, ValueMap& variables)
             text = chosen.toText();
         }
 
-        text.replace(nonQuotedPlusSigns(), QStringLiteral(");"));
+        text = replaceCallEndsOutsideQuotes(text, QLatin1Char('+'), QStringLiteral(");"));
         return text;
     } catch (const std::exception& e) {
         Log::exception(QStringLiteral("Unable to prepare the event string ") + text + QStringLiteral(": ") +
@@ -244,8 +285,7 @@ std::optional<QString> EventHandler::evaluate(QString text, ValueMap& variables)
 QStringList EventHandler::getEvents(const std::optional<QString>& text) {
     if (!text)
         return {};
-    QString marked = *text;
-    marked.replace(nonQuotedSemiColons(), QStringLiteral(")!~^"));
+    const QString marked = replaceCallEndsOutsideQuotes(*text, QLatin1Char(';'), QStringLiteral(")!~^"));
     return marked.split(QStringLiteral("!~^"));
 }
 

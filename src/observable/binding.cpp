@@ -115,6 +115,7 @@ std::optional<Binding> Binding::fromString(const QString& text) {
 
     if (b.m_source.isEmpty())
         return std::nullopt;
+    b.m_key = toKey(b.m_source, b.m_property);
     return b;
 }
 
@@ -124,8 +125,9 @@ Value Binding::translate(const Value& value) const {
     Value v = value;
     if (m_offset && *m_offset >= 0 && *m_offset < qint64(value.asList().size()))
         v = value.asList()[size_t(*m_offset)];
+    // The path was parsed with the binding: it is read as it stands, not parsed again per change.
     if (m_dotnotation)
-        return Data::readValue(v, m_dotnotation->signature());
+        return Data::readValue(v, *m_dotnotation);
     return v;
 }
 

@@ -32,8 +32,8 @@ public:
     /// The dotted path's text, or a null text.
     QString path() const { return m_dotnotation ? m_dotnotation->signature() : QString(); }
     std::optional<qint64> offset() const { return m_offset; }
-    /// The key of the observable this binding names.
-    QString key() const { return toKey(m_source, m_property); }
+    /// The key of the observable this binding names (made once, when the binding is parsed).
+    const QString& key() const { return m_key; }
 
     /// The part of a source's value this binding selects: a row of a list by offset, then a value by
     /// path; texts, maps and scalars pass unchanged.
@@ -68,6 +68,7 @@ private:
     QString m_signature;
     QString m_source;
     QString m_property;
+    QString m_key;
     std::optional<DotNotation> m_dotnotation;
     std::optional<qint64> m_offset;
 };

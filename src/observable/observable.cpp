@@ -262,7 +262,14 @@ void Observable::onObservableChange(Observable* changed) {
                     break;
                 }
             }
-            text.replace(b.signature(), S::toStr(v).value_or(QString()));
+            // A text that is the binding alone becomes its value, without a search to replace it.
+            if (text == b.signature()) {
+                text = S::toStr(v).value_or(QString());
+                if (text.isNull())
+                    text = QString(QLatin1String(""));
+            } else {
+                text.replace(b.signature(), S::toStr(v).value_or(QString()));
+            }
         }
         if (!evaluate && !whole)
             result = text;

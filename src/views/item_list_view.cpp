@@ -132,7 +132,8 @@ void ItemListView::release(int index) {
     const auto found = m_live.find(index);
     if (found == m_live.end())
         return;
-    found->second->hide();
+    // Hidden at the end of the build only when no item coming in takes it: hiding a view and showing it
+    // again at once walks its whole widget tree twice.
     m_pool.push_back(found->second);
     m_live.erase(found);
 }
@@ -156,7 +157,6 @@ std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints
             ++it;
             continue;
         }
-        it->second->hide();
         m_pool.push_back(it->second);
         it = m_stale.erase(it);
     }
@@ -177,10 +177,8 @@ std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints
                 m_pool.pop_back();
             }
             view = m_delegate.viewFor(index, recycled, this);
-            if (recycled && view != recycled) {
-                recycled->hide();
+            if (recycled && view != recycled)
                 m_pool.push_back(recycled);
-            }
             if (view && view != recycled)
                 ++m_made;
             if (view)
@@ -189,11 +187,12 @@ std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints
         if (view)
             strip->addItem(index, view->mount());
     }
-    for (auto& [index, view] : m_stale) {
-        view->hide();
+    for (auto& [index, view] : m_stale)
         m_pool.push_back(view);
-    }
     m_stale.clear();
+    for (WidgetView* idle : m_pool)
+        if (!idle->isHidden())
+            idle->hide();
     m_strip = strip.get();
     m_shown = range;
     return strip;

@@ -95,10 +95,13 @@ TEST_F(AlertDialogTest, EscapeAndClosingTheWindowAnswerMinusOne) {
 
 TEST_F(AlertDialogTest, NoPictureForKindNoneOrAnUnknownType) {
     for (const QString& type : {QStringLiteral("none"), QStringLiteral(""), QStringLiteral("Info")}) {
+        answer.reset();
         auto task = ask({type, QStringLiteral("T"), std::nullopt, {}});
         EXPECT_EQ(dialog()->kind(), AlertKind::None) << type.toStdString();
         EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("alertPicture")), nullptr) << type.toStdString();
         dialog()->answer(-1);
+        // The waiting caller resumes now, while this test (which it writes its answer to) still lives.
+        EXPECT_EQ(answered(), -1) << type.toStdString();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -108,6 +108,44 @@ TEST(EventHandlerStatic, SplitsAtSeparatorsOutsideQuotes) {
     EXPECT_EQ(EventHandler::getEvents(QStringLiteral("a('));b()')")), QStringList{"a('));b()')"});
 }
 
+TEST(EventHandlerStatic, SplitsOnlyAtCallEndsFollowedByCompleteQuotedRuns) {
+    struct SplitCase {
+        const char* text;
+        QStringList expected;
+    };
+    const SplitCase cases[] = {
+        {"a(b(1), c(2));d()", {"a(b(1), c(2))", "d()"}},
+        {"a('x;y);z');b()", {"a('x;y);z')", "b()"}},
+        {"a('it\\');s');b()", {"a('it\\');s')", "b()"}},
+        {"a('\\\\');b('\\\\')", {"a('\\\\')", "b('\\\\')"}},
+        {"a(\\');b(')c')", {"a(\\')", "b(')c')"}},
+        {"a(');');b()", {"a(');')", "b()"}},
+        {"a();\nb('\n);');\r\nc()", {"a()", "\nb('\n);')", "\r\nc()"}},
+        {"a();b();", {"a()", "b()", ""}},
+        {"a());;b()", {"a())", ";b()"}},
+    };
+    for (const SplitCase& c : cases)
+        EXPECT_EQ(EventHandler::getEvents(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(EventHandlerStatic, SplitsALongChainAtEveryCallEnd) {
+    QStringList calls;
+    for (int i = 0; i < 20000; ++i)
+        calls << QStringLiteral("f('a);b', ") + QString::number(i) + QLatin1Char(')');
+    EXPECT_EQ(EventHandler::getEvents(calls.join(QLatin1Char(';'))), calls);
+}
+
+TEST_F(EventFixture, PreparationKeepsCallEndsInsideQuotes) {
+    EventHandler handler(city.get());
+    ValueMap variables;
+    EXPECT_EQ(handler.evaluate(QStringLiteral("a('x);y'); b('p)+q')"), variables),
+              QStringLiteral("a('x);y');b('p)+q')"));
+    EXPECT_EQ(
+        handler.evaluate(QStringLiteral("a();") + QString(50000, QLatin1Char(' ')) + QStringLiteral("b()"),
+                         variables),
+        QStringLiteral("a();b()"));
+}
+
 TEST(EventHandlerStatic, CollectsTheBranchesOfAConditional) {
     const ExprPtr e = Expression::tryParse(QStringLiteral("x ? a(1)+b() : (y ? c() : d)"));
     ASSERT_TRUE(e);

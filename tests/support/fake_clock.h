@@ -3,6 +3,7 @@
 #include "helper/clock.h"
 
 #include <map>
+#include <memory>
 
 namespace vyn::test {
 
@@ -19,14 +20,16 @@ public:
     /// Moves time forward by `ms`, firing due timers in order (timers they arm fire too when due).
     void advance(qint64 ms);
     /// Number of timers still pending.
-    int pending() const { return int(m_timers.size()); }
+    int pending() const { return int(m_timers->size()); }
 
 private:
     friend class FakeTimerHandle;
     qint64 m_now;
     quint64 m_nextId = 0;
-    // (due time, sequence) -> callback: equal due times fire in arming order.
-    std::map<std::pair<qint64, quint64>, std::function<void()>> m_timers;
+    using Timers = std::map<std::pair<qint64, quint64>, std::function<void()>>;
+    // (due time, sequence) -> callback: equal due times fire in arming order. Shared with the handles,
+    // which may outlive this clock (a reply of one test that settles while the next test runs).
+    std::shared_ptr<Timers> m_timers = std::make_shared<Timers>();
 };
 
 } // namespace vyn::test

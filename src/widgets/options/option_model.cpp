@@ -164,6 +164,8 @@ void OptionList::clear() {
     for (const auto& option : m_options)
         option->dispose();
     m_options.clear();
+    m_fromRows.clear();
+    m_empty.reset();
 }
 
 void OptionList::readStatic(WidgetModel& field) {
@@ -180,21 +182,57 @@ void OptionList::readStatic(WidgetModel& field) {
 
 void OptionList::rebuild(WidgetModel& field, const Data* rows, const std::optional<QString>& emptyId,
                          const QString& caller) {
+    // The options made from rows by the last rebuild are kept and handed the new rows in order: their
+    // bindings to `data` read the new row, so a reload costs an update per option, not a model, a
+    // scope and a label each. Only the rows beyond the kept options make new ones.
+    std::vector<std::shared_ptr<OptionModel>> reusable = std::move(m_fromRows);
+    m_fromRows.clear();
+    std::shared_ptr<OptionModel> empty = std::move(m_empty);
+    m_empty.reset();
+    std::size_t used = 0;
     try {
-        clear();
+        // The list is either the static options or what the last rebuild made (kept above).
+        if (reusable.empty() && !empty)
+            for (const auto& option : m_options)
+                option->dispose();
+        m_options.clear();
+        if (empty && (!emptyId || empty->id() != *emptyId)) {
+            empty->dispose();
+            empty.reset();
+        }
         if (emptyId) {
-            OptionModel::Options empty;
-            empty.value = QString();
-            m_options.push_back(std::make_shared<OptionModel>(&field, *emptyId, empty));
+            if (!empty) {
+                OptionModel::Options blank;
+                blank.value = QString();
+                empty = std::make_shared<OptionModel>(&field, *emptyId, blank);
+            }
+            m_empty = empty;
+            empty.reset();
+            m_options.push_back(m_empty);
         }
         if (rows) {
-            for (const Value& row : *rows)
-                if (auto option = OptionModel::fromXml(&field, m_prototype, row))
+            m_options.reserve(m_options.size() + std::size_t(rows->size()));
+            for (const Value& row : *rows) {
+                std::shared_ptr<OptionModel> option;
+                if (used < reusable.size()) {
+                    option = reusable[used++];
+                    option->setData(row);
+                } else {
+                    option = OptionModel::fromXml(&field, m_prototype, row);
+                }
+                if (option) {
                     m_options.push_back(option);
+                    m_fromRows.push_back(option);
+                }
+            }
         }
     } catch (const std::exception& e) {
         Log::error(QStringLiteral("Error building list. Error is ") + QString::fromUtf8(e.what()), caller);
     }
+    if (empty)
+        empty->dispose();
+    for (std::size_t i = used; i < reusable.size(); ++i)
+        reusable[i]->dispose();
 }
 
 OptionModel* OptionList::find(const std::optional<QString>& value) const {

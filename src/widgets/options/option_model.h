@@ -63,8 +63,10 @@ public:
     /// Takes the field's option children, in order; with a `data` attribute the first one becomes the
     /// prototype and is left out.
     void readStatic(WidgetModel& field);
-    /// Replaces the options with `emptyId`'s empty option (when given) and one option per row. A
-    /// failure is logged as "Error building list. Error is ..." under `caller`; what was built stays.
+    /// Replaces the options with `emptyId`'s empty option (when given) and one option per row. The
+    /// options the last rebuild made from rows are handed the new rows in order rather than made
+    /// again; those left over are disposed. A failure is logged as "Error building list. Error is ..."
+    /// under `caller`; what was built stays.
     void rebuild(WidgetModel& field, const Data* rows, const std::optional<QString>& emptyId,
                  const QString& caller);
     /// The first option whose value is `value`, or null.
@@ -76,6 +78,9 @@ public:
 
 private:
     std::vector<std::shared_ptr<OptionModel>> m_options;
+    /// The options made from rows and the empty option of the last rebuild, kept for the next one.
+    std::vector<std::shared_ptr<OptionModel>> m_fromRows;
+    std::shared_ptr<OptionModel> m_empty;
     XmlElement m_prototype;
 };
 

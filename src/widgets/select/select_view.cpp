@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetricsF>
+#include <QListView>
 #include <QPainter>
 #include <QPointer>
 
@@ -22,6 +23,9 @@ SelectView::SelectView(std::shared_ptr<SelectModel> model, QWidget* parent)
     m_combo->setFont(textFont());
     m_combo->setCursor(Qt::PointingHandCursor);
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Every option is one line of text: the menu lays out only the rows it shows.
+    if (auto* list = qobject_cast<QListView*>(m_combo->view()))
+        list->setUniformItemSizes(true);
     m_combo->hide();
     connect(m_combo, &QComboBox::activated, this, [this](int index) {
         if (m_filling || index < 0 || index >= int(m_items.size()))
@@ -55,11 +59,15 @@ void SelectView::configure() {
     m_filling = true;
     m_combo->clear();
     int current = -1;
+    // Added in one go: the list grows once, not once per option.
+    QStringList labels;
+    labels.reserve(qsizetype(m_items.size()));
     for (std::size_t i = 0; i < m_items.size(); ++i) {
-        m_combo->addItem(m_items[i]->displayText());
+        labels.append(m_items[i]->displayText());
         if (m_items[i] == m_selected && !m_selected->value().value_or(QString()).isEmpty())
             current = int(i);
     }
+    m_combo->addItems(labels);
     m_combo->setPlaceholderText(m_select->hint().value_or(QString()));
     m_combo->setCurrentIndex(current);
     m_combo->setEnabled(m_active);

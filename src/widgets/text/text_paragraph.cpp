@@ -3,6 +3,7 @@
 #include "widgets/decorated/image_blur.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -203,6 +204,7 @@ void TextParagraph::invalidate() {
     m_maxIntrinsic.reset();
     m_minIntrinsic.reset();
     m_built.reset();
+    m_measured.reset();
     m_size = {};
     m_contentHeight = 0;
 }
@@ -341,9 +343,24 @@ std::unique_ptr<TextParagraph::Built> TextParagraph::build(double width, bool on
 }
 
 double TextParagraph::maxIntrinsicWidth() {
-    if (!m_maxIntrinsic)
-        m_maxIntrinsic = std::ceil(build(std::numeric_limits<double>::infinity(), false)->naturalWidth);
+    if (!m_maxIntrinsic) {
+        m_measured = build(std::numeric_limits<double>::infinity(), false);
+        m_maxIntrinsic = std::ceil(m_measured->naturalWidth);
+    }
     return *m_maxIntrinsic;
+}
+
+bool TextParagraph::measuredServes(double width) const {
+    if (!m_measured || !(width >= m_measured->naturalWidth))
+        return false;
+    // Each line fits, so the lines break where they did; they also sit where they did as long as they
+    // start at the left, which for a paragraph aligned to its start needs left-to-right text.
+    if (m_align == TextAlign::Left)
+        return true;
+    if (m_align != TextAlign::Start || QGuiApplication::layoutDirection() != Qt::LeftToRight)
+        return false;
+    return std::all_of(m_measured->text.cbegin(), m_measured->text.cend(),
+                       [](QChar c) { return c.unicode() < 0x0590; });
 }
 
 double TextParagraph::minIntrinsicWidth() {
@@ -368,7 +385,13 @@ double TextParagraph::heightForWidth(double width) {
 
 QSizeF TextParagraph::layout(double minWidth, double maxWidth) {
     const double width = std::clamp(maxIntrinsicWidth(), minWidth, std::max(minWidth, maxWidth));
-    m_built = build(width, m_overflow == TextOverflowMode::Ellipsis);
+    if (measuredServes(width)) {
+        m_built = std::move(m_measured);
+        m_built->width = width;
+    } else {
+        m_built = build(width, m_overflow == TextOverflowMode::Ellipsis);
+    }
+    m_measured.reset();
     m_contentHeight = std::ceil(m_built->height);
     m_size = QSizeF(width, m_contentHeight);
     setSelection(m_selectionStart, m_selectionEnd);

@@ -106,6 +106,8 @@ private:
     struct Built;
     std::unique_ptr<Built> build(double width, bool oneLine, bool wordsOnly = false) const;
     void invalidate();
+    /// Whether the lines measured at no width limit are the lines at `width` as they stand.
+    bool measuredServes(double width) const;
 
     std::vector<TextPiece> m_pieces;
     TextPieceStyle m_style;
@@ -114,6 +116,8 @@ private:
     std::optional<double> m_maxIntrinsic;
     std::optional<double> m_minIntrinsic;
     std::unique_ptr<Built> m_built;
+    /// The lines the widest measure laid out, kept for the layout that follows it.
+    std::unique_ptr<Built> m_measured;
     QSizeF m_size;
     double m_contentHeight = 0;
     int m_selectionStart = 0;

@@ -6,9 +6,9 @@
 #include "datasources/datasource/data_source_model.h"
 #include "observable/scope.h"
 #include "widgets/options/option_model.h"
+#include "widgets/checkbox/checkbox_model.h"
 #include "widgets/select/select_model.h"
 #include "widgets/typeahead/typeahead_model.h"
-
 
 namespace vyn::test {
 namespace {
@@ -137,11 +137,62 @@ TEST_F(OptionFieldsTest, DataBoundSelectFollowsItsSourceAndKeepsWhatTheUserChose
     // A failing source keeps the options and the values.
     server.enqueue(QStringLiteral("/app/sizes.json"), HttpResponse::error(500));
     run(source(page, QStringLiteral("src"))->start());
-    ASSERT_TRUE(
-        waitFor([&] { return requestsTo(QStringLiteral("/app/sizes.json")) == 3 && !size->busy(); }));
+    ASSERT_TRUE(waitFor([&] { return requestsTo(QStringLiteral("/app/sizes.json")) == 3 && !size->busy(); }));
     EXPECT_EQ(valuesOf(size), (QStringList{"", "xl"}));
     EXPECT_EQ(valuesOf(plain), (QStringList{"xl"}));
     EXPECT_EQ(plain->value(), Value(QStringLiteral("m")));
+}
+
+TEST_F(OptionFieldsTest, EachResultReplacesTheOptionsWhateverItsLength) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN><DATA id="src"/><FORM id="form">
+        <SELECT id="s" data="src" value="b"><OPTION value="{data.code}" label="{data.name}"/></SELECT>
+        <CHECKBOX id="c" data="src"><OPTION value="{data.code}"><LABEL><TEXT value="{data.name}"/></LABEL></OPTION></CHECKBOX>
+    </FORM></VYN>)X"));
+    auto* select = fieldOf<SelectModel>(page, QStringLiteral("s"));
+    auto* checkbox = fieldOf<CheckboxModel>(page, QStringLiteral("c"));
+    auto* rowsSource = dynamic_cast<IDataSourceModel*>(page->scope()->getDataSource(QStringLiteral("src")));
+    ASSERT_TRUE(select && checkbox && rowsSource);
+    const auto rowsOf = [](std::initializer_list<std::pair<const char*, const char*>> pairs) {
+        ValueList rows;
+        for (const auto& [code, name] : pairs)
+            rows.push_back(Value::map({{QStringLiteral("code"), Value(QString::fromUtf8(code))},
+                                       {QStringLiteral("name"), Value(QString::fromUtf8(name))}}));
+        return Data(Value::list(std::move(rows)));
+    };
+    const auto labelsOf = [](const std::vector<std::shared_ptr<OptionModel>>& options) {
+        QStringList out;
+        for (const auto& option : options)
+            out.append(option->displayText());
+        return out;
+    };
+    const auto deliver = [&](const Data& rows) {
+        run(select->onDataSourceSuccess(rowsSource, rows));
+        run(checkbox->onDataSourceSuccess(rowsSource, rows));
+    };
+
+    deliver(rowsOf({{"a", "Ant"}, {"b", "Bee"}}));
+    EXPECT_EQ(valuesOf(select), (QStringList{"", "a", "b"}));
+    EXPECT_EQ(select->label(), QStringLiteral("Bee"));
+
+    // A longer result: the rows land in order, the options beyond the last result are new.
+    deliver(rowsOf({{"c", "Cat"}, {"b", "Bug"}, {"d", "Dog"}}));
+    EXPECT_EQ(valuesOf(select), (QStringList{"", "c", "b", "d"}));
+    EXPECT_EQ(labelsOf(select->options()), (QStringList{"", "Cat", "Bug", "Dog"}));
+    EXPECT_EQ(labelsOf(checkbox->options()), (QStringList{"Cat", "Bug", "Dog"})) << "a row of widgets";
+    EXPECT_EQ(select->value(), Value(QStringLiteral("b")));
+    EXPECT_EQ(select->label(), QStringLiteral("Bug")) << "the label follows the row now behind the value";
+    ASSERT_TRUE(select->data().isList());
+    EXPECT_EQ(Data::readValue(select->data().asList()[0], QStringLiteral("name")),
+              Value(QStringLiteral("Bug")));
+
+    // A shorter one: the options it no longer needs are disposed, the others show the new rows.
+    const std::shared_ptr<OptionModel> dropped = select->options().back();
+    deliver(rowsOf({{"e", "Eel"}}));
+    EXPECT_EQ(valuesOf(select), (QStringList{"", "e"}));
+    EXPECT_EQ(labelsOf(checkbox->options()), (QStringList{"Eel"}));
+    EXPECT_TRUE(dropped->isDisposed());
+    EXPECT_FALSE(select->options().back()->isDisposed());
+    EXPECT_EQ(select->value(), Value(QString())) << "no option carries b any more";
 }
 
 TEST_F(OptionFieldsTest, TypeaheadSuggestsMatchingOptionsFirst) {
