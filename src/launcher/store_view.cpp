@@ -6,7 +6,12 @@
 #include "phrase/phrases.h"
 #include "platform/platform_services.h"
 #include "system/system.h"
+#include "views/view_factory.h"
 #include "views/view_theme.h"
+#include "views/view_window.h"
+#include "widgets/menu/item/menu_item_model.h"
+#include "widgets/menu/menu_model.h"
+#include "widgets/menu/menu_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +21,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSvgRenderer>
+#include <QFile>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,79 +30,16 @@ namespace vyn {
 
 namespace {
 
-constexpr int kTile = 132;
-constexpr int kGap = 16;
-constexpr int kLongPressMs = 500;
-
-/// One application's tile: a tap launches, a long press asks to remove.
-class AppTile final : public QWidget {
-public:
-    AppTile(const ApplicationModel::Ptr& app, QSvgRenderer* logo, QWidget* parent)
-        : QWidget(parent)
-        , m_app(app)
-        , m_logo(logo) {
-        setObjectName(QStringLiteral("tile:") + app->url());
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(kTile, kTile);
-        setToolTip(app->url());
-        // The application's own icon when its configuration names one, else the program's logo.
-        if (const auto icon = app->icon())
-            if (const std::optional<DataUri> data = DataUri::parse(*icon))
-                m_icon = QImage::fromData(data->contentAsBytes());
-        m_press.setSingleShot(true);
-        m_press.setInterval(kLongPressMs);
-        QObject::connect(&m_press, &QTimer::timeout, this, [this] {
-            m_longPressed = true;
-            if (onLongPress)
-                onLongPress(m_app);
-        });
-    }
-    std::function<void(const ApplicationModel::Ptr&)> onTap;
-    std::function<void(const ApplicationModel::Ptr&)> onLongPress;
-    QString title() const { return m_app->title().value_or(QString()); }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton)
-            return;
-        m_longPressed = false;
-        m_press.start();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton)
-            return;
-        m_press.stop();
-        if (!m_longPressed && rect().contains(event->position().toPoint()) && onTap)
-            onTap(m_app);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath card;
-        card.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 12, 12);
-        p.fillPath(card, ViewTheme::color(QStringLiteral("surface")));
-        p.setPen(QPen(ViewTheme::color(QStringLiteral("outline")), 1));
-        p.drawPath(card);
-        const QRectF icon(width() / 2.0 - 28, 18, 56, 56);
-        if (!m_icon.isNull())
-            p.drawImage(icon, m_icon);
-        else if (m_logo && m_logo->isValid())
-            m_logo->render(&p, icon);
-        p.setPen(ViewTheme::color(QStringLiteral("onsurface")));
-        QFont font = p.font();
-        font.setPixelSize(14);
-        p.setFont(font);
-        const QRectF text(8, 82, width() - 16, height() - 88);
-        p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title());
-    }
-
-private:
-    ApplicationModel::Ptr m_app;
-    QSvgRenderer* m_logo;
-    QImage m_icon;
-    QTimer m_press;
-    bool m_longPressed = false;
-};
+/// The program's logo as a data address: the picture of an application without an icon of its own.
+QString launcherLogoUri() {
+    static const QString uri = [] {
+        QFile file(QStringLiteral(":/assets/images/vyn-logo.svg"));
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        return QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(file.readAll().toBase64());
+    }();
+    return uri;
+}
 
 /// The translucent cover with a turning ring, over everything while the Store is busy.
 class BusyCover final : public QWidget {
@@ -153,14 +96,15 @@ QLabel* label(const QString& text, int pixelSize, QWidget* parent,
 
 StoreView::StoreView(QWidget* parent)
     : QWidget(parent)
-    , m_tiles(new QWidget(this))
+    , m_menu(std::make_shared<MenuModel>(nullptr, QStringLiteral("Application Menu")))
+    , m_tiles(new ViewWindow(this))
     , m_fab(new QPushButton(this))
     , m_version(label(Phrases::instance().version() + QStringLiteral(" ") + QLatin1String(System::kVersion),
                       12, this, QColor(0, 0, 0, 66)))
-    , m_busy(new BusyCover(this))
-    , m_logo(std::make_unique<QSvgRenderer>(QStringLiteral(":/assets/images/vyn-logo.svg"))) {
+    , m_busy(new BusyCover(this)) {
     setObjectName(QStringLiteral("launcher"));
     m_tiles->setObjectName(QStringLiteral("tiles"));
+    m_tiles->setRootView(ViewFactory::create(m_menu, m_tiles));
     m_fab->setObjectName(QStringLiteral("addApp"));
     m_version->setObjectName(QStringLiteral("version"));
     m_fab->setCursor(Qt::PointingHandCursor);
@@ -175,6 +119,9 @@ StoreView::StoreView(QWidget* parent)
 }
 
 StoreView::~StoreView() {
+    // The tiles' views go before their models.
+    delete m_tiles;
+    m_menu->dispose();
     // The launcher page leaving the stack takes the Store with it.
     if (Store* store = Store::existing()) {
         store->removeListener(this);
@@ -197,29 +144,37 @@ void StoreView::rebuild() {
                        " padding: 0 20px; font-size: 15px; }")
             .arg(primary.name(), onPrimary.name()));
 
-    qDeleteAll(m_tiles->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    std::vector<MenuModel::ItemPtr> tiles;
     for (const ApplicationModel::Ptr& app : store.getApps()) {
-        auto* tile = new AppTile(app, m_logo.get(), m_tiles);
-        tile->onTap = [](const ApplicationModel::Ptr& a) { Store::instance().launch(a); };
-        tile->onLongPress = [this](const ApplicationModel::Ptr& a) { openRemoveDialog(a); };
-        tile->show();
+        MenuItemModel::Code code;
+        code.onTap = [app] { Store::instance().launch(app); };
+        const QPointer<StoreView> self(this);
+        code.onLongPress = [self, app] {
+            if (self)
+                self->openRemoveDialog(app);
+        };
+        code.title = app->title().value_or(QString());
+        code.url = app->url();
+        // The application's own icon when its configuration names one, else the program's logo.
+        const std::optional<QString> icon = app->icon();
+        code.image = icon && DataUri::parse(*icon) ? *icon : launcherLogoUri();
+        tiles.push_back(std::make_shared<MenuItemModel>(m_menu.get(), QString(), std::move(code)));
     }
+    m_menu->setItems(std::move(tiles));
     static_cast<BusyCover*>(m_busy)->setBusy(busy);
     placeChildren();
 }
 
 QWidget* StoreView::tileFor(const QString& url) const {
-    return m_tiles->findChild<QWidget*>(QStringLiteral("tile:") + url, Qt::FindDirectChildrenOnly);
+    for (QWidget* widget : m_tiles->findChildren<QWidget*>())
+        if (auto* tile = dynamic_cast<MenuItemView*>(widget))
+            if (tile->item() && tile->item()->url() == url)
+                return tile;
+    return nullptr;
 }
 
 void StoreView::placeChildren() {
-    m_tiles->setGeometry(rect().adjusted(24, 24, -24, -96));
-    const QList<QWidget*> tiles = m_tiles->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    const int columns = std::max(1, (m_tiles->width() + kGap) / (kTile + kGap));
-    const int rowWidth = std::min(int(tiles.size()), columns) * (kTile + kGap) - kGap;
-    const int left = std::max(0, (m_tiles->width() - rowWidth) / 2);
-    for (int i = 0; i < tiles.size(); ++i)
-        tiles[i]->move(left + (i % columns) * (kTile + kGap), (i / columns) * (kTile + kGap));
+    m_tiles->setGeometry(rect().adjusted(0, 0, 0, -72));
     m_fab->adjustSize();
     m_fab->move(width() - m_fab->width() - 24, height() - m_fab->height() - 24);
     m_version->adjustSize();

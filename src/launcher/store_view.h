@@ -10,14 +10,15 @@
 
 class QPushButton;
 class QLabel;
-class QSvgRenderer;
 
 namespace vyn {
 
 class ApplicationModel;
+class MenuModel;
+class ViewWindow;
 
-/// The launcher: a tile per connected application (a tap launches it, a long press offers to remove
-/// it), the "Add App" button that opens the connect dialog, the version at the bottom left, and a busy
+/// The launcher: a tile menu with a tile per connected application (a tap launches it, a long press offers to
+/// remove it), the "Add App" button that opens the connect dialog, the version at the bottom left, and a busy
 /// cover while the Store loads or changes. Asked to go back, it offers to close the program instead.
 class StoreView final : public QWidget, public IModelListener {
 public:
@@ -47,12 +48,12 @@ private:
     void closeDialog(QWidget* dialog);
     void placeChildren();
 
-    QWidget* m_tiles;
+    std::shared_ptr<MenuModel> m_menu;
+    ViewWindow* m_tiles;
     QPushButton* m_fab;
     QLabel* m_version;
     QWidget* m_busy;
     QPointer<AppFormWidget> m_form;
-    std::unique_ptr<QSvgRenderer> m_logo;
 };
 
 } // namespace vyn

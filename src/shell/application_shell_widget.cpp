@@ -42,7 +42,17 @@
 #include "widgets/framework/framework_elements.h"
 #include "widgets/form/form_elements.h"
 #include "widgets/form/form_view.h"
+#include "widgets/list/list_elements.h"
+#include "widgets/list/list_view.h"
+#include "widgets/grid/grid_elements.h"
+#include "widgets/grid/grid_view.h"
+#include "widgets/menu/menu_elements.h"
+#include "widgets/menu/menu_view.h"
 #include "widgets/pager/pager_elements.h"
+#include "widgets/treeview/tree_elements.h"
+#include "widgets/treeview/tree_view.h"
+#include "widgets/tabview/tab_elements.h"
+#include "widgets/tabview/tab_view.h"
 #include "widgets/pager/pager_view.h"
 #include "widgets/table/table_elements.h"
 #include "widgets/table/table_view.h"
@@ -121,6 +131,16 @@ void registerEverything() {
     registerTableViews();
     registerPagerElements();
     registerPagerViews();
+    registerListElements();
+    registerListViews();
+    registerTabElements();
+    registerTabViews();
+    registerGridElements();
+    registerGridViews();
+    registerTreeElements();
+    registerTreeViews();
+    registerMenuElements();
+    registerMenuViews();
     registerVideoElement();
     registerVideoView();
     registerCameraElement();

@@ -396,7 +396,11 @@ TEST_F(ShellTest, TheProgramRecordsItsLogReadsTheHashKeyAndFetchesTheApplication
     launchFromTile(address);
     QWidget* tile = shell->launcher()->tileFor(address);
     ASSERT_NE(tile, nullptr);
-    EXPECT_EQ(tile->grab().toImage().pixelColor(tile->width() / 2, 46), QColor(Qt::red));
+    const QImage drawn = tile->grab().toImage();
+    bool iconDrawn = false;
+    for (int y = 0; y < drawn.height() && !iconDrawn; ++y)
+        iconDrawn = drawn.pixelColor(drawn.width() / 2, y) == QColor(Qt::red);
+    EXPECT_TRUE(iconDrawn) << "the icon drawn on the tile";
 
     // A hash without a key of its own takes the application's HASHKEY.
     EXPECT_TRUE(waitFor([this] { return showsText(Cryptography::hash(QStringLiteral("s3cret"), "abc")); }));

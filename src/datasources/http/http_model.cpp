@@ -1,5 +1,12 @@
 #include "datasources/http/http_model.h"
 
+#include "helper/input_limits.h"
+#include "helper/uri.h"
+#include "platform/platform.h"
+
+#include <QFile>
+#include <QUrl>
+
 #include "datasources/datasource/data_source_services.h"
 #include "helper/clock.h"
 #include "helper/log.h"
@@ -242,6 +249,30 @@ QString HttpModel::answerMessage(const HttpResponse& answer, const Data& rows) {
     return message;
 }
 
+HttpResponse HttpModel::readLocalFile(const QString& address) {
+    // "file://applications/<app>/<file>": the program's bundled copy, else the one in the root folder.
+    // Nothing may climb out of either; a file past the data limit is refused.
+    const QString rest =
+        QUrl::fromPercentEncoding(address.mid(address.indexOf(QLatin1String("file://")) + 7).toUtf8())
+            .section(QLatin1Char('?'), 0, 0);
+    if (rest.isEmpty() || rest.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return HttpResponse::failure(404, QStringLiteral("Not Found: ") + address);
+    for (const QString& path :
+         {QStringLiteral(":/assets/") + rest, Platform::path() + QLatin1Char('/') + rest}) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        if (file.size() > InputLimits::dataBytes())
+            return HttpResponse::failure(413, QStringLiteral("The file is larger than the data limit"));
+        HttpResponse answer;
+        answer.statusCode = 200;
+        answer.bytes = file.readAll();
+        answer.body = QString::fromUtf8(*answer.bytes);
+        return answer;
+    }
+    return HttpResponse::failure(404, QStringLiteral("Not Found: ") + address);
+}
+
 QCoro::Task<bool> HttpModel::request(StartArgs args) {
     const auto self = shared_from_this();
     std::optional<QString> body;
@@ -279,7 +310,12 @@ QCoro::Task<bool> HttpModel::request(StartArgs args) {
     HttpResponse answer;
     switch (verb) {
     case Methods::get:
-        answer = co_await Http::get(*target, m_headers, args.refresh, timeout());
+        // A local application reads its own files from its folder.
+        if (const std::optional<Url> local = URI::parse(*target);
+            local && !local->isData() && local->scheme() == QLatin1String("file"))
+            answer = readLocalFile(local->toString());
+        else
+            answer = co_await Http::get(*target, m_headers, args.refresh, timeout());
         break;
     case Methods::put:
         answer = co_await Http::put(*target, body.value_or(QString(QLatin1String(""))), m_headers, timeout());

@@ -52,6 +52,8 @@ private:
     /// True when the URL names a binding whose source is not there yet.
     bool hasUnresolvedBindings() const;
     QCoro::Task<bool> request(StartArgs args);
+    /// The file of a local application a GET names, read from its folder.
+    static HttpResponse readLocalFile(const QString& address);
     /// The rows of a cached answer to `url`, when the request may be answered from the cache.
     std::optional<Data> cachedRows(bool cacheable, const QString& url, bool refresh) const;
     /// Stores the request for the post queue and wakes it; false when it could not be stored.

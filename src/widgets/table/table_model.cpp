@@ -479,9 +479,13 @@ QCoro::Task<> TableModel::sort(int index) {
 // ---- Export
 
 QString TableModel::csvText() const {
+    return csvTextOf(data());
+}
+
+QString TableModel::csvTextOf(const Value& records) {
     // A value a spreadsheet would run as a formula is written after a single quote, so that it opens
     // as the text it is.
-    Data rows = Data::from(data()).clone();
+    Data rows = Data::from(records).clone();
     for (qsizetype i = 0; i < rows.length(); ++i) {
         if (!rows[i].isMap())
             continue;

@@ -84,6 +84,8 @@ public:
     QCoro::Task<bool> exportCsv();
     /// The CSV text of the data, with cells that would run as formulas in a spreadsheet made inert.
     QString csvText() const;
+    /// The CSV text of `records`, formulas made inert; the grid exports through it too.
+    static QString csvTextOf(const Value& records);
 
     // IForm.
     std::shared_ptr<BooleanObservable> dirtyObservable() const override { return m_dirty; }

@@ -5,6 +5,7 @@
 #include "observable/scope.h"
 #include "phrase/phrases.h"
 #include "system/system.h"
+#include "views/collection_events.h"
 #include "views/item_list_view.h"
 #include "views/measured_view.h"
 #include "views/render_view_host.h"
@@ -452,33 +453,7 @@ std::unique_ptr<RenderBox> TableView::build(const BoxConstraints& constraints) {
 // ---- Events
 
 void TableView::onScroll(const EventPtr& event) {
-    event->setHandled();
-    const auto direction = event->parameter(QStringLiteral("direction"));
-    const auto pixelsText = event->parameter(QStringLiteral("pixels"));
-    if (!direction || !pixelsText)
-        return;
-    try {
-        bool ok = false;
-        const double pixels = pixelsText->trimmed().toDouble(&ok);
-        if (!ok)
-            throw std::invalid_argument("the pixels are not a number: " + pixelsText->toStdString());
-        ScrollController* controller = nullptr;
-        double sign = 1;
-        if (*direction == QLatin1String("left") || *direction == QLatin1String("right")) {
-            controller = &m_horizontal;
-            sign = *direction == QLatin1String("left") ? -1 : 1;
-        } else if (*direction == QLatin1String("up") || *direction == QLatin1String("down")) {
-            controller = &m_vertical;
-            sign = *direction == QLatin1String("up") ? -1 : 1;
-        }
-        if (!controller)
-            return;
-        controller->animateTo(controller->offset() + sign * pixels, 300,
-                              QEasingCurve(QEasingCurve::OutCubic));
-    } catch (const std::exception& e) {
-        Log::error(QStringLiteral("onScroll Error: "));
-        Log::exception(QString::fromUtf8(e.what()), kTableViewCaller);
-    }
+    scrollCollectionBy(event, &m_vertical, &m_horizontal, kTableViewCaller);
 }
 
 void TableView::onScrollTo(const EventPtr& event) {
@@ -511,17 +486,11 @@ void TableView::onScrollTo(const EventPtr& event) {
     event->setHandled();
     if (record) {
         const qint64 first = (m_pagingState.currentPage() - 1) * m_pagingState.slotPageSize();
-        const double rowHeight = t.heights()[QStringLiteral("row")];
-        const double target = double(*record - first) * rowHeight - 0.2 * (m_rowsHeight - rowHeight);
-        m_vertical.animateTo(std::max(0.0, target), 1000, ScrollController::standardEase());
+        scrollCollectionTo(m_vertical, int(*record - first), t.heights()[QStringLiteral("row")],
+                           m_rowsHeight);
         return;
     }
-    for (QWidget* widget : findChildren<QWidget*>())
-        if (auto* view = dynamic_cast<WidgetView*>(widget);
-            view && view->model() == found && view->isVisible()) {
-            ScrollView::reveal(view, 0.2, 1000, ScrollController::standardEase());
-            return;
-        }
+    revealCollectionView(*this, found);
 }
 
 QCoro::Task<> TableView::onExport(EventPtr event) {

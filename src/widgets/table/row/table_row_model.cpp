@@ -1,6 +1,5 @@
 #include "widgets/table/row/table_row_model.h"
 
-#include "datasources/datasource/data_source_model.h"
 #include "helper/log.h"
 #include "helper/xml.h"
 #include "observable/observables/boolean_observable.h"
@@ -11,6 +10,7 @@
 #include "observable/scope.h"
 #include "widgets/field/slot_values.h"
 #include "widgets/form/form_model.h"
+#include "widgets/form/sub_form_posting.h"
 #include "widgets/table/row/cell/table_row_cell_model.h"
 #include "widgets/table/table_model.h"
 #include "widgets/widget/element_factory.h"
@@ -65,14 +65,7 @@ void TableRowModel::deserialize(const XmlElement& element) {
     setAttribute(m_center, QStringLiteral("center"), read("center"));
     setAttribute(m_wrap, QStringLiteral("wrap"), read("wrap"));
     setAttribute(m_onclick, QStringLiteral("onclick"), read("onclick"), lazy);
-    m_postbroker.reset();
-    if (const auto brokers = Xml::attribute(node, QStringLiteral("postbroker"))) {
-        QStringList ids;
-        for (const QString& part : brokers->split(QLatin1Char(',')))
-            if (!part.trimmed().isEmpty())
-                ids.append(part.trimmed());
-        m_postbroker = ids;
-    }
+    m_postbroker = subform::postbrokers(node);
 
     m_cells.clear();
     for (WidgetModel* child : findChildrenOfExactType(typeid(TableRowCellModel)))
@@ -199,34 +192,13 @@ void TableRowModel::setClean() {
 }
 
 void TableRowModel::onDirtyListener() {
-    bool any = false;
-    for (const auto& field : m_fields)
-        if (field->dirty()) {
-            any = true;
-            break;
-        }
-    m_dirty->set(Value(any));
+    m_dirty->set(Value(subform::anyDirty(m_fields)));
 }
 
 QCoro::Task<bool> TableRowModel::post() {
     if (!dirty())
         co_return true;
-    if (!m_postbroker)
-        co_return false;
-    const auto self = shared_from_this();
-    for (const QString& id : *m_postbroker) {
-        if (isDisposed() || !scope())
-            co_return false;
-        auto* broker = dynamic_cast<DataSourceModel*>(scope()->getDataSource(id));
-        if (!broker)
-            continue;
-        const auto source = std::static_pointer_cast<DataSourceModel>(broker->shared_from_this());
-        if (!source->custombody())
-            source->setBody(FormModel::buildPostingBody(m_fields, source->root()));
-        if (!co_await source->start(DataSourceModel::StartArgs{}))
-            co_return false;
-    }
-    co_return true;
+    co_return co_await subform::post(*this, m_fields, m_postbroker);
 }
 
 QCoro::Task<bool> TableRowModel::complete() {

@@ -1,0 +1,208 @@
+// A list of 100,000 rows and a grid of 10,000 tiles fed by a DATA source, shown offscreen: opening each
+// up to the first frame that shows items, one scroll step of a viewport down up to the next frame, and
+// the heap each takes beyond its data as the rows grow (it follows the window, not the rows).
+
+#include "view_bench_main.h"
+
+#include "datasources/datasource/data_source_elements.h"
+#include "datasources/datasource/data_source_model.h"
+#include "datasources/transform/transform_elements.h"
+#include "observable/scope.h"
+#include "support/fake_page_model.h"
+#include "views/frame_scheduler.h"
+#include "views/item_list_view.h"
+#include "views/layout_views.h"
+#include "views/view_factory.h"
+#include "views/view_window.h"
+#include "widgets/framework/framework_elements.h"
+#include "widgets/grid/grid_elements.h"
+#include "widgets/grid/grid_model.h"
+#include "widgets/grid/grid_view.h"
+#include "widgets/list/list_elements.h"
+#include "widgets/list/list_model.h"
+#include "widgets/list/list_view.h"
+#include "widgets/text/text_elements.h"
+#include "widgets/text/text_view.h"
+#include "widgets/widget/non_visual_elements.h"
+
+#include <QCoreApplication>
+
+#include <malloc.h>
+
+#include <memory>
+
+namespace {
+
+using namespace vyn;
+
+const QString kListMarkup = QStringLiteral(R"(<VYN><DATA id="rows" maxrecords="1000000"/>
+    <LIST id="c" data="rows"><ITEM id="p" height="40"><TEXT value="{p.data.name}"/><TEXT value="{p.data.city}"/></ITEM></LIST></VYN>)");
+const QString kGridMarkup = QStringLiteral(R"(<VYN><DATA id="rows" maxrecords="1000000"/>
+    <GRID id="c" data="rows"><ITEM id="p" width="160" height="120"><TEXT value="{p.data.name}"/><TEXT value="{p.data.city}"/></ITEM></GRID></VYN>)");
+
+Data makeCollectionRows(int count) {
+    ValueList rows;
+    rows.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        auto map = std::make_shared<ValueMap>();
+        map->insert(QStringLiteral("name"), Value(QStringLiteral("Person %1").arg(i)));
+        map->insert(QStringLiteral("city"), Value(QString::number((i * 7919) % 1000003)));
+        rows.push_back(Value(map));
+    }
+    return Data(Value(std::make_shared<ValueList>(std::move(rows))));
+}
+
+/// A page with a list or a grid, its DATA source holding `rows`.
+struct CollectionPage {
+    CollectionPage(const QString& markup, const Data& rows) {
+        page = std::make_shared<test::FakePageModel>(nullptr, QStringLiteral("page"),
+                                                     Scope::create(QStringLiteral("page")));
+        auto document = std::make_shared<pugi::xml_document>();
+        const QByteArray utf8 = markup.toUtf8();
+        document->load_buffer(utf8.constData(), size_t(utf8.size()));
+        page->deserialize(XmlElement::rootOf(document));
+        collection = page->children().front();
+        if (auto* source =
+                dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows"))))
+            [](DataSourceModel* s, Data r) -> QCoro::Task<> { co_await s->onSuccess(r); }(source, rows);
+        QCoreApplication::processEvents();
+    }
+    ~CollectionPage() {
+        window.reset();
+        page->dispose();
+    }
+
+    /// Shows the collection and runs frames until its first item shows; false when none does.
+    bool open() {
+        window = std::make_unique<ViewWindow>();
+        window->resize(1280, 800);
+        window->setRootView(ViewFactory::create(collection, window.get()));
+        window->show();
+        for (int i = 0; i < 8; ++i) {
+            FrameScheduler::instance().pumpFrame();
+            if (list() && list()->itemList() && list()->itemList()->viewAt(0))
+                return true;
+            if (grid() && grid()->lineList() && grid()->lineList()->viewAt(0))
+                return true;
+        }
+        return false;
+    }
+    ListLayoutView* list() const {
+        return window ? dynamic_cast<ListLayoutView*>(window->rootView()) : nullptr;
+    }
+    GridView* grid() const { return window ? dynamic_cast<GridView*>(window->rootView()) : nullptr; }
+    ScrollController& controller() const { return list() ? list()->controller() : grid()->controller(); }
+    ItemListView* items() const { return list() ? list()->itemList() : grid()->lineList(); }
+
+    std::shared_ptr<test::FakePageModel> page;
+    WidgetModel::Ptr collection;
+    std::unique_ptr<ViewWindow> window;
+};
+
+void collectionOpens(benchmark::State& state, const QString& markup, int count) {
+    const Data rows = makeCollectionRows(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = std::make_unique<CollectionPage>(markup, rows);
+        state.ResumeTiming();
+        if (!page->open()) {
+            state.SkipWithError("nothing showed");
+            return;
+        }
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void collectionScrolls(benchmark::State& state, const QString& markup, int count) {
+    CollectionPage page(markup, makeCollectionRows(count));
+    if (!page.open()) {
+        state.SkipWithError("nothing showed");
+        return;
+    }
+    ScrollController& controller = page.controller();
+    const double step = 800;
+    for (auto _ : state) {
+        const double next = controller.offset() + step;
+        controller.jumpTo(next > 0.9 * page.items()->metrics().maxScrollExtent ? 0 : next);
+        FrameScheduler::instance().pumpFrame();
+    }
+    state.counters["rows"] = count;
+    state.counters["item_views"] = double(page.items()->viewCount());
+}
+
+void collectionHeap(benchmark::State& state, const QString& markup) {
+    const int count = int(state.range(0));
+    double beyondData = 0;
+    std::size_t models = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Data rows = makeCollectionRows(count);
+        CollectionPage page(markup, rows);
+        malloc_trim(0);
+        const size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        page.open();
+        page.controller().jumpTo(page.items()->metrics().maxScrollExtent / 2);
+        FrameScheduler::instance().pumpFrame();
+        state.PauseTiming();
+        beyondData = double(mallinfo2().uordblks) - double(before);
+        if (auto* list = dynamic_cast<ListModel*>(page.collection.get()))
+            models = list->items().size();
+        if (auto* grid = dynamic_cast<GridModel*>(page.collection.get()))
+            models = grid->items().size();
+        state.ResumeTiming();
+    }
+    state.counters["heap_kB"] = beyondData / 1024;
+    state.counters["item_models"] = double(models);
+}
+
+void BM_ListOpens100000Rows(benchmark::State& state) {
+    collectionOpens(state, kListMarkup, 100000);
+}
+BENCHMARK(BM_ListOpens100000Rows)->Unit(benchmark::kMillisecond);
+
+void BM_ListScrollsAViewportDown(benchmark::State& state) {
+    collectionScrolls(state, kListMarkup, 100000);
+}
+BENCHMARK(BM_ListScrollsAViewportDown)->Unit(benchmark::kMicrosecond);
+
+void BM_ListHeap(benchmark::State& state) {
+    collectionHeap(state, kListMarkup);
+}
+BENCHMARK(BM_ListHeap)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_GridOpens10000Tiles(benchmark::State& state) {
+    collectionOpens(state, kGridMarkup, 10000);
+}
+BENCHMARK(BM_GridOpens10000Tiles)->Unit(benchmark::kMillisecond);
+
+void BM_GridScrollsAViewportDown(benchmark::State& state) {
+    collectionScrolls(state, kGridMarkup, 10000);
+}
+BENCHMARK(BM_GridScrollsAViewportDown)->Unit(benchmark::kMicrosecond);
+
+void BM_GridHeap(benchmark::State& state) {
+    collectionHeap(state, kGridMarkup);
+}
+BENCHMARK(BM_GridHeap)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return vyn::bench::runViewBenchmarks(argc, argv, [] {
+        registerNonVisualElements();
+        registerFrameworkElements();
+        registerDataSourceElements();
+        registerTransformElements();
+        registerTextElements();
+        registerLayoutViews();
+        registerTextViews();
+        registerListElements();
+        registerListViews();
+        registerGridElements();
+        registerGridViews();
+    });
+}

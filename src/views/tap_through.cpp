@@ -1,0 +1,75 @@
+#include "views/tap_through.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace vyn {
+
+namespace {
+
+constexpr double kTapSlop = 18;
+
+class TapThroughWatcher final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseMove)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPointF global = mouse->globalPosition();
+        if (type == QEvent::MouseMove) {
+            if (m_target && (global - m_pressAt).manhattanLength() > kTapSlop)
+                m_target = nullptr;
+            return false;
+        }
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        if (type == QEvent::MouseButtonPress) {
+            // The press goes up from the widget under the pointer, a copy to each parent: the innermost
+            // target it found first is kept.
+            if (m_target && m_pressed && global == m_pressAt)
+                return false;
+            m_pressed = true;
+            m_target = nullptr;
+            for (auto* widget = qobject_cast<QWidget*>(watched); widget; widget = widget->parentWidget())
+                if (dynamic_cast<ITapThroughTarget*>(widget)) {
+                    m_target = widget;
+                    m_pressAt = global;
+                    break;
+                }
+            return false;
+        }
+        m_pressed = false;
+        const QPointer<QWidget> target = std::exchange(m_target, nullptr);
+        if (!target || !target->isVisibleTo(target->window()) ||
+            (global - m_pressAt).manhattanLength() > kTapSlop ||
+            !target->rect().contains(target->mapFromGlobal(global).toPoint()))
+            return false;
+        if (auto* tapped = dynamic_cast<ITapThroughTarget*>(target.data()))
+            tapped->onTapThrough();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_target;
+    QPointF m_pressAt;
+    bool m_pressed = false;
+};
+
+} // namespace
+
+void watchTapsThrough() {
+    static QPointer<TapThroughWatcher> watcher;
+    if (watcher || !QCoreApplication::instance())
+        return;
+    watcher = new TapThroughWatcher(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watcher);
+}
+
+} // namespace vyn

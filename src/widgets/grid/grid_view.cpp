@@ -1,0 +1,347 @@
+#include "widgets/grid/grid_view.h"
+
+#include "event/event_manager.h"
+#include "layout/render_viewport.h"
+#include "layout/render_wrappers.h"
+#include "observable/scope.h"
+#include "phrase/phrases.h"
+#include "system/system.h"
+#include "views/collection_events.h"
+#include "views/item_list_view.h"
+#include "views/measured_view.h"
+#include "views/render_view_host.h"
+#include "views/view_factory.h"
+#include "widgets/busy/busy_model.h"
+#include "widgets/busy/busy_view.h"
+#include "widgets/text/text_model.h"
+
+#include <QMouseEvent>
+
+#include <cmath>
+
+namespace vyn {
+
+namespace {
+
+const QString kGridViewCaller = QStringLiteral("table.View");
+constexpr double kGridZeroItem = 160;
+
+/// One line of a grid: the items of its positions side by side (a column of them in a sideways grid),
+/// sharing its length equally; positions past the last item stay empty.
+class GridLineView final : public WidgetView {
+public:
+    GridLineView(GridView& owner, int line, QWidget* parent)
+        : WidgetView(nullptr, parent)
+        , m_owner(owner)
+        , m_line(line) {}
+
+    void setLine(int line) {
+        if (line == m_line)
+            return;
+        m_line = line;
+        markNeedsBuild();
+    }
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override {
+        GridModel& grid = *m_owner.grid();
+        const GridLayout& layout = m_owner.layout();
+        const bool horizontal = grid.horizontal();
+        const Size box = constraints.biggest();
+        auto layers = std::make_unique<RenderLayers>();
+        layers->addLayer(std::make_unique<RenderConstrainedBox>(BoxConstraints::tight(box), emptyBox()));
+        const double share = (horizontal ? box.height : box.width) / std::max(1, layout.perLine);
+        const int count = grid.itemCount();
+        for (int k = 0; k < layout.perLine; ++k) {
+            const int position = m_line * layout.perLine + k;
+            if (position >= count)
+                break;
+            const auto item = grid.getItemModel(position);
+            if (!item)
+                continue;
+            std::unique_ptr<RenderBox> node = childNode(item);
+            if (!node)
+                continue;
+            layers->addLayer(std::move(node), [share, k, horizontal](const Size& size) {
+                return horizontal ? Rect{0, k * share, size.width, share}
+                                  : Rect{k * share, 0, share, size.height};
+            });
+        }
+        return layers;
+    }
+
+private:
+    GridView& m_owner;
+    int m_line;
+};
+
+} // namespace
+
+GridLayout GridLayout::of(int count, bool horizontal, const Size& available, std::optional<double> gridWidth,
+                          std::optional<double> gridHeight, std::optional<double> firstWidth,
+                          std::optional<double> firstHeight) {
+    GridLayout out;
+    const double root = std::sqrt(double(std::max(0, count))) + 1;
+    double extentWidth = gridWidth.value_or(available.width);
+    double extentHeight = gridHeight.value_or(available.height);
+    out.itemWidth = firstWidth.value_or(available.width / root);
+    out.itemHeight = firstHeight.value_or(available.height / root);
+    double per = 1;
+    if (horizontal) {
+        extentHeight = std::max(extentHeight, out.itemHeight);
+        per = std::floor(extentHeight / (out.itemHeight == 0 ? kGridZeroItem : out.itemHeight));
+    } else {
+        extentWidth = std::max(extentWidth, out.itemWidth);
+        per = std::floor(extentWidth / (out.itemWidth == 0 ? kGridZeroItem : out.itemWidth));
+    }
+    out.perLine = std::isfinite(per) && per >= 1 ? int(std::min(per, 1e6)) : 1;
+    out.lines = count <= 0 ? 0 : (count + out.perLine - 1) / out.perLine;
+    return out;
+}
+
+GridView::GridView(std::shared_ptr<GridModel> model, QWidget* parent)
+    : WidgetView(model, parent)
+    , m_grid(std::move(model)) {
+    m_grid->setClean();
+    registerEvents();
+}
+
+GridView::~GridView() {
+    *m_alive = false;
+    removeEvents();
+    // The views that follow the controller go before it does.
+    delete m_lines;
+    delete m_measuring;
+    if (m_measureItem)
+        m_measureItem->dispose();
+    if (m_busyModel)
+        m_busyModel->dispose();
+}
+
+void GridView::registerEvents() {
+    m_events = EventManager::of(m_grid.get());
+    if (!m_events)
+        return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_events->registerEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")},
+                                    [this, alive](const EventPtr& event) {
+                                        if (!alive.expired())
+                                            onScroll(event);
+                                    });
+    m_events->registerEventListener(EventTypes::export_, {this, QStringLiteral("onExport")},
+                                    [this, alive](const EventPtr& event) {
+                                        if (!alive.expired())
+                                            onExport(event);
+                                    });
+    m_events->registerEventListener(
+        EventTypes::scrollto, {this, QStringLiteral("onScrollTo")},
+        [this, alive](const EventPtr& event) {
+            if (!alive.expired())
+                onScrollTo(event);
+        },
+        0);
+}
+
+void GridView::removeEvents() {
+    if (!m_events)
+        return;
+    m_events->removeEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")});
+    m_events->removeEventListener(EventTypes::export_, {this, QStringLiteral("onExport")});
+    m_events->removeEventListener(EventTypes::scrollto, {this, QStringLiteral("onScrollTo")});
+    m_events = nullptr;
+}
+
+void GridView::onModelChange(const QString& property, const Value& value) {
+    if (property == QLatin1String("list") && m_lines)
+        m_lines->reload();
+    WidgetView::onModelChange(property, value);
+}
+
+WidgetView* GridView::lineView(int line, WidgetView* recycled, QWidget* parent) {
+    if (line < 0 || line >= m_layout.lines)
+        return nullptr;
+    if (auto* view = dynamic_cast<GridLineView*>(recycled)) {
+        view->setLine(line);
+        view->markNeedsBuild();
+        return view;
+    }
+    return new GridLineView(*this, line, parent);
+}
+
+std::unique_ptr<RenderBox> GridView::buildMeasuring() {
+    if (!m_measuring) {
+        m_measureItem = GridItemModel::fromXml(m_grid.get(), m_grid->prototype());
+        if (!m_measureItem)
+            return std::make_unique<RenderConstrainedBox>(BoxConstraints{}, emptyBox());
+        const std::weak_ptr<bool> alive = m_alive;
+        m_measuring = new MeasuredView(
+            [this, alive](const Size& size, const std::any&) {
+                if (alive.expired())
+                    return;
+                m_grid->measuredSize = size;
+                markNeedsBuild();
+            },
+            {}, std::static_pointer_cast<WidgetModel>(m_measureItem), this);
+        m_measuring->hide();
+    }
+    auto layers = std::make_unique<RenderLayers>();
+    layers->addLayer(emptyBox());
+    const double inf = std::numeric_limits<double>::infinity();
+    layers->addLayer(
+        m_measuring->mount(),
+        [inf](const Size&) {
+            return Rect{0, 0, inf, inf};
+        },
+        true);
+    return layers;
+}
+
+std::unique_ptr<RenderBox> GridView::build(const BoxConstraints& constraints) {
+    onLayout(constraints);
+    GridModel& model = *m_grid;
+    if (!model.visible())
+        return emptyBox();
+    const int count = model.itemCount();
+    if (!model.measuredSize || count == 0) {
+        if (m_lines)
+            m_lines->hide();
+        return buildMeasuring();
+    }
+    const bool horizontal = model.horizontal();
+    const Size available{constraints.hasBoundedWidth() ? constraints.maxWidth : model.myMaxWidthOrDefault(),
+                         constraints.hasBoundedHeight() ? constraints.maxHeight
+                                                        : model.myMaxHeightOrDefault()};
+    const auto first = model.getItemModel(0);
+    m_layout = GridLayout::of(count, horizontal, available, model.width(), model.height(),
+                              first ? first->width() : std::nullopt, first ? first->height() : std::nullopt);
+    m_viewport = horizontal ? available.width : available.height;
+
+    ProperScrollBehavior behavior;
+    if (model.draggable() || model.hasOnpulldown())
+        behavior = behavior.withDragDevices(ProperScrollBehavior::touchAndMouse());
+    ItemListView::Options options;
+    options.axis = horizontal ? Axis::horizontal : Axis::vertical;
+    options.itemExtent = std::max(1.0, horizontal ? m_layout.itemWidth : m_layout.itemHeight);
+    options.controller = &m_controller;
+    options.behavior = behavior;
+    if (!m_lines) {
+        ItemListView::Delegate delegate;
+        delegate.count = [this] { return m_layout.lines; };
+        delegate.viewFor = [this](int line, WidgetView* recycled, QWidget* parent) {
+            return lineView(line, recycled, parent);
+        };
+        delegate.onShown = [this](const ItemRange& shown) {
+            if (shown.count() > 0)
+                m_grid->retainItems(shown.first * m_layout.perLine, shown.last * m_layout.perLine, 0);
+        };
+        m_lines = new ItemListView(options, delegate, this);
+    } else {
+        m_lines->setOptions(options);
+        m_lines->reload();
+    }
+    m_lines->show();
+    // Every line lays its items out again: the item size may have changed.
+    for (QWidget* child : m_lines->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* line = dynamic_cast<GridLineView*>(child))
+            line->markNeedsBuild();
+
+    if (!m_busy) {
+        BusyModel::Options busy;
+        busy.visible = model.busy();
+        if (const auto scope = model.scope())
+            busy.observable = scope->observable(model.attributeKey(QStringLiteral("busy")));
+        m_busyModel = std::make_shared<BusyModel>(&model, busy);
+        m_busy = new BusyView(m_busyModel, this);
+    }
+    auto layers = std::make_unique<RenderLayers>(true);
+    layers->addLayer(m_lines->mount());
+    layers->addLayer(
+        m_busy->mount(),
+        [](const Size& size) {
+            return Rect{0, 0, size.width, size.height};
+        },
+        true);
+    return addMargins(applyConstraints(std::move(layers), model.constraints()), model.marginTop(),
+                      model.marginRight(), model.marginBottom(), model.marginLeft());
+}
+
+// ---- Events
+
+void GridView::onScroll(const EventPtr& event) {
+    scrollCollectionBy(event, &m_controller, &m_controller, kGridViewCaller);
+}
+
+void GridView::onScrollTo(const EventPtr& event) {
+    const auto id = event->parameter(QStringLiteral("id"));
+    if (!id)
+        return;
+    std::optional<int> position;
+    const WidgetModel* found = nullptr;
+    for (const auto& [at, item] : m_grid->items()) {
+        found = item->id() == *id ? item.get() : item->findDescendantOfExactType(nullptr, *id);
+        if (found) {
+            position = at;
+            break;
+        }
+    }
+    if (!found)
+        for (const WidgetModel::Ptr& child : m_grid->children()) {
+            if (WidgetModel::isExactly<GridItemModel>(child.get()))
+                continue;
+            found = child->id() == *id ? child.get() : child->findDescendantOfExactType(nullptr, *id);
+            if (found)
+                break;
+        }
+    if (!found)
+        return;
+    event->setHandled();
+    if (position && m_layout.perLine > 0) {
+        const double extent = m_grid->horizontal() ? m_layout.itemWidth : m_layout.itemHeight;
+        scrollCollectionTo(m_controller, *position / m_layout.perLine, extent, m_viewport);
+        return;
+    }
+    revealCollectionView(*this, found);
+}
+
+QCoro::Task<> GridView::onExport(EventPtr event) {
+    if (event->parameter(QStringLiteral("format")) == QStringLiteral("print"))
+        co_return;
+    event->setHandled();
+    System::toast(Phrases::instance().exportingData(), 1);
+    const std::shared_ptr<GridModel> grid = m_grid;
+    co_await grid->exportCsv();
+}
+
+// ---- An item
+
+GridItemView::GridItemView(std::shared_ptr<GridItemModel> model, QWidget* parent)
+    : WidgetView(std::move(model), parent) {
+    setCursor(Qt::PointingHandCursor);
+    watchTapsThrough();
+}
+
+std::unique_ptr<RenderBox> GridItemView::build(const BoxConstraints& constraints) {
+    onLayout(constraints);
+    auto* item = dynamic_cast<GridItemModel*>(model());
+    if (!item || !item->visible())
+        return emptyBox();
+    std::unique_ptr<RenderBox> content = childrenNode(*item);
+    if (!content)
+        content = emptyBox();
+    return std::make_unique<RenderAlign>(Alignment::center(), std::nullopt, std::nullopt, std::move(content));
+}
+
+void GridItemView::onTapThrough() {
+    auto* item = dynamic_cast<GridItemModel*>(model());
+    if (!item || item->isDisposed())
+        return;
+    WidgetModel::unfocus();
+    item->onTap();
+}
+
+void registerGridViews() {
+    ViewFactory::registerView<GridModel, GridView>();
+    ViewFactory::registerView<GridItemModel, GridItemView>();
+}
+
+} // namespace vyn

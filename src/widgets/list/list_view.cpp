@@ -1,0 +1,405 @@
+#include "widgets/list/list_view.h"
+
+#include "event/event_manager.h"
+#include "helper/s.h"
+#include "layout/plain_column.h"
+#include "layout/render_viewport.h"
+#include "layout/render_wrappers.h"
+#include "observable/scope.h"
+#include "views/collection_events.h"
+#include "views/item_list_view.h"
+#include "views/measured_view.h"
+#include "views/scroll_view.h"
+#include "views/render_view_host.h"
+#include "views/view_factory.h"
+#include "views/view_theme.h"
+#include "widgets/busy/busy_model.h"
+#include "widgets/busy/busy_view.h"
+#include "widgets/list/item/list_item_model.h"
+#include "widgets/list/list_model.h"
+#include "widgets/text/text_model.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+namespace vyn {
+
+namespace {
+
+const QString kListViewCaller = QStringLiteral("table.View");
+constexpr double kListPanelHeader = 48;
+
+/// The header of an expansion panel: the item's title and an arrow; a tap opens or closes the panel.
+class ListPanelHeader final : public WidgetView {
+public:
+    ListPanelHeader(std::function<void()> onTap, QWidget* parent)
+        : WidgetView(nullptr, parent)
+        , m_onTap(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+    std::optional<QString> title;
+    bool open = false;
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override {
+        const double width = constraints.hasBoundedWidth() ? constraints.maxWidth : 0;
+        return std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({width, kListPanelHeader}),
+                                                      emptyBox());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF inner = open ? QRectF(rect()).adjusted(4, 4, -4, -4) : QRectF(rect());
+        painter.setPen(ViewTheme::color(QStringLiteral("inversesurface")));
+        painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+        if (title) {
+            painter.setPen(ViewTheme::color(QStringLiteral("onbackground")));
+            painter.drawText(inner.adjusted(16, 0, -40, 0), Qt::AlignVCenter | Qt::AlignLeft, *title);
+        }
+        const QPointF c(inner.right() - 20, inner.center().y());
+        const double d = open ? -4 : 4;
+        painter.setPen(QPen(ViewTheme::color(QStringLiteral("onbackground")), 2));
+        painter.drawPolyline(
+            QPolygonF({c + QPointF(-6, -d / 2), c + QPointF(0, d / 2), c + QPointF(6, -d / 2)}));
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+/// The title of an item's panel: its TITLE, else the first text below it that has a value.
+std::optional<QString> listPanelTitle(const ListItemModel& item) {
+    if (const auto title = item.title(); title && !S::isNullOrEmpty(Value(*title)))
+        return title;
+    std::vector<const WidgetModel*> pending{&item};
+    // Depth first, in document order, without recursion.
+    while (!pending.empty()) {
+        const WidgetModel* model = pending.back();
+        pending.pop_back();
+        if (model != &item)
+            if (const auto* text = dynamic_cast<const TextModel*>(model))
+                if (const auto value = text->value())
+                    return value;
+        if (model->hasChildList()) {
+            const auto& children = model->children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                pending.push_back(it->get());
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// ---- The list
+
+ListLayoutView::ListLayoutView(std::shared_ptr<ListModel> model, QWidget* parent)
+    : WidgetView(model, parent)
+    , m_list(std::move(model)) {
+    registerEvents();
+}
+
+ListLayoutView::~ListLayoutView() {
+    *m_alive = false;
+    removeEvents();
+    // The views that follow the controller go before it does.
+    delete m_items;
+    delete m_panels;
+    if (m_busyModel)
+        m_busyModel->dispose();
+}
+
+void ListLayoutView::registerEvents() {
+    m_events = EventManager::of(m_list.get());
+    if (!m_events)
+        return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_events->registerEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")},
+                                    [this, alive](const EventPtr& event) {
+                                        if (!alive.expired())
+                                            onScroll(event);
+                                    });
+    m_events->registerEventListener(
+        EventTypes::scrollto, {this, QStringLiteral("onScrollTo")},
+        [this, alive](const EventPtr& event) {
+            if (!alive.expired())
+                onScrollTo(event);
+        },
+        0);
+}
+
+void ListLayoutView::removeEvents() {
+    if (!m_events)
+        return;
+    m_events->removeEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")});
+    m_events->removeEventListener(EventTypes::scrollto, {this, QStringLiteral("onScrollTo")});
+    m_events = nullptr;
+}
+
+void ListLayoutView::onModelChange(const QString& property, const Value& value) {
+    if (property == QLatin1String("list")) {
+        // New rows: their items come with the next build, measured again when none was shown yet.
+        if (m_items)
+            m_items->reload();
+        if (m_measuredCount == 0)
+            m_extent.reset();
+    }
+    WidgetView::onModelChange(property, value);
+}
+
+void ListLayoutView::setOpenPanel(std::optional<int> panel) {
+    m_openPanel = panel;
+    if (m_panels)
+        m_panels->markNeedsBuild();
+    markNeedsBuild();
+}
+
+int ListLayoutView::indexOfSlot(int slot) const {
+    if (!m_list->reverse())
+        return slot;
+    return m_list->entryCount() - 1 - slot;
+}
+
+WidgetView* ListLayoutView::itemView(int slot, WidgetView* recycled, QWidget* parent) {
+    const auto item = m_list->getItemModel(indexOfSlot(slot));
+    if (!item)
+        return nullptr;
+    if (recycled) {
+        recycled->setModel(item);
+        return recycled;
+    }
+    return ViewFactory::create(item, parent);
+}
+
+void ListLayoutView::dropMeasuring() {
+    for (MeasuredView* view : m_measuring) {
+        view->hide();
+        view->deleteLater();
+    }
+    m_measuring.clear();
+}
+
+std::unique_ptr<RenderBox> ListLayoutView::buildMeasuring(double across) {
+    dropMeasuring();
+    const bool horizontal = m_list->horizontal();
+    // The static items all, or the item of the first row: the longest sets every item's length.
+    const int count = m_list->hasRows() ? std::min(1, m_list->entryCount()) : m_list->entryCount();
+    auto layers = std::make_unique<RenderLayers>();
+    layers->addLayer(emptyBox());
+    m_measuredLongest = 0;
+    m_measuredCount = 0;
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < count; ++i) {
+        const auto item = m_list->getItemModel(i);
+        if (!item)
+            break;
+        auto* view = new MeasuredView(
+            [this, count, horizontal](const Size& size, const std::any&) {
+                m_measuredLongest = std::max(m_measuredLongest, horizontal ? size.width : size.height);
+                if (++m_measuredCount >= count) {
+                    m_extent = std::max(1.0, m_measuredLongest);
+                    markNeedsBuild();
+                }
+            },
+            {}, std::static_pointer_cast<WidgetModel>(item), this);
+        view->hide();
+        m_measuring.push_back(view);
+        layers->addLayer(
+            view->mount(),
+            [across, horizontal, inf](const Size&) {
+                return horizontal ? Rect{0, 0, inf, across} : Rect{0, 0, across, inf};
+            },
+            true);
+    }
+    return layers;
+}
+
+std::unique_ptr<RenderBox> ListLayoutView::buildPanels() {
+    if (!m_panels) {
+        ScrollView::Options options;
+        options.controller = &m_controller;
+        m_panels = new ScrollView(
+            options,
+            [this](ScrollView& self, const BoxConstraints&) -> std::unique_ptr<RenderBox> {
+                auto column = std::make_unique<RenderPlainColumn>(false);
+                // Every item is built at once: a panel shows each row.
+                for (int i = 0;; ++i) {
+                    const auto item = m_list->getItemModel(i);
+                    if (!item)
+                        break;
+                    if (int(m_headers.size()) <= i)
+                        m_headers.push_back(new ListPanelHeader(
+                            [this, i] {
+                                setOpenPanel(m_openPanel == i ? std::nullopt : std::optional<int>(i));
+                            },
+                            &self));
+                    auto* header = static_cast<ListPanelHeader*>(m_headers[size_t(i)]);
+                    header->update();
+                    header->title = listPanelTitle(*item);
+                    header->open = m_openPanel == i;
+                    header->setObjectName(QStringLiteral("panel:%1").arg(i));
+                    column->addChild(self.nodeOf(*header));
+                    if (m_openPanel == i)
+                        if (auto body = self.nodeOf(item))
+                            column->addChild(std::move(body));
+                }
+                return column;
+            },
+            this);
+    }
+    m_panels->markNeedsBuild();
+    return m_panels->mount();
+}
+
+std::unique_ptr<RenderBox> ListLayoutView::build(const BoxConstraints& constraints) {
+    onLayout(constraints);
+    ListModel& model = *m_list;
+    if (!model.visible()) {
+        dropMeasuring();
+        return emptyBox();
+    }
+    const bool horizontal = model.horizontal();
+    const Size box = constraints.biggest();
+    const double across = horizontal ? box.height : box.width;
+    const double along = horizontal ? box.width : box.height;
+    m_viewport = std::isfinite(along) ? along : 0;
+
+    std::unique_ptr<RenderBox> content;
+    if (model.collapsed()) {
+        dropMeasuring();
+        if (m_items)
+            m_items->hide();
+        content = buildPanels();
+    } else if (!m_extent) {
+        if (m_items)
+            m_items->hide();
+        content = buildMeasuring(std::isfinite(across) ? across : 0);
+    } else {
+        dropMeasuring();
+        if (m_panels)
+            m_panels->hide();
+        ProperScrollBehavior behavior;
+        if (model.draggable() || model.hasOnpulldown())
+            behavior = behavior.withDragDevices(ProperScrollBehavior::touchAndMouse());
+        ItemListView::Options options;
+        options.axis = horizontal ? Axis::horizontal : Axis::vertical;
+        options.itemExtent = *m_extent;
+        options.controller = &m_controller;
+        options.behavior = behavior;
+        if (!m_items) {
+            ItemListView::Delegate delegate;
+            delegate.count = [this] { return m_list->entryCount(); };
+            delegate.viewFor = [this](int slot, WidgetView* recycled, QWidget* parent) {
+                return itemView(slot, recycled, parent);
+            };
+            delegate.onShown = [this](const ItemRange& shown) {
+                if (shown.count() == 0)
+                    return;
+                // The items of rows far from the window go; edited and selected ones stay.
+                const int a = indexOfSlot(shown.first);
+                const int b = indexOfSlot(shown.last - 1);
+                m_list->retainItems(std::min(a, b), std::max(a, b) + 1, 0);
+            };
+            m_items = new ItemListView(options, delegate, this);
+        } else if (m_items->options().itemExtent != options.itemExtent ||
+                   m_items->options().axis != options.axis) {
+            m_items->setOptions(options);
+        }
+        m_items->show();
+        m_items->markNeedsBuild();
+        content = m_items->mount();
+    }
+
+    if (!m_busy) {
+        BusyModel::Options options;
+        options.visible = model.busy();
+        if (const auto scope = model.scope())
+            options.observable = scope->observable(model.attributeKey(QStringLiteral("busy")));
+        m_busyModel = std::make_shared<BusyModel>(&model, options);
+        m_busy = new BusyView(m_busyModel, this);
+    }
+    auto layers = std::make_unique<RenderLayers>(true);
+    layers->addLayer(std::move(content));
+    layers->addLayer(
+        m_busy->mount(),
+        [](const Size& size) {
+            return Rect{0, 0, size.width, size.height};
+        },
+        true);
+    return addMargins(applyConstraints(std::move(layers), model.constraints()), model.marginTop(),
+                      model.marginRight(), model.marginBottom(), model.marginLeft());
+}
+
+// ---- Events
+
+void ListLayoutView::onScroll(const EventPtr& event) {
+    // Left and right move the same controller as up and down.
+    scrollCollectionBy(event, &m_controller, &m_controller, kListViewCaller);
+}
+
+void ListLayoutView::onScrollTo(const EventPtr& event) {
+    const auto id = event->parameter(QStringLiteral("id"));
+    if (!id)
+        return;
+    // Only an element inside this list makes the event the list's: others on the page can still be
+    // scrolled to.
+    std::optional<int> index;
+    const WidgetModel* found = nullptr;
+    for (const auto& [at, item] : m_list->items()) {
+        found = item->id() == *id ? item.get() : item->findDescendantOfExactType(nullptr, *id);
+        if (found) {
+            index = at;
+            break;
+        }
+    }
+    if (!found)
+        for (const WidgetModel::Ptr& child : m_list->children()) {
+            if (WidgetModel::isExactly<ListItemModel>(child.get()))
+                continue;
+            found = child->id() == *id ? child.get() : child->findDescendantOfExactType(nullptr, *id);
+            if (found)
+                break;
+        }
+    if (!found)
+        return;
+    event->setHandled();
+    if (index && m_extent && !m_list->collapsed()) {
+        const int slot = m_list->reverse() ? m_list->entryCount() - 1 - *index : *index;
+        scrollCollectionTo(m_controller, slot, *m_extent, m_viewport);
+        return;
+    }
+    revealCollectionView(*this, found);
+}
+
+// ---- An item
+
+ListItemView::ListItemView(std::shared_ptr<ListItemModel> model, QWidget* parent)
+    : BoxView(std::move(model), parent) {
+    setCursor(Qt::PointingHandCursor);
+    watchTapsThrough();
+}
+
+void ListItemView::onTapThrough() {
+    auto* item = dynamic_cast<ListItemModel*>(model());
+    if (!item || item->isDisposed())
+        return;
+    WidgetModel::unfocus();
+    [](std::shared_ptr<WidgetModel> owner) -> QCoro::Task<> {
+        co_await static_cast<ListItemModel&>(*owner).onTap();
+    }(item->shared_from_this());
+}
+
+void registerListViews() {
+    ViewFactory::registerView<ListModel, ListLayoutView>();
+    ViewFactory::registerView<ListItemModel, ListItemView>();
+}
+
+} // namespace vyn

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "event/event.h"
+#include "views/scroll_controller.h"
+#include "views/tap_through.h"
+#include "widgets/box/box_view.h"
+#include "widgets/widget/widget_view.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vyn {
+
+class BusyModel;
+class BusyView;
+class IEventManager;
+class ItemListView;
+class ListItemModel;
+class ListModel;
+class MeasuredView;
+class ScrollView;
+
+/// Draws a list: its items along its axis in the virtualised item list, each as long as the longest of
+/// the items measured first (the static items, or the first row's item), so only the items in or near
+/// the window have views and models; or, collapsed, every item as an expansion panel under a header
+/// with its title, one open at a time. It listens on the page for the events that scroll the list and
+/// bring an element in it into view.
+class ListLayoutView final : public WidgetView {
+public:
+    ListLayoutView(std::shared_ptr<ListModel> model, QWidget* parent = nullptr);
+    ~ListLayoutView() override;
+
+    ListModel* list() const { return m_list.get(); }
+    ScrollController& controller() { return m_controller; }
+    ItemListView* itemList() const { return m_items; }
+    /// The length of one item along the axis (none before the items were measured).
+    std::optional<double> itemExtent() const { return m_extent; }
+    /// The open panel of a collapsed list, or none.
+    std::optional<int> openPanel() const { return m_openPanel; }
+    void setOpenPanel(std::optional<int> panel);
+
+    void onModelChange(const QString& property, const Value& value) override;
+    void onScroll(const EventPtr& event);
+    void onScrollTo(const EventPtr& event);
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+
+private:
+    std::unique_ptr<RenderBox> buildMeasuring(double across);
+    std::unique_ptr<RenderBox> buildPanels();
+    WidgetView* itemView(int slot, WidgetView* recycled, QWidget* parent);
+    int indexOfSlot(int slot) const;
+    void dropMeasuring();
+    void registerEvents();
+    void removeEvents();
+
+    std::shared_ptr<ListModel> m_list;
+    ScrollController m_controller;
+    ItemListView* m_items = nullptr;
+    ScrollView* m_panels = nullptr;
+    std::vector<WidgetView*> m_headers;
+    std::vector<MeasuredView*> m_measuring;
+    std::optional<double> m_extent;
+    double m_measuredLongest = 0;
+    int m_measuredCount = 0;
+    double m_viewport = 0;
+    std::optional<int> m_openPanel;
+    std::shared_ptr<BusyModel> m_busyModel;
+    BusyView* m_busy = nullptr;
+    IEventManager* m_events = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+/// An item of a list: its box, under a click cursor; a tap on it (that its own controls leave) selects
+/// the item and runs its ONCLICK.
+class ListItemView final : public BoxView, public ITapThroughTarget {
+public:
+    ListItemView(std::shared_ptr<ListItemModel> model, QWidget* parent = nullptr);
+    void onTapThrough() override;
+};
+
+/// Registers the views of the list and its items with the view factory.
+void registerListViews();
+
+} // namespace vyn

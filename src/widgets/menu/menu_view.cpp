@@ -1,0 +1,349 @@
+#include "widgets/menu/menu_view.h"
+
+#include "event/event_manager.h"
+#include "layout/render_viewport.h"
+#include "layout/render_wrappers.h"
+#include "observable/color.h"
+#include "observable/icon.h"
+#include "observable/scope.h"
+#include "views/collection_events.h"
+#include "views/render_view_host.h"
+#include "views/scroll_view.h"
+#include "views/view_factory.h"
+#include "views/view_theme.h"
+#include "widgets/busy/busy_model.h"
+#include "widgets/busy/busy_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace vyn {
+
+namespace {
+
+const QString kMenuViewCaller = QStringLiteral("menu.View");
+
+QColor menuColorOr(const Value& value, const QColor& fallback) {
+    const auto argb = Color::of(value);
+    return argb ? QColor::fromRgba(*argb) : fallback;
+}
+
+} // namespace
+
+// ---- The menu
+
+MenuView::MenuView(std::shared_ptr<MenuModel> model, QWidget* parent)
+    : WidgetView(model, parent)
+    , m_menu(std::move(model)) {
+    m_events = EventManager::of(m_menu.get());
+    if (m_events) {
+        const std::weak_ptr<bool> alive = m_alive;
+        m_events->registerEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")},
+                                        [this, alive](const EventPtr& event) {
+                                            if (!alive.expired())
+                                                onScroll(event);
+                                        });
+    }
+}
+
+MenuView::~MenuView() {
+    *m_alive = false;
+    if (m_events)
+        m_events->removeEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")});
+    delete m_scroll;
+    if (m_busyModel)
+        m_busyModel->dispose();
+}
+
+int MenuView::tilesPerRow(double width) {
+    const double per = std::floor((width - 2 * kMenuPadding) / kWidthPerTile);
+    return std::isfinite(per) && per >= 1 ? int(std::min(per, 10000.0)) : 1;
+}
+
+void MenuView::onScroll(const EventPtr& event) {
+    scrollCollectionBy(event, &m_controller, &m_controller, kMenuViewCaller);
+}
+
+std::unique_ptr<RenderBox> MenuView::build(const BoxConstraints& constraints) {
+    onLayout(constraints);
+    MenuModel& model = *m_menu;
+    if (!model.visible())
+        return std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({0, 0}), emptyBox());
+    m_width = constraints.hasBoundedWidth() ? constraints.maxWidth : model.myMaxWidthOrDefault();
+    m_perRow = tilesPerRow(m_width);
+    if (!m_scroll) {
+        ScrollView::Options options;
+        options.controller = &m_controller;
+        m_scroll = new ScrollView(
+            options,
+            [this](ScrollView& self, const BoxConstraints&) -> std::unique_ptr<RenderBox> {
+                const auto& items = m_menu->items();
+                const int count = int(items.size());
+                const int per = m_perRow;
+                const int rows = (count + per - 1) / per;
+                const double columnWidth = std::min(count, per) * kWidthPerTile;
+                const double left =
+                    std::max(0.0, (m_width - columnWidth - 2 * kMenuPadding) / 2) + kMenuPadding;
+                const double height = rows * kWidthPerTile + 2 * kMenuPadding;
+                auto layers = std::make_unique<RenderLayers>();
+                layers->addLayer(std::make_unique<RenderConstrainedBox>(
+                    BoxConstraints::tight({std::max(m_width, columnWidth + 2 * kMenuPadding), height}),
+                    emptyBox()));
+                for (int k = 0; k < count; ++k) {
+                    std::unique_ptr<RenderBox> tile = self.nodeOf(items[size_t(k)]);
+                    if (!tile)
+                        continue;
+                    const Rect at{left + (k % per) * kWidthPerTile, kMenuPadding + (k / per) * kWidthPerTile,
+                                  kWidthPerTile, kWidthPerTile};
+                    layers->addLayer(std::move(tile), [at](const Size&) { return at; });
+                }
+                return layers;
+            },
+            this);
+    }
+    m_scroll->markNeedsBuild();
+    if (!m_busy) {
+        BusyModel::Options busy;
+        busy.visible = model.busy();
+        if (const auto scope = model.scope())
+            busy.observable = scope->observable(model.attributeKey(QStringLiteral("busy")));
+        m_busyModel = std::make_shared<BusyModel>(&model, busy);
+        m_busy = new BusyView(m_busyModel, this);
+    }
+    auto layers = std::make_unique<RenderLayers>(true);
+    layers->addLayer(m_scroll->mount());
+    layers->addLayer(
+        m_busy->mount(),
+        [](const Size& size) {
+            return Rect{0, 0, size.width, size.height};
+        },
+        true);
+    return addMargins(applyConstraints(std::move(layers), model.constraints()), model.marginTop(),
+                      model.marginRight(), model.marginBottom(), model.marginLeft());
+}
+
+void MenuView::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(),
+                         menuColorOr(m_menu->color(), ViewTheme::color(QStringLiteral("background"))));
+    }
+    WidgetView::paintEvent(event);
+}
+
+// ---- A tile
+
+MenuItemView::MenuItemView(std::shared_ptr<MenuItemModel> model, QWidget* parent)
+    : WidgetView(std::move(model), parent) {
+    m_press.setSingleShot(true);
+    m_press.setInterval(kLongPressMs);
+    QObject::connect(&m_press, &QTimer::timeout, this, [this] {
+        MenuItemModel* model = item();
+        if (!model || custom() || !model->enabled() || !model->onLongPressCallback())
+            return;
+        m_longPressed = true;
+        model->onLongPressCallback()();
+    });
+}
+
+MenuItemModel* MenuItemView::item() const {
+    return dynamic_cast<MenuItemModel*>(model());
+}
+
+bool MenuItemView::custom() const {
+    const MenuItemModel* model = item();
+    return model && model->hasChildList() && !model->children().empty();
+}
+
+std::unique_ptr<RenderBox> MenuItemView::build(const BoxConstraints& constraints) {
+    onLayout(constraints);
+    MenuItemModel* model = item();
+    if (!model || !model->visible())
+        return std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({0, 0}), emptyBox());
+    const bool enabledStandard = !custom() && model->enabled();
+    setCursor(custom() || enabledStandard ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const double side = MenuView::kTile + 2 * MenuView::kOuterPadding;
+    if (!custom())
+        return std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({side, side}), emptyBox());
+    std::unique_ptr<RenderBox> content = childrenNode(*model);
+    if (!content)
+        content = emptyBox();
+    return std::make_unique<RenderConstrainedBox>(
+        BoxConstraints::tight({side, side}),
+        std::make_unique<RenderPadding>(EdgeInsets::all(MenuView::kOuterPadding + MenuView::kTilePadding),
+                                        std::make_unique<RenderAlign>(Alignment::center(), std::nullopt,
+                                                                      std::nullopt, std::move(content))));
+}
+
+void MenuItemView::paintEvent(QPaintEvent* event) {
+    MenuItemModel* model = item();
+    if (!model || !model->visible()) {
+        WidgetView::paintEvent(event);
+        return;
+    }
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF card = QRectF(rect()).adjusted(MenuView::kOuterPadding, MenuView::kOuterPadding,
+                                                    -MenuView::kOuterPadding, -MenuView::kOuterPadding);
+        const double radius = model->radius();
+        QPainterPath shape;
+        shape.addRoundedRect(card, radius, radius);
+        const bool background = model->hasBackgroundImage();
+        const QColor onSecondary = ViewTheme::color(QStringLiteral("onsecondary"));
+        if (custom()) {
+            if (m_hovered)
+                painter.fillPath(shape, background ? onSecondary : QColor(255, 255, 255, 26));
+        } else {
+            if (m_hovered) {
+                QColor shadow = ViewTheme::color(QStringLiteral("shadow"));
+                if (!shadow.isValid())
+                    shadow = Qt::black;
+                shadow.setAlphaF(ViewTheme::color(QStringLiteral("background")).lightness() < 128 ? 0.75
+                                                                                                  : 0.25);
+                painter.fillPath(shape.translated(4, 4), shadow);
+                QColor light = onSecondary;
+                light.setAlphaF(0.75);
+                painter.fillPath(shape.translated(-2, -2), light);
+            }
+            QColor fill =
+                background ? QColor(255, 255, 255, 102) : ViewTheme::color(QStringLiteral("surface"));
+            if (m_hovered)
+                fill = background ? QColor(255, 255, 255, 51) : onSecondary;
+            painter.fillPath(shape, fill);
+            if (!model->enabled())
+                painter.setOpacity(0.38);
+            // The picture, the title and the subtitle in a column centred in the card.
+            const QRectF inner = card.adjusted(MenuView::kTilePadding, MenuView::kTilePadding,
+                                               -MenuView::kTilePadding, -MenuView::kTilePadding);
+            const QColor primary = ViewTheme::color(QStringLiteral("primary"));
+            QFont titleFont;
+            titleFont.setPixelSize(int(std::max(1.0, model->fontsize().value_or(16))));
+            QFont subtitleFont;
+            subtitleFont.setPixelSize(int(std::max(1.0, model->fontsize() ? *model->fontsize() - 4 : 12)));
+            const QFontMetricsF titleMetrics(titleFont);
+            const QFontMetricsF subtitleMetrics(subtitleFont);
+            const auto glyph = Icon::of(model->icon());
+            const bool image = model->image().has_value();
+            const double pictureHeight = image ? 48 : glyph ? model->iconsize() : 0;
+            const auto title = model->title();
+            const auto subtitle = model->subtitle();
+            const QRectF subtitleBox =
+                subtitle ? subtitleMetrics.boundingRect(QRectF(0, 0, inner.width(), inner.height()),
+                                                        Qt::TextWordWrap | Qt::AlignHCenter, *subtitle)
+                         : QRectF();
+            double height = pictureHeight + (pictureHeight > 0 ? 10 : 0);
+            if (title)
+                height += titleMetrics.height() + 10;
+            if (subtitle)
+                height += subtitleBox.height();
+            double y = inner.center().y() - height / 2;
+            if (image) {
+                const QRectF at(inner.center().x() - 24, y, 48, 48);
+                const DataUri& data = *model->image();
+                if (data.mimeType == QLatin1String("image/svg+xml")) {
+                    QSvgRenderer svg(data.contentAsBytes());
+                    if (svg.isValid())
+                        svg.render(&painter, at);
+                } else {
+                    const QImage picture = QImage::fromData(data.contentAsBytes());
+                    if (!picture.isNull())
+                        painter.drawImage(at, picture);
+                }
+                y += 48 + 10;
+            } else if (glyph) {
+                const double size = model->iconsize();
+                QFont font(Icon::fontFamily());
+                font.setPixelSize(int(std::max(1.0, size)));
+                painter.save();
+                painter.setFont(font);
+                painter.setPen(menuColorOr(model->iconcolor(), primary));
+                if (const auto opacity = model->iconopacity())
+                    painter.setOpacity(painter.opacity() * std::clamp(*opacity, 0.0, 1.0));
+                const char32_t codePoint = glyph->codePoint();
+                painter.drawText(QRectF(inner.left(), y, inner.width(), size), Qt::AlignCenter,
+                                 QString::fromUcs4(&codePoint, 1));
+                painter.restore();
+                y += size + 10;
+            }
+            const QColor fontColor =
+                menuColorOr(model->fontcolor(), background ? QColor(Qt::black) : primary);
+            if (title) {
+                painter.setFont(titleFont);
+                painter.setPen(fontColor);
+                painter.drawText(QRectF(inner.left(), y, inner.width(), titleMetrics.height()),
+                                 Qt::AlignHCenter | Qt::AlignVCenter, *title);
+                y += titleMetrics.height() + 10;
+            }
+            if (subtitle) {
+                painter.setFont(subtitleFont);
+                painter.setPen(menuColorOr(model->fontcolor(),
+                                           background ? QColor(Qt::black)
+                                                      : ViewTheme::color(QStringLiteral("onbackground"))));
+                painter.drawText(QRectF(inner.left(), y, inner.width(), subtitleBox.height()),
+                                 Qt::TextWordWrap | Qt::AlignHCenter, *subtitle);
+            }
+        }
+    }
+    WidgetView::paintEvent(event);
+}
+
+void MenuItemView::mousePressEvent(QMouseEvent* event) {
+    MenuItemModel* model = item();
+    m_pressed = event->button() == Qt::LeftButton && model && (custom() || model->enabled());
+    m_longPressed = false;
+    event->setAccepted(m_pressed);
+    if (m_pressed)
+        m_press.start();
+}
+
+void MenuItemView::mouseReleaseEvent(QMouseEvent* event) {
+    m_press.stop();
+    if (!std::exchange(m_pressed, false) || m_longPressed || !rect().contains(event->position().toPoint()))
+        return;
+    onTap();
+}
+
+void MenuItemView::onTap() {
+    MenuItemModel* model = item();
+    if (!model || model->isDisposed())
+        return;
+    WidgetModel::unfocus();
+    if (!custom() && model->onTapCallback()) {
+        // The callback may replace the tiles, this one included.
+        const MenuItemModel::Callback callback = model->onTapCallback();
+        callback();
+        return;
+    }
+    [](std::shared_ptr<WidgetModel> owner) -> QCoro::Task<> {
+        co_await static_cast<MenuItemModel&>(*owner).onClick();
+    }(model->shared_from_this());
+}
+
+void MenuItemView::enterEvent(QEnterEvent* event) {
+    if (!m_hovered) {
+        m_hovered = true;
+        update();
+    }
+    WidgetView::enterEvent(event);
+}
+
+void MenuItemView::leaveEvent(QEvent* event) {
+    if (m_hovered) {
+        m_hovered = false;
+        update();
+    }
+    WidgetView::leaveEvent(event);
+}
+
+void registerMenuViews() {
+    ViewFactory::registerView<MenuModel, MenuView>();
+    ViewFactory::registerView<MenuItemModel, MenuItemView>();
+}
+
+} // namespace vyn

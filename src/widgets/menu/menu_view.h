@@ -1,0 +1,91 @@
+#pragma once
+
+#include "event/event.h"
+#include "views/scroll_controller.h"
+#include "widgets/menu/menu_model.h"
+#include "widgets/widget/widget_view.h"
+
+#include <QTimer>
+
+#include <memory>
+
+namespace vyn {
+
+class BusyModel;
+class BusyView;
+class IEventManager;
+class ScrollView;
+
+/// Draws a tile menu: its tiles in rows of as many as the width holds (at least one), the rows
+/// left-aligned in a column centred in the menu, scrolling vertically over the menu's colour. It takes
+/// the page's `scroll` events.
+class MenuView final : public WidgetView {
+public:
+    // The sizes of a desktop system.
+    static constexpr double kTile = 250;
+    static constexpr double kTilePadding = 10;
+    static constexpr double kOuterPadding = 10;
+    static constexpr double kMenuPadding = 25;
+    static constexpr double kWidthPerTile = 270;
+
+    MenuView(std::shared_ptr<MenuModel> model, QWidget* parent = nullptr);
+    ~MenuView() override;
+
+    MenuModel* menu() const { return m_menu.get(); }
+    ScrollController& controller() { return m_controller; }
+    /// How many tiles a row of a menu `width` wide holds.
+    static int tilesPerRow(double width);
+    int perRow() const { return m_perRow; }
+
+    void onScroll(const EventPtr& event);
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::shared_ptr<MenuModel> m_menu;
+    ScrollController m_controller;
+    ScrollView* m_scroll = nullptr;
+    int m_perRow = 1;
+    double m_width = 0;
+    std::shared_ptr<BusyModel> m_busyModel;
+    BusyView* m_busy = nullptr;
+    IEventManager* m_events = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+/// A tile: the item's picture, title and subtitle on a rounded card that lifts while hovered, or, for an
+/// item with child elements, their views. A press runs the item's tap (its callback, else its click);
+/// a long press its long-press callback. A disabled standard tile takes neither.
+class MenuItemView final : public WidgetView {
+public:
+    static constexpr int kLongPressMs = 500;
+
+    MenuItemView(std::shared_ptr<MenuItemModel> model, QWidget* parent = nullptr);
+
+    MenuItemModel* item() const;
+    bool custom() const;
+    bool hovered() const { return m_hovered; }
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void onTap();
+
+    QTimer m_press;
+    bool m_pressed = false;
+    bool m_longPressed = false;
+    bool m_hovered = false;
+};
+
+/// Registers the views of the tile menu and its tiles with the view factory.
+void registerMenuViews();
+
+} // namespace vyn

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace vyn {
+
+/// Registers the tab view with the element factory.
+void registerTabElements();
+
+} // namespace vyn

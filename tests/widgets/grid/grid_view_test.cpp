@@ -1,0 +1,181 @@
+// The grid on real pages fed by a GET source: how many items go to a line, items only for the lines in
+// the window, the selection by tap, and the events that scroll it and export its rows.
+
+#include "widgets/table/table_fixture.h"
+
+#include "event/event_manager.h"
+#include "support/view_host.h"
+#include "views/item_list_view.h"
+#include "views/layout_views.h"
+#include "widgets/framework/page_services.h"
+#include "widgets/grid/grid_elements.h"
+#include "widgets/grid/grid_model.h"
+#include "widgets/grid/grid_view.h"
+#include "widgets/text/text_view.h"
+
+namespace vyn::test {
+namespace {
+
+struct GridCase {
+    const char* what;
+    int count;
+    bool horizontal;
+    Size available;
+    std::optional<double> firstWidth;
+    std::optional<double> firstHeight;
+    int perLine;
+    int lines;
+};
+
+TEST(GridLayoutTest, ItemsToALineFollowTheItemSizeOrTheGridsSize) {
+    const GridCase cases[] = {
+        {"sized items", 10, false, {800, 600}, 200, 100, 4, 3},
+        {"items sized by the grid", 10, false, {800, 600}, std::nullopt, std::nullopt, 4, 3},
+        {"a grid narrower than an item", 10, false, {150, 600}, 200, 100, 1, 10},
+        {"an item width of 0", 10, false, {800, 600}, 0, 100, 5, 2},
+        {"a sideways grid", 7, true, {800, 300}, 200, 100, 3, 3},
+        {"no items", 0, false, {800, 600}, 200, 100, 4, 0},
+    };
+    for (const GridCase& c : cases) {
+        const GridLayout layout = GridLayout::of(c.count, c.horizontal, c.available, std::nullopt,
+                                                 std::nullopt, c.firstWidth, c.firstHeight);
+        EXPECT_EQ(layout.perLine, c.perLine) << c.what;
+        EXPECT_EQ(layout.lines, c.lines) << c.what;
+    }
+    EXPECT_NEAR(GridLayout::of(10, false, {800, 600}, {}, {}, {}, {}).itemWidth, 192.2, 0.1);
+}
+
+/// Keeps what the page saves as files.
+class GridSavingServices final : public IPageServices {
+public:
+    void fileSaveAs(const QByteArray& bytes, const QString& name) override { saved.append({name, bytes}); }
+    QList<QPair<QString, QByteArray>> saved;
+};
+
+QByteArray gridNamesJson(int count) {
+    QByteArray json = "[";
+    for (int i = 0; i < count; ++i)
+        json += QStringLiteral("%1{\"name\":\"N%2\"}").arg(i ? "," : "").arg(i + 1).toUtf8();
+    return json + "]";
+}
+
+class GridViewTest : public TableTest, protected ViewHost {
+protected:
+    void SetUp() override {
+        TableTest::SetUp();
+        registerGridElements();
+        registerLayoutViews();
+        registerTextViews();
+        registerGridViews();
+        waitForFonts();
+        PageServices::setInstance(&services);
+        FrameworkModel::setEventManagerFactory([](FrameworkModel& page) -> std::unique_ptr<IEventManager> {
+            return std::make_unique<OwnedEventManager>(page);
+        });
+    }
+    void TearDown() override {
+        m_window.reset();
+        FrameworkModel::setEventManagerFactory({});
+        PageServices::setInstance(nullptr);
+        TableTest::TearDown();
+    }
+
+    GridView* showGrid(const std::shared_ptr<FrameworkModel>& page, QSize size) {
+        auto* grid = find<GridModel>(page.get(), QStringLiteral("g"));
+        EXPECT_TRUE(grid);
+        if (!grid)
+            return nullptr;
+        EXPECT_TRUE(waitFor([&] { return grid->records().value_or(0) > 0 && !grid->busy(); }));
+        auto* view = showModel<GridView>(grid->shared_from_this(), size);
+        for (int i = 0; i < 6; ++i)
+            frame();
+        return view;
+    }
+
+    std::vector<GridItemView*> shownItems() {
+        std::vector<GridItemView*> out;
+        for (GridItemView* item : findViews<GridItemView>(m_window.get())) {
+            const QRect at(item->mapTo(m_window.get(), QPoint()), item->size());
+            if (item->isVisibleTo(m_window.get()) && m_window->rect().intersects(at))
+                out.push_back(item);
+        }
+        return out;
+    }
+
+    GridSavingServices services;
+};
+
+const QString kGrid = QStringLiteral(R"X(
+    <GRID id="g" data="rows"><ITEM id="proto" width="200" height="100"><TEXT value="{proto.data.name}"/></ITEM></GRID>)X");
+
+TEST_F(GridViewTest, ItemsFillLinesOfEqualSharesAndATapSelects) {
+    GridView* view = showGrid(tablePage(gridNamesJson(10), kGrid), QSize(800, 600));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->layout().perLine, 4);
+    EXPECT_EQ(view->layout().lines, 3);
+    const auto items = shownItems();
+    ASSERT_EQ(items.size(), 10u) << "the last line holds 2 items and 2 empty places";
+    for (GridItemView* item : items) {
+        EXPECT_EQ(item->width(), 200);
+        EXPECT_EQ(item->height(), 100);
+    }
+    GridModel* grid = view->grid();
+    GridItemView* fifth = nullptr;
+    for (GridItemView* item : items)
+        if (item->mapTo(m_window.get(), QPoint()) == QPoint(0, 100))
+            fifth = item;
+    ASSERT_TRUE(fifth) << "the fifth item starts the second line";
+    click(fifth->mapTo(m_window.get(), fifth->rect().center()));
+    ASSERT_TRUE(grid->cachedItem(4)->selected().value_or(false));
+    const Value row = grid->data();
+    const Value first = row.isList() && !row.asList().empty() ? row.asList().front() : row;
+    EXPECT_EQ(Data::readValue(first, QStringLiteral("name")), Value(QStringLiteral("N5")));
+    click(fifth->mapTo(m_window.get(), fifth->rect().center()));
+    EXPECT_TRUE(grid->data().isNone()) << "an empty row list";
+}
+
+TEST_F(GridViewTest, TenThousandTilesHaveItemsOnlyForTheWindow) {
+    GridView* view = showGrid(tablePage(gridNamesJson(10000), kGrid), QSize(800, 600));
+    ASSERT_TRUE(view);
+    EXPECT_LE(findViews<GridItemView>(view).size(), 60u);
+    EXPECT_LE(view->grid()->items().size(), 60u);
+    view->controller().jumpTo(100 * 1000.0);
+    frame();
+    frame();
+    EXPECT_LE(findViews<GridItemView>(view).size(), 60u);
+    EXPECT_LE(view->grid()->items().size(), 60u) << "items far from the window were let go";
+    EXPECT_TRUE(view->grid()->cachedItem(4000)) << "line 1000 starts with item 4000";
+}
+
+TEST_F(GridViewTest, ExportSavesTheRowsAndPrintIsLeftToOthers) {
+    GridView* view = showGrid(tablePage(R"X([{"name":"=1+1"},{"name":"Bo"}])X", kGrid), QSize(800, 600));
+    ASSERT_TRUE(view);
+    IEventManager* events = EventManager::of(view->grid());
+    auto print = std::make_shared<Event>(
+        EventTypes::export_, Event::Parameters{{QStringLiteral("format"), QStringLiteral("print")}});
+    events->broadcastEvent(print);
+    EXPECT_FALSE(print->handled());
+    auto csv = std::make_shared<Event>(EventTypes::export_,
+                                       Event::Parameters{{QStringLiteral("format"), QStringLiteral("csv")}});
+    events->broadcastEvent(csv);
+    EXPECT_TRUE(csv->handled());
+    ASSERT_TRUE(waitFor([&] { return !services.saved.isEmpty(); }));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^auto[0-9a-f]{32}\\.csv$"))
+                    .match(services.saved.front().first)
+                    .hasMatch())
+        << services.saved.front().first.toStdString();
+    EXPECT_EQ(services.saved.front().second, QByteArray("name\n'=1+1\nBo\r\n")) << "formulas inert";
+
+    auto elsewhere = std::make_shared<Event>(
+        EventTypes::scrollto, Event::Parameters{{QStringLiteral("id"), QStringLiteral("nowhere")}});
+    events->broadcastEvent(elsewhere);
+    EXPECT_FALSE(elsewhere->handled());
+    auto down = std::make_shared<Event>(
+        EventTypes::scroll, Event::Parameters{{QStringLiteral("direction"), QStringLiteral("down")},
+                                              {QStringLiteral("pixels"), QStringLiteral("50")}});
+    events->broadcastEvent(down);
+    EXPECT_TRUE(down->handled());
+}
+
+} // namespace
+} // namespace vyn::test

@@ -1,0 +1,196 @@
+// The list as a user sees it, offscreen, on real pages fed by a GET source on the local server: item
+// views only for the window, a tap that selects, expansion panels, and the events that scroll it and
+// bring an element in it into view.
+
+#include "widgets/table/table_fixture.h"
+
+#include "event/event_manager.h"
+#include "support/view_host.h"
+#include "views/item_list_view.h"
+#include "views/layout_views.h"
+#include "widgets/form/form_view.h"
+#include "widgets/list/item/list_item_model.h"
+#include "widgets/list/list_elements.h"
+#include "widgets/list/list_model.h"
+#include "widgets/list/list_view.h"
+#include "widgets/text/text_view.h"
+
+namespace vyn::test {
+namespace {
+
+QByteArray listNamesJson(int count) {
+    QByteArray json = "[";
+    for (int i = 0; i < count; ++i)
+        json += QStringLiteral("%1{\"name\":\"Person %2\"}").arg(i ? "," : "").arg(i + 1).toUtf8();
+    return json + "]";
+}
+
+class ListViewTest : public TableTest, protected ViewHost {
+protected:
+    void SetUp() override {
+        TableTest::SetUp();
+        registerListElements();
+        registerLayoutViews();
+        registerTextViews();
+        registerFormViews();
+        registerListViews();
+        waitForFonts();
+        FrameworkModel::setEventManagerFactory([](FrameworkModel& page) -> std::unique_ptr<IEventManager> {
+            return std::make_unique<OwnedEventManager>(page);
+        });
+    }
+    void TearDown() override {
+        m_window.reset();
+        FrameworkModel::setEventManagerFactory({});
+        TableTest::TearDown();
+    }
+
+    ListLayoutView* showList(ListModel* list, QSize size = QSize(300, 400)) {
+        auto* view = showModel<ListLayoutView>(list->shared_from_this(), size);
+        for (int i = 0; i < 6; ++i)
+            frame();
+        return view;
+    }
+
+    ListModel* loadedList(const std::shared_ptr<FrameworkModel>& page) {
+        auto* list = find<ListModel>(page.get(), QStringLiteral("l"));
+        EXPECT_TRUE(list);
+        if (list)
+            EXPECT_TRUE(waitFor([&] { return list->records().value_or(0) > 0 && !list->busy(); }));
+        return list;
+    }
+
+    /// The texts shown in the window, top to bottom.
+    QStringList shownTexts() {
+        std::multimap<int, QString> byTop;
+        for (TextView* text : findViews<TextView>(m_window.get())) {
+            const QRect at(text->mapTo(m_window.get(), QPoint()), text->size());
+            if (text->isVisibleTo(m_window.get()) && m_window->rect().intersects(at) && at.height() > 0)
+                byTop.emplace(at.top(), text->visibleText());
+        }
+        QStringList out;
+        for (const auto& [top, text] : byTop)
+            out.append(text);
+        return out;
+    }
+
+    QPoint centreOf(QWidget* widget) const { return widget->mapTo(m_window.get(), widget->rect().center()); }
+};
+
+TEST_F(ListViewTest, AThousandRowsBuildItemsOnlyForTheWindow) {
+    const auto page = tablePage(listNamesJson(1000), QStringLiteral(R"X(
+        <LIST id="l" data="rows"><ITEM id="proto" height="40"><TEXT value="{proto.data.name}"/></ITEM></LIST>)X"));
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    ListLayoutView* view = showList(list);
+    ASSERT_TRUE(view->itemExtent());
+    EXPECT_EQ(*view->itemExtent(), 40);
+    EXPECT_EQ(shownTexts().front(), QStringLiteral("Person 1"));
+    EXPECT_LE(view->itemList()->viewCount(), 20u) << "far fewer item views than rows";
+    EXPECT_LE(list->items().size(), 20u);
+    view->controller().jumpTo(40 * 600.0);
+    frame();
+    frame();
+    EXPECT_EQ(shownTexts().front(), QStringLiteral("Person 601")) << shownTexts().join("|").toStdString();
+    EXPECT_LE(view->itemList()->viewCount(), 20u);
+    EXPECT_LE(list->items().size(), 20u) << "items far from the window were let go";
+    EXPECT_FALSE(list->cachedItem(0));
+
+    // `select` acts only on an item that is built.
+    run(list->execute(QStringLiteral("t"), QStringLiteral("select"), Value::list({Value(qint64(500))})));
+    EXPECT_TRUE(list->data().isNone() || list->data().asList().empty());
+}
+
+TEST_F(ListViewTest, ATapSelectsTheItemAndRunsItsOnclick) {
+    const auto page = tablePage(listNamesJson(5), QStringLiteral(R"X(
+        <LIST id="l" data="rows">
+          <ITEM id="proto" height="40" onclick="toast('tapped {proto.data.name}')"><TEXT value="{proto.data.name}"/></ITEM>
+        </LIST>)X"));
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    ListLayoutView* view = showList(list);
+    auto* second = view->itemList()->viewAt(1);
+    ASSERT_TRUE(second);
+    click(centreOf(second));
+    EXPECT_TRUE(list->cachedItem(1)->selected().value_or(false));
+    ASSERT_TRUE(waitFor([&] { return events.join('|').contains(QStringLiteral("tapped")); }));
+    EXPECT_TRUE(events.join('|').startsWith(QStringLiteral("proto: ")))
+        << "the event string of the tapped item";
+    click(centreOf(second));
+    EXPECT_FALSE(list->cachedItem(1)->selected().value_or(false));
+}
+
+TEST_F(ListViewTest, CollapsedItemsAreClosedPanelsOfWhichOneOpensAtATime) {
+    const auto page = tablePage(listNamesJson(3), QStringLiteral(R"X(
+        <LIST id="l" data="rows" collapsed="true">
+          <ITEM id="proto"><TEXT value="Body of {proto.data.name}"/></ITEM>
+        </LIST>)X"));
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    ListLayoutView* view = showList(list);
+    EXPECT_EQ(list->items().size(), 3u) << "every row's item at once";
+    EXPECT_TRUE(shownTexts().isEmpty()) << "all panels start closed" << shownTexts().join("|").toStdString();
+    const auto header = [&](int i) { return view->findChild<QWidget*>(QStringLiteral("panel:%1").arg(i)); };
+    ASSERT_TRUE(header(1));
+    click(centreOf(header(1)));
+    for (int i = 0; i < 4; ++i)
+        frame();
+    EXPECT_EQ(shownTexts(), (QStringList{"Body of Person 2"}));
+
+    ASSERT_TRUE(header(0));
+    click(centreOf(header(0)));
+    for (int i = 0; i < 4; ++i)
+        frame();
+    EXPECT_EQ(shownTexts(), (QStringList{"Body of Person 1"})) << "opening one closes the other";
+}
+
+TEST_F(ListViewTest, ScrollMovesTheListAndScrollToIsTakenOnlyForItsOwnElements) {
+    const auto page = tablePage(listNamesJson(50), QStringLiteral(R"X(
+        <LIST id="l" data="rows"><ITEM id="proto" height="40"><TEXT id="who" value="{proto.data.name}"/></ITEM></LIST>
+        <TEXT id="outside" value="not in the list"/>)X"));
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    ListLayoutView* view = showList(list);
+    IEventManager* events = EventManager::of(list);
+    ASSERT_TRUE(events);
+
+    auto bad = std::make_shared<Event>(
+        EventTypes::scroll, Event::Parameters{{QStringLiteral("direction"), QStringLiteral("down")},
+                                              {QStringLiteral("pixels"), QStringLiteral("abc")}});
+    events->broadcastEvent(bad);
+    EXPECT_TRUE(bad->handled());
+    EXPECT_FALSE(view->controller().isAnimating());
+    auto down = std::make_shared<Event>(
+        EventTypes::scroll, Event::Parameters{{QStringLiteral("direction"), QStringLiteral("down")},
+                                              {QStringLiteral("pixels"), QStringLiteral("100")}});
+    events->broadcastEvent(down);
+    EXPECT_TRUE(view->controller().isAnimating());
+    view->controller().stopAnimation();
+
+    auto outside = std::make_shared<Event>(
+        EventTypes::scrollto, Event::Parameters{{QStringLiteral("id"), QStringLiteral("outside")}});
+    events->broadcastEvent(outside);
+    EXPECT_FALSE(outside->handled()) << "an element the list does not hold is left to others";
+    auto inside = std::make_shared<Event>(EventTypes::scrollto,
+                                          Event::Parameters{{QStringLiteral("id"), QStringLiteral("who")}});
+    view->controller().jumpTo(800);
+    frame();
+    events->broadcastEvent(inside);
+    EXPECT_TRUE(inside->handled());
+    EXPECT_TRUE(view->controller().isAnimating());
+}
+
+TEST_F(ListViewTest, StaticItemsOfDifferentHeightsAllFitTheLongest) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN>
+        <LIST id="l"><ITEM height="30"><TEXT value="short"/></ITEM><ITEM height="60"><TEXT value="tall"/></ITEM></LIST>
+        </VYN>)X"));
+    auto* list = find<ListModel>(page.get(), QStringLiteral("l"));
+    ASSERT_TRUE(list);
+    ListLayoutView* view = showList(list);
+    ASSERT_TRUE(view->itemExtent());
+    EXPECT_EQ(*view->itemExtent(), 60);
+    EXPECT_EQ(shownTexts(), (QStringList{"short", "tall"}));
+}
+
+} // namespace
+} // namespace vyn::test

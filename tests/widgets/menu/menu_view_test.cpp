@@ -1,0 +1,139 @@
+// The tile menu on real pages: tiles in rows as wide as the menu allows, tiles from a data source's
+// rows, and what a click does: open the tile's address with its breadcrumb, or run its event string.
+
+#include "widgets/table/table_fixture.h"
+
+#include "event/event_manager.h"
+#include "support/view_host.h"
+#include "views/layout_views.h"
+#include "widgets/menu/item/menu_item_model.h"
+#include "widgets/menu/menu_elements.h"
+#include "widgets/menu/menu_model.h"
+#include "widgets/menu/menu_view.h"
+#include "widgets/text/text_view.h"
+
+namespace vyn::test {
+namespace {
+
+class MenuViewTest : public TableTest, protected ViewHost {
+protected:
+    void SetUp() override {
+        TableTest::SetUp();
+        registerMenuElements();
+        registerLayoutViews();
+        registerTextViews();
+        registerMenuViews();
+        waitForFonts();
+        FrameworkModel::setEventManagerFactory([](FrameworkModel& page) -> std::unique_ptr<IEventManager> {
+            return std::make_unique<OwnedEventManager>(page);
+        });
+    }
+    void TearDown() override {
+        m_window.reset();
+        FrameworkModel::setEventManagerFactory({});
+        TableTest::TearDown();
+    }
+
+    MenuView* showMenu(MenuModel* menu, QSize size) {
+        auto* view = showModel<MenuView>(menu->shared_from_this(), size);
+        for (int i = 0; i < 4; ++i)
+            frame();
+        return view;
+    }
+    /// The tiles' top-left corners, row by row.
+    std::map<int, std::vector<int>> tileRows() {
+        std::map<int, std::vector<int>> rows;
+        for (MenuItemView* tile : findViews<MenuItemView>(m_window.get()))
+            if (tile->isVisibleTo(m_window.get())) {
+                const QPoint at = tile->mapTo(m_window.get(), QPoint());
+                rows[at.y()].push_back(at.x());
+            }
+        for (auto& [y, xs] : rows)
+            std::sort(xs.begin(), xs.end());
+        return rows;
+    }
+    MenuItemView* tile(const QString& title) {
+        for (MenuItemView* view : findViews<MenuItemView>(m_window.get()))
+            if (view->item() && view->item()->title() == title)
+                return view;
+        return nullptr;
+    }
+};
+
+TEST_F(MenuViewTest, TilesGoInRowsAsWideAsTheMenuAllows) {
+    EXPECT_EQ(MenuView::tilesPerRow(1000), 3);
+    EXPECT_EQ(MenuView::tilesPerRow(200), 1) << "narrower than a tile: one to a row";
+    QString items;
+    for (int i = 1; i <= 7; ++i)
+        items += QStringLiteral("<ITEM title=\"T%1\"/>").arg(i);
+    const auto page =
+        framePage(QStringLiteral("<VYN><MENU id=\"m\">") + items + QStringLiteral("</MENU></VYN>"));
+    auto* menu = find<MenuModel>(page.get(), QStringLiteral("m"));
+    ASSERT_TRUE(menu);
+    showMenu(menu, QSize(1000, 900));
+    const auto rows = tileRows();
+    ASSERT_EQ(rows.size(), 3u);
+    std::vector<std::size_t> counts;
+    for (const auto& [y, xs] : rows)
+        counts.push_back(xs.size());
+    EXPECT_EQ(counts, (std::vector<std::size_t>{3, 3, 1}));
+    const int left = rows.begin()->second.front();
+    EXPECT_EQ(left, (1000 - 3 * 270) / 2) << "the rows centred in the menu";
+    EXPECT_EQ(rows.rbegin()->second.front(), left) << "the last row starts at the column's start edge";
+    EXPECT_EQ(tile(QStringLiteral("T1"))->size(), QSize(270, 270));
+}
+
+TEST_F(MenuViewTest, AClickOpensTheUrlWithItsBreadcrumbOrRunsTheEventString) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN><MENU id="m">
+        <ITEM prompt="Orders" url="orders.xml?breadcrumb=Shop"/>
+        <ITEM title="People" url="people.xml"/>
+        <ITEM title="Both" url="x.xml" onclick="toast('ran')"/>
+        <ITEM title="Off" enabled="false" onclick="toast('off')"/>
+        </MENU></VYN>)X"));
+    auto* menu = find<MenuModel>(page.get(), QStringLiteral("m"));
+    ASSERT_TRUE(menu);
+    QList<Event::Parameters> opened;
+    page->registerEventListener(EventTypes::open, {this, QStringLiteral("test")}, [&](const EventPtr& event) {
+        opened.append(*event->parameters());
+        EXPECT_FALSE(event->model()) << "no source model";
+        event->setHandled();
+    });
+    showMenu(menu, QSize(1200, 600));
+    ASSERT_TRUE(tile(QStringLiteral("Orders"))) << "prompt stands for an absent title";
+    click(tile(QStringLiteral("Orders"))->mapTo(m_window.get(), QPoint(135, 135)));
+    click(tile(QStringLiteral("People"))->mapTo(m_window.get(), QPoint(135, 135)));
+    ASSERT_TRUE(waitFor([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened[0].value(QStringLiteral("breadcrumb")), QStringLiteral("Shop"));
+    EXPECT_EQ(opened[0].value(QStringLiteral("url")), QStringLiteral("orders.xml?breadcrumb=Shop"));
+    EXPECT_EQ(opened[1].value(QStringLiteral("breadcrumb")), QStringLiteral("People"))
+        << "the title otherwise";
+    click(tile(QStringLiteral("Both"))->mapTo(m_window.get(), QPoint(135, 135)));
+    ASSERT_TRUE(waitFor([&] { return events.join('|').contains(QStringLiteral("toast('ran')")); }));
+    EXPECT_EQ(opened.size(), 2) << "an onclick wins over the url";
+    click(tile(QStringLiteral("Off"))->mapTo(m_window.get(), QPoint(135, 135)));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(events.join('|').contains(QStringLiteral("off"))) << "a disabled tile takes no tap";
+    auto none = std::make_shared<MenuItemModel>(menu, QString());
+    EXPECT_EQ(run(none->onClick()), Value(true)) << "neither url nor onclick";
+    page->removeEventListener(EventTypes::open, {this, QStringLiteral("test")});
+}
+
+TEST_F(MenuViewTest, RowsOfADataSourceBecomeTilesAndScrollIsAlwaysTaken) {
+    const auto page = tablePage(R"X([{"name":"Ada"},{"name":"Bo"}])X", QStringLiteral(R"X(
+        <MENU id="m" data="rows"><ITEM id="proto" title="{proto.data.name}" subtitle="a person"/></MENU>)X"));
+    auto* menu = find<MenuModel>(page.get(), QStringLiteral("m"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitFor([&] { return menu->items().size() == 2 && !menu->busy(); }));
+    MenuView* view = showMenu(menu, QSize(800, 400));
+    ASSERT_TRUE(tile(QStringLiteral("Ada"))) << "each tile keeps its own row";
+    ASSERT_TRUE(tile(QStringLiteral("Bo")));
+    auto scroll = std::make_shared<Event>(
+        EventTypes::scroll, Event::Parameters{{QStringLiteral("direction"), QStringLiteral("up")},
+                                              {QStringLiteral("pixels"), QStringLiteral("100")}});
+    EventManager::of(menu)->broadcastEvent(scroll);
+    EXPECT_TRUE(scroll->handled()) << "even when nothing could scroll";
+    EXPECT_EQ(view->controller().offset(), 0);
+}
+
+} // namespace
+} // namespace vyn::test
