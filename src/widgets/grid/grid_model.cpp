@@ -10,8 +10,6 @@
 #include "widgets/widget/element_factory.h"
 #include "widgets/widget/widget_runtime.h"
 
-#include <QTimer>
-
 namespace vyn {
 
 GridModel::GridModel(WidgetModel* parent, const QString& id)
@@ -80,29 +78,16 @@ std::optional<int> GridModel::records() const {
     return m_rows ? std::optional<int>(int(m_rows->length())) : std::nullopt;
 }
 
-GridModel::ItemPtr GridModel::getItemModel(int position) {
+GridModel::ItemPtr GridModel::getItemModel(int position, const WidgetModel* preferred) {
     if (position < 0)
         return nullptr;
     if (GridItemModel* cached = m_items.at(position))
         return std::static_pointer_cast<GridItemModel>(cached->shared_from_this());
     if (!m_rows || m_rows->length() < qsizetype(position) + 1)
         return nullptr;
-    auto item = GridItemModel::fromXml(this, m_prototype, m_rows->at(position));
-    if (!item)
-        return nullptr;
-    item->setIndex(position);
-    if (item->selected().value_or(false)) {
-        const std::weak_ptr<WidgetModel> grid = weak_from_this();
-        const std::weak_ptr<GridItemModel> built = item;
-        QTimer::singleShot(0, [grid, built] {
-            const auto self = grid.lock();
-            const auto shown = built.lock();
-            if (self && shown && !self->isDisposed() && !shown->isDisposed())
-                self->setData(shown->data());
-        });
-    }
-    cache(position, item);
-    return item;
+    const Value& row = m_rows->at(position);
+    return m_items.itemForRow(*this, position, row, preferred,
+                              [&] { return GridItemModel::fromXml(this, m_prototype, row); });
 }
 
 void GridModel::retainItems(int first, int last, int margin) {

@@ -35,14 +35,18 @@ public:
     void deserialize(const XmlElement& element) override;
     void dispose() override;
 
-    /// The item at `position`, built and cached when first asked; null past the end.
-    ItemPtr getItemModel(int position);
+    /// The item at `position`, cached when first asked; null past the end. An item of a row is made
+    /// from the prototype, or is a spare item let go of before, `preferred` (the item the asking view
+    /// showed) first.
+    ItemPtr getItemModel(int position, const WidgetModel* preferred = nullptr);
     GridItemModel* cachedItem(int position) const { return m_items.at(position); }
     const std::map<int, ItemPtr>& items() const { return m_items.items(); }
     /// How many items the grid shows: one per row, or without rows its static items.
     int itemCount() const;
     std::optional<int> records() const;
     const XmlElement& prototype() const { return m_prototype; }
+    /// The element `id` inside the grid (in a cached item or among its other children), or none.
+    CollectionElement findElement(const QString& id) const { return m_items.find(*this, id); }
     void retainItems(int first, int last, int margin);
 
     QCoro::Task<bool> onDataSourceSuccess(IDataSourceModel* source, Data rows) override;

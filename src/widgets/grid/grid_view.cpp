@@ -52,11 +52,14 @@ protected:
         layers->addLayer(std::make_unique<RenderConstrainedBox>(BoxConstraints::tight(box), emptyBox()));
         const double share = (horizontal ? box.height : box.width) / std::max(1, layout.perLine);
         const int count = grid.itemCount();
+        // A place takes back the item it showed when that one is spare, so its item view stays.
+        m_shown.resize(size_t(std::max(0, layout.perLine)));
         for (int k = 0; k < layout.perLine; ++k) {
             const int position = m_line * layout.perLine + k;
             if (position >= count)
                 break;
-            const auto item = grid.getItemModel(position);
+            const auto item = grid.getItemModel(position, m_shown[size_t(k)]);
+            m_shown[size_t(k)] = item.get();
             if (!item)
                 continue;
             std::unique_ptr<RenderBox> node = childNode(item);
@@ -73,6 +76,8 @@ protected:
 private:
     GridView& m_owner;
     int m_line;
+    // The item each place showed (compared only, never used).
+    std::vector<const WidgetModel*> m_shown;
 };
 
 } // namespace
@@ -275,32 +280,16 @@ void GridView::onScrollTo(const EventPtr& event) {
     const auto id = event->parameter(QStringLiteral("id"));
     if (!id)
         return;
-    std::optional<int> position;
-    const WidgetModel* found = nullptr;
-    for (const auto& [at, item] : m_grid->items()) {
-        found = item->id() == *id ? item.get() : item->findDescendantOfExactType(nullptr, *id);
-        if (found) {
-            position = at;
-            break;
-        }
-    }
-    if (!found)
-        for (const WidgetModel::Ptr& child : m_grid->children()) {
-            if (WidgetModel::isExactly<GridItemModel>(child.get()))
-                continue;
-            found = child->id() == *id ? child.get() : child->findDescendantOfExactType(nullptr, *id);
-            if (found)
-                break;
-        }
-    if (!found)
+    const CollectionElement found = m_grid->findElement(*id);
+    if (!found.element)
         return;
     event->setHandled();
-    if (position && m_layout.perLine > 0) {
+    if (found.index && m_layout.perLine > 0) {
         const double extent = m_grid->horizontal() ? m_layout.itemWidth : m_layout.itemHeight;
-        scrollCollectionTo(m_controller, *position / m_layout.perLine, extent, m_viewport);
+        scrollCollectionTo(m_controller, *found.index / m_layout.perLine, extent, m_viewport);
         return;
     }
-    revealCollectionView(*this, found);
+    revealCollectionView(*this, found.element);
 }
 
 QCoro::Task<> GridView::onExport(EventPtr event) {

@@ -10,8 +10,6 @@
 #include "widgets/widget/element_factory.h"
 #include "widgets/widget/widget_runtime.h"
 
-#include <QTimer>
-
 namespace vyn {
 
 namespace {
@@ -80,9 +78,13 @@ void ListModel::dispose() {
 }
 
 void ListModel::cache(int index, const ItemPtr& item) {
+    listenToDirty(item);
+    m_items.put(index, item);
+}
+
+void ListModel::listenToDirty(const ItemPtr& item) {
     item->dirtyObservable()->registerListener(
         modelListener([this](Observable&) { onItemDirty(); }, &kListItemDirtyTag));
-    m_items.put(index, item);
 }
 
 // ---- Items
@@ -99,7 +101,7 @@ int ListModel::entryCount() const {
     return 0;
 }
 
-ListModel::ItemPtr ListModel::getItemModel(int index) {
+ListModel::ItemPtr ListModel::getItemModel(int index, const WidgetModel* preferred) {
     if (index < 0)
         return nullptr;
     const bool fromRows = dataSourceId() && !S::isNullOrEmpty(Value(*dataSourceId()));
@@ -110,24 +112,12 @@ ListModel::ItemPtr ListModel::getItemModel(int index) {
         return std::static_pointer_cast<ListItemModel>(cached->shared_from_this());
     if (!fromRows)
         return nullptr;
-    auto item = ListItemModel::fromXml(this, m_prototype, m_rows->at(index));
-    if (!item)
-        return nullptr;
-    item->setIndex(index);
-    if (item->selected().value_or(false))
-        selectLater(item);
-    cache(index, item);
-    return item;
-}
-
-void ListModel::selectLater(const ItemPtr& item) {
-    const std::weak_ptr<WidgetModel> list = weak_from_this();
-    const std::weak_ptr<ListItemModel> built = item;
-    QTimer::singleShot(0, [list, built] {
-        const auto self = list.lock();
-        const auto shown = built.lock();
-        if (self && shown && !self->isDisposed() && !shown->isDisposed())
-            self->setData(shown->data());
+    const Value& row = m_rows->at(index);
+    return m_items.itemForRow(*this, index, row, preferred, [&]() -> ItemPtr {
+        auto item = ListItemModel::fromXml(this, m_prototype, row);
+        if (item)
+            listenToDirty(item);
+        return item;
     });
 }
 

@@ -35,8 +35,10 @@ public:
     void deserialize(const XmlElement& element) override;
     void dispose() override;
 
-    /// The item of row (or static item) `index`, built and cached when first asked; null past the end.
-    ItemPtr getItemModel(int index);
+    /// The item of row (or static item) `index`, cached when first asked; null past the end. An item
+    /// of a row is made from the prototype, or is a spare item let go of before, `preferred` (the item
+    /// the asking view showed) first.
+    ItemPtr getItemModel(int index, const WidgetModel* preferred = nullptr);
     /// The cached item at `index`, or null.
     ListItemModel* cachedItem(int index) const;
     const std::map<int, ItemPtr>& items() const { return m_items.items(); }
@@ -46,6 +48,8 @@ public:
     int entryCount() const;
     bool hasRows() const { return m_rows.has_value(); }
     const XmlElement& prototype() const { return m_prototype; }
+    /// The element `id` inside the list (in a cached item or among its other children), or none.
+    CollectionElement findElement(const QString& id) const { return m_items.find(*this, id); }
     /// Lets go of the items of rows outside [first - margin, last + margin) unless dirty or selected.
     void retainItems(int first, int last, int margin);
 
@@ -72,9 +76,9 @@ public:
 
 private:
     void cache(int index, const ItemPtr& item);
+    void listenToDirty(const ItemPtr& item);
     void onItemDirty();
     void setDirty(bool dirty);
-    void selectLater(const ItemPtr& item);
 
     ItemCache<ListItemModel> m_items;
     XmlElement m_prototype;

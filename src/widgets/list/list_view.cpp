@@ -169,7 +169,8 @@ int ListLayoutView::indexOfSlot(int slot) const {
 }
 
 WidgetView* ListLayoutView::itemView(int slot, WidgetView* recycled, QWidget* parent) {
-    const auto item = m_list->getItemModel(indexOfSlot(slot));
+    // The item the pooled view showed, when spare, takes the row: its child views stay as they are.
+    const auto item = m_list->getItemModel(indexOfSlot(slot), recycled ? recycled->model() : nullptr);
     if (!item)
         return nullptr;
     if (recycled) {
@@ -351,32 +352,15 @@ void ListLayoutView::onScrollTo(const EventPtr& event) {
         return;
     // Only an element inside this list makes the event the list's: others on the page can still be
     // scrolled to.
-    std::optional<int> index;
-    const WidgetModel* found = nullptr;
-    for (const auto& [at, item] : m_list->items()) {
-        found = item->id() == *id ? item.get() : item->findDescendantOfExactType(nullptr, *id);
-        if (found) {
-            index = at;
-            break;
-        }
-    }
-    if (!found)
-        for (const WidgetModel::Ptr& child : m_list->children()) {
-            if (WidgetModel::isExactly<ListItemModel>(child.get()))
-                continue;
-            found = child->id() == *id ? child.get() : child->findDescendantOfExactType(nullptr, *id);
-            if (found)
-                break;
-        }
-    if (!found)
+    const CollectionElement found = m_list->findElement(*id);
+    if (!found.element)
         return;
     event->setHandled();
-    if (index && m_extent && !m_list->collapsed()) {
-        const int slot = m_list->reverse() ? m_list->entryCount() - 1 - *index : *index;
-        scrollCollectionTo(m_controller, slot, *m_extent, m_viewport);
+    if (found.index && m_extent && !m_list->collapsed()) {
+        scrollCollectionTo(m_controller, indexOfSlot(*found.index), *m_extent, m_viewport);
         return;
     }
-    revealCollectionView(*this, found);
+    revealCollectionView(*this, found.element);
 }
 
 // ---- An item

@@ -13,6 +13,8 @@
 #include "widgets/grid/grid_view.h"
 #include "widgets/text/text_view.h"
 
+#include <set>
+
 namespace vyn::test {
 namespace {
 
@@ -145,6 +147,39 @@ TEST_F(GridViewTest, TenThousandTilesHaveItemsOnlyForTheWindow) {
     EXPECT_LE(findViews<GridItemView>(view).size(), 60u);
     EXPECT_LE(view->grid()->items().size(), 60u) << "items far from the window were let go";
     EXPECT_TRUE(view->grid()->cachedItem(4000)) << "line 1000 starts with item 4000";
+}
+
+TEST_F(GridViewTest, ScrollingReBindsTheItemsAndViewsItLetGoOf) {
+    GridView* view = showGrid(tablePage(gridNamesJson(10000), kGrid), QSize(800, 600));
+    ASSERT_TRUE(view);
+    GridModel* grid = view->grid();
+    // A window away from the ends, with items built on both sides of it.
+    view->controller().jumpTo(100.0 * 50);
+    frame();
+    frame();
+    std::set<const WidgetModel*> models;
+    for (const auto& [position, item] : grid->items())
+        models.insert(item.get());
+    const auto before = findViews<GridItemView>(view);
+    const std::set<GridItemView*> itemViews(before.begin(), before.end());
+
+    for (const int line : {10, 1000, 500}) {
+        view->controller().jumpTo(100.0 * line);
+        frame();
+        frame();
+        const auto items = shownItems();
+        ASSERT_EQ(items.size(), 24u) << "6 lines of 4";
+        for (GridItemView* item : items) {
+            EXPECT_TRUE(itemViews.count(item)) << "an item view was made again";
+            const QPoint at = item->mapTo(m_window.get(), QPoint());
+            const int position = (line + at.y() / 100) * 4 + at.x() / 200;
+            const auto texts = findViews<TextView>(item);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts.front()->visibleText(), QStringLiteral("N%1").arg(position + 1));
+        }
+        for (const auto& [position, item] : grid->items())
+            EXPECT_TRUE(models.count(item.get())) << "item " << position << " was built again";
+    }
 }
 
 TEST_F(GridViewTest, ExportSavesTheRowsAndPrintIsLeftToOthers) {

@@ -142,6 +142,51 @@ TEST_F(ListModelTest, ItemsFarFromTheWindowGoUnlessEditedOrSelected) {
     EXPECT_TRUE(list->dirty());
 }
 
+TEST_F(ListModelTest, AnItemLetGoOfServesTheNextRowAsIfBuiltForIt) {
+    QByteArray json = "[";
+    for (int i = 0; i < 1000; ++i)
+        json += QStringLiteral("%1{\"name\":\"N%2\",\"sel\":%3}")
+                    .arg(i ? "," : "")
+                    .arg(i)
+                    .arg(i == 600 ? "true" : "false")
+                    .toUtf8();
+    json += "]";
+    const auto page = tablePage(json, QStringLiteral(R"X(
+        <LIST id="l" data="rows"><ITEM id="proto" selected="{proto.data.sel}"><TEXT id="who" value="{proto.data.name}"/></ITEM></LIST>)X"));
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    auto first = list->getItemModel(0);
+    auto second = list->getItemModel(1);
+    list->onTap(second.get());
+    list->onTap(second.get());
+    list->retainItems(500, 510, 0);
+    EXPECT_TRUE(list->items().empty());
+    EXPECT_FALSE(first->isDisposed()) << "kept spare";
+
+    // The item the asking view showed comes back first, now showing the new row.
+    auto reused = list->getItemModel(600, second.get());
+    EXPECT_EQ(reused, second);
+    EXPECT_EQ(reused->index(), 600);
+    EXPECT_EQ(reused->findDescendantOfExactType<TextModel>(QStringLiteral("who"))->value(),
+              QStringLiteral("N600"));
+    EXPECT_EQ(list->cachedItem(600), reused.get());
+    ASSERT_TRUE(reused->selected().value_or(false)) << "its selection follows the new row";
+    EXPECT_TRUE(waitFor([&] { return nameOf(list->data()) == QStringLiteral("N600"); }))
+        << "published after the frame, as for a new item";
+    auto other = list->getItemModel(601);
+    EXPECT_EQ(other, first);
+    EXPECT_FALSE(other->selected().value_or(false));
+    EXPECT_EQ(other->findDescendantOfExactType<TextModel>(QStringLiteral("who"))->value(),
+              QStringLiteral("N601"));
+
+    // New rows let go of every item, the spare ones too.
+    list->retainItems(0, 1, 0);
+    EXPECT_FALSE(first->isDisposed());
+    auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
+    run(source->start(DataSourceModel::StartArgs{}));
+    EXPECT_TRUE(waitFor([&] { return first->isDisposed() && second->isDisposed(); }));
+}
+
 const QString kOrderList = QStringLiteral(R"X(
     <POST id="send" url="submit"/>
     <POST id="audit" url="audit"/>

@@ -15,6 +15,8 @@
 #include "widgets/list/list_view.h"
 #include "widgets/text/text_view.h"
 
+#include <set>
+
 namespace vyn::test {
 namespace {
 
@@ -99,6 +101,38 @@ TEST_F(ListViewTest, AThousandRowsBuildItemsOnlyForTheWindow) {
     // `select` acts only on an item that is built.
     run(list->execute(QStringLiteral("t"), QStringLiteral("select"), Value::list({Value(qint64(500))})));
     EXPECT_TRUE(list->data().isNone() || list->data().asList().empty());
+}
+
+TEST_F(ListViewTest, ScrollingReBindsTheItemsAndViewsItLetGoOf) {
+    const auto page = tablePage(listNamesJson(1000), QStringLiteral(R"X(
+        <LIST id="l" data="rows"><ITEM id="proto" height="40"><TEXT value="{proto.data.name}"/></ITEM></LIST>)X"));
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    ListLayoutView* view = showList(list);
+    // A window away from the ends, with items built on both sides of it.
+    view->controller().jumpTo(40 * 50.0);
+    frame();
+    frame();
+    std::set<const WidgetModel*> models;
+    for (const auto& [index, item] : list->items())
+        models.insert(item.get());
+    const auto texts = findViews<TextView>(view);
+    const std::set<TextView*> textViews(texts.begin(), texts.end());
+    const int made = view->itemList()->madeCount();
+
+    for (const double to : {40 * 10.0, 40 * 600.0, 40 * 300.0}) {
+        view->controller().jumpTo(to);
+        frame();
+        frame();
+        const QString first = QStringLiteral("Person %1").arg(int(to / 40) + 1);
+        ASSERT_EQ(shownTexts().front(), first) << shownTexts().join("|").toStdString();
+        EXPECT_EQ(shownTexts().size(), 10) << "400 of height shows 10 rows of 40";
+        for (const auto& [index, item] : list->items())
+            EXPECT_TRUE(models.count(item.get())) << "row " << index << " got a new item";
+        for (TextView* text : findViews<TextView>(view))
+            EXPECT_TRUE(textViews.count(text)) << "a text view was made again";
+    }
+    EXPECT_EQ(view->itemList()->madeCount(), made);
 }
 
 TEST_F(ListViewTest, ATapSelectsTheItemAndRunsItsOnclick) {
