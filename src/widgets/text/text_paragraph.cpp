@@ -385,6 +385,9 @@ double TextParagraph::heightForWidth(double width) {
 
 QSizeF TextParagraph::layout(double minWidth, double maxWidth) {
     const double width = std::clamp(maxIntrinsicWidth(), minWidth, std::max(minWidth, maxWidth));
+    // Laid out again at the width it has (the tree around it was laid out anew): the lines stand.
+    if (m_built && m_built->width == width)
+        return m_size;
     if (measuredServes(width)) {
         m_built = std::move(m_measured);
         m_built->width = width;

@@ -61,6 +61,26 @@ TEST_F(TextParagraphTest, WrapsAtItsWidthAndKeepsEveryWord) {
     EXPECT_LT(paragraph.minIntrinsicWidth(), natural / 3) << "the longest word is narrower";
 }
 
+TEST_F(TextParagraphTest, ALayoutAgainFollowsTheWidthEachTime) {
+    for (const TextOverflowMode overflow : {TextOverflowMode::Visible, TextOverflowMode::Ellipsis}) {
+        TextParagraph paragraph;
+        paragraph.setOverflow(overflow);
+        paragraph.setPieces({piece(QStringLiteral("one two three four five six seven eight"))});
+        const double natural = paragraph.maxIntrinsicWidth();
+        const QSizeF wide = paragraph.layout(0, 10000);
+        const QSizeF narrow = paragraph.layout(0, natural / 3);
+        const QString cut = paragraph.visibleText();
+        EXPECT_NE(narrow, wide);
+        EXPECT_EQ(paragraph.layout(0, natural / 3), narrow) << "the same width, the same lines";
+        EXPECT_EQ(paragraph.visibleText(), cut);
+        EXPECT_EQ(paragraph.layout(0, 10000), wide);
+        EXPECT_EQ(paragraph.lineCount(), 1);
+        EXPECT_EQ(paragraph.visibleText(), paragraph.text());
+        paragraph.setPieces({piece(QStringLiteral("one"))});
+        EXPECT_LT(paragraph.layout(0, 10000).width(), wide.width()) << "new pieces are laid out anew";
+    }
+}
+
 TEST_F(TextParagraphTest, EllipsisCutsToOneLineThatFits) {
     TextParagraph paragraph;
     paragraph.setOverflow(TextOverflowMode::Ellipsis);
