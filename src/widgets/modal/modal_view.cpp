@@ -519,7 +519,7 @@ void ModalView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ModalView::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The second press of a double click; the gestures tell the double tap from its two releases.
+    // The second press of a double click; the gestures tell the double tap from its time and place.
     mousePressEvent(event);
 }
 
