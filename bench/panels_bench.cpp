@@ -71,7 +71,11 @@ void BM_OpenWindowWithPage(benchmark::State& state, bool timesPage) {
         state.PauseTiming();
         ModalModel* window = shown.manager->manager()->windows().front().get();
         shown.manager->manager()->remove(window);
+        // Closing and freeing the page is not part of opening it: its views go now, not in the next
+        // timed frame.
+        inner.reset();
         ShownPage::frames(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["elements"] = bench::kElements;
