@@ -225,6 +225,23 @@ Listener Observable::changeHandler() {
     return l;
 }
 
+namespace {
+
+/// Whether `text` is `binding` with nothing but blanks around it (the first occurrence counts), told
+/// without copying the text: every recomputation of a bound value asks.
+bool isBindingAlone(const QString& text, const QString& binding) {
+    const qsizetype at = text.indexOf(binding);
+    if (at < 0)
+        return text.trimmed().isEmpty();
+    const auto blank = [](QChar c) { return c.isSpace(); };
+    const QStringView view(text);
+    const QStringView before = view.first(at);
+    const QStringView after = view.sliced(at + binding.size());
+    return std::all_of(before.begin(), before.end(), blank) && std::all_of(after.begin(), after.end(), blank);
+}
+
+} // namespace
+
 void Observable::onObservableChange(Observable* changed) {
     // A change that reaches this observable again while it recomputes came round a cycle when the
     // source is passing on what its own bindings computed: taking it would recompute for ever. A source
@@ -254,9 +271,7 @@ void Observable::onObservableChange(Observable* changed) {
                 continue;
             }
             if (takesWholeValue() && m_bindings.size() == 1) {
-                QString rest = m_signature;
-                rest.remove(rest.indexOf(b.signature()), b.signature().size());
-                if (rest.trimmed().isEmpty()) {
+                if (isBindingAlone(m_signature, b.signature())) {
                     result = !v.isNone() ? v : (source ? source->get() : Value());
                     whole = true;
                     break;

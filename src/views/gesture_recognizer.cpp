@@ -15,6 +15,27 @@ double distance(const QPointF& a, const QPointF& b) {
     return QLineF(a, b).length();
 }
 
+// Speed is measured over this much of the end of a drag ...
+constexpr qint64 kVelocityWindowMs = 100;
+// ... and is none when the pointer rested this long before it was released.
+constexpr qint64 kRestMs = 40;
+
+QPointF alongAxis(DragAxis axis, const QPointF& value) {
+    switch (axis) {
+    case DragAxis::horizontal:
+        return {value.x(), 0};
+    case DragAxis::vertical:
+        return {0, value.y()};
+    case DragAxis::free:
+        break;
+    }
+    return value;
+}
+
+double primaryOf(DragAxis axis, const QPointF& value) {
+    return axis == DragAxis::vertical ? value.y() : value.x();
+}
+
 } // namespace
 
 /// Hands a widget's mouse events to its recogniser.
@@ -97,14 +118,27 @@ bool GestureRecognizer::filter(QMouseEvent& event, bool isPress) {
     return true;
 }
 
-bool GestureRecognizer::press(const QPointF& global, bool primary) {
+bool GestureRecognizer::press(const QPointF& position, bool primary) {
+    return press(position, primary, Clock::instance().nowMillis());
+}
+
+void GestureRecognizer::move(const QPointF& position) {
+    move(position, Clock::instance().nowMillis());
+}
+
+void GestureRecognizer::release(const QPointF& position) {
+    release(position, Clock::instance().nowMillis());
+}
+
+bool GestureRecognizer::press(const QPointF& position, bool primary, qint64 ms) {
     const std::weak_ptr<bool> alive = m_alive;
     if (m_pressed)
         cancel();
-    // A press far from a pending first tap ends the wait for the second one.
+    // A press far from a pending first tap, or too late for it, ends the wait for the second one.
     m_secondTap = false;
     if (m_firstTap) {
-        if (primary && distance(*m_firstTap, global) <= kDoubleTapSlop) {
+        if (primary && distance(*m_firstTap, position) <= kDoubleTapSlop &&
+            ms - m_firstTapMs < kDoubleTapMs) {
             m_secondTap = true;
             if (m_doubleTapTimer)
                 m_doubleTapTimer->cancel();
@@ -120,9 +154,9 @@ bool GestureRecognizer::press(const QPointF& global, bool primary) {
     m_rejected = false;
     m_longPressed = false;
     m_dragAxis.reset();
-    m_down = m_last = global;
-    m_lastTime = Clock::instance().nowMillis();
-    m_velocity = {};
+    m_down = m_last = position;
+    m_samples.clear();
+    remember(position, ms);
     if (!primary)
         return bool(m_handlers.onSecondaryTap);
     if (m_handlers.onLongPress && !m_secondTap) {
@@ -136,48 +170,81 @@ bool GestureRecognizer::press(const QPointF& global, bool primary) {
         });
     }
     if (m_handlers.onDown)
-        m_handlers.onDown(global);
+        m_handlers.onDown(position);
     return true;
 }
 
-void GestureRecognizer::move(const QPointF& global) {
+void GestureRecognizer::remember(const QPointF& position, qint64 ms) {
+    m_samples.push_back({position, ms});
+    while (m_samples.size() > 2 && m_samples.front().ms < ms - kVelocityWindowMs)
+        m_samples.pop_front();
+}
+
+QPointF GestureRecognizer::velocityAt(qint64 ms) const {
+    if (m_samples.size() < 2 || ms - m_samples.back().ms > kRestMs)
+        return {};
+    const Sample* oldest = nullptr;
+    for (const Sample& sample : m_samples)
+        if (sample.ms >= ms - kVelocityWindowMs) {
+            oldest = &sample;
+            break;
+        }
+    const Sample& newest = m_samples.back();
+    if (!oldest || newest.ms <= oldest->ms)
+        return {};
+    const double seconds = double(newest.ms - oldest->ms) / 1000.0;
+    return (newest.position - oldest->position) / seconds;
+}
+
+GestureDrag GestureRecognizer::dragStep(DragAxis axis, const QPointF& position, const QPointF& step,
+                                        qint64 ms) const {
+    GestureDrag details;
+    details.axis = axis;
+    details.position = position;
+    details.delta = alongAxis(axis, step);
+    details.primaryDelta = primaryOf(axis, step);
+    const QPointF velocity = velocityAt(ms);
+    details.velocity = alongAxis(axis, velocity);
+    details.primaryVelocity = primaryOf(axis, velocity);
+    return details;
+}
+
+void GestureRecognizer::move(const QPointF& position, qint64 ms) {
     if (!m_pressed)
         return;
-    const qint64 now = Clock::instance().nowMillis();
-    const QPointF step = global - m_last;
-    if (now > m_lastTime)
-        m_velocity = step * (1000.0 / double(now - m_lastTime));
-    m_last = global;
-    m_lastTime = now;
+    const QPointF step = position - m_last;
+    m_last = position;
+    remember(position, ms);
     if (m_dragAxis) {
-        GestureDrag details;
-        details.globalPosition = global;
-        details.delta = *m_dragAxis == Axis::horizontal ? QPointF(step.x(), 0) : QPointF(0, step.y());
-        details.primaryDelta = *m_dragAxis == Axis::horizontal ? step.x() : step.y();
-        details.velocity = m_velocity;
-        if (m_handlers.onDragUpdate)
-            m_handlers.onDragUpdate(*m_dragAxis, details);
+        if (m_handlers.onDragUpdate && !step.isNull())
+            m_handlers.onDragUpdate(dragStep(*m_dragAxis, position, step, ms));
         return;
     }
     if (m_rejected || m_longPressed || !m_primary)
         return;
-    const QPointF moved = global - m_down;
+    const QPointF moved = position - m_down;
     const double dx = std::abs(moved.x());
     const double dy = std::abs(moved.y());
-    const bool horizontal = m_handlers.horizontalDrag && dx > kDragSlop;
-    const bool vertical = m_handlers.verticalDrag && dy > kDragSlop;
-    if (horizontal || vertical) {
-        startDrag(horizontal && (!vertical || dx >= dy) ? Axis::horizontal : Axis::vertical, global);
+    const double slop = m_handlers.dragSlop;
+    if (m_handlers.freeDrag && (dx > slop || dy > slop)) {
+        startDrag(DragAxis::free, position, ms);
         return;
     }
-    if (distance(m_down, global) > kTapSlop) {
+    const bool horizontal = m_handlers.horizontalDrag && dx > slop;
+    const bool vertical = m_handlers.verticalDrag && dy > slop;
+    if (horizontal || vertical) {
+        startDrag(horizontal && (!vertical || dx >= dy) ? DragAxis::horizontal : DragAxis::vertical, position,
+                  ms);
+        return;
+    }
+    if (distance(m_down, position) > kTapSlop) {
         m_rejected = true;
         m_secondTap = false;
         m_firstTap.reset();
     }
 }
 
-void GestureRecognizer::startDrag(Axis axis, const QPointF& global) {
+void GestureRecognizer::startDrag(DragAxis axis, const QPointF& position, qint64 ms) {
     const std::weak_ptr<bool> alive = m_alive;
     m_dragAxis = axis;
     m_secondTap = false;
@@ -185,42 +252,37 @@ void GestureRecognizer::startDrag(Axis axis, const QPointF& global) {
     if (m_longPressTimer)
         m_longPressTimer->cancel();
     GestureDrag start;
-    start.globalPosition = m_down;
+    start.axis = axis;
+    start.position = m_down;
     if (m_handlers.onDragStart)
-        m_handlers.onDragStart(axis, start);
+        m_handlers.onDragStart(start);
     if (alive.expired() || !m_dragAxis)
         return;
     // The movement that made it a drag is its first update.
-    const QPointF moved = global - m_down;
-    GestureDrag update;
-    update.globalPosition = global;
-    update.delta = axis == Axis::horizontal ? QPointF(moved.x(), 0) : QPointF(0, moved.y());
-    update.primaryDelta = axis == Axis::horizontal ? moved.x() : moved.y();
-    update.velocity = m_velocity;
     if (m_handlers.onDragUpdate)
-        m_handlers.onDragUpdate(axis, update);
+        m_handlers.onDragUpdate(dragStep(axis, position, position - m_down, ms));
 }
 
-void GestureRecognizer::release(const QPointF& global) {
+void GestureRecognizer::release(const QPointF& position, qint64 ms) {
     if (!m_pressed)
         return;
-    if (global != m_last)
-        move(global);
+    if (position != m_last)
+        move(position, ms);
     if (!m_pressed)
         return;
-    const std::optional<Axis> axis = m_dragAxis;
+    const std::optional<DragAxis> axis = m_dragAxis;
     const bool tap = !m_rejected && !m_longPressed && !axis;
     const bool primary = m_primary;
     const bool second = m_secondTap;
     resetPress();
     if (axis) {
-        GestureDrag end;
-        end.globalPosition = global;
-        end.velocity = m_velocity;
+        const GestureDrag end = dragStep(*axis, position, {}, ms);
+        m_samples.clear();
         if (m_handlers.onDragEnd)
-            m_handlers.onDragEnd(*axis, end);
+            m_handlers.onDragEnd(end);
         return;
     }
+    m_samples.clear();
     if (!tap)
         return;
     if (!primary) {
@@ -241,6 +303,7 @@ void GestureRecognizer::release(const QPointF& global) {
     }
     // The tap waits to see whether a second one follows.
     m_firstTap = m_down;
+    m_firstTapMs = ms;
     const std::weak_ptr<bool> alive = m_alive;
     m_doubleTapTimer = Clock::instance().singleShot(kDoubleTapMs, [this, alive] {
         if (!alive.expired())
@@ -270,6 +333,7 @@ void GestureRecognizer::cancel() {
     resetPress();
     m_rejected = false;
     m_longPressed = false;
+    m_samples.clear();
 }
 
 } // namespace vyn

@@ -35,11 +35,11 @@ ItemListView::ItemListView(Options options, Delegate delegate, QWidget* parent)
     GestureRecognizer::Handlers handlers;
     handlers.horizontalDrag = m_options.axis == Axis::horizontal;
     handlers.verticalDrag = m_options.axis == Axis::vertical;
-    handlers.onDragUpdate = [this](Axis, const GestureDrag& details) {
+    handlers.onDragUpdate = [this](const GestureDrag& details) {
         setPixels(m_metrics.pixels - details.primaryDelta);
     };
     handlers.onDown = [this](const QPointF&) { controller().stopAnimation(); };
-    handlers.onDragEnd = [this](Axis, const GestureDrag&) {
+    handlers.onDragEnd = [this](const GestureDrag&) {
         const double extent = m_options.itemExtent;
         if (!m_options.snapToItems || extent <= 0)
             return;

@@ -191,8 +191,8 @@ ScrollView::ScrollView(Options options, ContentBuilder content, QWidget* parent)
     GestureRecognizer::Handlers handlers;
     handlers.horizontalDrag = m_options.axis == Axis::horizontal;
     handlers.verticalDrag = m_options.axis == Axis::vertical;
-    handlers.onDragUpdate = [this](Axis, const GestureDrag& details) { dragBy(details.primaryDelta); };
-    handlers.onDragEnd = [this](Axis, const GestureDrag&) { endDrag(); };
+    handlers.onDragUpdate = [this](const GestureDrag& details) { dragBy(details.primaryDelta); };
+    handlers.onDragEnd = [this](const GestureDrag&) { endDrag(); };
     // A press stops an animation where it is.
     handlers.onDown = [this](const QPointF&) { controller().stopAnimation(); };
     m_drag.setHandlers(std::move(handlers));

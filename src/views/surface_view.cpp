@@ -22,7 +22,8 @@ void SurfaceView::setFill(const QColor& color, double radius) {
 }
 
 bool SurfaceView::takesPresses() const {
-    return m_gestures.onTap || m_gestures.onDoubleTap || m_gestures.onDown || m_gestures.wantsDrags();
+    const GestureRecognizer::Handlers& handlers = m_gestures.handlers();
+    return handlers.onTap || handlers.onDoubleTap || handlers.onDown || handlers.wantsDrags();
 }
 
 std::unique_ptr<RenderBox> SurfaceView::build(const BoxConstraints&) {
@@ -49,7 +50,7 @@ void SurfaceView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    m_gestures.press(mapTo(window(), event->position()), event->timestamp());
+    m_gestures.press(mapTo(window(), event->position()), true, qint64(event->timestamp()));
 }
 
 void SurfaceView::mouseMoveEvent(QMouseEvent* event) {
@@ -58,7 +59,7 @@ void SurfaceView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    m_gestures.move(mapTo(window(), event->position()), event->timestamp());
+    m_gestures.move(mapTo(window(), event->position()), qint64(event->timestamp()));
 }
 
 void SurfaceView::mouseReleaseEvent(QMouseEvent* event) {
@@ -67,7 +68,7 @@ void SurfaceView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    m_gestures.release(mapTo(window(), event->position()), event->timestamp());
+    m_gestures.release(mapTo(window(), event->position()), qint64(event->timestamp()));
 }
 
 void SurfaceView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/pointer_gestures.h"
+#include "views/gesture_recognizer.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QColor>
@@ -24,7 +24,8 @@ public:
     void setFill(const QColor& color, double radius = 0);
     QColor fill() const { return m_fill; }
 
-    PointerGestures& gestures() { return m_gestures; }
+    /// The gestures the surface reports, fed with window coordinates and the events' own times.
+    GestureRecognizer& gestures() { return m_gestures; }
     /// Whether presses stop here.
     bool takesPresses() const;
 
@@ -40,7 +41,7 @@ protected:
 private:
     QColor m_fill = Qt::transparent;
     double m_radius = 0;
-    PointerGestures m_gestures;
+    GestureRecognizer m_gestures;
 };
 
 } // namespace vyn

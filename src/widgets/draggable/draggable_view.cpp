@@ -47,11 +47,9 @@ DraggableView::DraggableView(std::shared_ptr<DraggableModel> model, QWidget* par
     GestureRecognizer::Handlers handlers;
     handlers.horizontalDrag = true;
     handlers.verticalDrag = true;
-    handlers.onDragStart = [this](Axis, const GestureDrag& details) { startDrag(details.globalPosition); };
-    handlers.onDragUpdate = [this](Axis, const GestureDrag& details) {
-        followPointer(details.globalPosition);
-    };
-    handlers.onDragEnd = [this](Axis, const GestureDrag& details) { endDrag(details.globalPosition); };
+    handlers.onDragStart = [this](const GestureDrag& details) { startDrag(details.position); };
+    handlers.onDragUpdate = [this](const GestureDrag& details) { followPointer(details.position); };
+    handlers.onDragEnd = [this](const GestureDrag& details) { endDrag(details.position); };
     m_drag.setHandlers(std::move(handlers));
     m_drag.attach(this, [](const QMouseEvent& event) { return event.button() == Qt::LeftButton; });
     setCursor(Qt::OpenHandCursor);

@@ -355,23 +355,24 @@ std::unique_ptr<RenderBox> DrawerView::build(const BoxConstraints& constraints) 
     if (m_state.openSide) {
         m_tapTarget = keptView<SurfaceView>(&m_tapKey, [this](QWidget* parent) {
             auto* target = new SurfaceView(parent);
-            target->gestures().onTap = [this](const QPointF&) {
+            GestureRecognizer::Handlers handlers;
+            handlers.onTap = [this] {
                 if (m_state.openSide)
                     closeDrawer(drawerSideName(*m_state.openSide));
             };
             // The target lies over the page: drags that start on it are the page's drags.
-            PointerGestures::Options options;
-            options.horizontal = options.vertical = true;
-            target->gestures().setOptions(options);
-            target->gestures().onDragStart = [this](const DragDetails& d) {
+            handlers.horizontalDrag = handlers.verticalDrag = true;
+            handlers.dragSlop = GestureRecognizer::kSurfaceDragSlop;
+            handlers.onDragStart = [this](const GestureDrag& d) {
                 onDragOpen(d.position, orientationOf(d.axis));
             };
-            target->gestures().onDragUpdate = [this](const DragDetails& d) {
+            handlers.onDragUpdate = [this](const GestureDrag& d) {
                 onDragSheet(d.position, d.primaryDelta, orientationOf(d.axis), true);
             };
-            target->gestures().onDragEnd = [this](const DragDetails& d) {
+            handlers.onDragEnd = [this](const GestureDrag& d) {
                 onDragEnd(d.primaryVelocity, orientationOf(d.axis), false);
             };
+            target->gestures().setHandlers(std::move(handlers));
             return target;
         });
         layer->addFill(m_tapTarget->mount());
@@ -408,17 +409,18 @@ std::unique_ptr<RenderBox> DrawerView::build(const BoxConstraints& constraints) 
             continue;
         auto* sheet = keptView<DrawerSheetView>(&m_sheetKeys[i], [this, side](QWidget* parent) {
             auto* view = new DrawerSheetView(parent);
-            PointerGestures::Options options;
-            options.horizontal = isHorizontalSide(side);
-            options.vertical = !options.horizontal;
-            view->gestures().setOptions(options);
+            GestureRecognizer::Handlers handlers;
+            handlers.horizontalDrag = isHorizontalSide(side);
+            handlers.verticalDrag = !handlers.horizontalDrag;
+            handlers.dragSlop = GestureRecognizer::kSurfaceDragSlop;
             const Qt::Orientation axis = orientationOf(side);
-            view->gestures().onDragUpdate = [this, axis](const DragDetails& d) {
+            handlers.onDragUpdate = [this, axis](const GestureDrag& d) {
                 onDragSheet(d.position, d.primaryDelta, axis, false);
             };
-            view->gestures().onDragEnd = [this, axis](const DragDetails& d) {
+            handlers.onDragEnd = [this, axis](const GestureDrag& d) {
                 onDragEnd(d.primaryVelocity, axis, true);
             };
+            view->gestures().setHandlers(std::move(handlers));
             return view;
         });
         sheet->setBox(box->shared_from_this(), m_state.openSide == side);

@@ -55,24 +55,25 @@ BoxView* FrameworkView::body() const {
 }
 
 void FrameworkView::routeDrags() {
-    PointerGestures::Options options;
-    options.horizontal = options.vertical = true;
-    m_drawerDrags.setOptions(options);
-    const auto axisOf = [](const DragDetails& d) {
+    GestureRecognizer::Handlers handlers;
+    handlers.horizontalDrag = handlers.verticalDrag = true;
+    handlers.dragSlop = GestureRecognizer::kSurfaceDragSlop;
+    const auto axisOf = [](const GestureDrag& d) {
         return d.axis == DragAxis::vertical ? Qt::Vertical : Qt::Horizontal;
     };
-    m_drawerDrags.onDragStart = [this, axisOf](const DragDetails& d) {
+    handlers.onDragStart = [this, axisOf](const GestureDrag& d) {
         if (m_drawerView)
             m_drawerView->onDragOpen(d.position, axisOf(d));
     };
-    m_drawerDrags.onDragUpdate = [this, axisOf](const DragDetails& d) {
+    handlers.onDragUpdate = [this, axisOf](const GestureDrag& d) {
         if (m_drawerView)
             m_drawerView->onDragSheet(d.position, d.primaryDelta, axisOf(d), true);
     };
-    m_drawerDrags.onDragEnd = [this, axisOf](const DragDetails& d) {
+    handlers.onDragEnd = [this, axisOf](const GestureDrag& d) {
         if (m_drawerView)
             m_drawerView->onDragEnd(d.primaryVelocity, axisOf(d), false);
     };
+    m_drawerDrags.setHandlers(std::move(handlers));
 }
 
 FrameworkView::~FrameworkView() {
@@ -374,7 +375,7 @@ void FrameworkView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && m_drawerView) {
         // A page with drawers: its drags open and move them, in place of the swipe back.
         event->accept();
-        m_drawerDrags.press(mapTo(window(), event->position()), event->timestamp());
+        m_drawerDrags.press(mapTo(window(), event->position()), true, qint64(event->timestamp()));
         return;
     }
     if (event->button() != Qt::LeftButton || !swipeBackAllowed())
@@ -389,7 +390,7 @@ void FrameworkView::mousePressEvent(QMouseEvent* event) {
 
 void FrameworkView::mouseMoveEvent(QMouseEvent* event) {
     if (m_drawerDrags.isPressed()) {
-        m_drawerDrags.move(mapTo(window(), event->position()), event->timestamp());
+        m_drawerDrags.move(mapTo(window(), event->position()), qint64(event->timestamp()));
         return;
     }
     if (!m_pointerDown)
@@ -404,7 +405,7 @@ void FrameworkView::mouseMoveEvent(QMouseEvent* event) {
 
 void FrameworkView::mouseReleaseEvent(QMouseEvent* event) {
     if (m_drawerDrags.isPressed()) {
-        m_drawerDrags.release(mapTo(window(), event->position()), event->timestamp());
+        m_drawerDrags.release(mapTo(window(), event->position()), qint64(event->timestamp()));
         return;
     }
     if (!m_pointerDown)

@@ -2,7 +2,7 @@
 
 #include "event/event.h"
 #include "views/overlay_view.h"
-#include "views/pointer_gestures.h"
+#include "views/gesture_recognizer.h"
 #include "widgets/framework/page_navigator.h"
 #include "widgets/widget/widget_view.h"
 
@@ -112,7 +112,7 @@ private:
     qint64 m_lastTime = 0;
     bool m_pointerDown = false;
     // The page's drags when it has drawers.
-    PointerGestures m_drawerDrags;
+    GestureRecognizer m_drawerDrags;
 
     // The content's view when the page has no drawers (else the drawers' view holds it).
     PageContentView* m_content = nullptr;

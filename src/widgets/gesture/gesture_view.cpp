@@ -23,16 +23,15 @@ GestureView::GestureView(std::shared_ptr<GestureModel> model, QWidget* parent)
     handlers.onSecondaryTap = run(&GestureModel::onRightClick);
     handlers.horizontalDrag = true;
     handlers.verticalDrag = true;
-    handlers.onDragStart = [this](Axis, const GestureDrag& details) { m_dragStart = details.globalPosition; };
-    handlers.onDragUpdate = [this](Axis, const GestureDrag& details) {
-        m_dragLatest = details.globalPosition;
-    };
-    handlers.onDragEnd = [this, run](Axis axis, const GestureDrag&) {
+    handlers.onDragStart = [this](const GestureDrag& details) { m_dragStart = details.position; };
+    handlers.onDragUpdate = [this](const GestureDrag& details) { m_dragLatest = details.position; };
+    handlers.onDragEnd = [this, run](const GestureDrag& details) {
+        const bool horizontal = details.axis == DragAxis::horizontal;
         // A missing position counts as 0.
         const QPointF start = m_dragStart.value_or(QPointF());
         const QPointF latest = m_dragLatest.value_or(QPointF());
-        const double d = axis == Axis::horizontal ? start.x() - latest.x() : start.y() - latest.y();
-        if (axis == Axis::horizontal)
+        const double d = horizontal ? start.x() - latest.x() : start.y() - latest.y();
+        if (horizontal)
             run(d > 0 ? &GestureModel::onSwipeLeft : &GestureModel::onSwipeRight)();
         else
             run(d > 0 ? &GestureModel::onSwipeUp : &GestureModel::onSwipeDown)();

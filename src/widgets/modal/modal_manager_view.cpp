@@ -82,7 +82,9 @@ std::unique_ptr<RenderBox> ModalManagerView::build(const BoxConstraints&) {
             auto* surface =
                 keptView<SurfaceView>(key.get(), [](QWidget* parent) { return new SurfaceView(parent); });
             std::weak_ptr<ModalModel> weak = window;
-            surface->gestures().onTap = [this, weak](const QPointF&) { onDismiss(weak.lock()); };
+            GestureRecognizer::Handlers barrierHandlers;
+            barrierHandlers.onTap = [this, weak] { onDismiss(weak.lock()); };
+            surface->gestures().setHandlers(std::move(barrierHandlers));
             surface->setFill(barrier);
             m_barriers[window.get()] = surface;
             stack->addFill(surface->mount());

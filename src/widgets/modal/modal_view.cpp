@@ -74,13 +74,14 @@ ModalView::ModalView(std::shared_ptr<ModalModel> model, QWidget* parent)
         m_geometry.current.left = window->x();
         m_geometry.current.top = window->y();
     }
-    PointerGestures::Options options;
-    options.free = true;
-    m_gestures.setOptions(options);
-    m_gestures.onDragStart = [this](const DragDetails&) { onBringToFront(); };
-    m_gestures.onDragUpdate = [this](const DragDetails& d) { onDrag(d.delta.x(), d.delta.y()); };
-    m_gestures.onDragEnd = [this](const DragDetails&) { onDragEnd(); };
-    m_gestures.onDoubleTap = [this](const QPointF&) { onRestoreTo(); };
+    GestureRecognizer::Handlers handlers;
+    handlers.freeDrag = true;
+    handlers.dragSlop = GestureRecognizer::kSurfaceDragSlop;
+    handlers.onDragStart = [this](const GestureDrag&) { onBringToFront(); };
+    handlers.onDragUpdate = [this](const GestureDrag& d) { onDrag(d.delta.x(), d.delta.y()); };
+    handlers.onDragEnd = [this](const GestureDrag&) { onDragEnd(); };
+    handlers.onDoubleTap = [this] { onRestoreTo(); };
+    m_gestures.setHandlers(std::move(handlers));
 }
 
 ModalView::~ModalView() = default;
@@ -207,13 +208,14 @@ std::unique_ptr<RenderBox> ModalView::buildFrame() {
             auto* handle = keptView<SurfaceView>(&m_handleKeys[i], [this, edge](QWidget* parent) {
                 auto* surface = new SurfaceView(parent);
                 surface->setCursor(cursorOf(edge));
-                PointerGestures::Options options;
-                options.free = true;
-                surface->gestures().setOptions(options);
-                surface->gestures().onDown = [this](const QPointF&) { onBringToFront(); };
-                surface->gestures().onDragUpdate = [this, edge](const DragDetails& d) {
+                GestureRecognizer::Handlers handlers;
+                handlers.freeDrag = true;
+                handlers.dragSlop = GestureRecognizer::kSurfaceDragSlop;
+                handlers.onDown = [this](const QPointF&) { onBringToFront(); };
+                handlers.onDragUpdate = [this, edge](const GestureDrag& d) {
                     onResize(edge, d.delta.x(), d.delta.y());
                 };
+                surface->gestures().setHandlers(std::move(handlers));
                 return surface;
             });
             m_handles[i] = handle;
@@ -472,12 +474,12 @@ void ModalView::mousePressEvent(QMouseEvent* event) {
     onBringToFront();
     m_pressed = buttonAt(event->position());
     if (!m_pressed)
-        m_gestures.press(mapTo(QWidget::window(), event->position()), event->timestamp());
+        m_gestures.press(mapTo(QWidget::window(), event->position()), true, qint64(event->timestamp()));
 }
 
 void ModalView::mouseMoveEvent(QMouseEvent* event) {
     if (m_gestures.isPressed()) {
-        m_gestures.move(mapTo(QWidget::window(), event->position()), event->timestamp());
+        m_gestures.move(mapTo(QWidget::window(), event->position()), qint64(event->timestamp()));
         return;
     }
     setHovered(buttonAt(event->position()));
@@ -513,11 +515,11 @@ void ModalView::mouseReleaseEvent(QMouseEvent* event) {
         }
         return;
     }
-    m_gestures.release(mapTo(QWidget::window(), event->position()), event->timestamp());
+    m_gestures.release(mapTo(QWidget::window(), event->position()), qint64(event->timestamp()));
 }
 
 void ModalView::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The second press of a double click; the gestures tell the double tap from its two releases.
+    // The second press of a double click; the gestures tell the double tap from its time and place.
     mousePressEvent(event);
 }
 

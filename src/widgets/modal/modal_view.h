@@ -2,7 +2,7 @@
 
 #include "widgets/modal/modal_geometry.h"
 #include "widgets/modal/modal_model.h"
-#include "views/pointer_gestures.h"
+#include "views/gesture_recognizer.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QPixmap>
@@ -102,7 +102,7 @@ private:
     // Keys of the views kept without a model of their own.
     char m_contentKey = 0;
     std::array<char, 8> m_handleKeys{};
-    PointerGestures m_gestures;
+    GestureRecognizer m_gestures;
     QPixmap m_snapshot;
 };
 

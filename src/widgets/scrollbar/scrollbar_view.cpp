@@ -35,12 +35,12 @@ ScrollbarView::ScrollbarView(Direction direction, ScrollController* controller, 
     GestureRecognizer::Handlers handlers;
     handlers.horizontalDrag = direction == Direction::horizontal;
     handlers.verticalDrag = direction == Direction::vertical;
-    handlers.onDragStart = [this](Axis, const GestureDrag&) {
+    handlers.onDragStart = [this](const GestureDrag&) {
         m_dragging = true;
         setCursor(Qt::ClosedHandCursor);
     };
-    handlers.onDragUpdate = [this](Axis, const GestureDrag& details) { onDragUpdate(details.primaryDelta); };
-    handlers.onDragEnd = [this](Axis, const GestureDrag&) {
+    handlers.onDragUpdate = [this](const GestureDrag& details) { onDragUpdate(details.primaryDelta); };
+    handlers.onDragEnd = [this](const GestureDrag&) {
         m_dragging = false;
         setCursor(Qt::OpenHandCursor);
         onDragEnd();

@@ -1,8 +1,8 @@
 #include "widgets/splitview/split_view.h"
 
 #include "observable/color.h"
+#include "views/gesture_recognizer.h"
 #include "views/render_view_host.h"
-#include "views/pointer_gestures.h"
 #include "views/view_factory.h"
 #include "views/view_theme.h"
 #include "widgets/box/box_view.h"
@@ -25,16 +25,16 @@ class SplitDividerView final : public WidgetView {
 public:
     SplitDividerView(std::shared_ptr<SplitDividerModel> model, QWidget* parent)
         : WidgetView(std::move(model), parent) {
-        PointerGestures::Options options;
-        options.vertical = vertical();
-        options.horizontal = !options.vertical;
-        options.slop = 0;
-        m_gestures.setOptions(options);
-        m_gestures.onDragUpdate = [this](const DragDetails& d) {
+        GestureRecognizer::Handlers handlers;
+        handlers.verticalDrag = vertical();
+        handlers.horizontalDrag = !handlers.verticalDrag;
+        handlers.dragSlop = 0;
+        handlers.onDragUpdate = [this](const GestureDrag& d) {
             if (SplitView* owner = splitView())
                 owner->onDrag(d.primaryDelta);
         };
-        setCursor(options.vertical ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+        setCursor(handlers.verticalDrag ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+        m_gestures.setHandlers(std::move(handlers));
     }
 
 protected:
@@ -85,15 +85,15 @@ protected:
         if (event->button() != Qt::LeftButton)
             return event->ignore();
         event->accept();
-        m_gestures.press(mapTo(window(), event->position()), event->timestamp());
+        m_gestures.press(mapTo(window(), event->position()), true, qint64(event->timestamp()));
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         event->accept();
-        m_gestures.move(mapTo(window(), event->position()), event->timestamp());
+        m_gestures.move(mapTo(window(), event->position()), qint64(event->timestamp()));
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         event->accept();
-        m_gestures.release(mapTo(window(), event->position()), event->timestamp());
+        m_gestures.release(mapTo(window(), event->position()), qint64(event->timestamp()));
     }
 
 private:
@@ -109,7 +109,7 @@ private:
         return nullptr;
     }
 
-    PointerGestures m_gestures;
+    GestureRecognizer m_gestures;
 };
 
 /// Whether a model is drawn as a plain box: the view its class gets is exactly a box view, with
