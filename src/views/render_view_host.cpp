@@ -34,8 +34,8 @@ void RenderViewHost::visitChildren(const std::function<void(RenderBox&)>& visito
 
 void RenderViewHost::paint(PaintContext& context, const Offset& offset) {
     auto* views = m_view ? dynamic_cast<ViewPaintContext*>(&context) : nullptr;
-    if (views) {
-        views->enterView(*m_view, offset, size());
+    if (views && !views->enterView(*m_view, offset, size())) {
+        return;
     }
     RenderBox::paint(context, offset);
     if (views) {

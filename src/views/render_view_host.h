@@ -45,7 +45,8 @@ private:
 /// own subtree.
 class ViewPaintContext : public PaintContext {
 public:
-    virtual void enterView(WidgetView& view, const Offset& offset, const Size& size) = 0;
+    /// Whether the pass walks the view's own subtree; a view it passes over is not left either.
+    virtual bool enterView(WidgetView& view, const Offset& offset, const Size& size) = 0;
     virtual void leaveView(WidgetView& view) = 0;
 };
 

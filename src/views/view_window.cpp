@@ -21,8 +21,10 @@ class GeometryPass final : public ViewPaintContext {
 public:
     static constexpr int kCastReach = 48;
 
-    explicit GeometryPass(qint64 frame)
-        : m_frame(frame) {}
+    /// `layouts` counts the layouts run so far: a subtree walked since the last one is still in place.
+    GeometryPass(qint64 frame, qint64 layouts)
+        : m_frame(frame)
+        , m_layouts(layouts) {}
 
     void paintBox(const RenderBox&, const Offset&) override {}
 
@@ -51,7 +53,7 @@ public:
     void pushOpacity(double) override {}
     void popOpacity() override {}
 
-    void enterView(WidgetView& view, const Offset& offset, const Size& size) override {
+    bool enterView(WidgetView& view, const Offset& offset, const Size& size) override {
         const int x0 = int(std::lround(offset.dx));
         const int y0 = int(std::lround(offset.dy));
         const int x1 = int(std::lround(offset.dx + size.width));
@@ -59,12 +61,25 @@ public:
         const QPoint parentOrigin = m_stack.empty() ? QPoint() : m_stack.back().origin;
         const QRect rect(x0 - parentOrigin.x(), y0 - parentOrigin.y(), std::max(0, x1 - x0),
                          std::max(0, y1 - y0));
+        // A view wholly outside the clips around it, with the reach of what it casts, shows nothing of
+        // itself nor of the views inside it (their widgets lie within its own). When nothing was laid
+        // out since its subtree was last placed (the window only scrolled), it is placed and cut away,
+        // and what lies inside it is left as it is until it comes back into sight.
+        const bool away = !m_stack.empty() && view.m_placedLayout == m_layouts &&
+                          outOfSight(QRect(x0, y0, rect.width(), rect.height()));
         if (view.geometry() != rect) {
             // What a view casts on its parent (a shadow) reaches a little past its edges.
             if (!view.isHidden()) {
                 repaintCast(view, view.geometry().united(rect));
             }
             view.setGeometry(rect);
+        }
+        view.m_seenFrame = m_frame;
+        if (away) {
+            m_stack.back().order.push_back(&view);
+            if (m_clips.size() > m_stack.back().clipDepth)
+                setMask(view, kCutAway);
+            return false;
         }
         if (view.isHidden()) {
             view.show();
@@ -74,12 +89,13 @@ public:
             // What it casts on the views around it (a shadow, or one it no longer has) changed with it.
             repaintCast(view, rect);
         }
-        view.m_seenFrame = m_frame;
         if (!m_stack.empty()) {
             m_stack.back().order.push_back(&view);
             cutToClip(view, QPoint(x0, y0));
         }
+        view.m_placedLayout = m_layouts;
         m_stack.push_back({&view, QPoint(x0, y0), {}, m_clips.size()});
+        return true;
     }
 
     void leaveView(WidgetView& view) override {
@@ -118,36 +134,51 @@ private:
         top->update(QRect(parent->mapTo(top, reach.topLeft()), reach.size()));
     }
 
+    /// Whether `placed` (in the window) lies, with the reach of what it casts, wholly outside the clips.
+    bool outOfSight(const QRect& placed) const {
+        if (m_clips.empty())
+            return false;
+        const QRectF reach = QRectF(placed).adjusted(-kCastReach, -kCastReach, kCastReach, kCastReach);
+        return !m_clips.back().bounds.intersects(reach);
+    }
+
     /// Cuts `view`'s widget (whose origin in the window is `origin`) to the clips pushed since its
     /// parent view was entered; clips pushed before cut the parent, which cuts this widget with it. A
     /// widget inside the clips shows whole.
     void cutToClip(WidgetView& view, const QPoint& origin) {
         const QRect rect = view.geometry();
         if (m_clips.size() <= m_stack.back().clipDepth) {
-            if (!view.mask().isEmpty())
-                view.clearMask();
+            setMask(view, QRegion());
             return;
         }
         const ClipArea& clip = m_clips.back();
         const QRectF placed(QPointF(origin), QSizeF(rect.size()));
         const bool inside = clip.rounded ? clip.rounded->contains(placed) : clip.bounds.contains(placed);
         if (inside) {
-            if (!view.mask().isEmpty())
-                view.clearMask();
+            setMask(view, QRegion());
             return;
         }
         QRegion region = clip.rounded
                              ? QRegion(clip.rounded->translated(-QPointF(origin)).toFillPolygon().toPolygon())
                              : QRegion(clip.bounds.translated(-QPointF(origin)).toAlignedRect());
         region &= QRect(QPoint(), rect.size());
-        // An empty mask would show the whole widget: a widget cut away entirely keeps a region that
-        // lies outside it.
-        if (region.isEmpty())
-            region = QRegion(-1, -1, 1, 1);
-        if (view.mask() != region)
-            view.setMask(region);
+        setMask(view, region.isEmpty() ? kCutAway : region);
     }
 
+    /// Gives `view` the mask `region`, none when it is empty.
+    static void setMask(WidgetView& view, const QRegion& region) {
+        const QRegion current = view.mask();
+        if (region.isEmpty()) {
+            if (!current.isEmpty())
+                view.clearMask();
+        } else if (current != region) {
+            view.setMask(region);
+        }
+    }
+
+    /// An empty mask would show the whole widget: a widget cut away entirely keeps a region that lies
+    /// outside it.
+    static inline const QRegion kCutAway{-1, -1, 1, 1};
     static constexpr double kUnbounded = 1e9;
 
     struct ClipArea {
@@ -172,9 +203,12 @@ private:
         size_t clipDepth = 0;
     };
     qint64 m_frame;
+    qint64 m_layouts;
     std::vector<Entry> m_stack;
     std::vector<ClipArea> m_clips;
 };
+
+qint64 ViewWindow::s_layouts = 0;
 
 ViewWindow::ViewWindow(QWidget* parent)
     : QWidget(parent) {
@@ -212,13 +246,14 @@ bool ViewWindow::runFrame(bool force, bool geometry) {
         if (!geometry || !m_host->hasSize()) {
             return false;
         }
-        GeometryPass pass(FrameScheduler::instance().frameNumber());
+        GeometryPass pass(FrameScheduler::instance().frameNumber(), s_layouts);
         m_host->paint(pass, Offset{});
         return true;
     }
     m_host->layout(BoxConstraints::tight(size));
     m_laidOutSize = size;
-    GeometryPass pass(FrameScheduler::instance().frameNumber());
+    ++s_layouts;
+    GeometryPass pass(FrameScheduler::instance().frameNumber(), s_layouts);
     m_host->paint(pass, Offset{});
     return true;
 }

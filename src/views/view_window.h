@@ -34,6 +34,8 @@ private:
     WidgetView* m_view = nullptr;
     std::unique_ptr<RenderViewHost> m_host;
     Size m_laidOutSize{-1, -1};
+    /// Layouts run in any window; a geometry pass tells by it which subtrees are still in place.
+    static qint64 s_layouts;
 };
 
 } // namespace vyn

@@ -172,6 +172,8 @@ private:
     std::vector<WidgetView*> m_paintOrder;
     bool m_shadowsBelow = false;
     qint64 m_seenFrame = -1;
+    /// The layout after which the geometry pass last placed this view's subtree.
+    qint64 m_placedLayout = -1;
 };
 
 } // namespace vyn

@@ -126,6 +126,35 @@ TEST_F(ScrollerTest, ATallColumnScrollsByTheWheelInsideTheWindow) {
     EXPECT_EQ(scrollerView()->controller().offset(), 0);
 }
 
+TEST_F(ScrollerTest, ElementsScrolledBackIntoSightShowWhatChangedWhileTheyWereOut) {
+    showPage(QStringLiteral(R"(<VYN><VARIABLE id="c" value="#00FF00"/><VARIABLE id="h" value="50"/>
+        <SCROLLER id="s"><BOX id="top" height="{h.value}" color="#FFFFFF">
+        <BOX id="in" width="{h.value}" height="20" color="{c.value}"/></BOX>%1</SCROLLER></VYN>)")
+                 .arg(boxes(20)));
+    wheel({100, 200}, -100);
+    ASSERT_EQ(scrollerView()->controller().offset(), 650);
+    // Far above the window: changed there, then passed over by scroll steps that lay nothing out.
+    run(QStringLiteral("set('c', '#FFFF00')"));
+    run(QStringLiteral("set('h', '80')"));
+    frame();
+    wheel({100, 200}, 1);
+    wheel({100, 200}, -100);
+    EXPECT_EQ(scrollerView()->controller().offset(), 680);
+    // Where they lie out of sight is where they are (scrollto goes by it).
+    EXPECT_EQ(rectOf(QStringLiteral("in")), QRect(0, -680, 80, 20));
+    EXPECT_EQ(rectOf(QStringLiteral("b0")).top(), -600);
+
+    wheel({100, 200}, 100);
+    EXPECT_EQ(rectOf(QStringLiteral("top")), QRect(0, 0, 300, 80));
+    EXPECT_EQ(rectOf(QStringLiteral("in")), QRect(0, 0, 80, 20));
+    EXPECT_EQ(rectOf(QStringLiteral("b0")).top(), 80);
+    EXPECT_TRUE(test::waitUntil([this] {
+        const QImage image = shot();
+        return image.pixelColor(70, 10) == QColor(255, 255, 0) && image.pixelColor(100, 60) == Qt::white &&
+               image.pixelColor(100, 100) == QColor(0, 0, 255);
+    })) << "the nested box shows its new colour and width, and the column below it moved down";
+}
+
 TEST_F(ScrollerTest, TheMouseDragsOnlyADraggableScroller) {
     showPage(QStringLiteral(R"(<VYN><SCROLLER id="s">%1</SCROLLER></VYN>)").arg(boxes(20)));
     drag({50, 300}, {50, 100});
