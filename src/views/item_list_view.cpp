@@ -28,6 +28,7 @@ ItemListView::ItemListView(Options options, Delegate delegate, QWidget* parent)
     , m_options(std::move(options))
     , m_delegate(std::move(delegate)) {
     m_metrics.axis = m_options.axis;
+    m_pulls.setRefresh(m_options.onRefresh, m_options.axis);
     ScrollController& attached = controller();
     m_metrics.pixels = std::max(0.0, attached.initialScrollOffset());
     attached.attach(this);
@@ -36,10 +37,13 @@ ItemListView::ItemListView(Options options, Delegate delegate, QWidget* parent)
     handlers.horizontalDrag = m_options.axis == Axis::horizontal;
     handlers.verticalDrag = m_options.axis == Axis::vertical;
     handlers.onDragUpdate = [this](const GestureDrag& details) {
-        setPixels(m_metrics.pixels - details.primaryDelta);
+        const double delta = details.primaryDelta;
+        if (!m_pulls.drag(delta, m_metrics.pixels <= 0, m_metrics.viewportDimension))
+            setPixels(m_metrics.pixels - delta);
     };
     handlers.onDown = [this](const QPointF&) { controller().stopAnimation(); };
     handlers.onDragEnd = [this](const GestureDrag&) {
+        m_pulls.release();
         const double extent = m_options.itemExtent;
         if (!m_options.snapToItems || extent <= 0)
             return;
@@ -71,6 +75,7 @@ ScrollController& ItemListView::controller() const {
 void ItemListView::setOptions(Options options) {
     ScrollController* before = m_attached;
     m_options = std::move(options);
+    m_pulls.setRefresh(m_options.onRefresh, m_options.axis);
     ScrollController& now = controller();
     if (&now != before) {
         if (before)
@@ -195,7 +200,7 @@ std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints
             idle->hide();
     m_strip = strip.get();
     m_shown = range;
-    return strip;
+    return m_pulls.wrap(std::move(strip));
 }
 
 void ItemListView::setPixels(double pixels) {

@@ -4,6 +4,7 @@
 #include "views/gesture_recognizer.h"
 #include "views/proper_scroll_behavior.h"
 #include "views/scroll_controller.h"
+#include "views/scroll_view.h"
 #include "widgets/widget/widget_view.h"
 
 #include <functional>
@@ -44,6 +45,9 @@ public:
         ProperScrollBehavior behavior;
         /// A drag that ends between two items settles on the nearer one (a pager's pages).
         bool snapToItems = false;
+        /// Pulling a vertical list past its first item runs this, with the indicator shown until it
+        /// completes (also when the items fit).
+        PullToRefresh::Refresh onRefresh;
     };
 
     ItemListView(Options options, Delegate delegate, QWidget* parent = nullptr);
@@ -64,6 +68,7 @@ public:
     /// How many item views exist (shown and pooled), and how many were ever made.
     std::size_t viewCount() const { return m_live.size() + m_pool.size() + m_stale.size(); }
     int madeCount() const { return m_made; }
+    const PullToRefresh& pullToRefresh() const { return m_pulls; }
 
     // IScrollPosition.
     const ScrollMetrics& metrics() const override { return m_metrics; }
@@ -92,6 +97,7 @@ private:
     // Views of a reload, kept for the items they showed until the next build.
     std::map<int, WidgetView*> m_stale;
     int m_made = 0;
+    PullToRefresh m_pulls{*this};
     GestureRecognizer m_drag;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -177,6 +177,77 @@ void RefreshIndicatorView::paintEvent(QPaintEvent*) {
     painter.drawArc(arc, int((90 - m_spin) * 16), int(-share * 360 * 16));
 }
 
+// --- pulling to refresh -----------------------------------------------------------------------------
+
+PullToRefresh::PullToRefresh(QWidget& area)
+    : m_area(area) {}
+
+PullToRefresh::~PullToRefresh() {
+    *m_alive = false;
+}
+
+void PullToRefresh::setRefresh(Refresh refresh, Axis axis) {
+    m_refresh = axis == Axis::vertical ? std::move(refresh) : Refresh();
+    if (!m_refresh)
+        m_pull = 0;
+}
+
+std::unique_ptr<RenderBox> PullToRefresh::wrap(std::unique_ptr<RenderBox> content) {
+    if (!m_refresh) {
+        if (m_indicator)
+            m_indicator->hide();
+        return content;
+    }
+    if (!m_indicator)
+        m_indicator = new RefreshIndicatorView(&m_area);
+    auto layers = std::make_unique<RenderLayers>();
+    layers->addLayer(std::move(content));
+    layers->addLayer(m_indicator->mount());
+    return layers;
+}
+
+bool PullToRefresh::drag(double delta, bool atStart, double viewport) {
+    if (!m_refresh || m_refreshing || !(m_pull > 0 || (delta > 0 && atStart)))
+        return false;
+    m_pull = std::max(0.0, m_pull + delta);
+    m_armedAt = viewport * kArmShare;
+    show();
+    return true;
+}
+
+void PullToRefresh::release() {
+    if (m_pull <= 0)
+        return;
+    const bool armed = m_pull >= m_armedAt;
+    m_pull = 0;
+    if (armed)
+        start();
+    show();
+}
+
+void PullToRefresh::show() {
+    if (m_indicator)
+        m_indicator->setState(m_pull, m_armedAt, m_refreshing);
+}
+
+void PullToRefresh::start() {
+    if (!m_refresh)
+        return;
+    m_refreshing = true;
+    show();
+    [](PullToRefresh* self, std::weak_ptr<bool> alive, Refresh refresh) -> QCoro::Task<> {
+        try {
+            co_await refresh();
+        } catch (const std::exception& e) {
+            Log::exception(QString::fromUtf8(e.what()), QStringLiteral("Scroll"));
+        }
+        if (alive.expired())
+            co_return;
+        self->m_refreshing = false;
+        self->show();
+    }(this, m_alive, m_refresh);
+}
+
 // --- the scrolled area ------------------------------------------------------------------------------
 
 ScrollView::ScrollView(Options options, ContentBuilder content, QWidget* parent)
@@ -184,6 +255,7 @@ ScrollView::ScrollView(Options options, ContentBuilder content, QWidget* parent)
     , m_options(std::move(options))
     , m_content(std::move(content)) {
     m_metrics.axis = m_options.axis;
+    m_pulls.setRefresh(m_options.onRefresh, m_options.axis);
     ScrollController& attached = controller();
     m_metrics.pixels = std::max(0.0, attached.initialScrollOffset());
     attached.attach(this);
@@ -192,7 +264,7 @@ ScrollView::ScrollView(Options options, ContentBuilder content, QWidget* parent)
     handlers.horizontalDrag = m_options.axis == Axis::horizontal;
     handlers.verticalDrag = m_options.axis == Axis::vertical;
     handlers.onDragUpdate = [this](const GestureDrag& details) { dragBy(details.primaryDelta); };
-    handlers.onDragEnd = [this](const GestureDrag&) { endDrag(); };
+    handlers.onDragEnd = [this](const GestureDrag&) { m_pulls.release(); };
     // A press stops an animation where it is.
     handlers.onDown = [this](const QPointF&) { controller().stopAnimation(); };
     m_drag.setHandlers(std::move(handlers));
@@ -221,6 +293,7 @@ void ScrollView::setOptions(Options options) {
     ScrollController* before = m_attached;
     const bool axisChanged = options.axis != m_options.axis;
     m_options = std::move(options);
+    m_pulls.setRefresh(m_options.onRefresh, m_options.axis);
     ScrollController& now = controller();
     if (&now != before) {
         if (before)
@@ -286,16 +359,7 @@ std::unique_ptr<RenderBox> ScrollView::build(const BoxConstraints& constraints) 
     m_viewport = viewport.get();
     m_viewport->setOnLayout([this](RenderScrollViewport& laidOut) { onViewportLayout(laidOut); });
     std::unique_ptr<RenderBox> node = std::move(viewport);
-    if (m_options.onRefresh && m_options.axis == Axis::vertical) {
-        if (!m_indicator)
-            m_indicator = new RefreshIndicatorView(this);
-        auto layers = std::make_unique<RenderLayers>();
-        layers->addLayer(std::move(node));
-        layers->addLayer(m_indicator->mount());
-        node = std::move(layers);
-    } else if (m_indicator) {
-        m_indicator->hide();
-    }
+    node = m_pulls.wrap(std::move(node));
     return withScrollbar(std::move(node));
 }
 
@@ -391,47 +455,8 @@ void ScrollView::wheelEvent(QWheelEvent* event) {
 }
 
 void ScrollView::dragBy(double delta) {
-    const bool pullable = m_options.onRefresh && m_options.axis == Axis::vertical && !m_refreshing;
-    if (pullable && (m_pull > 0 || (delta > 0 && m_metrics.pixels <= m_metrics.minScrollExtent))) {
-        m_pull = std::max(0.0, m_pull + delta);
-        updateIndicator();
-        return;
-    }
-    setPixels(m_metrics.pixels - delta);
-}
-
-void ScrollView::endDrag() {
-    if (m_pull <= 0)
-        return;
-    const bool armed = m_pull >= m_metrics.viewportDimension * kArmShare;
-    m_pull = 0;
-    if (armed)
-        startRefresh();
-    updateIndicator();
-}
-
-void ScrollView::updateIndicator() {
-    if (m_indicator)
-        m_indicator->setState(m_pull, m_metrics.viewportDimension * kArmShare, m_refreshing);
-}
-
-void ScrollView::startRefresh() {
-    if (!m_options.onRefresh)
-        return;
-    m_refreshing = true;
-    updateIndicator();
-    const std::weak_ptr<bool> alive = m_alive;
-    [](ScrollView* self, std::weak_ptr<bool> alive, Refresh refresh) -> QCoro::Task<> {
-        try {
-            co_await refresh();
-        } catch (const std::exception& e) {
-            Log::exception(QString::fromUtf8(e.what()), QStringLiteral("Scroll"));
-        }
-        if (alive.expired())
-            co_return;
-        self->m_refreshing = false;
-        self->updateIndicator();
-    }(this, alive, m_options.onRefresh);
+    if (!m_pulls.drag(delta, m_metrics.pixels <= m_metrics.minScrollExtent, m_metrics.viewportDimension))
+        setPixels(m_metrics.pixels - delta);
 }
 
 bool ScrollView::revealIn(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve) {

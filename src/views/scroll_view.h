@@ -71,6 +71,58 @@ private:
     std::unique_ptr<TimerHandle> m_spinTimer;
 };
 
+/// Pulling a vertical scrolled area past its start: the pull follows the drag, a pull of `kArmShare` of
+/// the area's height refreshes when it is let go, and the indicator laid over the content shows the
+/// pull and turns until the refresh completes. The area owns it and hands it its drags.
+class PullToRefresh {
+public:
+    using Refresh = std::function<QCoro::Task<>()>;
+
+    /// A pull this share of the area's height long refreshes when released.
+    static constexpr double kArmShare = 0.25;
+
+    /// A refresh that runs `model.onPull()` while the model lives.
+    template <typename Model> static Refresh runningOnPull(Model& model) {
+        const std::weak_ptr<Model> weak = std::static_pointer_cast<Model>(model.weak_from_this().lock());
+        return [weak]() -> QCoro::Task<> {
+            if (const std::shared_ptr<Model> alive = weak.lock())
+                co_await alive->onPull();
+        };
+    }
+
+    explicit PullToRefresh(QWidget& area);
+    ~PullToRefresh();
+    PullToRefresh(const PullToRefresh&) = delete;
+    PullToRefresh& operator=(const PullToRefresh&) = delete;
+
+    /// What a refresh runs; none, or a horizontal area, cannot be pulled.
+    void setRefresh(Refresh refresh, Axis axis);
+    bool isOn() const { return bool(m_refresh); }
+    /// `content` with the indicator laid over it while pulling is on.
+    std::unique_ptr<RenderBox> wrap(std::unique_ptr<RenderBox> content);
+    /// Takes a drag step (positive: the content follows the pointer down) when the area is at its start
+    /// or already pulled; answers whether it took it. `viewport` is the area's height.
+    bool drag(double delta, bool atStart, double viewport);
+    /// The drag ended: a pull long enough refreshes.
+    void release();
+
+    RefreshIndicatorView* indicator() const { return m_indicator; }
+    bool isRefreshing() const { return m_refreshing; }
+    double pull() const { return m_pull; }
+
+private:
+    void start();
+    void show();
+
+    QWidget& m_area;
+    Refresh m_refresh;
+    RefreshIndicatorView* m_indicator = nullptr;
+    double m_pull = 0;
+    double m_armedAt = 1;
+    bool m_refreshing = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
 /// A scrolled area along one axis, with no model of its own: its content comes from a builder, is laid
 /// out with no limit along the axis and is seen through a window of the space the area gets. It moves
 /// by the mouse wheel, by dragging with the pointers its scroll behaviour lets drag (and by the
@@ -80,7 +132,7 @@ class ScrollView final : public WidgetView, public IScrollPosition {
 public:
     /// Builds the content; `nodeOf` gives the views of the models it shows.
     using ContentBuilder = std::function<std::unique_ptr<RenderBox>(ScrollView& self, const BoxConstraints&)>;
-    using Refresh = std::function<QCoro::Task<>()>;
+    using Refresh = PullToRefresh::Refresh;
 
     struct Options {
         Axis axis = Axis::vertical;
@@ -95,8 +147,6 @@ public:
     };
 
     static constexpr double kWheelStep = 60;
-    /// A pull this share of the area's height long refreshes when released.
-    static constexpr double kArmShare = 0.25;
 
     ScrollView(Options options, ContentBuilder content, QWidget* parent = nullptr);
     ~ScrollView() override;
@@ -118,9 +168,10 @@ public:
     /// Where the window onto the content lies in this widget (none before the first frame).
     std::optional<QRectF> viewportRect() const;
     ScrollbarHostView* scrollbar() const;
-    RefreshIndicatorView* refreshIndicator() const { return m_indicator; }
-    bool isRefreshing() const { return m_refreshing; }
-    double pullDistance() const { return m_pull; }
+    const PullToRefresh& pullToRefresh() const { return m_pulls; }
+    RefreshIndicatorView* refreshIndicator() const { return m_pulls.indicator(); }
+    bool isRefreshing() const { return m_pulls.isRefreshing(); }
+    double pullDistance() const { return m_pulls.pull(); }
 
     /// Brings `target` into view in every scrolled area around it, from the innermost out, so that
     /// its leading edge comes to rest `alignment` of the way into each area, over `durationMs`.
@@ -136,9 +187,6 @@ private:
     void moveContent();
     void afterMove();
     void dragBy(double delta);
-    void endDrag();
-    void startRefresh();
-    void updateIndicator();
     std::unique_ptr<RenderBox> withScrollbar(std::unique_ptr<RenderBox> child);
     bool revealIn(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve);
 
@@ -151,10 +199,8 @@ private:
     // The content's views and the nodes that show them, as of the last build.
     std::vector<std::pair<WidgetView*, RenderBox*>> m_contentViews;
     ScrollbarHostView* m_scrollbar = nullptr;
-    RefreshIndicatorView* m_indicator = nullptr;
+    PullToRefresh m_pulls{*this};
     GestureRecognizer m_drag;
-    double m_pull = 0;
-    bool m_refreshing = false;
     bool m_notifyPending = false;
     bool m_movedByLayout = false;
     bool m_resizedByLayout = false;

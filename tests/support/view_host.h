@@ -4,6 +4,7 @@
 // and what the window shows read back as an image.
 
 #include "views/frame_scheduler.h"
+#include "views/scroll_view.h"
 #include "views/view_factory.h"
 #include "views/view_window.h"
 #include "widgets/text/font_service.h"
@@ -87,6 +88,18 @@ protected:
         for (int i = 1; i <= steps; ++i)
             moveTo(from + (to - from) * i / steps);
         release(to);
+    }
+
+    /// Pulls the area at the window point `from` down by `by` pixels and lets go; answers whether the
+    /// indicator of `pulls` showed while the pointer held it.
+    bool pullDown(QPoint from, int by, const PullToRefresh& pulls) {
+        press(from);
+        moveTo(from + QPoint(0, by / 2));
+        moveTo(from + QPoint(0, by));
+        const RefreshIndicatorView* ring = pulls.indicator();
+        const bool shown = ring && ring->isVisibleTo(m_window.get()) && ring->isShowing() && ring->ringRect();
+        release(from + QPoint(0, by));
+        return shown;
     }
 
     /// Turns the mouse wheel by `angle` (eighths of a degree; 120 is one notch, positive towards the start)

@@ -229,6 +229,8 @@ std::unique_ptr<RenderBox> GridView::build(const BoxConstraints& constraints) {
     options.itemExtent = std::max(1.0, horizontal ? m_layout.itemWidth : m_layout.itemHeight);
     options.controller = &m_controller;
     options.behavior = behavior;
+    if (model.hasOnpulldown())
+        options.onRefresh = PullToRefresh::runningOnPull(model);
     if (!m_lines) {
         ItemListView::Delegate delegate;
         delegate.count = [this] { return m_layout.lines; };

@@ -224,9 +224,16 @@ std::unique_ptr<RenderBox> ListLayoutView::buildMeasuring(double across) {
 }
 
 std::unique_ptr<RenderBox> ListLayoutView::buildPanels() {
+    ScrollView::Options options;
+    options.controller = &m_controller;
+    if (m_list->draggable() || m_list->hasOnpulldown())
+        options.behavior = options.behavior.withDragDevices(ProperScrollBehavior::touchAndMouse());
+    if (m_list->hasOnpulldown())
+        options.onRefresh = PullToRefresh::runningOnPull(*m_list);
+    if (m_panels && (bool(m_panels->options().onRefresh) != bool(options.onRefresh) ||
+                     m_panels->options().behavior.dragDevices() != options.behavior.dragDevices()))
+        m_panels->setOptions(options);
     if (!m_panels) {
-        ScrollView::Options options;
-        options.controller = &m_controller;
         m_panels = new ScrollView(
             options,
             [this](ScrollView& self, const BoxConstraints&) -> std::unique_ptr<RenderBox> {
@@ -295,6 +302,8 @@ std::unique_ptr<RenderBox> ListLayoutView::build(const BoxConstraints& constrain
         options.itemExtent = *m_extent;
         options.controller = &m_controller;
         options.behavior = behavior;
+        if (model.hasOnpulldown())
+            options.onRefresh = PullToRefresh::runningOnPull(model);
         if (!m_items) {
             ItemListView::Delegate delegate;
             delegate.count = [this] { return m_list->entryCount(); };
@@ -311,7 +320,8 @@ std::unique_ptr<RenderBox> ListLayoutView::build(const BoxConstraints& constrain
             };
             m_items = new ItemListView(options, delegate, this);
         } else if (m_items->options().itemExtent != options.itemExtent ||
-                   m_items->options().axis != options.axis) {
+                   m_items->options().axis != options.axis ||
+                   bool(m_items->options().onRefresh) != bool(options.onRefresh)) {
             m_items->setOptions(options);
         }
         m_items->show();

@@ -103,13 +103,8 @@ std::unique_ptr<RenderBox> ScrollerView::build(const BoxConstraints& constraints
     // A pull, a draggable scroller and a horizontal one are dragged by the mouse as well.
     if (model->pullsToRefresh() || model->draggable() || axis == Axis::horizontal)
         options.behavior = options.behavior.withDragDevices(ProperScrollBehavior::touchAndMouse());
-    if (model->pullsToRefresh()) {
-        const std::weak_ptr<WidgetModel> weak = model->weak_from_this();
-        options.onRefresh = [weak]() -> QCoro::Task<> {
-            if (const auto alive = weak.lock())
-                co_await static_cast<ScrollerModel&>(*alive).onPull();
-        };
-    }
+    if (model->pullsToRefresh())
+        options.onRefresh = PullToRefresh::runningOnPull(*model);
     if (!m_scroll) {
         m_scroll = new ScrollView(
             std::move(options),

@@ -367,6 +367,8 @@ std::unique_ptr<RenderBox> TableView::build(const BoxConstraints& constraints) {
     listOptions.cacheExtent = rowHeight;
     listOptions.controller = &m_vertical;
     listOptions.behavior = behavior;
+    if (t.hasOnpulldown())
+        listOptions.onRefresh = PullToRefresh::runningOnPull(t);
     if (!m_rows) {
         ItemListView::Delegate delegate;
         delegate.count = [this] { return m_pagingState.slotCount(); };
@@ -381,7 +383,8 @@ std::unique_ptr<RenderBox> TableView::build(const BoxConstraints& constraints) {
             m_table->retainRows(int(first + shown.first), int(first + shown.last), 0);
         };
         m_rows = new ItemListView(listOptions, delegate, m_scroll);
-    } else if (m_rows->options().itemExtent != rowHeight) {
+    } else if (m_rows->options().itemExtent != rowHeight ||
+               bool(m_rows->options().onRefresh) != bool(listOptions.onRefresh)) {
         m_rows->setOptions(listOptions);
     }
     m_rows->reload();

@@ -136,6 +136,19 @@ TEST_F(GridViewTest, ItemsFillLinesOfEqualSharesAndATapSelects) {
     EXPECT_TRUE(grid->data().isNone()) << "an empty row list";
 }
 
+TEST_F(GridViewTest, PullingPastTheFirstLineRunsOnpulldown) {
+    GridView* view = showGrid(tablePage(gridNamesJson(100), QStringLiteral(R"X(
+        <GRID id="g" data="rows" onpulldown="toast('pulled')">
+          <ITEM id="proto" width="200" height="100"><TEXT value="{proto.data.name}"/></ITEM></GRID>)X")),
+                              QSize(800, 600));
+    ASSERT_TRUE(view && view->lineList());
+    const PullToRefresh& pulls = view->lineList()->pullToRefresh();
+    EXPECT_TRUE(pullDown({400, 50}, 200, pulls));
+    EXPECT_TRUE(waitFor([&] { return events.join('|').contains(QStringLiteral("g: toast('pulled')")); }));
+    EXPECT_TRUE(waitFor([&] { return !pulls.isRefreshing(); }));
+    EXPECT_EQ(view->lineList()->metrics().pixels, 0);
+}
+
 TEST_F(GridViewTest, TenThousandTilesHaveItemsOnlyForTheWindow) {
     GridView* view = showGrid(tablePage(gridNamesJson(10000), kGrid), QSize(800, 600));
     ASSERT_TRUE(view);

@@ -214,6 +214,43 @@ TEST_F(ListViewTest, ScrollMovesTheListAndScrollToIsTakenOnlyForItsOwnElements) 
     EXPECT_TRUE(view->controller().isAnimating());
 }
 
+TEST_F(ListViewTest, PullingPastTheFirstRowRunsOnpulldownAndDraggingUpStillScrolls) {
+    const auto page = tablePage(listNamesJson(50), QStringLiteral(R"X(
+        <LIST id="l" data="rows" onpulldown="toast('pulled')">
+          <ITEM id="proto" height="40"><TEXT value="{proto.data.name}"/></ITEM>
+        </LIST>)X"));
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    ItemListView* items = showList(list)->itemList();
+    ASSERT_TRUE(items);
+    const PullToRefresh& pulls = items->pullToRefresh();
+    ASSERT_TRUE(pulls.isOn());
+    EXPECT_TRUE(pullDown({150, 50}, 60, pulls));
+    frame();
+    EXPECT_FALSE(pulls.isRefreshing()) << "less than a quarter of the height does not refresh";
+    EXPECT_TRUE(pullDown({150, 50}, 150, pulls));
+    EXPECT_TRUE(waitFor([&] { return events.join('|').contains(QStringLiteral("l: toast('pulled')")); }));
+    EXPECT_TRUE(waitFor([&] { return !pulls.isRefreshing() && !pulls.indicator()->isShowing(); }));
+    EXPECT_EQ(items->metrics().pixels, 0) << "the pull did not scroll";
+    dragFromTo({150, 300}, {150, 100});
+    EXPECT_EQ(items->metrics().pixels, 200);
+    EXPECT_EQ(events.join('|').count(QStringLiteral("toast(")), 1);
+
+    // Expansion panels are pulled the same way.
+    const auto panels = tablePage(listNamesJson(3), QStringLiteral(R"X(
+        <LIST id="l" data="rows" collapsed="true" onpulldown="toast('panels pulled')">
+          <ITEM id="proto"><TEXT value="{proto.data.name}"/></ITEM>
+        </LIST>)X"),
+                                  QStringLiteral("panels.json"));
+    ListModel* collapsed = loadedList(panels);
+    ASSERT_TRUE(collapsed);
+    const auto areas = findViews<ScrollView>(showList(collapsed));
+    ASSERT_EQ(areas.size(), 1u);
+    // Below the panels' headers.
+    EXPECT_TRUE(pullDown({150, 250}, 150, areas.front()->pullToRefresh()));
+    EXPECT_TRUE(waitFor([&] { return events.join('|').contains(QStringLiteral("panels pulled")); }));
+}
+
 TEST_F(ListViewTest, StaticItemsOfDifferentHeightsAllFitTheLongest) {
     const auto page = framePage(QStringLiteral(R"X(<VYN>
         <LIST id="l"><ITEM height="30"><TEXT value="short"/></ITEM><ITEM height="60"><TEXT value="tall"/></ITEM></LIST>

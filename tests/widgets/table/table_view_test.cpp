@@ -238,6 +238,20 @@ TEST_F(TableViewTest, AHundredThousandRowsHaveViewsOnlyForTheWindow) {
     EXPECT_LE(view->table()->cachedRowCount(), 40u) << "rows far from the window were let go";
 }
 
+TEST_F(TableViewTest, PullingPastTheFirstRowRunsOnpulldown) {
+    const auto page = tablePage(peopleJson(40), QStringLiteral(R"X(
+        <TABLE id="t" data="rows" onpulldown="toast('pulled')">
+          <TH><TD><TEXT value="Name"/></TD></TH><TR><TD><TEXT value="{data.name}"/></TD></TR></TABLE>)X"));
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view && view->rowList());
+    const PullToRefresh& pulls = view->rowList()->pullToRefresh();
+    // Below the header, on the rows.
+    EXPECT_TRUE(pullDown({100, 60}, 100, pulls));
+    EXPECT_TRUE(waitFor([&] { return events.join('|').contains(QStringLiteral("t: toast('pulled')")); }));
+    EXPECT_TRUE(waitFor([&] { return !pulls.isRefreshing(); }));
+    EXPECT_EQ(view->rowList()->metrics().pixels, 0);
+}
+
 TEST_F(TableViewTest, EventsScrollExportAndLeaveOtherElementsToOthers) {
     const auto page = tablePage(peopleJson(40), QStringLiteral(R"X(
         <TABLE id="t" data="rows">

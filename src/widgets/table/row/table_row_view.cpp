@@ -93,7 +93,12 @@ void TableRowView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TableRowView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!std::exchange(m_pressed, false) || !rect().contains(event->position().toPoint()))
+    if (!std::exchange(m_pressed, false)) {
+        // A press this row did not take: the release goes on to what took it (a drag of the rows).
+        event->ignore();
+        return;
+    }
+    if (!rect().contains(event->position().toPoint()))
         return;
     WidgetModel::unfocus();
     if (TableRowModel* model = row()) {
