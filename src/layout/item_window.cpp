@@ -19,10 +19,11 @@ ItemRange itemWindow(int count, double extent, double offset, double viewport, d
     return {first, std::max(first, last)};
 }
 
-RenderItemStrip::RenderItemStrip(Axis axis, double itemExtent, double offset)
+RenderItemStrip::RenderItemStrip(Axis axis, double itemExtent, double offset, bool reversed)
     : m_axis(axis)
     , m_extent(std::max(0.0, itemExtent))
-    , m_offset(offset) {}
+    , m_offset(offset)
+    , m_reversed(reversed) {}
 
 RenderBox& RenderItemStrip::addItem(int index, std::unique_ptr<RenderBox> child) {
     RenderBox& added = addChild(std::move(child));
@@ -51,7 +52,11 @@ void RenderItemStrip::placeChildren() {
     for (std::size_t i = 0; i < childCount(); ++i) {
         RenderBox& child = childAt(i);
         auto* data = static_cast<ItemData*>(child.parentData());
-        const double along = data->index * m_extent - m_offset;
+        double along = data->index * m_extent - m_offset;
+        if (m_reversed) {
+            const double length = hasSize() ? (m_axis == Axis::vertical ? size().height : size().width) : 0;
+            along = length - (data->index + 1) * m_extent + m_offset;
+        }
         data->offset = m_axis == Axis::vertical ? Offset{0, along} : Offset{along, 0};
     }
 }

@@ -31,7 +31,9 @@ ItemRange itemWindow(int count, double extent, double offset, double viewport, d
 /// are painted and hit only where they reach into it.
 class RenderItemStrip final : public RenderContainerBox {
 public:
-    RenderItemStrip(Axis axis, double itemExtent, double offset);
+    /// `reversed`: the first item sits at the far end of the axis and the items follow towards the near
+    /// end; the offset then moves them towards the far end.
+    RenderItemStrip(Axis axis, double itemExtent, double offset, bool reversed = false);
 
     Axis axis() const { return m_axis; }
     double itemExtent() const { return m_extent; }
@@ -62,6 +64,7 @@ private:
     Axis m_axis;
     double m_extent;
     double m_offset;
+    bool m_reversed;
 };
 
 } // namespace vyn

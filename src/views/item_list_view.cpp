@@ -28,7 +28,7 @@ ItemListView::ItemListView(Options options, Delegate delegate, QWidget* parent)
     , m_options(std::move(options))
     , m_delegate(std::move(delegate)) {
     m_metrics.axis = m_options.axis;
-    m_pulls.setRefresh(m_options.onRefresh, m_options.axis);
+    m_pulls.setRefresh(m_options.reversed ? PullToRefresh::Refresh() : m_options.onRefresh, m_options.axis);
     ScrollController& attached = controller();
     m_metrics.pixels = std::max(0.0, attached.initialScrollOffset());
     attached.attach(this);
@@ -38,7 +38,10 @@ ItemListView::ItemListView(Options options, Delegate delegate, QWidget* parent)
     handlers.verticalDrag = m_options.axis == Axis::vertical;
     handlers.onDragUpdate = [this](const GestureDrag& details) {
         const double delta = details.primaryDelta;
-        if (!m_pulls.drag(delta, m_metrics.pixels <= 0, m_metrics.viewportDimension))
+        // A reversed list starts at its far end: the content follows the pointer the other way.
+        if (m_options.reversed)
+            setPixels(m_metrics.pixels + delta);
+        else if (!m_pulls.drag(delta, m_metrics.pixels <= 0, m_metrics.viewportDimension))
             setPixels(m_metrics.pixels - delta);
     };
     handlers.onDown = [this](const QPointF&) { controller().stopAnimation(); };
@@ -75,7 +78,7 @@ ScrollController& ItemListView::controller() const {
 void ItemListView::setOptions(Options options) {
     ScrollController* before = m_attached;
     m_options = std::move(options);
-    m_pulls.setRefresh(m_options.onRefresh, m_options.axis);
+    m_pulls.setRefresh(m_options.reversed ? PullToRefresh::Refresh() : m_options.onRefresh, m_options.axis);
     ScrollController& now = controller();
     if (&now != before) {
         if (before)
@@ -169,7 +172,8 @@ std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints
     // The owner hears first, so that what the items leaving held can serve the items coming in.
     if (m_delegate.onShown)
         m_delegate.onShown(range);
-    auto strip = std::make_unique<RenderItemStrip>(m_options.axis, m_options.itemExtent, m_metrics.pixels);
+    auto strip = std::make_unique<RenderItemStrip>(m_options.axis, m_options.itemExtent, m_metrics.pixels,
+                                                   m_options.reversed);
     for (int index = range.first; index < range.last; ++index) {
         WidgetView* view = viewAt(index);
         if (!view && m_delegate.viewFor) {
@@ -253,6 +257,8 @@ void ItemListView::wheelEvent(QWheelEvent* event) {
         delta = pixel.y() != 0 ? pixel.y() : angle.y() / 120.0 * kItemListWheelStep;
     else
         delta = pixel.x() != 0 ? pixel.x() : angle.x() / 120.0 * kItemListWheelStep;
+    if (m_options.reversed)
+        delta = -delta;
     const double target =
         std::clamp(m_metrics.pixels - delta, m_metrics.minScrollExtent, m_metrics.maxScrollExtent);
     // At the end in that direction the wheel goes on to the area around this one.

@@ -45,6 +45,9 @@ public:
         ProperScrollBehavior behavior;
         /// A drag that ends between two items settles on the nearer one (a pager's pages).
         bool snapToItems = false;
+        /// The first item sits at the far end (bottom or right) and the items follow towards the near
+        /// end; the list starts there.
+        bool reversed = false;
         /// Pulling a vertical list past its first item runs this, with the indicator shown until it
         /// completes (also when the items fit).
         PullToRefresh::Refresh onRefresh;

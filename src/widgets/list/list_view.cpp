@@ -162,15 +162,9 @@ void ListLayoutView::setOpenPanel(std::optional<int> panel) {
     markNeedsBuild();
 }
 
-int ListLayoutView::indexOfSlot(int slot) const {
-    if (!m_list->reverse())
-        return slot;
-    return m_list->entryCount() - 1 - slot;
-}
-
-WidgetView* ListLayoutView::itemView(int slot, WidgetView* recycled, QWidget* parent) {
+WidgetView* ListLayoutView::itemView(int index, WidgetView* recycled, QWidget* parent) {
     // The item the pooled view showed, when spare, takes the row: its child views stay as they are.
-    const auto item = m_list->getItemModel(indexOfSlot(slot), recycled ? recycled->model() : nullptr);
+    const auto item = m_list->getItemModel(index, recycled ? recycled->model() : nullptr);
     if (!item)
         return nullptr;
     if (recycled) {
@@ -302,26 +296,26 @@ std::unique_ptr<RenderBox> ListLayoutView::build(const BoxConstraints& constrain
         options.itemExtent = *m_extent;
         options.controller = &m_controller;
         options.behavior = behavior;
+        options.reversed = model.reverse();
         if (model.hasOnpulldown())
             options.onRefresh = PullToRefresh::runningOnPull(model);
         if (!m_items) {
             ItemListView::Delegate delegate;
             delegate.count = [this] { return m_list->entryCount(); };
-            delegate.viewFor = [this](int slot, WidgetView* recycled, QWidget* parent) {
-                return itemView(slot, recycled, parent);
+            delegate.viewFor = [this](int index, WidgetView* recycled, QWidget* parent) {
+                return itemView(index, recycled, parent);
             };
             delegate.onShown = [this](const ItemRange& shown) {
                 if (shown.count() == 0)
                     return;
                 // The items of rows far from the window go; edited and selected ones stay.
-                const int a = indexOfSlot(shown.first);
-                const int b = indexOfSlot(shown.last - 1);
-                m_list->retainItems(std::min(a, b), std::max(a, b) + 1, 0);
+                m_list->retainItems(shown.first, shown.last, 0);
             };
             m_items = new ItemListView(options, delegate, this);
         } else if (m_items->options().itemExtent != options.itemExtent ||
                    m_items->options().axis != options.axis ||
-                   bool(m_items->options().onRefresh) != bool(options.onRefresh)) {
+                   bool(m_items->options().onRefresh) != bool(options.onRefresh) ||
+                   m_items->options().reversed != options.reversed) {
             m_items->setOptions(options);
         }
         m_items->show();
@@ -367,7 +361,7 @@ void ListLayoutView::onScrollTo(const EventPtr& event) {
         return;
     event->setHandled();
     if (found.index && m_extent && !m_list->collapsed()) {
-        scrollCollectionTo(m_controller, indexOfSlot(*found.index), *m_extent, m_viewport);
+        scrollCollectionTo(m_controller, *found.index, *m_extent, m_viewport);
         return;
     }
     revealCollectionView(*this, found.element);

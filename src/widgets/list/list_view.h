@@ -50,8 +50,7 @@ protected:
 private:
     std::unique_ptr<RenderBox> buildMeasuring(double across);
     std::unique_ptr<RenderBox> buildPanels();
-    WidgetView* itemView(int slot, WidgetView* recycled, QWidget* parent);
-    int indexOfSlot(int slot) const;
+    WidgetView* itemView(int index, WidgetView* recycled, QWidget* parent);
     void dropMeasuring();
     void registerEvents();
     void removeEvents();

@@ -251,6 +251,45 @@ TEST_F(ListViewTest, PullingPastTheFirstRowRunsOnpulldownAndDraggingUpStillScrol
     EXPECT_TRUE(waitFor([&] { return events.join('|').contains(QStringLiteral("panels pulled")); }));
 }
 
+TEST_F(ListViewTest, AReversedListStartsWithItsFirstRowAtTheBottomAndScrollsUpwards) {
+    const auto few = tablePage(listNamesJson(3), QStringLiteral(R"X(
+        <LIST id="l" data="rows" reverse="true"><ITEM id="proto" height="40"><TEXT value="{proto.data.name}"/></ITEM></LIST>)X"));
+    ListModel* short_ = loadedList(few);
+    ASSERT_TRUE(short_);
+    ListLayoutView* view = showList(short_);
+    ASSERT_TRUE(view->itemList() && view->itemList()->viewAt(0));
+    EXPECT_EQ(shownTexts(), (QStringList{"Person 3", "Person 2", "Person 1"}));
+    EXPECT_EQ(view->itemList()->viewAt(0)->mapTo(m_window.get(), QPoint()), QPoint(0, 360))
+        << "the first row sits at the bottom";
+
+    const auto many = tablePage(listNamesJson(50), QStringLiteral(R"X(
+        <LIST id="l" data="rows" reverse="true" draggable="true">
+          <ITEM id="proto" height="40"><TEXT value="{proto.data.name}"/></ITEM></LIST>)X"),
+                                QStringLiteral("many.json"));
+    ListModel* list = loadedList(many);
+    ASSERT_TRUE(list);
+    view = showList(list);
+    ItemListView* items = view->itemList();
+    ASSERT_TRUE(items);
+    EXPECT_EQ(shownTexts().first(), QStringLiteral("Person 10"));
+    EXPECT_EQ(shownTexts().last(), QStringLiteral("Person 1"));
+    // The wheel turned up and a drag down both bring the rows above (the later ones) into the window.
+    wheel({150, 200}, QPoint(0, 120));
+    EXPECT_EQ(items->metrics().pixels, 60);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(items->viewAt(0)->mapTo(m_window.get(), QPoint()).y(), 420);
+    dragFromTo({150, 100}, {150, 300});
+    EXPECT_EQ(items->metrics().pixels, 260);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    // Row 16 lies 17 rows up from the bottom, 260 of them below the window's: its top 20 above it.
+    ASSERT_TRUE(items->viewAt(16));
+    EXPECT_EQ(items->viewAt(16)->mapTo(m_window.get(), QPoint()).y(), -20);
+    dragFromTo({150, 300}, {150, 0});
+    EXPECT_EQ(items->metrics().pixels, 0) << "back at the start, no further";
+}
+
 TEST_F(ListViewTest, StaticItemsOfDifferentHeightsAllFitTheLongest) {
     const auto page = framePage(QStringLiteral(R"X(<VYN>
         <LIST id="l"><ITEM height="30"><TEXT value="short"/></ITEM><ITEM height="60"><TEXT value="tall"/></ITEM></LIST>
