@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -183,12 +184,37 @@ Data narrow(const Data& data, const QString& root) {
     return Data::fromDotNotation(data, *notation).value_or(Data());
 }
 
-QString csvField(QString text) {
-    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
-        text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
-        return QLatin1Char('"') + text + QLatin1Char('"');
-    return text;
+/// A text a spreadsheet would run as a formula ("=...", "+...", "-...", "@...", or one that starts with
+/// a tab or a carriage return) opens as the text it is after a single quote. A text that is a plain
+/// number ("-1", "+41791") is no formula and stays as it is.
+QString guardFormula(const QString& text) {
+    if (text.isEmpty() || !QStringView(u"=+-@\t\r").contains(text.front()))
+        return text;
+    thread_local const QRegularExpression number(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"([+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?)")));
+    if (number.match(text).hasMatch())
+        return text;
+    return QLatin1Char('\'') + text;
+}
+
+/// One field: quoted when it holds a comma, a double quote or a line break, inner quotes doubled.
+QString csvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+/// The field of a row's entry: numbers and booleans as they are, every other value guarded.
+QString csvValue(const Value* entry) {
+    if (!entry)
+        return {};
+    const QString text = S::toStr(*entry).value_or(QStringLiteral("null"));
+    if (entry->isInt() || entry->isDouble() || entry->isBool() || entry->isNone())
+        return csvField(text);
+    return csvField(guardFormula(text));
 }
 
 } // namespace
@@ -424,37 +450,46 @@ Data Data::clone() const {
 }
 
 QString Data::toCsv() const {
+    static const QString kLineEnd = QStringLiteral("\r\n");
+    // The columns are the keys of the rows in the order first met, so a key only later rows hold keeps
+    // its column.
     QStringList columns;
-    if (!isEmpty() && at(0).isMap())
-        columns = at(0).asMap().keys();
+    if (!isEmpty() && at(0).isMap()) {
+        QSet<QString> seen;
+        for (const Value& row : *m_rows) {
+            if (!row.isMap())
+                continue;
+            for (const QString& key : row.asMap().keys())
+                if (!seen.contains(key)) {
+                    seen.insert(key);
+                    columns.append(key);
+                }
+        }
+    }
     QString out;
     QStringList fields;
     for (const QString& column : columns)
-        fields.append(csvField(column));
-    out += fields.join(QStringLiteral(", ")) + QLatin1Char('\n');
-    if (!columns.isEmpty()) {
-        qsizetype begun = 0;
-        for (const Value& row : *m_rows) {
-            ++begun;
-            if (!row.isMap()) {
-                Log::debug(QStringLiteral("Error - Creating CSV column[%1]").arg(begun), kDataCaller);
-                Log::exception(QStringLiteral("A row to write as CSV is not a map: ") +
-                                   S::toStr(row).value_or(QStringLiteral("null")),
-                               kDataCaller);
-                return {};
-            }
-            fields.clear();
-            const ValueMap& map = row.asMap();
-            for (const QString& column : columns) {
-                const Value* entry = map.find(column);
-                fields.append(
-                    csvField(entry ? S::toStr(*entry).value_or(QStringLiteral("null")) : QString()));
-            }
-            out += fields.join(QStringLiteral(", ")) + QLatin1Char('\n');
+        fields.append(csvField(guardFormula(column)));
+    out += fields.join(QLatin1Char(',')) + kLineEnd;
+    if (columns.isEmpty())
+        return out;
+    qsizetype begun = 0;
+    for (const Value& row : *m_rows) {
+        ++begun;
+        if (!row.isMap()) {
+            Log::debug(QStringLiteral("Error - Creating CSV column[%1]").arg(begun), kDataCaller);
+            Log::exception(QStringLiteral("A row to write as CSV is not a map: ") +
+                               S::toStr(row).value_or(QStringLiteral("null")),
+                           kDataCaller);
+            return {};
         }
+        fields.clear();
+        const ValueMap& map = row.asMap();
+        for (const QString& column : columns)
+            fields.append(csvValue(map.find(column)));
+        out += fields.join(QLatin1Char(',')) + kLineEnd;
     }
-    out.chop(1);
-    return out + QStringLiteral("\r\n");
+    return out;
 }
 
 } // namespace vyn
