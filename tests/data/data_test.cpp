@@ -184,6 +184,27 @@ TEST_F(DataTest, XmlElementShapes) {
         {"text then attributed text", R"(<R><E>1</E><E a="x">2</E></R>)",
          R"({"R":{"E":["1",{"_a":"x","value":"2"}]}})"},
         {"blanks between tags removed", "<R>\n  <E>1</E>\n  <E>2</E>\n</R>", R"({"R":{"E":["1","2"]}})"},
+        // Comments and processing instructions take no part in a value; text and CDATA reach the rows
+        // as they stand.
+        {"comment before the text", "<R><E><!-- c -->Ann</E></R>", R"({"R":{"E":"Ann"}})"},
+        {"instruction before the text", "<R><E><?note x?>Ann</E></R>", R"({"R":{"E":"Ann"}})"},
+        {"text around a comment", "<R><E>An<!--c-->n</E></R>", R"({"R":{"E":"Ann"}})"},
+        {"comment alone", "<R><E><!--c--></E></R>", R"({"R":{"E":""}})"},
+        {"comment before attributed text", R"(<R><E a="1"><!--c-->x</E></R>)",
+         R"({"R":{"E":{"_a":"1","value":"x"}}})"},
+        {"cdata as it stands", "<R><E><![CDATA[if (a> \n <b)]]></E></R>", R"x({"R":{"E":"if (a> \n <b)"}})x"},
+        {"text and cdata", "<R><E>x<![CDATA[<y> ]]>z</E></R>", R"({"R":{"E":"x<y> z"}})"},
+        {"cdata set out on its own lines", "<R><E>\n  <![CDATA[x]]>\n</E></R>", R"({"R":{"E":"x"}})"},
+        {"a sign and a line break in text", "<R><E>a >\n b</E></R>", R"({"R":{"E":"a >\n b"}})"},
+        {"a sign and blanks in an attribute", R"(<R><E a="x> &#10; &lt;y"/></R>)",
+         R"({"R":{"E":{"_a":"x> \n <y","value":""}}})"},
+        {"references", "<R><E>&lt;&#65;&#x42;&amp;&quot;</E></R>", R"({"R":{"E":"<AB&\""}})"},
+        {"line ends", "<R><E>a\r\nb\rc</E></R>", R"({"R":{"E":"a\nb\nc"}})"},
+        {"text on its own lines", "<R>\n<E>\n  Ann\n</E>\n</R>", R"({"R":{"E":"  Ann\n"}})"},
+        {"declaration, doctype and comments around the root",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE R [<!ELEMENT R ANY>]>\n<!-- a -->"
+         "<R><E>1</E></R><!-- b --><?end?>",
+         R"({"R":{"E":"1"}})"},
     };
     for (const Case& c : cases) {
         const auto d = Data::fromXml(c.xml);
