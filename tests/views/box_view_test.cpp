@@ -257,6 +257,15 @@ TEST_F(BoxViewTest, GradientWordsAndBorders) {
 namespace vyn::test {
 namespace {
 
+TEST_F(BoxViewTest, RemovingAllChildrenRedrawsTheEmptiedBox) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<BOX><BOX id="b" width="60" height="60" color="#FF0000" layout="stack">
+        <BOX id="c" width="30" height="30" color="#0000FF"/></BOX></BOX>)")));
+    EXPECT_TRUE(near(shot().pixelColor(10, 10), kBlue));
+    const auto box = find(QStringLiteral("b"))->shared_from_this();
+    result(box->execute(QStringLiteral("b"), QStringLiteral("removechildren"), Value::list()));
+    EXPECT_TRUE(near(shot().pixelColor(10, 10), kRed));
+}
+
 TEST_F(BoxViewTest, ThemeElementGivesItsChildrenItsColoursOnly) {
     ASSERT_TRUE(
         show(QStringLiteral(R"(<ROW><THEME oninversesurface="#FF0000"><BOX id="in" width="40" height="40"
