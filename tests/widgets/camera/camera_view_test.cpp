@@ -9,6 +9,7 @@
 #include "data/data.h"
 #include "observable/color.h"
 #include "observable/icon.h"
+#include "helper/uri.h"
 #include "widgets/camera/camera_model.h"
 #include "widgets/camera/camera_view.h"
 #include "widgets/camera/multimedia_camera_widget.h"
@@ -388,6 +389,55 @@ TEST_F(CameraViewTest, PicturesBecomeFileRowsAndAFrontCamerasIsMirrored) {
     EXPECT_GT(mirrored.pixelColor(35, 10).red(), 200);
     EXPECT_EQ(row.asMap().value(QStringLiteral("size")).toInt(),
               QByteArray::fromBase64(address.section(QLatin1Char(','), 1).toLatin1()).size());
+}
+
+TEST_F(CameraViewTest, APictureIsDeletedWithItsRowAndTheFrontCamerasAtOnce) {
+    show(QString());
+    const auto shotPath = [&](int n) {
+        return QDir(root.path()).filePath(QStringLiteral("shot%1.jpg").arg(n));
+    };
+    EXPECT_EQ(call(QStringLiteral("snapshot")), Value(true));
+    EXPECT_TRUE(QFile::exists(shotPath(1)));
+    EXPECT_EQ(call(QStringLiteral("snapshot")), Value(true));
+    EXPECT_EQ(camera->rowcount(), 1);
+    EXPECT_FALSE(QFile::exists(shotPath(1))) << "its row was replaced";
+    EXPECT_TRUE(QFile::exists(shotPath(2)));
+    EXPECT_TRUE(camera->scope()->files().size() == 1);
+
+    EXPECT_EQ(call(QStringLiteral("clear")), Value(true));
+    EXPECT_FALSE(QFile::exists(shotPath(2))) << "its row was cleared";
+    EXPECT_TRUE(camera->scope()->files().empty());
+
+    // The front camera's picture lives on in its data address only.
+    camera->setIndex(Value(qint64(1)));
+    settleView();
+    EXPECT_EQ(call(QStringLiteral("snapshot")), Value(true));
+    EXPECT_FALSE(QFile::exists(shotPath(3)));
+
+    // Leaving the page deletes what its rows held.
+    camera->setIndex(Value(qint64(0)));
+    settleView();
+    EXPECT_EQ(call(QStringLiteral("snapshot")), Value(true));
+    EXPECT_TRUE(QFile::exists(shotPath(4)));
+    m_window.reset();
+    for (const auto& p : m_pages)
+        p->dispose();
+    m_pages.clear();
+    camera.reset();
+    EXPECT_FALSE(QFile::exists(shotPath(4)));
+}
+
+TEST_F(CameraViewTest, PicturesAreKeptInTheProgramsOwnFolderForItsOwnerOnly) {
+    const QString before = URI::rootPath();
+    URI::setRootPath(root.path());
+    const QString folder = CameraModel::pictureFolder();
+    URI::setRootPath(before);
+    EXPECT_EQ(folder, QDir(root.path()).filePath(QStringLiteral("pictures")));
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QFile::permissions(folder) &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther |
+                   QFileDevice::WriteOther | QFileDevice::WriteGroup | QFileDevice::ExeGroup),
+              QFileDevice::Permissions());
 }
 
 TEST_F(CameraViewTest, ASnapshotWhileBusyIsRefused) {
