@@ -106,8 +106,9 @@ void IOSseChannel::listen(Listener listener) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(0);
     // A client of its own: a shared one holds at most six connections to a host, and a seventh stream
-    // from that host would wait for ever.
-    m_manager = new QNetworkAccessManager();
+    // from that host would wait for ever. The application owns it, so one whose deletion was still
+    // queued when the program ends goes with the application.
+    m_manager = new QNetworkAccessManager(QCoreApplication::instance());
     // What the page has not taken yet stays in the connection: a server that sends faster than the
     // page reads is held back instead of filling memory. The client holds back only a request that
     // sends no body, so an empty body is not sent as one.
