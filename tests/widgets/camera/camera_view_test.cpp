@@ -488,17 +488,20 @@ TEST_F(CameraViewTest, AStreamingDetectorOpensTheCameraAtLowResolutionAndIsNotSt
     EXPECT_FALSE(camera->streams());
 }
 
-TEST_F(CameraViewTest, TheProgramsOwnCameraComponentReportsNoCameraCleanly) {
+TEST_F(CameraViewTest, TheProgramsOwnCameraComponentReportsWhatItFindsCleanly) {
     MultimediaCameraComponent real;
     ICameraComponent::setInstance(&real);
     const CameraListing listing = run(real.availableCameras());
     EXPECT_FALSE(listing.error);
-    if (!listing.cameras.empty())
-        GTEST_SKIP() << "this machine has a camera";
     CameraView* view = show(QString());
-    EXPECT_EQ(camera->statusmessage(), QStringLiteral("No camera available"));
-    EXPECT_FALSE(camera->busy());
-    EXPECT_EQ(view->controller(), nullptr);
+    if (listing.cameras.empty()) {
+        EXPECT_EQ(camera->statusmessage(), QStringLiteral("No camera available"));
+        EXPECT_FALSE(camera->busy());
+        EXPECT_EQ(view->controller(), nullptr);
+    } else {
+        // A machine with a camera: the view does not claim there is none.
+        EXPECT_NE(camera->statusmessage(), QStringLiteral("No camera available"));
+    }
     ICameraComponent::setInstance(&device);
 }
 
