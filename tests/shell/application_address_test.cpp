@@ -70,6 +70,9 @@ TEST_F(ApplicationAddressTest, AFolderOpensFromItsAddressReadsItsFilesAndShowsTh
     </VYN>)x");
     const QString address = QUrl::fromLocalFile(folder).toString();
     ASSERT_TRUE(address.startsWith(QStringLiteral("file:///")));
+    FakeProgramControl control;
+    PlatformServices::setProgramControl(&control);
+    const std::shared_ptr<void> uninstall(nullptr, [](void*) { PlatformServices::setProgramControl(nullptr); });
     startWith(address);
 
     ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Person Ada, of 2")); }))
@@ -110,6 +113,8 @@ TEST_F(ApplicationAddressTest, AFolderOpensFromItsAddressReadsItsFilesAndShowsTh
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([] { return NavigationManager::instance().pages().size() == 1; }));
     EXPECT_EQ(shell->windowTitle(), QStringLiteral("Vyn Markup Language 2.0.0"));
+    ASSERT_FALSE(control.labels.isEmpty());
+    EXPECT_EQ(control.labels.last(), QStringLiteral("Vyn Markup Language 2.0.0")) << "the task switcher's too";
     settle();
 }
 
