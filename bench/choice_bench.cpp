@@ -1,24 +1,38 @@
-// The choice inputs over many options: filtering a typeahead of 10,000 options for one keystroke, and
-// rebuilding a select's option list from a result of 10,000 rows.
+// The choice inputs over many options: filtering a typeahead of 10,000 options for one keystroke, a
+// keystroke into a shown typeahead up to its painted suggestions, rebuilding a select's option list from
+// a result of 10,000 rows, and a shown select of 10,000 options rebuilt for a flag that leaves its
+// options alone.
 
 #include "datasources/datasource/data_source_model.h"
+#include "helper/clock.h"
 #include "datasources/datasource/data_source_elements.h"
 #include "markup_loader.h"
+#include "shown_page.h"
 #include "observable/scope.h"
 #include "view_bench_main.h"
+#include "views/frame_scheduler.h"
+#include "views/layout_views.h"
 #include "widgets/form/form_elements.h"
+#include "widgets/form/form_view.h"
+#include "widgets/text/text_view.h"
 #include "widgets/framework/framework_elements.h"
 #include "widgets/framework/framework_model.h"
 #include "widgets/framework/template_loader.h"
 #include "widgets/select/select_model.h"
+#include "widgets/select/select_view.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/typeahead/typeahead_model.h"
+#include "widgets/typeahead/typeahead_view.h"
 #include "widgets/widget/non_visual_elements.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoroTask>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -66,6 +80,110 @@ void BM_TypeaheadFilterOneKeystroke(benchmark::State& state) {
     page->dispose();
 }
 BENCHMARK(BM_TypeaheadFilterOneKeystroke)->Unit(benchmark::kMillisecond);
+
+/// Time that moves only when told: the pause before the suggestions ends at once.
+class StillClock final : public Clock {
+public:
+    class Handle final : public TimerHandle {
+    public:
+        Handle(StillClock& clock, int id)
+            : m_clock(clock)
+            , m_id(id) {}
+        ~Handle() override { cancel(); }
+        void cancel() override { m_clock.m_due.erase(m_id); }
+        bool isActive() const override { return m_clock.m_due.count(m_id) > 0; }
+
+    private:
+        StillClock& m_clock;
+        int m_id;
+    };
+    qint64 nowMicros() const override { return 0; }
+    std::unique_ptr<TimerHandle> singleShot(qint64, std::function<void()> callback) override {
+        m_due.emplace(++m_next, std::move(callback));
+        return std::make_unique<Handle>(*this, m_next);
+    }
+    void after(qint64, std::function<void()> callback) override { m_due.emplace(++m_next, std::move(callback)); }
+    /// Runs every timer that is due now.
+    void fire() {
+        while (!m_due.empty()) {
+            auto first = m_due.begin();
+            const std::function<void()> callback = std::move(first->second);
+            m_due.erase(first);
+            callback();
+        }
+    }
+
+private:
+    std::map<int, std::function<void()>> m_due;
+    int m_next = 0;
+};
+
+QString manyOptions(const QString& element, const QString& attributes) {
+    QString text = QStringLiteral("<COLUMN><%1 id=\"c\" %2>").arg(element, attributes);
+    for (int i = 0; i < kOptions; ++i)
+        text += QStringLiteral(R"(<OPTION value="c%1">Fruit %1</OPTION>)").arg(i);
+    return text + QStringLiteral("</%1></COLUMN>").arg(element);
+}
+
+/// What the user waits for after a key in a shown typeahead of 10,000 options: the key handled, the
+/// suggestions ordered and listed, and the frame with the box painted.
+void BM_TypeaheadKeystrokeToPaintedSuggestions(benchmark::State& state) {
+    StillClock clock;
+    Clock::setInstance(&clock);
+    {
+        bench::ShownPage shown(manyOptions(QStringLiteral("TYPEAHEAD"), QString()), QSize(800, 600));
+        shown.window->show();
+        auto* view = shown.window->findChild<TypeaheadView*>();
+        if (!view) {
+            state.SkipWithError("the typeahead was not shown");
+            Clock::setInstance(nullptr);
+            return;
+        }
+        QLineEdit* line = view->lineEdit();
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("uit 99"));
+        bool typed = false;
+        for (auto _ : state) {
+            // A key, then its backspace: every other round types, every other one erases.
+            QTest::keyClick(line, typed ? Qt::Key_Backspace : Qt::Key_9);
+            typed = !typed;
+            clock.fire();
+            FrameScheduler::instance().pumpFrame();
+            if (!view->suggestionsShown()) {
+                state.SkipWithError("no suggestions");
+                break;
+            }
+            view->suggestionsBox()->viewport()->repaint();
+            shown.window->repaint();
+        }
+    }
+    Clock::setInstance(nullptr);
+}
+BENCHMARK(BM_TypeaheadKeystrokeToPaintedSuggestions)->Unit(benchmark::kMillisecond);
+
+/// A shown select of 10,000 options rebuilt and painted for a change of its `error` flag, which leaves
+/// its options as they are.
+void BM_SelectRebuildForAnUnrelatedFlag(benchmark::State& state) {
+    bench::ShownPage shown(manyOptions(QStringLiteral("SELECT"), QString()), QSize(800, 600));
+    shown.window->show();
+    auto* view = shown.window->findChild<SelectView*>();
+    if (!view) {
+        state.SkipWithError("the select was not shown");
+        return;
+    }
+    const int fills = view->menuFills();
+    bool error = false;
+    for (auto _ : state) {
+        error = !error;
+        view->select()->setError(Value(error));
+        FrameScheduler::instance().pumpFrame();
+        shown.window->repaint();
+    }
+    if (view->menuFills() != fills)
+        state.SkipWithError("the menu was filled again");
+}
+BENCHMARK(BM_SelectRebuildForAnUnrelatedFlag)->Unit(benchmark::kMillisecond);
 
 /// A page with a select whose options come from the DATA source "src"; `select` and `source` are null
 /// when the page was not built.
@@ -136,6 +254,9 @@ int main(int argc, char** argv) {
         registerTextElements();
         registerDataSourceElements();
         registerFormElements();
+        registerFormViews();
+        registerLayoutViews();
+        registerTextViews();
     });
     TemplateLoader::setInstance(nullptr);
     return result;

@@ -313,8 +313,9 @@ bool ApplicationModel::logoff() {
 void ApplicationModel::restoreStash() {
     if (!m_stashScope)
         return;
+    // Stashed values are data: stored as they came, never evaluated.
     for (const auto& [name, value] : m_stash)
-        m_stashScope->setObservable(name, value);
+        m_stashScope->setObservable(name, value, false);
 }
 
 QCoro::Task<bool> ApplicationModel::stashValue(QString name, Value value) {
@@ -331,7 +332,7 @@ QCoro::Task<bool> ApplicationModel::stashValue(QString name, Value value) {
         m_stash.insert(name, value);
         Stash(*m_domain, m_stash).upsert();
         if (m_stashScope)
-            m_stashScope->setObservable(name, value);
+            m_stashScope->setObservable(name, value, false);
     } catch (const std::exception& e) {
         Log::debug(QString::fromUtf8(e.what()), kApplicationCaller);
     }

@@ -90,8 +90,13 @@ QCoro::Task<Value> setFunction(Handler& handler, ValueList arguments) {
     const std::shared_ptr<Scope> scope = model ? Scope::of(model) : nullptr;
     if (!scope)
         co_return Value(true);
+    // Only an expression the author wrote is evaluated; a bound value is stored as it is.
+    if (const std::optional<Value> result = handler.authoredExpression(1)) {
+        scope->setObservable(*id, *result, false);
+        co_return Value(true);
+    }
     const std::optional<QString> value = textOf(arguments, 1);
-    scope->setObservable(*id, value ? Value(*value) : Value());
+    scope->setObservable(*id, value ? Value(*value) : Value(), false);
     co_return Value(true);
 }
 
@@ -416,7 +421,10 @@ QCoro::Task<Value> stashFunction(Handler& handler, ValueList arguments) {
     if (!services.hasApplication())
         co_return Value(true);
     const std::shared_ptr<WidgetModel> keepAlive = handler.modelPtr();
-    const Value answer = co_await services.stashValue(key.toText(), argument(arguments, 1));
+    // The stash keeps values, not code: an expression the author wrote is stored as its result, and a
+    // bound value (what a user typed) as it is.
+    const Value value = handler.authoredExpression(1).value_or(argument(arguments, 1));
+    const Value answer = co_await services.stashValue(key.toText(), value);
     co_return answer.isNone() ? Value(true) : answer;
 }
 

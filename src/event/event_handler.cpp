@@ -305,10 +305,49 @@ QStringList EventHandler::getConditionals(const ExprPtr& expression) {
     }
 }
 
+namespace {
+
+/// Per argument of `text` when it is one call: the quoted text written there, if any (bound values still
+/// named by their placeholders).
+std::vector<std::optional<QString>> authoredArguments(const QString& text) {
+    std::vector<std::optional<QString>> out;
+    const ExprPtr expression = Expression::tryParse(text);
+    if (!expression || expression->kind() != Expression::Kind::Call)
+        return out;
+    for (const ExprPtr& argument : static_cast<const CallExpression&>(*expression).arguments()) {
+        std::optional<QString> written;
+        if (argument && argument->kind() == Expression::Kind::Literal) {
+            const auto& literal = static_cast<const Literal&>(*argument);
+            if (literal.type() == Literal::Type::Scalar && literal.value().isText())
+                written = literal.value().toText();
+        }
+        out.push_back(written);
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<Value> EventHandler::authoredExpression(qsizetype index) const {
+    if (index < 0 || size_t(index) >= m_authoredArguments.size() || !m_authoredArguments[size_t(index)])
+        return std::nullopt;
+    const QString& written = *m_authoredArguments[size_t(index)];
+    if (!Observable::isEvalSignature(written))
+        return std::nullopt;
+    // The bound values are the expression's variables, never spliced into its text.
+    return Observable::doEvaluation(Observable::getEvalSignature(written), &m_callVariables);
+}
+
 QCoro::Task<Value> EventHandler::executeEvent(QString text, ValueMap variables) {
     initialize();
     // Each call is one expression; blanks around it (a chain written over lines) mean nothing.
-    Value answer = Eval::evaluate(text.trimmed(), variables, m_functions);
+    text = text.trimmed();
+    // Read by the function while its arguments are at hand (before its first wait).
+    m_authoredArguments = authoredArguments(text);
+    m_callVariables = variables;
+    Value answer = Eval::evaluate(text, variables, m_functions);
+    m_authoredArguments.clear();
+    m_callVariables = ValueMap();
     if (const auto pending = answer.object<PendingCall>()) {
         try {
             answer = co_await pending->task();

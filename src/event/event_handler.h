@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vyn {
 
@@ -89,6 +90,11 @@ public:
 
     /// Evaluates one call with the function table; its answer (none when it failed).
     QCoro::Task<Value> executeEvent(QString text, ValueMap variables = {});
+    /// When the argument at `index` of the call being evaluated is an expression the page's author
+    /// wrote as a quoted text ('=floor({n} + 1)'), its result, the bound values in it taken as values;
+    /// otherwise none. A value that came from a binding is data: what a user typed never runs as an
+    /// expression when a function passes it on.
+    std::optional<Value> authoredExpression(qsizetype index) const;
 
     /// Builds the function table once.
     void initialize();
@@ -108,6 +114,10 @@ private:
     bool m_shared = false;
     bool m_initialized = false;
     ValueMap m_functions;
+    // Per argument of the call being evaluated: the quoted text the author wrote there, if any, and the
+    // bound values the call's text names.
+    std::vector<std::optional<QString>> m_authoredArguments;
+    ValueMap m_callVariables;
 };
 
 } // namespace vyn

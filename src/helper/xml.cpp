@@ -334,6 +334,18 @@ XmlParseResult Xml::tryParseException(const QString& text) {
     return parse(text);
 }
 
+XmlParseResult Xml::tryParseDocument(const QString& text) {
+    XmlParseResult parsed = tryParseException(text);
+    if (!parsed.ok())
+        return parsed;
+    const pugi::xml_node root = parsed.document->document_element();
+    for (pugi::xml_node other = root.next_sibling(); other; other = other.next_sibling())
+        if (other.type() == pugi::node_element)
+            return {nullptr, QStringLiteral("Extra content after the document element at offset %1")
+                                 .arg(std::max<ptrdiff_t>(0, other.offset_debug() - 1))};
+    return parsed;
+}
+
 bool Xml::hasIllegalCharacters(const std::optional<QString>& text) {
     if (!text)
         return false;

@@ -48,6 +48,9 @@ public:
     /// The parsed document (whitespace text, comments and processing instructions kept), or none.
     static XmlDocument tryParse(const QString& text);
     static XmlParseResult tryParseException(const QString& text);
+    /// As `tryParseException`, for a text that must be one well-formed document: a second element
+    /// beside the root is an error, not left out.
+    static XmlParseResult tryParseDocument(const QString& text);
     /// Whether the text holds a character that markup reserves.
     static bool hasIllegalCharacters(const std::optional<QString>& text);
 

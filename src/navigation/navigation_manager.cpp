@@ -156,9 +156,12 @@ QCoro::Task<bool> NavigationManager::open(Event::Parameters parameters, std::opt
     if (!parsed)
         co_return false;
     const ApplicationModel::Ptr app = ApplicationModel::current();
-    const bool belongs = app && !parsed->isData() && parsed->host().toLower() == app->host().toLower() &&
-                         parsed->pageExtension() == QStringLiteral("xml");
-    if (parsed->domain().isEmpty())
+    // The key of a saved form opens that form again, answers and all, in the current application.
+    const bool savedForm = app && Template::isSavedFormName(url.trimmed());
+    const bool belongs = savedForm || (app && !parsed->isData() &&
+                                       parsed->host().toLower() == app->host().toLower() &&
+                                       parsed->pageExtension() == QStringLiteral("xml"));
+    if (!savedForm && parsed->domain().isEmpty())
         co_return true;
     // The system gets the address made absolute: a relative name means nothing outside the program.
     if (!belongs)

@@ -9,6 +9,7 @@
 #include <array>
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace vyn {
 
@@ -240,6 +241,36 @@ bool isBindingAlone(const QString& text, const QString& binding) {
     return std::all_of(before.begin(), before.end(), blank) && std::all_of(after.begin(), after.end(), blank);
 }
 
+/// `text` with every binding of `replacements` replaced by its value in one pass over the text: a
+/// value that holds a binding's text (what a user typed) is data, never substituted again.
+QString substituteOnce(const QString& text, const std::vector<std::pair<QString, QString>>& replacements) {
+    if (replacements.empty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('{'), at);
+        if (open < 0)
+            break;
+        out += QStringView(text).sliced(at, open - at);
+        const std::pair<QString, QString>* found = nullptr;
+        for (const auto& replacement : replacements)
+            if (QStringView(text).sliced(open).startsWith(replacement.first) &&
+                (!found || replacement.first.size() > found->first.size()))
+                found = &replacement;
+        if (found) {
+            out += found->second;
+            at = open + found->first.size();
+        } else {
+            out += QLatin1Char('{');
+            at = open + 1;
+        }
+    }
+    out += QStringView(text).sliced(std::min(at, text.size()));
+    return out;
+}
+
 } // namespace
 
 void Observable::onObservableChange(Observable* changed) {
@@ -261,6 +292,8 @@ void Observable::onObservableChange(Observable* changed) {
     if (!m_bindings.isEmpty() && scope) {
         QString text = m_signature;
         bool whole = false;
+        bool substituted = false;
+        std::vector<std::pair<QString, QString>> replacements;
         for (const Binding& b : std::as_const(m_bindings)) {
             const Ptr source = scope->getObservable(b, this);
             const Value v = source ? b.translate(source->get()) : Value();
@@ -282,12 +315,13 @@ void Observable::onObservableChange(Observable* changed) {
                 text = S::toStr(v).value_or(QString());
                 if (text.isNull())
                     text = QString(QLatin1String(""));
+                substituted = true;
             } else {
-                text.replace(b.signature(), S::toStr(v).value_or(QString()));
+                replacements.emplace_back(b.signature(), S::toStr(v).value_or(QString()));
             }
         }
         if (!evaluate && !whole)
-            result = text;
+            result = substituted ? text : substituteOnce(text, replacements);
     }
     if (evaluate)
         result = doEvaluation(m_signature, variables ? &*variables : nullptr);

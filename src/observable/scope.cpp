@@ -139,14 +139,14 @@ Observable::Ptr Scope::getObservable(const Binding& binding, Observable* request
     return manager->named(requestor, binding.scope(), binding.key());
 }
 
-void Scope::setObservable(const QString& bindingText, const Value& value) {
+void Scope::setObservable(const QString& bindingText, const Value& value, bool evaluate) {
     const std::optional<Binding> binding = Binding::fromString(bindingText);
     if (!binding)
         return;
     // An expression written by the caller ("=1+1") is stored as its result; it is evaluated once,
     // without variables, and never kept as a live expression.
     Value stored = value;
-    if (value.isText() && Observable::isEvalSignature(value.toText()))
+    if (evaluate && value.isText() && Observable::isEvalSignature(value.toText()))
         stored = Observable::doEvaluation(Observable::getEvalSignature(value.toText()));
     if (const Observable::Ptr existing = getObservable(*binding)) {
         existing->set(stored);

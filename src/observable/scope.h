@@ -44,9 +44,10 @@ public:
     /// The source a binding names, seen from this scope; `requestor` waits when a named scope lacks it.
     Observable::Ptr getObservable(const Binding& binding, Observable* requestor = nullptr) const;
     /// Writes `value` to the observable a binding text names, creating a text observable when none
-    /// exists. The value is stored as it is: a run-time text that looks like an expression or a
-    /// binding is not evaluated.
-    void setObservable(const QString& bindingText, const Value& value);
+    /// exists. With `evaluate`, a text that is an expression ("=1+1", written by the page's author) is
+    /// stored as its result; without it, and for a text that merely looks like a binding, the value is
+    /// stored as it is (data: what a user typed, a row's field).
+    void setObservable(const QString& bindingText, const Value& value, bool evaluate = true);
     /// The observable registered here under `key`, or null.
     Observable::Ptr observable(const QString& key) const { return m_observables.value(key); }
     const QHash<QString, Observable::Ptr>& observables() const { return m_observables; }

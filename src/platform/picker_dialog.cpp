@@ -8,10 +8,14 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QPointer>
+#include <QStackedWidget>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace vyn {
@@ -38,6 +42,56 @@ QCoro::Task<bool> pickerAccepted(QDialog* dialog) {
     co_return guard&& result == QDialog::Accepted;
 }
 
+/// The calendar of a date dialog: today marked, and for a year-first dialog a list of the years on top
+/// of it that gives way to the days of the year chosen.
+QWidget* calendarContent(const DatePickRequest& request, QDate initial) {
+    auto* calendar = new QCalendarWidget;
+    calendar->setObjectName(QStringLiteral("calendar"));
+    calendar->setDateRange(request.first, request.last);
+    if (initial.isValid())
+        calendar->setSelectedDate(initial);
+    if (request.today.isValid()) {
+        QTextCharFormat today = calendar->dateTextFormat(request.today);
+        today.setFontWeight(QFont::Bold);
+        today.setFontUnderline(true);
+        today.setForeground(calendar->palette().color(QPalette::Highlight));
+        calendar->setDateTextFormat(request.today, today);
+    }
+    if (!request.yearFirst)
+        return calendar;
+    auto* pages = new QStackedWidget;
+    auto* years = new QListWidget;
+    years->setObjectName(QStringLiteral("years"));
+    const QDate shown = initial.isValid() ? initial : request.today;
+    for (int year = request.first.year(); year <= request.last.year(); ++year) {
+        auto* item = new QListWidgetItem(QString::number(year), years);
+        item->setData(Qt::UserRole, year);
+        if (year == request.today.year()) {
+            QFont font = item->font();
+            font.setBold(true);
+            font.setUnderline(true);
+            item->setFont(font);
+        }
+        if (year == shown.year())
+            years->setCurrentItem(item);
+    }
+    if (years->currentItem())
+        years->scrollToItem(years->currentItem(), QAbstractItemView::PositionAtCenter);
+    pages->addWidget(years);
+    pages->addWidget(calendar);
+    QObject::connect(years, &QListWidget::itemClicked, pages, [pages, calendar](QListWidgetItem* item) {
+        const int year = item->data(Qt::UserRole).toInt();
+        const QDate selected = calendar->selectedDate();
+        QDate date(year, selected.isValid() ? selected.month() : 1, 1);
+        if (selected.isValid())
+            date = date.addDays(std::min(selected.day(), date.daysInMonth()) - 1);
+        calendar->setSelectedDate(date);
+        calendar->setCurrentPage(year, date.month());
+        pages->setCurrentWidget(calendar);
+    });
+    return pages;
+}
+
 QWidget* systemDatePickerContent(const DatePickRequest& request, QDate initial) {
     const bool typed = request.entry == PickerEntry::input || request.entry == PickerEntry::inputOnly;
     if (typed) {
@@ -46,14 +100,12 @@ QWidget* systemDatePickerContent(const DatePickRequest& request, QDate initial) 
         edit->setCalendarPopup(request.entry == PickerEntry::input);
         return edit;
     }
-    auto* calendar = new QCalendarWidget;
-    calendar->setDateRange(request.first, request.last);
-    if (initial.isValid())
-        calendar->setSelectedDate(initial);
-    return calendar;
+    return calendarContent(request, initial);
 }
 
 QDate systemPickedDate(QWidget* content) {
+    if (auto* calendar = content->findChild<QCalendarWidget*>(QStringLiteral("calendar")))
+        return calendar->selectedDate();
     if (auto* calendar = qobject_cast<QCalendarWidget*>(content))
         return calendar->selectedDate();
     if (auto* edit = qobject_cast<QDateEdit*>(content))

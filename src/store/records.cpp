@@ -246,17 +246,20 @@ std::optional<std::vector<std::pair<QString, QString>>> Post::headers() const {
 }
 
 Value Post::storedRecord() const {
-    const QString field = fieldName(Fields::headers);
-    const Value headers = fields(m_record).value(field);
-    if (!headers.isMap())
-        return m_record;
-    // Headers may carry the user's bearer token: they are sealed before they reach the disk.
+    // Headers may carry the user's bearer token and bodies the answers of password and hidden fields:
+    // both are sealed before they reach the disk.
     const SecretBox* box = Database::instance().secrets();
-    const std::optional<QString> sealed = box ? box->seal(ValueCodec::encode(headers)) : std::nullopt;
-    if (!sealed)
-        return Value();
     Value stored = m_record.deepCopy();
-    stored.asMap().insert(field, *sealed);
+    for (const Fields sealedField : {Fields::headers, Fields::body}) {
+        const QString field = fieldName(sealedField);
+        const Value plain = fields(m_record).value(field);
+        if (plain.isNone())
+            continue;
+        const std::optional<QString> sealed = box ? box->seal(ValueCodec::encode(plain)) : std::nullopt;
+        if (!sealed)
+            return Value();
+        stored.asMap().insert(field, *sealed);
+    }
     return stored;
 }
 
@@ -267,7 +270,7 @@ bool Post::insert() const {
     const Value stored = storedRecord();
     if (stored.isNone()) {
         Log::error(QStringLiteral(
-                       "Error Inserting Record Key [%1] into Table [POST]: the headers cannot be protected")
+                       "Error Inserting Record Key [%1] into Table [POST]: the headers and body cannot be protected")
                        .arg(key()));
         return false;
     }
@@ -294,6 +297,17 @@ std::optional<Post> Post::fromRecord(const Value& record) {
     init.format = rf::text(m, fieldName(Fields::format), &wrong);
     init.url = rf::text(m, fieldName(Fields::url), &wrong).value_or(QString());
     init.body = rf::text(m, fieldName(Fields::body), &wrong);
+    if (init.body && SecretBox::isSealed(*init.body)) {
+        const SecretBox* box = Database::instance().secrets();
+        const auto plain = box ? box->unseal(*init.body) : std::nullopt;
+        const std::optional<Value> body = plain ? ValueCodec::decode(*plain) : std::nullopt;
+        if (!body || !body->isText()) {
+            // Never sent empty: the post stays in the store as it is.
+            Log::error(QStringLiteral("The body of post [%1] cannot be read").arg(init.key));
+            return std::nullopt;
+        }
+        init.body = body->toText();
+    }
     init.info = rf::text(m, fieldName(Fields::info), &wrong);
     if (wrong)
         return std::nullopt;

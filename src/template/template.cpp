@@ -180,6 +180,10 @@ QString Template::errorTemplate(const QString& title, const std::optional<QStrin
            QStringLiteral(R"x(<BOX height="80"/></BOX></BOX></ERROR>)x");
 }
 
+bool Template::isSavedFormName(const QString& name) {
+    return isUuid(name);
+}
+
 XmlDocument Template::fetchSaved(const QString& id) {
     const std::optional<QString> text = TemplateManager::instance().fromDatabase(id);
     return text ? Xml::tryParse(*text) : nullptr;

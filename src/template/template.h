@@ -47,6 +47,8 @@ public:
                                  const std::optional<QString>& more);
     /// The template of the saved form with that key.
     static XmlDocument fetchSaved(const QString& id);
+    /// Whether `name` names a saved form (a UUID, the key of its FORM record) rather than an address.
+    static bool isSavedFormName(const QString& name);
 
     /// How many pages the page stack holds; the error page offers a way back from the second on.
     static void setPageCountProvider(std::function<int()> provider);

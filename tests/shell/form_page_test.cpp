@@ -6,7 +6,9 @@
 #include "shell/shell_fixture.h"
 
 #include "support/view_host.h"
+#include "datasources/gps/receiver.h"
 #include "navigation/navigation_manager.h"
+#include "platform/device_fakes.h"
 #include "store/records.h"
 #include "widgets/button/button_model.h"
 #include "widgets/button/button_view.h"
@@ -16,8 +18,11 @@
 #include "widgets/framework/framework_model.h"
 #include "widgets/input/input_model.h"
 #include "widgets/input/input_view.h"
+#include "widgets/select/select_view.h"
+#include "widgets/typeahead/typeahead_view.h"
 
 #include <QDateTime>
+#include <QComboBox>
 #include <QLineEdit>
 
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -29,6 +34,11 @@ namespace {
 
 class FormPageTest : public ShellTest {
 protected:
+    void TearDown() override {
+        ShellTest::TearDown();
+        Receiver::reset();
+    }
+
     /// Connects the served application and opens its home page.
     void openServedApp() {
         start();
@@ -53,8 +63,28 @@ protected:
         QTest::keyClicks(editor, text);
     }
     void press(const QString& id) {
+        // Presses closer together than a double click would be one press.
+        clock.advance(400);
         ButtonView* view = button(id);
         QTest::mouseClick(view, Qt::LeftButton, {}, view->shapeRect()->center().toPoint());
+    }
+    /// A click where the user sees `id`'s button: whatever lies on top there takes it.
+    void pressOnScreen(const QString& id) {
+        ButtonView* view = button(id);
+        QWidget* top = shell->window();
+        const QPoint at = view->mapTo(top, view->shapeRect()->center().toPoint());
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+    }
+    /// Every file of the store's folder, read whole (the database, its write-ahead file, its key).
+    QByteArray storeFiles() const {
+        QByteArray all;
+        const QDir hive(root.filePath(QStringLiteral("hive")));
+        for (const QString& name : hive.entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(hive.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
     }
 
     QString stamp(qint64 epoch, const QString& position = {}) const {
@@ -64,9 +94,11 @@ protected:
                                   QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     }
 
+    DeviceFakes devices;
+
     void serveFormApp(const QByteArray& post) {
         serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home" key="order">)X" + post + R"X(
-            <FORM id="order" post="send" oncomplete="toast('Thank you')">
+            <FORM id="order" post="send" oncomplete="toast('Thank you')" geocode="true">
               <INPUT id="name" mandatory="true" hint="Name"/>
               <INPUT id="city" hint="City"/>
               <INPUT id="note" lines="2"/>
@@ -79,10 +111,12 @@ TEST_F(FormPageTest, TypedAnswersAreSavedAndPostedAsTheDocument) {
     serveFormApp(R"X(<POST id="send" url="submit"/>)X");
     server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
     openServedApp();
-    const auto formViews = test::findViews<FormView>(shell->topView());
-    ASSERT_FALSE(formViews.empty());
-    FormView* formView = formViews.front();
-    formView->onGpsData(Location{51.5, -0.125, 11.0});
+    // The form's view follows the position service while the form has `geocode`.
+    ASSERT_TRUE(waitFor([&] { return devices.position.openStreams() == 1; }));
+    GeoPosition here = GeoPosition::at(51.5, -0.125);
+    here.altitude = 11.0;
+    devices.position.move(here);
+    ASSERT_TRUE(waitFor([] { return System::instance().lastLocation().has_value(); }));
 
     typeInto(QStringLiteral("name"), QStringLiteral("Ada"));
     EXPECT_TRUE(System::instance().hasCommit()) << "the focused field lends its commit";
@@ -316,6 +350,66 @@ TEST_F(FormPageTest, TheDemoFormQueuesItsAnswersAndGoesBack) {
     EXPECT_TRUE(toasts.contains(QStringLiteral("Thank you, Ada: your answers wait in the post queue")))
         << toasts.join('|').toStdString();
     System::setToaster({});
+}
+
+TEST_F(FormPageTest, LeavingThePageWhileOnCompleteRunsStillSendsTheQueuedPost) {
+    serve(QStringLiteral("app/main.xml"),
+          R"X(<VYN id="home"><BUTTON id="open" value="Form" onclick="open('form.xml')"/>
+        <INPUT id="name"/></VYN>)X");
+    serve(QStringLiteral("app/form.xml"), R"X(<VYN id="survey" key="survey">
+        <POST id="send" url="submit" background="true"/>
+        <FORM id="survey" post="send" oncomplete="wait(5000);toast('Thank you')">
+        <INPUT id="answer"/><BUTTON id="go" value="Send" onclick="survey.complete()"/></FORM></VYN>)X");
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    openServedApp();
+    const size_t home = NavigationManager::instance().pages().size();
+    press(QStringLiteral("open"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) != nullptr; }));
+    monitor->setConnected(false);
+    typeInto(QStringLiteral("answer"), QStringLiteral("yes"));
+    press(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return Post::ofForm(QStringLiteral("survey")).size() == 1; }));
+    // The user leaves while the form's `oncomplete` still waits.
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
+    EXPECT_TRUE(fakes.dialogs.requests.isEmpty()) << "nothing was left unsaved";
+    monitor->setConnected(true);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("yes"));
+}
+
+TEST_F(FormPageTest, TwoFormsWithUnsavedAnswersAskOnceForThePage) {
+    serve(QStringLiteral("app/main.xml"),
+          R"X(<VYN id="home"><BUTTON id="open" value="Form" onclick="open('form.xml')"/>
+        <INPUT id="name"/></VYN>)X");
+    serve(QStringLiteral("app/form.xml"), R"X(<VYN id="two" key="two">
+        <FORM id="first"><INPUT id="a"/></FORM><FORM id="second"><INPUT id="b"/></FORM></VYN>)X");
+    openServedApp();
+    const size_t home = NavigationManager::instance().pages().size();
+    press(QStringLiteral("open"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("b")) != nullptr; }));
+    typeInto(QStringLiteral("a"), QStringLiteral("one"));
+    typeInto(QStringLiteral("b"), QStringLiteral("two"));
+    fakes.dialogs.answers = {1, 1};
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
+    ASSERT_EQ(fakes.dialogs.requests.size(), 1);
+    EXPECT_EQ(fakes.dialogs.requests.front().title, QStringLiteral("Save before exiting?"));
+}
+
+TEST_F(FormPageTest, ABoundValueIsPassedOnAsDataWhileWhatTheAuthorWroteEvaluates) {
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home"><INPUT id="name"/>
+        <BUTTON id="copy" value="Copy" onclick="set('copy', {name.value});set('rt', '=1+1');stash('kept', {name.value})"/>
+        <TEXT id="shown" value="{copy.value}|{rt.value}|{STASH.kept}"/></VYN>)X");
+    openServedApp();
+    for (const QString& typed : {QStringLiteral("=1+1"), QStringLiteral("={rt.value}+1")}) {
+        input(QStringLiteral("name"))->lineEdit()->clear();
+        typeInto(QStringLiteral("name"), typed);
+        clock.advance(400);
+        press(QStringLiteral("copy"));
+        ASSERT_TRUE(waitFor([&] { return showsText(typed + QStringLiteral("|2.0|") + typed); }))
+            << typed.toStdString();
+    }
 }
 
 } // namespace

@@ -120,7 +120,7 @@ TEST_F(RecordsTest, FormOrder) {
         EXPECT_EQ(c.a->compareTo(c.b), c.expected) << c.a->key().toStdString();
 }
 
-TEST_F(RecordsTest, PostHeadersAreSealedAtRestAndReadBackPlain) {
+TEST_F(RecordsTest, PostHeadersAndBodiesAreSealedAtRestAndReadBackPlain) {
     Post p({.key = "p1",
             .formKey = "f1",
             .status = 1,
@@ -128,18 +128,23 @@ TEST_F(RecordsTest, PostHeadersAreSealedAtRestAndReadBackPlain) {
             .attempts = 0,
             .method = "POST",
             .url = "https://x.test/api",
-            .body = "{}",
+            .body = "<FORM><pin type=\"INPUT\">secret-pin</pin></FORM>",
             .headers = std::vector<std::pair<QString, QString>>{{"Authorization", "Bearer secret-token"}}});
     ASSERT_TRUE(p.insert());
     const auto raw = m_db->find("POST", "p1");
     ASSERT_TRUE(raw);
-    const Value stored = raw->value("headers");
-    ASSERT_TRUE(stored.isText());
-    EXPECT_TRUE(SecretBox::isSealed(stored.toText()));
-    EXPECT_FALSE(stored.toText().contains("secret-token"));
-    QFile file(m_db->filePath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(file.readAll().contains("secret-token"));
+    for (const char* field : {"headers", "body"}) {
+        const Value stored = raw->value(QString::fromLatin1(field));
+        ASSERT_TRUE(stored.isText()) << field;
+        EXPECT_TRUE(SecretBox::isSealed(stored.toText())) << field;
+        EXPECT_FALSE(stored.toText().contains("secret")) << field;
+    }
+    // Neither the database nor its write-ahead file holds them in the clear.
+    for (const QString& path : {m_db->filePath(), m_db->filePath() + "-wal"}) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            EXPECT_FALSE(file.readAll().contains("secret-")) << path.toStdString();
+    }
     EXPECT_EQ(QFile(hivePath() + "/secret.key").permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 
     const auto posts = Post::query("{status} == 1");
@@ -148,6 +153,7 @@ TEST_F(RecordsTest, PostHeadersAreSealedAtRestAndReadBackPlain) {
               (std::vector<std::pair<QString, QString>>{{"Authorization", "Bearer secret-token"}}));
     EXPECT_EQ(posts[0].attempts(), 0);
     EXPECT_EQ(posts[0].formKey(), QString("f1"));
+    EXPECT_EQ(posts[0].record().asMap().value("body"), Value(QString("<FORM><pin type=\"INPUT\">secret-pin</pin></FORM>")));
     EXPECT_TRUE(posts[0].remove());
     EXPECT_TRUE(Post::query().empty());
 }

@@ -12,7 +12,8 @@
 namespace vyn {
 
 BusyModel::BusyModel(WidgetModel* parent, const Options& options)
-    : DecoratedWidgetModel(parent, options.id.value_or(QString())) {
+    : DecoratedWidgetModel(parent, options.id.value_or(QString()))
+    , m_blocking(options.blocking.value_or(false)) {
     if (options.visible)
         setVisibleValue(Value(*options.visible));
     if (options.size)

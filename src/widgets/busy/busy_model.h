@@ -19,6 +19,9 @@ public:
         std::optional<double> size;
         Value color;
         std::optional<bool> modal;
+        /// Takes the clicks over its own area while shown, without a barrier over the screen (the
+        /// overlay of a form that is sending its answers).
+        std::optional<bool> blocking;
         /// An observable whose value the indicator's visibility follows from now on.
         std::shared_ptr<Observable> observable;
     };
@@ -33,6 +36,7 @@ public:
     /// False while unset.
     bool visible() const override;
     bool modal() const;
+    bool blocking() const { return m_blocking; }
     /// The ring's size: a percentage is the larger of that share of the height and of the width
     /// available; none while unset.
     std::optional<double> size() const;
@@ -58,6 +62,7 @@ private:
     std::shared_ptr<BooleanObservable> m_modal;
     std::shared_ptr<BooleanObservable> m_expand;
     bool m_percentage = false;
+    bool m_blocking = false;
     std::shared_ptr<Observable> m_followed;
 };
 

@@ -32,6 +32,7 @@ std::unique_ptr<RenderBox> BusyView::build(const BoxConstraints& constraints) {
     m_ring = nullptr;
     m_barrier = nullptr;
     auto* busy = dynamic_cast<BusyModel*>(model());
+    m_blocking = false;
     if (!busy || !busy->visible()) {
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
         return offstage();
@@ -70,8 +71,9 @@ std::unique_ptr<RenderBox> BusyView::build(const BoxConstraints& constraints) {
         std::make_unique<RenderAlign>(Alignment::center(), std::nullopt, std::nullopt, std::move(ring)),
         LayoutBoxChildData());
 
-    // A modal indicator takes every click; otherwise clicks reach what lies beneath it.
-    setAttribute(Qt::WA_TransparentForMouseEvents, !busy->modal());
+    // A modal or blocking indicator takes every click; otherwise clicks reach what lies beneath it.
+    m_blocking = busy->blocking();
+    setAttribute(Qt::WA_TransparentForMouseEvents, !busy->modal() && !m_blocking);
     // The layers keep their own sizes, centred in the space the indicator is given.
     std::unique_ptr<RenderBox> centred =
         std::make_unique<RenderAlign>(Alignment::center(), std::nullopt, std::nullopt, std::move(stack));
@@ -89,7 +91,7 @@ std::optional<QRectF> BusyView::barrierRect() const {
 }
 
 bool BusyView::blocks() const {
-    return m_barrier != nullptr;
+    return m_barrier != nullptr || m_blocking;
 }
 
 void BusyView::paintEvent(QPaintEvent* event) {

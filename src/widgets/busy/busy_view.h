@@ -41,6 +41,7 @@ private:
 
     RenderBox* m_ring = nullptr;
     RenderBox* m_barrier = nullptr;
+    bool m_blocking = false;
     double m_stroke = 0;
     QColor m_color;
     QColor m_barrierColor;

@@ -51,7 +51,8 @@ std::vector<ViewableWidgetModel*> ButtonContentModel::inflate() {
 // ---- Button
 
 ButtonModel::ButtonModel(WidgetModel* parent, const QString& id, const Options& options)
-    : BoxModel(parent, id) {
+    // A button keeps to its face unless `expand` says otherwise.
+    : BoxModel(parent, id, false) {
     if (options.layout)
         setLayout(Value(*options.layout));
     if (options.onclick)

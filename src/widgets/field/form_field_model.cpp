@@ -111,9 +111,15 @@ bool FormFieldModel::holdsLastAnswer() const {
 
 QCoro::Task<bool> FormFieldModel::answer(Value value) {
     setTouched(true);
-    if (value == this->value())
+    const Value before = this->value();
+    if (value == before)
         co_return true;
     setValue(value);
+    // A field left as empty as it was (no value, then the empty text of a field that was only
+    // focused) was not answered: nothing to stamp, nothing unsaved.
+    const auto empty = [](const Value& v) { return v.isNone() || (v.isText() && v.toText().isEmpty()); };
+    if (empty(before) && empty(value))
+        co_return true;
     m_lastAnswer = this->value();
     m_stamp = AnswerStamp::now();
     setDirty(true);

@@ -265,6 +265,7 @@ void FormModel::onDirtyListener(Observable&) {
         SaveOptions draft;
         draft.previouslyValidated = true;
         draft.validation = true;
+        draft.draft = true;
         save(draft);
     }
 }
@@ -359,6 +360,9 @@ void FormModel::restoreAnswers(const XmlElement& element) {
             field->setValue(Value());
     }
     for (const auto& [node, field] : answers) {
+        // A stored answer is the user's: it is not replaced by a default, a reload of the options or
+        // the form's data source, as the answer itself would not be.
+        field->setTouched(true);
         // Stored text is restored as it was stored: never read for bindings or expressions.
         const QString text = XmlWriter::answerText(node).value_or(QString());
         const Value current = field->value();

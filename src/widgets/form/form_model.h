@@ -22,6 +22,9 @@ struct FormSaveOptions {
     bool validation = false;
     /// Leaves the form dirty (a completion cleans only once its answers were delivered).
     bool keepDirty = false;
+    /// A draft kept while the user is still answering (autosave): answers the fields hold back (a
+    /// drawing not yet saved) stay held back.
+    bool draft = false;
 };
 
 /// The status of a form.
@@ -146,6 +149,8 @@ private:
     /// Inserts or updates the FORM record of the page; none when the page or the store failed.
     std::optional<Form> writeRecord();
     QCoro::Task<Delivery> post(QString key);
+    /// Marks the FORM record under `key` complete and wakes the post queue.
+    static void markRecordComplete(const QString& key);
     /// Whether `field` is mandatory here.
     bool isMandatory(const IFormField& field) const;
 
@@ -165,6 +170,7 @@ private:
     std::shared_ptr<BooleanObservable> m_showexception;
 
     bool m_saving = false;
+    bool m_completing = false;
     std::shared_ptr<PendingSave> m_nextSave;
 };
 

@@ -126,6 +126,7 @@ std::shared_ptr<FormModel::PendingSave> FormModel::requestSave(const SaveOptions
     else if (merged.previouslyValidated)
         merged.validation = merged.validation && options.validation;
     merged.keepDirty = merged.keepDirty && options.keepDirty;
+    merged.draft = merged.draft && options.draft;
     return m_nextSave;
 }
 
@@ -154,9 +155,11 @@ QCoro::Task<std::optional<Form>> FormModel::saveOnce(SaveOptions options) {
         co_return std::nullopt;
     if (isDisposed())
         co_return std::nullopt;
-    // Validation commits held-back answers; a save that skipped it still must not lose them.
-    for (const FieldPtr& field : fields())
-        field->commitPending();
+    // Validation commits held-back answers; a save that skipped it still must not lose them. A draft
+    // leaves them to the user: a drawing is not saved (and locked) while it is still being drawn.
+    if (!options.draft)
+        for (const FieldPtr& field : fields())
+            field->commitPending();
     writeAnswers();
     std::optional<Form> record = writeRecord();
     if (!record)
@@ -183,7 +186,11 @@ void FormModel::writeAnswers() {
         // Secret answers are posted only: the store never holds them in the clear.
         if (!field->postable() || field->secret())
             continue;
-        const std::optional<QStringList> values = field->values();
+        std::optional<QStringList> values = field->values();
+        // A text the user emptied is stored as an empty answer, so that reopening the form does not
+        // bring back the default or the written value in its place.
+        if (!values && field->touched() && !field->holdsList() && field->value().isText())
+            values = QStringList{QString()};
         if (!values)
             continue;
         const WidgetModel& model = field->fieldModel();
@@ -205,7 +212,8 @@ void FormModel::writeAnswers() {
                 appendAttribute(answer, "meta", *meta);
             if (const auto& stamp = field->answerStamp())
                 stamp->serialize(answer);
-            AnswerMarkup::appendValue(answer, value);
+            if (!value.isEmpty())
+                AnswerMarkup::appendValue(answer, value);
         }
     }
 }
@@ -269,13 +277,22 @@ QCoro::Task<FormModel::Delivery> FormModel::post(QString key) {
     if (!scope() || !m_postBrokers)
         co_return Delivery::noBrokers;
     const auto self = shared_from_this();
+    // Every id must name a source before anything is sent: a misspelt id would otherwise lose the
+    // answers it stands for while the form reports them sent.
+    std::vector<std::shared_ptr<DataSourceModel>> sources;
     for (const QString& brokerId : *m_postBrokers) {
-        if (isDisposed())
-            co_return Delivery::failed;
         auto* broker = dynamic_cast<DataSourceModel*>(scope()->getDataSource(brokerId));
-        if (!broker)
-            continue;
-        const auto source = std::static_pointer_cast<DataSourceModel>(broker->shared_from_this());
+        if (!broker) {
+            Log::error(QStringLiteral("Unable to post form ") + id() + QStringLiteral(": no data source ") +
+                           brokerId,
+                       kFormCaller);
+            co_return Delivery::failed;
+        }
+        sources.push_back(std::static_pointer_cast<DataSourceModel>(broker->shared_from_this()));
+    }
+    for (const std::shared_ptr<DataSourceModel>& source : sources) {
+        if (isDisposed() || source->isDisposed())
+            co_return Delivery::failed;
         if (!source->custombody())
             source->setBody(buildPostingBody(fields(), source->root()));
         DataSourceModel::StartArgs args;
@@ -286,8 +303,32 @@ QCoro::Task<FormModel::Delivery> FormModel::post(QString key) {
     co_return Delivery::delivered;
 }
 
+void FormModel::markRecordComplete(const QString& key) {
+    std::optional<Form> record = Form::find(key);
+    if (!record)
+        return;
+    record->setComplete(true);
+    record->setUpdated(Clock::instance().nowMillis());
+    if (!record->update()) {
+        Log::error(QStringLiteral("Unable to mark form ") + key + QStringLiteral(" complete"), kFormCaller);
+        return;
+    }
+    DataSourceServices::instance().startPostQueue();
+}
+
 QCoro::Task<bool> FormModel::complete() {
     const auto self = shared_from_this();
+    // One completion at a time: a second Send while the first one's post is under way would send the
+    // same answers again.
+    if (m_completing) {
+        Log::info(QStringLiteral("Form ") + id() + QStringLiteral(" is completing already"));
+        co_return false;
+    }
+    m_completing = true;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{m_completing};
     setBusy(true);
     bool outcome = true;
     // Whether everything that was handed on was delivered: only then is the form complete.
@@ -312,35 +353,30 @@ QCoro::Task<bool> FormModel::complete() {
             setBusy(false);
         co_return false;
     }
+    const QString key = record->key();
     if (outcome) {
-        const QString key = record->key();
         const Delivery delivery = co_await post(key);
         outcome = delivery == Delivery::delivered;
         if (delivery == Delivery::failed)
             delivered = false;
     }
+    // The record is complete before anything that may leave the page runs (`oncomplete`, a back, the
+    // program closing): the posts it queued wait for exactly that.
+    if (delivered)
+        markRecordComplete(key);
     if (isDisposed())
-        co_return false;
+        co_return outcome && delivered;
+    if (delivered)
+        setStatus(StatusCodes::complete);
     if (outcome)
         clean();
     if (outcome && m_oncomplete) {
         const std::shared_ptr<Observable> event = m_oncomplete;
         outcome = co_await WidgetRuntime::instance().executeEvent(*this, event);
     }
-    if (isDisposed())
-        co_return false;
-    setBusy(false);
-    if (!delivered)
-        co_return false;
-    setStatus(StatusCodes::complete);
-    // The record written above predates the status: written again complete, its queued posts go.
-    SaveOptions final;
-    final.previouslyValidated = true;
-    final.validation = true;
-    final.keepDirty = !outcome;
-    if (co_await save(final))
-        DataSourceServices::instance().startPostQueue();
-    co_return outcome;
+    if (!isDisposed())
+        setBusy(false);
+    co_return outcome && delivered;
 }
 
 } // namespace vyn

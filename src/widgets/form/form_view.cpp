@@ -4,10 +4,14 @@
 #include "observable/scope.h"
 #include "phrase/phrases.h"
 #include "store/records.h"
+#include "views/frame_scheduler.h"
 #include "views/render_view_host.h"
+#include "views/scroll_controller.h"
+#include "views/scroll_view.h"
 #include "views/view_factory.h"
 #include "widgets/busy/busy_model.h"
 #include "widgets/busy/busy_view.h"
+#include "widgets/tabview/tab_model.h"
 #include "widgets/button/button_model.h"
 #include "widgets/button/button_view.h"
 #include "widgets/framework/framework_model.h"
@@ -35,11 +39,16 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 namespace vyn {
 
 namespace {
+
+/// Where a field shown after a failed validation comes to rest in a scrolled area, and how fast.
+constexpr double kRevealAlignment = 0.2;
+constexpr int kRevealMs = 300;
 
 /// The first child takes the size the constraints allow it; every other child lies over it at that
 /// size.
@@ -81,6 +90,25 @@ QCoro::Task<bool> quitThrough(QPointer<FormView> view) {
     co_return co_await view->quit();
 }
 
+/// The forms whose question the answer for another form of their page settled ("No" to leaving them
+/// unsaved); each is let go once, by its own guard.
+std::vector<std::weak_ptr<FormModel>>& answeredForms() {
+    static std::vector<std::weak_ptr<FormModel>> forms;
+    return forms;
+}
+
+bool takeAnswered(const FormModel& form) {
+    auto& forms = answeredForms();
+    std::erase_if(forms, [](const std::weak_ptr<FormModel>& gone) { return gone.expired(); });
+    const auto found = std::find_if(forms.begin(), forms.end(), [&](const std::weak_ptr<FormModel>& answered) {
+        return answered.lock().get() == &form;
+    });
+    if (found == forms.end())
+        return false;
+    forms.erase(found);
+    return true;
+}
+
 /// "Yes" and "No" in the phrase language.
 Value dialogButtons() {
     ValueList buttons;
@@ -97,10 +125,15 @@ FormView::FormView(std::shared_ptr<FormModel> model, QWidget* parent)
     if (const WidgetModel* page = m_form->framework())
         PageNavigator::instance().addBackGuard(
             this, page, [self = QPointer<FormView>(this)] { return quitThrough(self); });
+    // Decided once, as the view comes: a later change of `geocode` waits for a new view.
+    if (m_form->geocode())
+        getReceiver().registerListener(this);
 }
 
 FormView::~FormView() {
     PageNavigator::instance().removeBackGuard(this);
+    if (Receiver* receiver = Receiver::existing())
+        receiver->removeListener(this);
 }
 
 std::unique_ptr<RenderBox> FormView::build(const BoxConstraints& constraints) {
@@ -110,6 +143,8 @@ std::unique_ptr<RenderBox> FormView::build(const BoxConstraints& constraints) {
     if (!m_busy) {
         BusyModel::Options options;
         options.visible = m_form->busy();
+        // While the form fills, clears or sends, a second press of its buttons must not start again.
+        options.blocking = true;
         if (const auto scope = m_form->scope())
             options.observable = scope->observable(m_form->attributeKey(QStringLiteral("busy")));
         m_busyModel = std::make_shared<BusyModel>(m_form.get(), options);
@@ -127,9 +162,18 @@ QCoro::Task<bool> FormView::quit() {
     WidgetModel::unfocus();
     if (!form->dirty())
         co_return true;
+    if (takeAnswered(*form))
+        co_return true;
     auto* page = dynamic_cast<FrameworkModel*>(form->framework());
     if (!page)
         co_return false;
+    // One question for the page: it answers for every form on it with unsaved answers.
+    std::vector<std::shared_ptr<FormModel>> unsaved;
+    for (WidgetModel* model : page->findDescendantsOfExactType(&typeid(FormModel)).value_or(
+             std::vector<WidgetModel*>{}))
+        if (auto* other = static_cast<FormModel*>(model); other->dirty() && !other->isDisposed())
+            unsaved.push_back(std::static_pointer_cast<FormModel>(other->shared_from_this()));
+    const WidgetModel::Ptr keepPage = page->shared_from_this();
     // Named: temporaries inside a co_await expression are not safe with this compiler.
     const std::optional<QString> title = Phrases::instance().saveBeforeExit();
     const QString kind = QStringLiteral("info");
@@ -138,12 +182,23 @@ QCoro::Task<bool> FormView::quit() {
     const std::optional<int> answer = co_await page->show(title, kind, description, buttons);
     if (!answer)
         co_return false;
-    if (*answer == 1)
+    if (*answer == 1) {
+        // "No": the answers are left unsaved, and the other forms of the page do not ask again.
+        for (const std::shared_ptr<FormModel>& other : unsaved)
+            if (other != form)
+                answeredForms().push_back(other);
         co_return true;
-    if (*answer != 0 || form->isDisposed())
+    }
+    if (*answer != 0)
         co_return false;
-    // "Yes": the answers are saved, and the page closes once they are.
-    co_return (co_await form->save()).has_value();
+    // "Yes": the answers are saved, and the page closes once all of them are.
+    for (const std::shared_ptr<FormModel>& other : unsaved) {
+        if (other->isDisposed())
+            co_return false;
+        if (!(co_await other->save()).has_value())
+            co_return false;
+    }
+    co_return true;
 }
 
 void FormView::show(IFormField& field) {
@@ -158,24 +213,39 @@ void FormView::show(IFormField& field) {
         return;
     }
     try {
-        std::vector<IRevealable*> containers;
-        for (WidgetModel* ancestor = field.fieldModel().parent(); ancestor; ancestor = ancestor->parent())
-            if (auto* revealable = dynamic_cast<IRevealable*>(ancestor))
-                containers.push_back(revealable);
+        WidgetModel& model = field.fieldModel();
+        // The pages and tabs around the field, nearest first.
+        std::vector<WidgetModel*> containers;
+        for (WidgetModel* ancestor = model.parent(); ancestor; ancestor = ancestor->parent())
+            if (dynamic_cast<IRevealable*>(ancestor) || dynamic_cast<TabModel*>(ancestor))
+                containers.push_back(ancestor);
         Log::debug(QStringLiteral("Revealing field in ") + QString::number(containers.size()) +
                    QStringLiteral(" pages"));
-        for (IRevealable* container : containers)
-            container->reveal();
+        for (WidgetModel* container : containers) {
+            if (auto* tabs = dynamic_cast<TabModel*>(container))
+                tabs->reveal(model);
+            else
+                dynamic_cast<IRevealable*>(container)->reveal(model);
+        }
+        // Once the pages shown build the field's view, the scrolled areas around it bring it into sight.
+        const std::weak_ptr<WidgetModel> target = model.weak_from_this();
+        FrameScheduler::instance().addPostFrameCallback([target] {
+            const std::shared_ptr<WidgetModel> shown = target.lock();
+            auto* view = shown ? qobject_cast<QWidget*>(shown->context()) : nullptr;
+            if (view)
+                ScrollView::reveal(view, kRevealAlignment, kRevealMs, ScrollController::standardEase());
+        });
+        FrameScheduler::instance().scheduleFrame();
     } catch (const std::exception& e) {
         Log::error(QStringLiteral("Error scrolling to form field. eror is ") + QString::fromUtf8(e.what()));
     }
 }
 
-void FormView::onGpsData(const std::optional<Location>& location) {
-    if (!location)
+void FormView::onGpsData(const std::optional<Payload>& fix) {
+    if (!fix)
         return;
     if (System* system = System::existing())
-        system->setLastLocation(location);
+        system->setLastLocation(Location{fix->latitude, fix->longitude, fix->altitude});
 }
 
 void registerFormViews() {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "datasources/gps/receiver.h"
 #include "system/system.h"
 #include "widgets/box/box_view.h"
 #include "widgets/form/form_model.h"
+#include "widgets/widget/revealable.h"
 
 #include <QCoroTask>
 
@@ -11,17 +13,11 @@ namespace vyn {
 class BusyModel;
 class BusyView;
 
-/// A model that can bring itself into view within its container (a page of a pager): when validation
-/// shows a field, each such ancestor of the field is asked, nearest first.
-class IRevealable {
-public:
-    virtual ~IRevealable() = default;
-    virtual void reveal() = 0;
-};
-
 /// Draws a form: its box with its children, a busy overlay over all of it while the form fills, clears
-/// or completes, and a guard that asks before the page of a form with unsaved answers is left.
-class FormView final : public BoxView, public IFormFieldPresenter {
+/// or completes (taking the clicks meant for the form meanwhile), and a guard that asks before the page
+/// of a form with unsaved answers is left. While the form's `geocode` is on, the position receiver
+/// keeps the system's last location current for the answer stamps.
+class FormView final : public BoxView, public IFormFieldPresenter, public IGpsListener {
 public:
     explicit FormView(std::shared_ptr<FormModel> model, QWidget* parent = nullptr);
     ~FormView() override;
@@ -33,10 +29,13 @@ public:
     /// "No" closes without saving, "Yes" saves and closes once the answers were saved, and closing the
     /// dialog keeps the page.
     QCoro::Task<bool> quit();
-    /// Brings the containers of `field` that can show it into view.
+    /// Brings `field` into view: the pages and tabs that hold it are shown at once, and after the next
+    /// frame every scrolled area around it scrolls it into sight.
     void show(IFormField& field) override;
-    /// A position fix for the answer stamps (none is ignored).
-    void onGpsData(const std::optional<Location>& location);
+    /// A position fix from the position receiver, which a form with `geocode` listens to from the
+    /// view's creation on: it becomes the system's last location, which answer stamps read (none is
+    /// ignored).
+    void onGpsData(const std::optional<Payload>& fix) override;
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;

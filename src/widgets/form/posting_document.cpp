@@ -69,7 +69,7 @@ std::optional<QString> FormModel::buildPostingBody(const std::vector<FieldPtr>& 
                     AnswerMarkup::appendValue(element, value);
                     continue;
                 }
-                const XmlParseResult parsed = Xml::tryParseException(value);
+                const XmlParseResult parsed = Xml::tryParseDocument(value);
                 if (parsed.ok() && parsed.document->document_element())
                     element.append_copy(parsed.document->document_element());
                 else

@@ -14,7 +14,10 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +34,28 @@
 namespace vyn {
 
 namespace {
+
+/// The field's own style, with "•" as the character that stands for each hidden one.
+class PasswordDotStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return 0x2022;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+QStyle* passwordDotStyle() {
+    // One for the program: a widget does not own the style it is given.
+    static QPointer<PasswordDotStyle> style;
+    if (!style) {
+        style = new PasswordDotStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 
 const QString kInputViewCaller = QStringLiteral("input.View");
 constexpr qint64 kDebounceMs = 1000;
@@ -323,8 +348,10 @@ void InputView::configureEditor() {
         m_line->setPlaceholderText(placeholder);
         if (m_obscured != (m_line->echoMode() == QLineEdit::Password)) {
             m_line->setEchoMode(m_obscured ? QLineEdit::Password : QLineEdit::Normal);
-            m_line->setStyleSheet(
-                m_obscured ? QStringLiteral("QLineEdit { lineedit-password-character: 8226; }") : QString());
+            // The dot comes from a style of its own: a style sheet would give the field a box of its own
+            // over the hint and the field colour the view paints.
+            if (m_obscured && m_line->style() != passwordDotStyle())
+                m_line->setStyle(passwordDotStyle());
         }
     } else {
         m_text->setReadOnly(readOnly);

@@ -11,10 +11,11 @@ namespace vyn {
 class ChoiceGroupModel;
 class OptionModel;
 
-/// Draws a group of choices: per option a mark (a check box or a radio button) and its label, down in
-/// a column or across in a row (wrapping onto further lines with `wrap`), with the field's error text
-/// under them. A click on a mark or its label chooses while the group is enabled and editable;
-/// otherwise the group is drawn at 70 % opacity and takes no click.
+/// Draws a group of choices: per option a mark (a check box or a radio button) and its label drawn by
+/// the label's own view (a text, or a row of an icon and texts), down in a column or across in a row
+/// (wrapping onto further lines with `wrap`), placed as `center`, `halign` and `valign` say, with the
+/// field's error text under them. A click on a mark or its label chooses while the group is enabled and
+/// editable; otherwise the group is drawn at 70 % opacity and takes no click.
 class ChoiceGroupView : public WidgetView {
 public:
     /// One option as drawn: where its mark and its label lie, and whether it shows chosen.
@@ -53,16 +54,19 @@ protected:
     virtual void paintMark(QPainter& painter, const QRectF& rect, bool chosen) const = 0;
     /// The user chose `option`, shown chosen or not before the click.
     virtual void onTap(const std::shared_ptr<OptionModel>& option, bool chosen) = 0;
+    /// Whether the group's margins and size constraints shape its view.
+    virtual bool takesBoxSizes() const { return true; }
 
 private:
     std::shared_ptr<ChoiceGroupModel> m_group;
-    std::vector<Item> m_items;
+    std::vector<std::shared_ptr<OptionModel>> m_options;
+    std::vector<bool> m_chosenFlags;
+    std::vector<QString> m_texts;
     std::optional<QString> m_errorText;
-    QRectF m_errorRect;
     bool m_clickable = false;
-    QColor m_chosen, m_unchosen, m_text, m_error;
-    // The node the group's size was given to in the last build (owned by the render tree).
-    RenderBox* m_box = nullptr;
+    QColor m_chosen, m_unchosen, m_error;
+    // The node that lays the options out in the last build (owned by the render tree).
+    class RenderChoiceItems* m_box = nullptr;
 };
 
 } // namespace vyn

@@ -103,6 +103,8 @@ void OptionInputModel::reconcile() {
     for (const auto& option : all) {
         if (option->value() != current)
             continue;
+        m_carriedValue = current;
+        m_carriedText = option->displayText();
         exposed = option->data();
         // The text the option shows: for an option made from a row, its label with the row read in.
         if (option->labelText())
@@ -127,6 +129,13 @@ void OptionInputModel::onDataSourceException() {
     // The options of the last good result stay, and so does the value: a failed reload must not take
     // away what the user could choose from, or what they chose.
     setBusy(false);
+}
+
+std::optional<QString> OptionInputModel::heldText() const {
+    const std::optional<QString> current = S::toStr(value());
+    if (S::isNullOrEmpty(Value(current.value_or(QString()))))
+        return std::nullopt;
+    return current == m_carriedValue ? m_carriedText : *current;
 }
 
 QCoro::Task<bool> OptionInputModel::choose(std::shared_ptr<OptionModel> option) {

@@ -43,6 +43,9 @@ public:
     /// The user chose `option`: its value is answered, then `onchange` runs. False when the answer was
     /// refused.
     QCoro::Task<bool> choose(std::shared_ptr<OptionModel> option);
+    /// The text to show for a value no option carries now: the text of the option that carried it last
+    /// (a reload may have dropped it), else the value itself; none for an empty value.
+    std::optional<QString> heldText() const;
 
 protected:
     /// Reads `inputenabled` and the like between the value and the options (the typeahead).
@@ -53,6 +56,9 @@ private:
     std::shared_ptr<StringObservable> m_matchtype;
     OptionList m_options;
     bool m_addempty = true;
+    // The value an option last carried, and that option's text.
+    std::optional<QString> m_carriedValue;
+    QString m_carriedText;
     bool m_optionsRead = false;
     bool m_reconciling = false;
 };

@@ -21,6 +21,8 @@ public:
     virtual void page(const Value& target) = 0;
     /// The page shown, from 0 (none before the view's first layout).
     virtual std::optional<double> currentPosition() const = 0;
+    /// Shows the page at `position` (from 0) at once, without animation.
+    virtual void jumpToPage(int position) = 0;
 };
 
 /// The element PAGER: pages shown one at a time, swiped or picked by the dots below them. Its pages are
@@ -46,6 +48,8 @@ public:
     void setCurrentpage(const Value& value);
     /// The position the view starts at, from 0.
     int initialPosition() const { return m_initialPosition; }
+    /// Where a view not laid out yet starts (a page revealed before the pager was first shown).
+    void setInitialPosition(int position) { m_initialPosition = position; }
 
     QCoro::Task<bool> onDataSourceSuccess(IDataSourceModel* source, Data rows) override;
     QCoro::Task<Value> execute(QString caller, QString function, Value arguments) override;

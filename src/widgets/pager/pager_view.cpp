@@ -152,6 +152,18 @@ void PagerView::page(const Value& target) {
         m_controller.jumpTo(offset);
 }
 
+void PagerView::jumpToPage(int position) {
+    if (position < 0 || position >= int(m_pager->pages().size()))
+        return;
+    m_lastTarget = position + 1;
+    if (!m_laidOut || m_extent <= 0) {
+        // Not laid out yet: the first layout starts there.
+        m_pager->setInitialPosition(position);
+        return;
+    }
+    m_controller.jumpTo(double(position) * m_extent);
+}
+
 std::unique_ptr<RenderBox> PagerView::build(const BoxConstraints& constraints) {
     onLayout(constraints);
     PagerModel& model = *m_pager;

@@ -31,6 +31,7 @@ public:
     // IPagerControl.
     void page(const Value& target) override;
     std::optional<double> currentPosition() const override;
+    void jumpToPage(int position) override;
     /// The page (from 1) the last move went to.
     std::optional<qint64> lastTarget() const { return m_lastTarget; }
 

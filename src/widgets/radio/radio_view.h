@@ -18,6 +18,8 @@ protected:
     bool isChosen(const OptionModel& option) const override;
     double markSize() const override;
     QMarginsF markPadding() const override { return QMarginsF(3, 8, 8, 8); }
+    /// The radio group's margins and size constraints leave its view as it is.
+    bool takesBoxSizes() const override { return false; }
     void paintMark(QPainter& painter, const QRectF& rect, bool chosen) const override;
     void onTap(const std::shared_ptr<OptionModel>& option, bool chosen) override;
 

@@ -2,35 +2,141 @@
 
 #include "helper/s.h"
 #include "views/view_theme.h"
+#include "widgets/options/option_label_view.h"
 #include "widgets/select/select_model.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QListView>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 namespace vyn {
+
+/// The menu's rows: a row for a held value no option carries (when there is one), then one per option.
+/// Rows are read only when they come into sight, so a long list is not copied into the menu.
+class SelectMenuList final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    /// Fills the rows anew when the options or the held text changed; false when nothing changed.
+    bool set(const std::vector<std::shared_ptr<OptionModel>>& options, const std::optional<QString>& held) {
+        if (held == m_held && options.size() == m_options.size() &&
+            std::equal(options.begin(), options.end(), m_options.begin()))
+            return false;
+        beginResetModel();
+        m_options = options;
+        m_held = held;
+        endResetModel();
+        return true;
+    }
+    int offset() const { return m_held ? 1 : 0; }
+    /// The option of `row`, or null for the held row.
+    std::shared_ptr<OptionModel> optionAt(int row) const {
+        const int at = row - offset();
+        return at >= 0 && at < int(m_options.size()) ? m_options[std::size_t(at)] : nullptr;
+    }
+    int rowOf(const OptionModel* option) const {
+        for (std::size_t i = 0; i < m_options.size(); ++i)
+            if (m_options[i].get() == option)
+                return int(i) + offset();
+        return -1;
+    }
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(m_options.size()) + offset();
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        const std::shared_ptr<OptionModel> option = optionAt(index.row());
+        if (role == Qt::DisplayRole)
+            return option ? option->displayText() : m_held.value_or(QString());
+        if (role == OptionLabelDelegate::optionRole)
+            return QVariant::fromValue(quintptr(option.get()));
+        return {};
+    }
+
+private:
+    std::vector<std::shared_ptr<OptionModel>> m_options;
+    std::optional<QString> m_held;
+};
+
+namespace {
+
+/// The drop-down button: it shows the current row's label as the menu draws it (icons and coloured
+/// texts), or the placeholder in the hint colour.
+class SelectButton final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    QColor hint;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        option.currentIcon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRectF area =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const QColor text = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
+        const QModelIndex current = model()->index(currentIndex(), 0);
+        const auto* shown =
+            current.isValid()
+                ? reinterpret_cast<const OptionModel*>(current.data(OptionLabelDelegate::optionRole).value<quintptr>())
+                : nullptr;
+        if (shown && shown->label()) {
+            OptionLabelPainter::paint(painter, *shown->label(), area, font(), text);
+            return;
+        }
+        painter.setFont(font());
+        painter.setPen(current.isValid() ? text : hint);
+        const QString words = current.isValid() ? current.data().toString() : placeholderText();
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(font()).elidedText(words, Qt::ElideRight, area.width()));
+    }
+};
+
+} // namespace
 
 SelectView::SelectView(std::shared_ptr<SelectModel> model, QWidget* parent)
     : DecoratedFieldView(model, parent)
     , m_select(std::move(model)) {
-    m_combo = new QComboBox(this);
+    auto* button = new SelectButton(this);
+    m_combo = button;
     m_combo->setFrame(false);
     // The field's frame is ours: the button shows only its text and its arrow.
     m_combo->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; }"));
     m_combo->setFont(textFont());
     m_combo->setCursor(Qt::PointingHandCursor);
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // Every option is one line of text: the menu lays out only the rows it shows.
-    if (auto* list = qobject_cast<QListView*>(m_combo->view()))
+    m_menu = new SelectMenuList(m_combo);
+    m_combo->setModel(m_menu);
+    // Every option is one line: the menu lays out only the rows it shows.
+    if (auto* list = qobject_cast<QListView*>(m_combo->view())) {
         list->setUniformItemSizes(true);
+        list->setItemDelegate(new OptionLabelDelegate(list));
+        // The marked row reads as the theme's primary colour with its own text colour on it.
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Highlight, ViewTheme::color(QStringLiteral("primary")));
+        palette.setColor(QPalette::HighlightedText, ViewTheme::color(QStringLiteral("onprimary")));
+        palette.setColor(QPalette::Base, ViewTheme::color(QStringLiteral("surface")));
+        palette.setColor(QPalette::Text, ViewTheme::color(QStringLiteral("onsurface")));
+        list->setPalette(palette);
+    }
     m_combo->hide();
     connect(m_combo, &QComboBox::activated, this, [this](int index) {
-        if (m_filling || index < 0 || index >= int(m_items.size()))
+        if (m_filling || index < 0)
             return;
-        changedDropDownItem(m_items[std::size_t(index)]);
+        if (const std::shared_ptr<OptionModel> option = m_menu->optionAt(index))
+            changedDropDownItem(option);
     });
 }
 
@@ -38,15 +144,13 @@ SelectView::~SelectView() = default;
 
 void SelectView::buildOptions() {
     m_selected.reset();
-    m_items = m_select->options();
     const std::optional<QString> value = S::toStr(m_select->value());
-    for (const auto& option : m_items)
+    for (const auto& option : m_select->options())
         if (option->value() == value)
             m_selected = option;
-    if (!m_selected && !m_items.empty()) {
-        m_selected = m_items.front();
-        m_select->setHasDefaulted(true);
-    }
+    // What the select holds is what it shows: a value no option carries shows as it is, not as the
+    // first option.
+    m_held = m_selected ? std::nullopt : m_select->heldText();
 }
 
 void SelectView::configure() {
@@ -57,17 +161,14 @@ void SelectView::configure() {
         return;
     }
     m_filling = true;
-    m_combo->clear();
+    if (m_menu->set(m_select->options(), m_held))
+        ++m_fills;
     int current = -1;
-    // Added in one go: the list grows once, not once per option.
-    QStringList labels;
-    labels.reserve(qsizetype(m_items.size()));
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        labels.append(m_items[i]->displayText());
-        if (m_items[i] == m_selected && !m_selected->value().value_or(QString()).isEmpty())
-            current = int(i);
-    }
-    m_combo->addItems(labels);
+    if (m_held)
+        current = 0;
+    else if (m_selected && !m_selected->value().value_or(QString()).isEmpty())
+        current = m_menu->rowOf(m_selected.get());
+    static_cast<SelectButton*>(m_combo)->hint = hintColor();
     m_combo->setPlaceholderText(m_select->hint().value_or(QString()));
     m_combo->setCurrentIndex(current);
     m_combo->setEnabled(m_active);
@@ -82,17 +183,23 @@ QWidget* SelectView::editor() const {
 QString SelectView::shownText() const {
     if (m_combo->isVisible() || editor())
         return m_combo->currentIndex() < 0 ? m_combo->placeholderText() : m_combo->currentText();
-    return m_selected ? m_selected->displayText() : QString();
+    if (m_selected)
+        return m_selected->displayText();
+    return m_held.value_or(QString());
 }
 
 void SelectView::paintContent(QPainter& painter, const QRectF& field) {
-    if (!editor() && m_selected) {
-        painter.setFont(textFont());
-        painter.setPen(ViewTheme::color(QStringLiteral("onsurface")));
+    if (!editor() && (m_selected || m_held)) {
         const QRectF area = editorArea(field);
-        painter.drawText(
-            area, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetricsF(textFont()).elidedText(m_selected->displayText(), Qt::ElideRight, area.width()));
+        const QColor text = ViewTheme::color(QStringLiteral("onsurface"));
+        if (m_selected && m_selected->label()) {
+            OptionLabelPainter::paint(painter, *m_selected->label(), area, textFont(), text);
+        } else {
+            painter.setFont(textFont());
+            painter.setPen(text);
+            painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                             QFontMetricsF(textFont()).elidedText(shownText(), Qt::ElideRight, area.width()));
+        }
     }
     if (m_select->busy()) {
         // The busy spinner: a quarter arc in the theme's on-surface-variant colour at half opacity.

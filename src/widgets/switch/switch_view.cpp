@@ -9,7 +9,9 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QApplication>
 #include <QPainter>
+#include <QToolTip>
 
 namespace vyn {
 
@@ -103,6 +105,23 @@ QColor SwitchView::thumbColor() const {
 
 QColor SwitchView::trackColor() const {
     return m_switch->isOn() ? m_trackOn : m_trackOff;
+}
+
+bool SwitchView::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip || toolTip().isEmpty())
+        return WidgetView::event(event);
+    const std::optional<QRectF> track = trackRect();
+    if (!track)
+        return WidgetView::event(event);
+    // "Locked" shows above the switch, 12 over its track and centred on it, wherever the pointer is.
+    const QPoint anchor = mapToGlobal(QPointF(track->center().x(), track->top()).toPoint());
+    QToolTip::showText(anchor, toolTip(), this, track->toRect());
+    for (QWidget* tip : QApplication::topLevelWidgets())
+        if (tip->inherits("QTipLabel") && tip->isVisible()) {
+            tip->adjustSize();
+            tip->move(anchor.x() - tip->width() / 2, anchor.y() - 12 - tip->height());
+        }
+    return true;
 }
 
 void SwitchView::paintEvent(QPaintEvent* event) {

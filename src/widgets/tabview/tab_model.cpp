@@ -207,4 +207,14 @@ bool TabModel::closeable(const QString& key) {
     return !text || S::toBool(Value(*text)).value_or(true);
 }
 
+void TabModel::reveal(WidgetModel& descendant) {
+    for (WidgetModel* model = &descendant; model; model = model->parent())
+        if (model->parent() == this)
+            if (const auto position = positionOf(dynamic_cast<const FrameworkModel*>(model))) {
+                if (index() != position)
+                    setIndex(Value(qint64(*position)));
+                return;
+            }
+}
+
 } // namespace vyn

@@ -65,6 +65,8 @@ public:
     void deleteAllIndexesExcept(int position);
     /// Moves to "previous", "next", "first" or "last"; false for another word.
     bool move(const QString& where);
+    /// Shows the tab whose page holds `descendant`.
+    void reveal(WidgetModel& descendant);
 
     /// What a key says of its tab: the query's TITLE (else the key) and whether it may be closed.
     static QString titleOf(const QString& key);

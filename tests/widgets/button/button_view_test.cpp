@@ -117,6 +117,30 @@ TEST_F(ButtonViewTest, KindsShapesAndSizes) {
     EXPECT_EQ(flat->background().alpha(), 0);
 }
 
+TEST_F(ButtonViewTest, AButtonKeepsToItsFaceUnlessItExpands) {
+    struct Case {
+        const char* markup;
+        bool fills;
+    } cases[] = {
+        {R"X(<COLUMN><BUTTON id="b" value="Go" onclick="x()"/></COLUMN>)X", false},
+        {R"X(<ROW><BUTTON id="b" value="Go" onclick="x()"/></ROW>)X", false},
+        {R"X(<COLUMN><BUTTON id="b" value="Go" onclick="x()" expand="true"/></COLUMN>)X", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        m_window.reset();
+        ButtonView* button = showButton(QString::fromUtf8(c.markup), QSize(400, 300));
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->button()->expand() && !c.fills);
+        const QRectF shape = *button->shapeRect();
+        EXPECT_EQ(shape.width() >= 399, c.fills) << shape.width();
+        if (!c.fills) {
+            EXPECT_LT(shape.height(), 60) << "as tall as its face";
+            EXPECT_LT(shape.width(), 150);
+        }
+    }
+}
+
 TEST_F(ButtonViewTest, AButtonWithoutOnclickIsFadedAndTakesNoPress) {
     ButtonView* button = showButton(QStringLiteral(R"X(<BUTTON id="b" value="Nothing"/>)X"));
     EXPECT_FALSE(button->pressable());

@@ -3,13 +3,17 @@
 
 #include "widgets/input/field_view_fixture.h"
 
+#include "platform/picker_dialog.h"
 #include "platform/picker_dialogs.h"
 #include "platform/platform_fakes.h"
 #include "platform/platform_services.h"
 #include "widgets/datepicker/datepicker_model.h"
 #include "widgets/datepicker/datepicker_view.h"
 
+#include <QCalendarWidget>
 #include <QCoroTask>
+#include <QDialog>
+#include <QListWidget>
 #include <QTest>
 
 #include <deque>
@@ -206,6 +210,54 @@ TEST_F(DatepickerTest, TheStartFunctionPicks) {
     pickers.dates = {march7};
     run(model->execute(QStringLiteral("d"), QStringLiteral(" Start "), Value()));
     EXPECT_EQ(model->value(), Value(QStringLiteral("3/7/2024")));
+}
+
+TEST_F(DatepickerTest, TheSystemDateDialogOpensOnTheYearsWhenAskedAndMarksToday) {
+    const QDate today(2025, 6, 1);
+    for (const bool yearFirst : {true, false}) {
+        SCOPED_TRACE(yearFirst);
+        SystemPickerDialogs system;
+        DatePickRequest request;
+        request.first = QDate(1990, 1, 1);
+        request.last = QDate(2030, 1, 1);
+        request.initial = march7;
+        request.today = today;
+        request.yearFirst = yearFirst;
+        std::optional<std::optional<QDate>> answer;
+        [](SystemPickerDialogs& dialogs, DatePickRequest asked,
+           std::optional<std::optional<QDate>>& out) -> QCoro::Task<> {
+            out = co_await dialogs.pickDate(asked);
+        }(system, request, answer);
+        QDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* open = qobject_cast<QDialog*>(widget); open && open->isVisible())
+                dialog = open;
+        ASSERT_TRUE(dialog);
+        auto* calendar = dialog->findChild<QCalendarWidget*>();
+        ASSERT_TRUE(calendar);
+        EXPECT_EQ(calendar->dateTextFormat(today).fontWeight(), QFont::Bold) << "today is marked";
+        auto* years = dialog->findChild<QListWidget*>();
+        if (yearFirst) {
+            ASSERT_TRUE(years && years->isVisible());
+            EXPECT_FALSE(calendar->isVisible()) << "the years come first";
+            ASSERT_TRUE(years->currentItem());
+            EXPECT_EQ(years->currentItem()->text(), QStringLiteral("2024"));
+            const auto found = years->findItems(QStringLiteral("2026"), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            years->scrollToItem(found.front());
+            QTest::mouseClick(years->viewport(), Qt::LeftButton, {}, years->visualItemRect(found.front()).center());
+            EXPECT_TRUE(calendar->isVisible()) << "then the days of the year chosen";
+            EXPECT_EQ(calendar->yearShown(), 2026);
+        } else {
+            EXPECT_FALSE(years && years->isVisible());
+            EXPECT_TRUE(calendar->isVisible());
+        }
+        dialog->accept();
+        for (int i = 0; i < 50 && !answer; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, yearFirst ? QDate(2026, 3, 7) : march7);
+    }
 }
 
 } // namespace

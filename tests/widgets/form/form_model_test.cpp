@@ -113,7 +113,8 @@ TEST_F(FormModelTest, RestoresStoredAnswersWithoutDirtyingTheForm) {
     EXPECT_EQ(fieldOf(page, QStringLiteral("colours"))->answerStamp()->epoch, std::nullopt);
     EXPECT_FALSE(form->dirty());
     EXPECT_FALSE(fieldOf(page, QStringLiteral("name"))->dirty());
-    EXPECT_FALSE(fieldOf(page, QStringLiteral("name"))->touched());
+    EXPECT_TRUE(fieldOf(page, QStringLiteral("name"))->touched())
+        << "a stored answer is the user's: neither a default nor the form's data replaces it";
 }
 
 TEST_F(FormModelTest, RestoredStampsCarryPositionAndTime) {

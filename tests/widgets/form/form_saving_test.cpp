@@ -206,9 +206,8 @@ TEST_F(FormSavingTest, CompletionWithoutPostSavesAndIsComplete) {
 TEST_F(FormSavingTest, CompletionPostsThePostingDocumentAndRunsOnComplete) {
     server.script(QStringLiteral("/app/submit"), HttpResponse::text("ok"));
     const auto page = framePage(QStringLiteral(R"X(<VYN>
-        <POST id="nothere" url="missing"/>
         <POST id="send" url="submit" root="ANSWERS"/>
-        <FORM id="form" post="unknown,send" oncomplete="done()">
+        <FORM id="form" post="send" oncomplete="done()">
           <INPUT id="city"/>
           <INPUT id="1st"/>
           <INPUT id="blank" value=""/>
@@ -226,7 +225,6 @@ TEST_F(FormSavingTest, CompletionPostsThePostingDocumentAndRunsOnComplete) {
         QStringLiteral("<ANSWERS>\n  <city type=\"INPUT\"") + stamp() + QStringLiteral(">Paris</city>\n") +
             QStringLiteral("  <FIELD id=\"1st\" type=\"INPUT\"") + stamp() +
             QStringLiteral(">\n    <![CDATA[a < b]]>\n  </FIELD>\n  <blank type=\"INPUT\"/>\n</ANSWERS>\n"));
-    EXPECT_EQ(requestsTo(QStringLiteral("/app/missing")), 0);
     EXPECT_TRUE(form->completed());
     EXPECT_FALSE(form->dirty());
     EXPECT_EQ(events.filter(QStringLiteral("done()")).size(), 1);
@@ -285,6 +283,105 @@ TEST_F(FormSavingTest, AnInvalidFormIsNeitherSavedNorCompleted) {
     EXPECT_FALSE(formOf(page)->completed());
     EXPECT_FALSE(recordOf(page));
     EXPECT_FALSE(formOf(page)->busy());
+}
+
+TEST_F(FormSavingTest, APostIdThatNamesNoSourceFailsTheCompletionAndSendsNothing) {
+    server.script(QStringLiteral("/app/submit"), HttpResponse::text("ok"));
+    const auto page = framePage(QStringLiteral(R"X(<VYN key="typo"><POST id="send" url="submit"/>
+        <FORM id="form" post="send,sned" oncomplete="done()"><INPUT id="a"/></FORM></VYN>)X"));
+    FormModel* form = formOf(page);
+    answer(fieldOf(page, QStringLiteral("a")), QStringLiteral("x"));
+    EXPECT_FALSE(run(form->complete()));
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/submit")), 0) << "nothing is sent while an id is wrong";
+    EXPECT_FALSE(form->completed());
+    EXPECT_TRUE(form->dirty()) << "the answers stay unsent";
+    EXPECT_TRUE(events.filter(QStringLiteral("done()")).isEmpty());
+    ASSERT_TRUE(recordOf(page)) << "the answers were saved";
+    EXPECT_FALSE(recordOf(page)->complete());
+    EXPECT_EQ(log->entries.filter(QStringLiteral("sned")).size(), 1) << log->entries.join('\n').toStdString();
+}
+
+TEST_F(FormSavingTest, ACompletionAskedForWhileOneRunsIsRefused) {
+    HttpResponse held = HttpResponse::text("ok");
+    held.hold = true;
+    server.script(QStringLiteral("/app/submit"), held);
+    const auto page = framePage(QStringLiteral(R"X(<VYN><POST id="send" url="submit"/>
+        <FORM id="form" post="send"><INPUT id="a"/></FORM></VYN>)X"));
+    FormModel* form = formOf(page);
+    answer(fieldOf(page, QStringLiteral("a")), QStringLiteral("x"));
+    std::optional<bool> first;
+    [](FormModel* f, std::optional<bool>& out) -> QCoro::Task<> { out = co_await f->complete(); }(form, first);
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_FALSE(first) << "the first post is still on its way";
+    EXPECT_FALSE(run(form->complete())) << "a second press is refused";
+    server.release(QStringLiteral("/app/submit"));
+    ASSERT_TRUE(waitFor([&] { return first.has_value(); }));
+    EXPECT_TRUE(*first);
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/submit")), 1);
+    server.script(QStringLiteral("/app/submit"), HttpResponse::text("ok"));
+    EXPECT_TRUE(run(form->complete())) << "once done, the form may be sent again";
+}
+
+TEST_F(FormSavingTest, TheRecordIsCompleteBeforeOnCompleteRuns) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN key="early">
+        <POST id="send" url="submit" background="true"/>
+        <FORM id="form" post="send" oncomplete="back()"><INPUT id="a"/></FORM></VYN>)X"));
+    answer(fieldOf(page, QStringLiteral("a")), QStringLiteral("x"));
+    services.online = false;
+    std::optional<bool> completeWhenRun;
+    // The page goes while `oncomplete` runs (a back(), Escape, the program closing).
+    WidgetRuntime::setEventRunner([&](WidgetModel&, std::shared_ptr<Observable>) -> QCoro::Task<bool> {
+        completeWhenRun = recordOf(page) && recordOf(page)->complete();
+        page->dispose();
+        co_return true;
+    });
+    run(formOf(page)->complete());
+    ASSERT_TRUE(completeWhenRun);
+    EXPECT_TRUE(*completeWhenRun);
+    EXPECT_EQ(Post::ofForm(QStringLiteral("early")).size(), 1u);
+    EXPECT_TRUE(PostMaster::formPostable(QStringLiteral("early"))) << "the queued post may go";
+}
+
+TEST_F(FormSavingTest, ReopenedFormsShowWhatWasLeftNotTheirDefaults) {
+    const QString markup = QStringLiteral(R"X(<VYN key="again"><FORM id="form">
+        <INPUT id="emptied" default="start"/>
+        <INPUT id="given" value="written"/>
+        <INPUT id="kept" default="start"/>
+        <SELECT id="size" value="m"><OPTION value=""/><OPTION value="s"/><OPTION value="m"/></SELECT>
+        <TYPEAHEAD id="fruit" inputenabled="true"><OPTION value="apple"/><OPTION value="pear"/></TYPEAHEAD>
+        </FORM></VYN>)X");
+    const auto page = framePage(markup);
+    answer(fieldOf(page, QStringLiteral("emptied")), QString());
+    answer(fieldOf(page, QStringLiteral("given")), QString());
+    answer(fieldOf(page, QStringLiteral("size")), QString());
+    answer(fieldOf(page, QStringLiteral("fruit")), QStringLiteral("kiwi"));
+    ASSERT_TRUE(run(formOf(page)->save()));
+    const std::optional<QString> saved = recordOf(page)->templateText();
+    ASSERT_TRUE(saved);
+
+    const auto reopened = framePage(*saved);
+    struct Case {
+        const char* id;
+        QString value;
+    };
+    for (const Case c : {Case{"emptied", QString()}, Case{"given", QString()},
+                         Case{"kept", QStringLiteral("start")}, Case{"size", QString()},
+                         Case{"fruit", QStringLiteral("kiwi")}})
+        EXPECT_EQ(fieldOf(reopened, QString::fromLatin1(c.id))->value(), Value(c.value)) << c.id;
+    EXPECT_FALSE(formOf(reopened)->dirty());
+}
+
+TEST_F(FormSavingTest, FocusingAFieldAndLeavingItUnchangedLeavesTheFormClean) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN><FORM id="form"><INPUT id="a"/></FORM></VYN>)X"));
+    auto* input = fieldOf(page, QStringLiteral("a"));
+    ASSERT_TRUE(input->value().isNone());
+    // What the view commits when an empty field loses the focus.
+    answer(input, QString());
+    EXPECT_EQ(input->value(), Value(QString()));
+    EXPECT_FALSE(formOf(page)->dirty());
+    EXPECT_FALSE(input->answerStamp());
+    answer(input, QStringLiteral("x"));
+    EXPECT_TRUE(formOf(page)->dirty());
 }
 
 } // namespace

@@ -3,13 +3,24 @@
 
 #include "widgets/form/form_fixture.h"
 
+#include "event/event_manager.h"
 #include "phrase/phrases.h"
 #include "support/view_host.h"
 #include "views/layout_views.h"
 #include "widgets/busy/busy_view.h"
 #include "widgets/form/form_view.h"
 #include "widgets/framework/framework_view.h"
+#include "views/interaction_views.h"
+#include "views/scroll_view.h"
 #include "widgets/framework/page_services.h"
+#include "widgets/gesture/interaction_elements.h"
+#include "widgets/input/input_view.h"
+#include "widgets/pager/pager_elements.h"
+#include "widgets/pager/pager_model.h"
+#include "widgets/pager/pager_view.h"
+#include "widgets/tabview/tab_elements.h"
+#include "widgets/tabview/tab_model.h"
+#include "widgets/tabview/tab_view.h"
 #include "widgets/text/text_view.h"
 
 namespace vyn::test {
@@ -33,20 +44,6 @@ public:
     QList<int> answers;
 };
 
-/// A model that brings itself into view, in the place of a pager's page.
-class RevealedBox final : public BoxModel, public IRevealable {
-public:
-    using BoxModel::BoxModel;
-    static WidgetModel::Ptr fromXml(WidgetModel* parent, const XmlElement& element) {
-        return ElementFactory::built<RevealedBox>(QStringLiteral("page.Model"), parent, element);
-    }
-    void reveal() override { revealed().append(id()); }
-    static QStringList& revealed() {
-        static QStringList ids;
-        return ids;
-    }
-};
-
 class FormViewTest : public FormTest, protected ViewHost {
 protected:
     void SetUp() override {
@@ -54,10 +51,20 @@ protected:
         registerLayoutViews();
         registerTextViews();
         registerFormViews();
+        registerPagerElements();
+        registerPagerViews();
+        registerTabElements();
+        registerTabViews();
+        registerInteractionElements();
+        registerInteractionViews();
+        FrameworkModel::setEventManagerFactory([](FrameworkModel& page) -> std::unique_ptr<IEventManager> {
+            return std::make_unique<OwnedEventManager>(page);
+        });
         waitForFonts();
     }
     void TearDown() override {
         m_window.reset();
+        FrameworkModel::setEventManagerFactory({});
         Phrases::instance().setLanguage(QStringLiteral("EN"));
         FormTest::TearDown();
     }
@@ -131,17 +138,45 @@ TEST_F(FormViewTest, YesKeepsThePageWhenTheAnswersCannotBeSaved) {
 }
 
 TEST_F(FormViewTest, ValidationBringsTheFirstFailedFieldIntoView) {
-    ElementFactory::registerClass<RevealedBox>(QStringLiteral("PagerModel"),
-                                               ElementFactory::plain<RevealedBox>());
-    RevealedBox::revealed().clear();
     const auto page = framePage(QStringLiteral(R"X(<VYN><FORM id="form">
-        <PAGER id="outer"><BOX><PAGER id="inner"><INPUT id="deep" mandatory="true"/></PAGER></BOX></PAGER>
+        <PAGER id="outer" height="300">
+          <PAGE><TEXT value="first"/></PAGE>
+          <PAGE><PAGER id="inner" height="250">
+            <PAGE><TEXT value="inner first"/></PAGE>
+            <PAGE><INPUT id="deep" mandatory="true"/></PAGE>
+          </PAGER></PAGE>
+        </PAGER>
         <INPUT id="later" mandatory="true"/>
     </FORM></VYN>)X"));
     showPage(page);
     EXPECT_TRUE(run(formOf(page)->validate()));
-    EXPECT_EQ(RevealedBox::revealed(), (QStringList{"inner", "outer"})) << "nearest first, first field only";
-    ElementFactory::unregisterClass(QStringLiteral("PagerModel"));
+    frame();
+    frame();
+    const auto pagerOf = [&](const QString& id) { return find<PagerModel>(page.get(), id); };
+    ASSERT_TRUE(pagerOf(QStringLiteral("outer")) && pagerOf(QStringLiteral("inner")));
+    EXPECT_EQ(pagerOf(QStringLiteral("outer"))->currentpage(), 2) << "both pagers move, nearest first";
+    EXPECT_EQ(pagerOf(QStringLiteral("inner"))->currentpage(), 2);
+    const auto inputs = findViews<InputView>(m_window.get());
+    const auto deep = std::find_if(inputs.begin(), inputs.end(),
+                                   [](InputView* v) { return v->model()->id() == QStringLiteral("deep"); });
+    ASSERT_NE(deep, inputs.end());
+    EXPECT_TRUE((*deep)->isVisibleTo(m_window.get())) << "the field is on screen";
+}
+
+TEST_F(FormViewTest, ARowFormDrawsTheFieldsAfterANestedForm) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN><FORM id="form" layout="row">
+        <INPUT id="before"/><FORM id="inner"><INPUT id="in"/></FORM><INPUT id="after"/><INPUT id="last"/>
+    </FORM></VYN>)X"));
+    showModel<FrameworkView>(page, QSize(1000, 300));
+    const QRect window(QPoint(0, 0), m_window->size());
+    QStringList drawn;
+    for (InputView* view : findViews<InputView>(m_window.get())) {
+        const QRect at(view->mapTo(m_window.get(), QPoint(0, 0)), view->size());
+        if (view->isVisibleTo(m_window.get()) && !at.isEmpty() && window.contains(at))
+            drawn.append(view->model()->id());
+    }
+    drawn.sort();
+    EXPECT_EQ(drawn, (QStringList{"after", "before", "in", "last"}));
 }
 
 TEST_F(FormViewTest, AnInvisibleFormDrawsNothingYetWorks) {

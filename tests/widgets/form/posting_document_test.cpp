@@ -80,8 +80,10 @@ TEST_F(PostingDocumentTest, RootsEmptyFieldsAndXmlValues) {
         <INPUT id="off" value="x" post="false"/>
         <INPUT id="doc" type="xml"><VALUE><ITEM code="{not.bound}">1</ITEM></VALUE></INPUT>
         <INPUT id="bad" type="xml"/>
+        <INPUT id="two" type="xml"/>
     </FORM></VYN>)X"));
     answer(fieldOf(page, QStringLiteral("bad")), QStringLiteral("<unclosed>"));
+    answer(fieldOf(page, QStringLiteral("two")), QStringLiteral("<x/><y/>"));
     const QString text = body(page, QString());
     EXPECT_TRUE(text.startsWith(QStringLiteral("<FORM>\n  <blank type=\"INPUT\"/>\n"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("<off ")));
@@ -91,6 +93,11 @@ TEST_F(PostingDocumentTest, RootsEmptyFieldsAndXmlValues) {
     EXPECT_TRUE(
         text.contains(QStringLiteral("<bad type=\"INPUT\"") + stamp() + QStringLiteral(">\n    <![CDATA[")))
         << text.toStdString();
+    // Two root elements are no document: posted whole as the parser's message, nothing dropped.
+    EXPECT_TRUE(text.contains(QStringLiteral("<two type=\"INPUT\"") + stamp() +
+                              QStringLiteral(">\n    <![CDATA[Extra content after the document element at offset 4]]>")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<x/>")));
     EXPECT_EQ(body(page, QStringLiteral("ROWS")).left(6), QStringLiteral("<ROWS>"));
 }
 

@@ -189,6 +189,29 @@ TEST_F(InputViewTest, PasswordsAreHiddenUntilShown) {
     EXPECT_EQ(viewOf(QStringLiteral("cl"))->suffix(), InputView::Suffix::clear) << "clear replaces the eye";
 }
 
+TEST_F(InputViewTest, APasswordFieldLooksLikeTheOthersAndShowsItsHint) {
+    showInputs(QStringLiteral(R"X(<COLUMN><INPUT id="plain" hint="PIN" clear="true"/>
+        <INPUT id="pw" type="password" hint="PIN" clear="true"/></COLUMN>)X"));
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    frame();
+    const QImage shot = shotOnWhite();
+    const auto fieldImage = [&](const QString& id) {
+        InputView* view = viewOf(id);
+        const QRect field = view->fieldRect()->toAlignedRect();
+        return shot.copy(QRect(view->mapTo(m_window.get(), field.topLeft()), field.size()));
+    };
+    const QImage plain = fieldImage(QStringLiteral("plain"));
+    const QImage hidden = fieldImage(QStringLiteral("pw"));
+    ASSERT_EQ(plain.size(), hidden.size());
+    int differing = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) != hidden.pixel(x, y))
+                ++differing;
+    EXPECT_EQ(differing, 0) << "the same fill, frame and hint while empty";
+}
+
 TEST_F(InputViewTest, TheClearButtonEmptiesTheField) {
     showInputs(QStringLiteral(R"X(<COLUMN><INPUT id="a" value="something" clear="true" onchange="changed()"/>
         <INPUT id="ro" value="fixed" clear="true" editable="false"/></COLUMN>)X"));

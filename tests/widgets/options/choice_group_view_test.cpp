@@ -8,6 +8,7 @@
 #include "widgets/checkbox/checkbox_view.h"
 #include "widgets/radio/radio_model.h"
 #include "widgets/radio/radio_view.h"
+#include "widgets/icon/icon_view.h"
 
 #include <QTest>
 
@@ -156,6 +157,69 @@ TEST_F(ChoiceGroupViewTest, TheErrorTextShowsUnderTheOptions) {
     EXPECT_EQ(view->errorText(), QStringLiteral("Pick one"));
     EXPECT_EQ(view->unchosenColor(), ViewTheme::color(QStringLiteral("error")));
     EXPECT_GT(view->layoutRect()->height, view->items()[0].bounds().bottom() + 8);
+}
+
+TEST_F(ChoiceGroupViewTest, LabelsAreDrawnByTheirOwnViews) {
+    for (const char* element : {"CHECKBOX", "RADIO"}) {
+        SCOPED_TRACE(element);
+        const QString tag = QString::fromLatin1(element);
+        ChoiceGroupView* view = show<ChoiceGroupView>(QStringLiteral("<%1 id=\"g\"><OPTION value=\"r\"><LABEL>"
+                                                                     "<ICON icon=\"star\" color=\"#0000ff\"/>"
+                                                                     "<TEXT value=\"Red\" color=\"#ff0000\"/>"
+                                                                     "</LABEL></OPTION></%1>")
+                                                          .arg(tag));
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->items().size(), 1u);
+        EXPECT_FALSE(findViews<IconView>(view).empty()) << "the label's icon has its own view";
+        const QRectF label = view->items()[0].label;
+        EXPECT_GT(label.width(), 24) << "room for the icon and the text";
+        const QImage image = shotOnWhite();
+        bool red = false, blue = false;
+        for (int y = int(label.top()); y < int(label.bottom()); ++y)
+            for (int x = int(label.left()); x < int(label.right()); ++x) {
+                const QColor c = image.pixelColor(view->mapTo(m_window.get(), QPoint(x, y)));
+                red = red || (c.red() > 200 && c.green() < 80 && c.blue() < 80);
+                blue = blue || (c.blue() > 200 && c.red() < 80 && c.green() < 80);
+            }
+        EXPECT_TRUE(red) << "the text in its colour";
+        EXPECT_TRUE(blue) << "the icon in its colour";
+        // A click on the label chooses the option, as on the mark.
+        clickAt(view, label.center());
+        EXPECT_TRUE(view->items()[0].chosen);
+    }
+}
+
+TEST_F(ChoiceGroupViewTest, TheCheckboxTakesItsMarginsSizeAndAlignment) {
+    const QString options = QStringLiteral(R"X(<OPTION value="a"/><OPTION value="b"/>)X");
+    auto* plain = show<CheckboxView>(QStringLiteral("<CHECKBOX id=\"c\">") + options + QStringLiteral("</CHECKBOX>"));
+    ASSERT_TRUE(plain);
+    const QRectF start = plain->items()[0].mark;
+
+    auto* spaced = show<CheckboxView>(QStringLiteral("<CHECKBOX id=\"c\" margin=\"20\">") + options +
+                                      QStringLiteral("</CHECKBOX>"));
+    EXPECT_EQ(spaced->items()[0].mark.topLeft(), start.topLeft() + QPointF(20, 20));
+
+    struct Case {
+        const char* attributes;
+        double share;
+    } cases[] = {{R"X(halign="center")X", 0.5}, {R"X(center="true")X", 0.5}, {R"X(halign="right")X", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        auto* aligned = show<CheckboxView>(QStringLiteral("<CHECKBOX id=\"c\" width=\"300\" %1>").arg(c.attributes) +
+                                           options + QStringLiteral("</CHECKBOX>"));
+        ASSERT_TRUE(aligned);
+        EXPECT_EQ(aligned->layoutRect()->width, 300);
+        // The option spans its mark's padding on the left and its label on the right.
+        const QRectF option = aligned->items()[0].bounds().adjusted(-start.left(), 0, 0, 0);
+        EXPECT_NEAR(option.left(), (300 - option.width()) * c.share, 1.5);
+    }
+
+    auto* rowCentred = show<RadioView>(QStringLiteral(R"X(<RADIO id="r" layout="row" valign="bottom">
+        <OPTION value="a"/><OPTION value="b"><LABEL><TEXT value="Tall" size="40"/></LABEL></OPTION></RADIO>)X"));
+    ASSERT_TRUE(rowCentred);
+    const auto across = rowCentred->items();
+    EXPECT_NEAR(across[0].bounds().bottom(), across[1].bounds().bottom(), 0.5) << "options sit at the line's foot";
+    EXPECT_GT(across[0].bounds().top(), across[1].bounds().top());
 }
 
 } // namespace

@@ -119,6 +119,24 @@ TEST_F(ScribbleViewTest, TheFormCommitsAnUnsavedDrawing) {
     EXPECT_FALSE(view->unsaved());
 }
 
+TEST_F(ScribbleViewTest, AnAutosaveKeepsTheDrawingOpen) {
+    ScribbleView* view = showPad(QStringLiteral(R"X(<FORM id="form" autosave="true">
+        <INPUT id="note"/><SCRIBBLE id="sig" width="200" height="100"/></FORM>)X"));
+    ASSERT_TRUE(view);
+    stroke(view, line({20, 50}, {180, 50}));
+    ASSERT_EQ(view->strokes().size(), 1u);
+    auto* form = dynamic_cast<FormModel*>(view->scribble()->parent());
+    ASSERT_TRUE(form);
+    // The user types into another field of the form meanwhile.
+    auto* note = dynamic_cast<FormFieldModel*>(form->findDescendantOfExactType(nullptr, QStringLiteral("note")));
+    ASSERT_TRUE(note);
+    QCoro::waitFor(note->answer(Value(QStringLiteral("x"))));
+    EXPECT_TRUE(view->unsaved()) << "the pad is still open for drawing";
+    EXPECT_TRUE(view->scribble()->value().isNone());
+    stroke(view, line({20, 20}, {180, 20}));
+    EXPECT_EQ(view->strokes().size(), 2u) << "and takes the pen";
+}
+
 TEST_F(ScribbleViewTest, TheButtonsSpeakThePhraseLanguage) {
     Phrases::instance().setLanguage(QStringLiteral("FR"));
     ScribbleView* view = showPad(QStringLiteral(R"X(<SCRIBBLE id="sig"/>)X"));

@@ -7,7 +7,9 @@
 #include "widgets/switch/switch_model.h"
 #include "widgets/switch/switch_view.h"
 
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 namespace vyn::test {
 namespace {
@@ -103,6 +105,29 @@ TEST_F(SwitchViewTest, ALockedSwitchIgnoresTheUserAndSaysSo) {
         EXPECT_EQ(view->toolTip(), QStringLiteral("Locked"));
         EXPECT_EQ(view->cursor().shape(), Qt::ForbiddenCursor);
     }
+}
+
+TEST_F(SwitchViewTest, TheLockedTooltipShowsAboveTheSwitch) {
+    SwitchView* view = showSwitch(QStringLiteral(R"X(<SWITCH id="s" editable="false"/>)X"));
+    ASSERT_TRUE(view);
+    // Well away from the screen's top edge, which would push the tip down.
+    m_window->move(200, 300);
+    QApplication::processEvents();
+    const QRectF track = *view->trackRect();
+    // The pointer rests on the switch's lower right.
+    const QPoint pointer = track.bottomRight().toPoint() - QPoint(2, 2);
+    QHelpEvent hover(QEvent::ToolTip, pointer, view->mapToGlobal(pointer));
+    QApplication::sendEvent(view, &hover);
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    ASSERT_TRUE(tip);
+    const QRect onScreen = tip->geometry();
+    const QPoint top = view->mapToGlobal(track.topLeft().toPoint());
+    EXPECT_NEAR(onScreen.bottom() + 1, top.y() - 12, 3) << "12 above the switch";
+    EXPECT_NEAR(onScreen.center().x(), view->mapToGlobal(track.center().toPoint()).x(), 2.5);
+    QToolTip::hideText();
 }
 
 TEST_F(SwitchViewTest, ACaptionSitsAboveTheSwitchWithinItsWidth) {

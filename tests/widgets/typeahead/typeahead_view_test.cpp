@@ -8,7 +8,7 @@
 #include "widgets/typeahead/typeahead_view.h"
 
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 
 namespace vyn::test {
@@ -112,6 +112,78 @@ TEST_F(TypeaheadViewTest, ALabelOfWidgetsGivesItsTextAndColour) {
     ASSERT_TRUE(view);
     EXPECT_EQ(view->lineEdit()->text(), QStringLiteral("Red"));
     EXPECT_EQ(Color::of(view->typeahead()->textcolor()), std::optional<quint32>(0xffff0000u));
+}
+
+TEST_F(TypeaheadViewTest, TheSuggestionsCloseWithEscapeFocusLossAndTheField) {
+    TypeaheadView* view = showTypeahead(fruits());
+    ASSERT_TRUE(view);
+    const auto open = [&] {
+        type(view, QStringLiteral("ap"));
+        clock.advance(TypeaheadView::kSuggestionDelayMs);
+        return view->suggestionsShown();
+    };
+    ASSERT_TRUE(open());
+    QTest::keyClick(view->lineEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(view->suggestionsShown()) << "Escape";
+    EXPECT_TRUE(view->lineEdit()->hasFocus());
+
+    ASSERT_TRUE(open());
+    view->lineEdit()->clearFocus();
+    EXPECT_FALSE(view->suggestionsShown()) << "focus lost";
+
+    ASSERT_TRUE(open());
+    view->parentWidget()->hide();
+    EXPECT_FALSE(view->suggestionsShown()) << "the field went from the screen";
+}
+
+TEST_F(TypeaheadViewTest, ArrowKeysMarkASuggestionAndEnterTakesIt) {
+    TypeaheadView* view = showTypeahead(fruits());
+    ASSERT_TRUE(view);
+    type(view, QStringLiteral("ap"));
+    QTest::keyClick(view->lineEdit(), Qt::Key_Down);
+    ASSERT_TRUE(view->suggestionsShown()) << "Down opens the box";
+    EXPECT_EQ(view->markedSuggestion(), 0);
+    QTest::keyClick(view->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(view->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(view->lineEdit(), Qt::Key_Up);
+    EXPECT_EQ(view->markedSuggestion(), 1);
+    QTest::keyClick(view->lineEdit(), Qt::Key_Return);
+    frame();
+    EXPECT_EQ(view->typeahead()->value(), Value(QStringLiteral("grape")));
+    EXPECT_EQ(view->lineEdit()->text(), QStringLiteral("Grape"));
+    EXPECT_FALSE(view->suggestionsShown());
+}
+
+TEST_F(TypeaheadViewTest, AClickIntoTheFieldSelectsTheChoiceShown) {
+    TypeaheadView* view = showTypeahead(fruits(R"X(value="banana")X"));
+    ASSERT_TRUE(view);
+    view->lineEdit()->clearFocus();
+    QTest::mouseClick(view->lineEdit(), Qt::LeftButton, {}, view->lineEdit()->rect().center());
+    EXPECT_TRUE(view->lineEdit()->hasFocus());
+    EXPECT_EQ(view->lineEdit()->selectedText(), QStringLiteral("Banana"));
+    QTest::keyClicks(view->lineEdit(), QStringLiteral("gr"));
+    EXPECT_EQ(view->lineEdit()->text(), QStringLiteral("gr")) << "typing replaces the choice shown";
+}
+
+TEST_F(TypeaheadViewTest, SuggestionsShowTheirLabelsColours) {
+    TypeaheadView* view = showTypeahead(QStringLiteral(R"X(<TYPEAHEAD id="t">
+        <OPTION value="r"><LABEL><ICON icon="star" color="#0000ff"/><TEXT value="Red" color="#ff0000"/></LABEL></OPTION>
+        <OPTION value="p">Plain</OPTION></TYPEAHEAD>)X"));
+    ASSERT_TRUE(view);
+    type(view, QStringLiteral("e"));
+    clock.advance(TypeaheadView::kSuggestionDelayMs);
+    ASSERT_TRUE(view->suggestionsShown());
+    view->suggestionsBox()->setCurrentIndex({});
+    const QImage image = view->suggestionsBox()->viewport()->grab().toImage();
+    const auto has = [&](auto wanted) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (wanted(image.pixelColor(x, y)))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(has([](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; })) << "red text";
+    EXPECT_TRUE(has([](QColor c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; })) << "blue icon";
 }
 
 } // namespace

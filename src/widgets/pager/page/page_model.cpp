@@ -4,6 +4,7 @@
 #include "observable/observables/string_observable.h"
 #include "observable/scope.h"
 #include "widgets/field/slot_values.h"
+#include "widgets/pager/pager_model.h"
 #include "widgets/widget/element_factory.h"
 
 namespace vyn {
@@ -42,6 +43,22 @@ void PageModel::dispose() {
 
 std::optional<QString> PageModel::url() const {
     return slot::text(m_url);
+}
+
+void PageModel::reveal(WidgetModel&) {
+    auto* pager = dynamic_cast<PagerModel*>(parent());
+    if (!pager)
+        return;
+    const auto& pages = pager->pages();
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        if (pages[i].get() == this) {
+            // A pager not shown yet (inside a page of another pager) starts on this page when it is.
+            if (IPagerControl* control = pager->control())
+                control->jumpToPage(int(i));
+            else
+                pager->setInitialPosition(int(i));
+            return;
+        }
 }
 
 } // namespace vyn
