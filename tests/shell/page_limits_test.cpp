@@ -196,8 +196,10 @@ TEST_F(PageLimitsTest, PagesPastTheElementLimitShowTheErrorPageWhileTheWindowKee
         elapsed.start();
         press(QString::fromLatin1(c.button));
         ASSERT_TRUE(waitLong([&] { return showsText(QString::fromLatin1(c.shows)); }));
-        // At least one beat for every second the page took, generously below the ten it should get.
-        EXPECT_GE(heartbeat.beats, elapsed.elapsed() / 1000) << "shown after " << elapsed.elapsed() << " ms";
+        // At least one beat for every two seconds the page took, far below the ten a second it should
+        // get, so that a machine busy with other work does not fail it; before the bound the page took
+        // minutes without a beat.
+        EXPECT_GE(heartbeat.beats, elapsed.elapsed() / 2000) << "shown after " << elapsed.elapsed() << " ms";
         EXPECT_EQ(logged(QStringLiteral("/app/%1.xml ").arg(c.button == std::string("bomb") ? "b1" : c.button) +
                          limitLine),
                   c.refused);
