@@ -206,6 +206,8 @@ void WidgetModel::buildChild(const XmlElement& element, const pugi::xml_node& ch
     if (!m_children)
         m_children.emplace();
     m_children->push_back(model);
+    // A page built in steps adds children after its own reading ended.
+    ++m_childRevision;
 }
 
 void WidgetModel::listenToDataSource() {
