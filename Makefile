@@ -40,7 +40,11 @@ bench: deps
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYN_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target vyn_fuzzers
-	@for f in $(FUZZ_DIR)/fuzz/*_fuzz; do echo "== $$f"; $$f -max_total_time=$${FUZZ_SECONDS:-60} || exit 1; done
+	@# Each fuzzer starts from its seeds (fuzz/corpus/NAME, kept as they are) and its dictionary
+	@# (fuzz/dict/NAME.dict); what it finds on its way goes to $(FUZZ_DIR)/corpus/NAME.
+	@for f in $(FUZZ_DIR)/fuzz/*_fuzz; do n=$$(basename $$f _fuzz); echo "== $$f"; \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$n; dict=""; [ -f fuzz/dict/$$n.dict ] && dict=-dict=fuzz/dict/$$n.dict; \
+	  $$f $$dict -max_total_time=$${FUZZ_SECONDS:-60} $(FUZZ_DIR)/corpus/$$n fuzz/corpus/$$n || exit 1; done
 
 # Every test under AddressSanitizer (with leak checking) and UndefinedBehaviorSanitizer, in its own dir.
 sanitize: deps

@@ -319,6 +319,22 @@ bool Xml::nestsDeeperThan(const pugi::xml_node& node, int levels) {
     return probe.deeper;
 }
 
+qint64 Xml::countElements(const pugi::xml_node& node, qint64 atMost) {
+    struct Counter final : pugi::xml_tree_walker {
+        explicit Counter(qint64 limit)
+            : limit(limit) {}
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() == pugi::node_element)
+                ++count;
+            return count <= limit;
+        }
+        qint64 limit;
+        qint64 count = 0;
+    } counter(atMost);
+    pugi::xml_node(node).traverse(counter);
+    return counter.count;
+}
+
 XmlDocument Xml::tryParse(const QString& text) {
     if (text.isNull())
         return nullptr;

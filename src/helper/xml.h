@@ -45,6 +45,8 @@ public:
     /// Whether the elements below `node` nest more than `levels` deep (an element right below `node` is
     /// one level). It walks without recursion, so any depth of input is safe to ask about.
     static bool nestsDeeperThan(const pugi::xml_node& node, int levels);
+    /// How many elements lie below `node`, counted up to `atMost + 1`: the walk stops there.
+    static qint64 countElements(const pugi::xml_node& node, qint64 atMost);
     /// The parsed document (whitespace text, comments and processing instructions kept), or none.
     static XmlDocument tryParse(const QString& text);
     static XmlParseResult tryParseException(const QString& text);

@@ -29,11 +29,23 @@ std::shared_ptr<IHttpSession>& installedSession() {
     return session;
 }
 
-QNetworkAccessManager& manager() {
+QPointer<QNetworkAccessManager>& sharedManager() {
     static QPointer<QNetworkAccessManager> nam;
+    return nam;
+}
+
+QNetworkAccessManager& manager() {
+    QPointer<QNetworkAccessManager>& nam = sharedManager();
     if (!nam) {
         nam = new QNetworkAccessManager(QCoreApplication::instance());
         nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        // Left to the application object, the manager would go with its children, after the event
+        // dispatcher and the thread pool: its own threads would still run while the program ends.
+        static bool tornDownAtExit = false;
+        if (!tornDownAtExit) {
+            tornDownAtExit = true;
+            qAddPostRoutine(&Http::shutdown);
+        }
     }
     return *nam;
 }
@@ -381,6 +393,12 @@ void Http::cancelPending() {
                 std::exchange(race->waiter, {}).resume();
         }
     }
+}
+
+void Http::shutdown() {
+    cancelPending();
+    // Deleted now, with its replies, rather than later by the event loop.
+    delete std::exchange(sharedManager(), nullptr).data();
 }
 
 std::optional<QUrl> Http::encodeUri(const QString& text, bool refresh) {

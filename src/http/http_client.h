@@ -102,6 +102,9 @@ public:
     /// Cancels every exchange still waiting for its answer: each caller resumes at once with a failure,
     /// so none is left suspended (holding what it works for) when the program shuts down.
     static void cancelPending();
+    /// Cancels every exchange and deletes the network objects, before the application object goes (it
+    /// runs then by itself); an exchange after it starts them afresh.
+    static void shutdown();
 
 private:
     static QCoro::Task<HttpResponse> send(QByteArray method, QString url, std::optional<QString> body,

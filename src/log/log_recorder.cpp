@@ -102,7 +102,9 @@ void LogRecorder::flush() {
     batch.reserve(pending.size());
     for (const LogEntry& e : pending)
         batch.emplace_back(e.key(), e.record());
-    if (const StoreResult failed = db.insertQuietly(QLatin1String(Database::kLog), batch))
+    // The table keeps what the memory list keeps: a failing call repeated every millisecond would
+    // otherwise fill the disk long before the cleaner's day is over.
+    if (const StoreResult failed = db.insertQuietly(QLatin1String(Database::kLog), batch, kCapacity))
         qWarning().noquote() << "Log entries could not be written to the store:" << failed->text;
 }
 

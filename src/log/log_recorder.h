@@ -15,7 +15,7 @@ namespace vyn {
 class Database;
 
 /// The recording sink of the application log: keeps the newest entries in memory (newest first, at
-/// most `kCapacity`) and writes every entry to the LOG table. Writes are gathered and committed once
+/// most `kCapacity`) and writes every entry to the LOG table, which keeps the newest `kCapacity` too. Writes are gathered and committed once
 /// per turn of the event loop, so logging costs the caller only the memory work.
 class LogRecorder final : public ILogSink {
 public:

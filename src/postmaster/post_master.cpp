@@ -42,16 +42,30 @@ Value field(const Post& post, Post::Fields name) {
     return post.record().asMap().value(Post::fieldName(name));
 }
 
+/// The headers a post goes with: those stored with it (else the defaults) and its own key as the
+/// `Idempotency-Key`, unless the source set one itself.
+HeaderMap headersOf(const Post& post) {
+    HeaderMap headers;
+    if (const auto list = post.headers()) {
+        for (const auto& [name, value] : *list)
+            headers.insert(name, value);
+    } else {
+        headers = Http::encodeHeaders(std::nullopt, Http::encodeUri(post.url(), false).value_or(QUrl()));
+    }
+    // A post is sent again when its answer was lost (a time-out, the program ended before the status
+    // was written): the same key on every attempt lets the server drop the copies.
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        if (it.key().compare(QLatin1String(PostMaster::kIdempotencyHeader), Qt::CaseInsensitive) == 0)
+            return headers;
+    headers.insert(QLatin1String(PostMaster::kIdempotencyHeader), post.key());
+    return headers;
+}
+
 /// Sends the post with the method it was queued with; POST for a method this client does not know.
 QCoro::Task<HttpResponse> send(const Post& post) {
     const QString url = post.url();
     const std::optional<QString> body = field(post, Post::Fields::body).text().value_or(QString());
-    std::optional<HeaderMap> headers;
-    if (const auto list = post.headers()) {
-        headers.emplace();
-        for (const auto& [name, value] : *list)
-            headers->insert(name, value);
-    }
+    const std::optional<HeaderMap> headers = headersOf(post);
     const QString method = field(post, Post::Fields::method).text().value_or(QString()).trimmed().toLower();
     if (method == QLatin1String("get"))
         co_return co_await Http::get(url, headers);

@@ -30,6 +30,8 @@ public:
     /// A post that failed more often than this becomes an error and is not sent again.
     static constexpr qint64 kMaxAttempts = 100;
     static constexpr const char* kSource = "POSTMASTER";
+    /// The header that carries each post's own key, the same on every attempt.
+    static constexpr const char* kIdempotencyHeader = "Idempotency-Key";
 
     PostMaster();
     ~PostMaster();

@@ -407,8 +407,8 @@ StoreResult Database::deleteAll(const QString& table) {
     return write("deleteAll", table, {}, nullptr, false);
 }
 
-StoreResult Database::insertQuietly(const QString& table,
-                                    const std::vector<std::pair<QString, Value>>& records) {
+StoreResult Database::insertQuietly(const QString& table, const std::vector<std::pair<QString, Value>>& records,
+                                    qsizetype keepNewest) {
     if (m_state == State::NotReady || records.empty())
         return std::nullopt;
     if (m_state == State::Failed)
@@ -420,6 +420,19 @@ StoreResult Database::insertQuietly(const QString& table,
         try {
             for (const auto& [key, record] : records)
                 put(table, key, record, false);
+            if (keepNewest >= 0) {
+                // Rows are numbered in write order: everything at or below the row `keepNewest` places
+                // from the end goes. The walk back over the row numbers costs `keepNewest` steps.
+                sqlite3_stmt* stmt = m_statements->get(
+                    QStringLiteral("DELETE FROM %1 WHERE rowid <= "
+                                   "(SELECT rowid FROM %1 ORDER BY rowid DESC LIMIT 1 OFFSET ?)")
+                        .arg(quoted(table)));
+                check(m_db, sqlite3_bind_int64(stmt, 1, keepNewest));
+                const int rc = sqlite3_step(stmt);
+                sqlite3_reset(stmt);
+                if (rc != SQLITE_DONE)
+                    throw SqlError{QString::fromUtf8(sqlite3_errmsg(m_db))};
+            }
             exec(m_db, QStringLiteral("COMMIT"));
         } catch (const SqlError&) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

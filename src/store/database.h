@@ -86,8 +86,10 @@ public:
     /// order. Used where a stored key selects records, so that no value is ever read as an expression.
     ValueList queryEquals(const QString& table, const ValueMap& fields);
 
-    /// Writes many records in one transaction without logging its failure (the log's own batches).
-    StoreResult insertQuietly(const QString& table, const std::vector<std::pair<QString, Value>>& records);
+    /// Writes many records in one transaction without logging its failure (the log's own batches). With
+    /// `keepNewest` of 0 or more, the table then keeps only that many records, the last written.
+    StoreResult insertQuietly(const QString& table, const std::vector<std::pair<QString, Value>>& records,
+                              qsizetype keepNewest = -1);
 
 private:
     struct Statements;

@@ -289,6 +289,8 @@ void System::initDatabase() {
     InputLimits::setDataBytes(S::toInt(Settings::instance().get(QStringLiteral("maxDataBytes"))).value_or(0));
     InputLimits::setTemplateBytes(
         S::toInt(Settings::instance().get(QStringLiteral("maxTemplateBytes"))).value_or(0));
+    InputLimits::setTemplateElements(
+        S::toInt(Settings::instance().get(QStringLiteral("maxTemplateElements"))).value_or(0));
 }
 
 QCoro::Task<> System::initConnectivity() {

@@ -202,13 +202,43 @@ QCoro::Task<Template> Template::fetch(bool refresh, QString url, std::optional<P
 
 QCoro::Task<XmlDocument> Template::fetchTemplate(bool refresh, QString url,
                                                  std::optional<Parameters> parameters) {
-    QStringList chain;
-    co_return co_await search(refresh, url, std::move(parameters), std::move(chain));
+    const qint64 limit = InputLimits::templateElements();
+    Expansion expansion{{}, std::make_shared<Budget>(Budget{limit, false})};
+    XmlDocument document = co_await search(refresh, url, std::move(parameters), expansion);
+    // Pages that reach no expansion (saved forms, script text, the memory) are held to the limit too.
+    if (document && !expansion.budget->exceeded && Xml::countElements(*document, limit) > limit)
+        refuse(expansion, url);
+    co_return expansion.budget->exceeded ? nullptr : document;
+}
+
+bool Template::spend(const Expansion& expansion, qint64 count, const QString& url) {
+    Budget& budget = *expansion.budget;
+    if (budget.exceeded)
+        return false;
+    if (count <= budget.left) {
+        budget.left -= count;
+        return true;
+    }
+    refuse(expansion, url);
+    return false;
+}
+
+void Template::refuse(const Expansion& expansion, const QString& url) {
+    expansion.budget->exceeded = true;
+    // Said once, for the page being fetched (the first address of the chain).
+    const QString page = expansion.chain.isEmpty() ? url : expansion.chain.first();
+    Log::error(QStringLiteral("Template ") + page +
+                   QStringLiteral(" has more elements than the limit of %1 (included ones counted); it is "
+                                  "refused")
+                       .arg(InputLimits::templateElements()),
+               kTemplateCaller);
 }
 
 QCoro::Task<XmlDocument> Template::search(bool refresh, QString url, std::optional<Parameters> parameters,
-                                          QStringList chain) {
-    XmlDocument document = co_await find(refresh, url, std::move(parameters), std::move(chain));
+                                          Expansion expansion) {
+    XmlDocument document = co_await find(refresh, url, std::move(parameters), expansion);
+    if (expansion.budget->exceeded)
+        co_return {};
     // Every model of a page is built one level below its element's parent: a bounded depth bounds that.
     if (document && Xml::nestsDeeperThan(*document, kMaxDepth)) {
         Log::error(QStringLiteral("Template ") + url +
@@ -221,7 +251,7 @@ QCoro::Task<XmlDocument> Template::search(bool refresh, QString url, std::option
 }
 
 QCoro::Task<XmlDocument> Template::find(bool refresh, QString url, std::optional<Parameters> parameters,
-                                        QStringList chain) {
+                                        Expansion expansion) {
     TemplateManager& manager = TemplateManager::instance();
     if (isUuid(url))
         co_return fetchSaved(url);
@@ -287,10 +317,14 @@ QCoro::Task<XmlDocument> Template::find(bool refresh, QString url, std::optional
     const XmlDocument document = Xml::tryParse(*text);
     if (!document)
         co_return {};
-    chain.append(key);
-    co_await processIncludes(document, parameters, effectiveRefresh, chain);
+    // Its own elements, INCLUDE elements among them, before anything is fetched for them.
+    expansion.chain.append(key);
+    const Budget& budget = *expansion.budget;
+    if (!spend(expansion, Xml::countElements(*document, budget.left), key))
+        co_return {};
+    co_await processIncludes(document, parameters, effectiveRefresh, expansion);
     // Refused by `search`: kept out of the cache.
-    if (Xml::nestsDeeperThan(*document, kMaxDepth))
+    if (budget.exceeded || Xml::nestsDeeperThan(*document, kMaxDepth))
         co_return document;
     manager.toMemory(key, document);
     try {
@@ -302,10 +336,14 @@ QCoro::Task<XmlDocument> Template::find(bool refresh, QString url, std::optional
 }
 
 QCoro::Task<bool> Template::processIncludes(XmlDocument document, std::optional<Parameters> parameters,
-                                            bool refresh, QStringList chain) {
+                                            bool refresh, Expansion expansion) {
+    const QStringList& chain = expansion.chain;
+    Budget& budget = *expansion.budget;
     std::vector<pugi::xml_node> includes;
     collectIncludes(*document, includes);
     for (pugi::xml_node include : includes) {
+        if (budget.exceeded)
+            co_return true;
         pugi::xml_node parent = include.parent();
         try {
             if (!WidgetModel::excludeFromTemplate(XmlElement(document, include), systemScope())) {
@@ -331,13 +369,22 @@ QCoro::Task<bool> Template::processIncludes(XmlDocument document, std::optional<
                 } else if (key) {
                     std::optional<Parameters> own = URI::queryOf(plain);
                     const QString includedUrl = *address;
-                    const XmlDocument included = co_await search(refresh, includedUrl, std::move(own), chain);
-                    if (included) {
-                        for (pugi::xml_node child = included->document_element().first_child(); child;
-                             child = child.next_sibling())
+                    // The included template is built within what is left, and then only the copies
+                    // this page takes of it stay counted.
+                    const qint64 left = budget.left;
+                    const XmlDocument included =
+                        co_await search(refresh, includedUrl, std::move(own), expansion);
+                    if (budget.exceeded)
+                        co_return true;
+                    budget.left = left;
+                    const pugi::xml_node root = included ? included->document_element() : pugi::xml_node();
+                    if (root && spend(expansion, Xml::countElements(root, budget.left), includedUrl)) {
+                        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
                             if (child.type() == pugi::node_element)
                                 parent.insert_copy_before(child, include);
                     }
+                    if (budget.exceeded)
+                        co_return true;
                 }
             }
         } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vyn {
@@ -59,14 +60,31 @@ public:
     static QString applyParameters(QString text, const Parameters& parameters);
 
 private:
+    /// What one fetch may still build, shared by a page and every template it includes.
+    struct Budget {
+        /// Elements the page may still take.
+        qint64 left = 0;
+        /// The page went past the limit: every level gives up.
+        bool exceeded = false;
+    };
+    /// Where an expansion stands: the addresses being expanded above it, and the page's budget.
+    struct Expansion {
+        QStringList chain;
+        std::shared_ptr<Budget> budget;
+    };
+
     /// `find`, refusing a document nested deeper than the template limit.
     static QCoro::Task<XmlDocument> search(bool refresh, QString url, std::optional<Parameters> parameters,
-                                           QStringList chain);
+                                           Expansion expansion);
     static QCoro::Task<XmlDocument> find(bool refresh, QString url, std::optional<Parameters> parameters,
-                                         QStringList chain);
-    /// Expands every INCLUDE of `document`; `chain` holds the addresses being expanded above it.
+                                         Expansion expansion);
+    /// Expands every INCLUDE of `document` within the budget.
     static QCoro::Task<bool> processIncludes(XmlDocument document, std::optional<Parameters> parameters,
-                                             bool refresh, QStringList chain);
+                                             bool refresh, Expansion expansion);
+    /// Takes `count` elements from the budget; false (and the page refused) when it has not that many.
+    static bool spend(const Expansion& expansion, qint64 count, const QString& url);
+    /// Gives up the whole page, saying which limit it went past.
+    static void refuse(const Expansion& expansion, const QString& url);
     static XmlDocument substitute(const XmlDocument& document, const std::optional<Parameters>& parameters);
 };
 

@@ -6,6 +6,7 @@
 #include "support/http_server.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -363,6 +364,33 @@ TEST_F(HttpClientTest, CancellingEndsEveryWaitingExchangeAtOnceAsAFailure) {
     Pending third(Http::get(url("/now")));
     ASSERT_TRUE(HttpServer::waitUntil([&] { return third.result.has_value(); }));
     EXPECT_EQ(third.result->body, QStringLiteral("ok"));
+}
+
+// The network objects go before the application object does, so none of their threads still runs while
+// the program ends; an exchange after that starts them afresh.
+TEST_F(HttpClientTest, ShutdownDeletesTheNetworkObjectsAndEndsEveryExchange) {
+    Reply held = Reply::text("late");
+    held.hold = true;
+    server.script("/slow", held);
+    Pending waiting(Http::get(url("/slow")));
+    ASSERT_TRUE(server.waitForRequests(1));
+    const auto managers = [] {
+        return QCoreApplication::instance()->findChildren<QNetworkAccessManager*>().size();
+    };
+    ASSERT_EQ(managers(), 1);
+
+    Http::shutdown();
+    EXPECT_EQ(managers(), 0);
+    EXPECT_TRUE(QCoreApplication::instance()->findChildren<QNetworkReply*>().isEmpty());
+    ASSERT_TRUE(waiting.result.has_value());
+    EXPECT_EQ(waiting.result->statusCode, 500);
+    server.release();
+
+    server.script("/now", Reply::text("ok"));
+    Pending after(Http::get(url("/now")));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return after.result.has_value(); }));
+    EXPECT_EQ(after.result->body, QStringLiteral("ok"));
+    EXPECT_EQ(managers(), 1);
 }
 
 // Answers a hostile server could send. Each ends with a failure the caller sees, and the client stops

@@ -102,17 +102,27 @@ TEST_F(LogExportTest, HtmlRowsAreColouredByTypeAndMarkupInTextIsDefused) {
     EXPECT_FALSE(html.contains("<b>"));
 }
 
-TEST_F(LogExportTest, WithoutHistoryTheMemoryListWithHistoryEveryRecord) {
+TEST_F(LogExportTest, WithoutHistoryTheMemoryListWithHistoryEveryStoredRecord) {
     ASSERT_TRUE(LogEntry({}, "from an earlier run", "info", clock.nowMillis() - 5000, "old").insert(m_db));
-    for (int i = 0; i < LogRecorder::kCapacity + 2; ++i)
+    for (int i = 0; i < 10; ++i)
         m_log.record("info", QString::number(i), {});
     exportLog("html", false);
     exportLog("html", true);
     ASSERT_EQ(saved.size(), 2);
-    EXPECT_EQ(saved[0].text.count("<tr style="), LogRecorder::kCapacity);
+    EXPECT_EQ(saved[0].text.count("<tr style="), 10);
     EXPECT_FALSE(saved[0].text.contains("from an earlier run"));
-    EXPECT_EQ(saved[1].text.count("<tr style="), LogRecorder::kCapacity + 3);
+    EXPECT_EQ(saved[1].text.count("<tr style="), 11);
     EXPECT_TRUE(saved[1].text.contains("from an earlier run"));
+
+    // The store keeps as many entries as the memory list: the oldest went from both.
+    for (int i = 10; i < LogRecorder::kCapacity + 2; ++i)
+        m_log.record("info", QString::number(i), {});
+    exportLog("html", false);
+    exportLog("html", true);
+    ASSERT_EQ(saved.size(), 4);
+    EXPECT_EQ(saved[2].text.count("<tr style="), LogRecorder::kCapacity);
+    EXPECT_EQ(saved[3].text.count("<tr style="), LogRecorder::kCapacity);
+    EXPECT_FALSE(saved[3].text.contains("from an earlier run"));
 }
 
 } // namespace

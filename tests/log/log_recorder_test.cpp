@@ -38,8 +38,37 @@ TEST_F(LogRecorderTest, KeepsTheNewest5000NewestFirst) {
     const Data rows = m_log.data();
     ASSERT_EQ(rows.size(), 5000u);
     EXPECT_EQ(rows.at(0).asMap().value("message"), Value("5000"));
-    m_log.flush();
-    EXPECT_EQ(stored().size(), 5001u) << "every entry reaches the store, also those dropped from memory";
+}
+
+TEST_F(LogRecorderTest, TheTableKeepsTheNewest5000AcrossBatches) {
+    // A failing call on a one-millisecond timer logs hundreds of entries a second, for days.
+    const auto batch = [this](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            m_log.record("error", QString::number(i), {});
+        m_log.flush();
+    };
+    batch(0, 4000);
+    EXPECT_EQ(stored().size(), 4000u);
+    batch(4000, 3000);
+    batch(7000, 1);
+    const auto entries = stored();
+    ASSERT_EQ(entries.size(), 5000u);
+    EXPECT_EQ(entries.front().message(), "2001") << "the oldest go";
+    EXPECT_EQ(entries.back().message(), "7000");
+
+    // A store left fuller by an earlier run is cut back with the next batch.
+    LogRecorder fresh(&m_db);
+    std::vector<std::pair<QString, Value>> old;
+    for (int i = 0; i < 300; ++i) {
+        const LogEntry entry({}, QStringLiteral("old"), "info");
+        old.emplace_back(entry.key(), entry.record());
+    }
+    ASSERT_FALSE(m_db.insertQuietly(QLatin1String(Database::kLog), old));
+    ASSERT_EQ(stored().size(), 5300u);
+    fresh.record("info", "new", {});
+    fresh.flush();
+    ASSERT_EQ(stored().size(), 5000u);
+    EXPECT_EQ(stored().back().message(), "new");
 }
 
 TEST_F(LogRecorderTest, WritesOnceTheEventLoopTurnsInCallOrder) {

@@ -325,6 +325,104 @@ TEST_F(PostMasterTest, ASentPostWhoseStatusCannotBeWrittenIsNotSentTwice) {
     EXPECT_EQ(stored(post.key()).status(), Post::Complete);
 }
 
+// A post whose answer the queue never learnt of is sent again: each attempt carries the post's own key,
+// so the server can tell the copy and drop it.
+enum class LostAnswer { AfterTheTimeOut, BeforeTheStatusWasWritten };
+
+class LostAnswerTest : public PostMasterTest, public ::testing::WithParamInterface<LostAnswer> {};
+
+TEST_P(LostAnswerTest, TheCopySentAgainCarriesTheSameIdempotencyKey) {
+    const Post post = queue(QStringLiteral("/slow"));
+    sqlite3* raw = nullptr;
+    const auto exec = [&raw](const char* sql) { return sqlite3_exec(raw, sql, nullptr, nullptr, nullptr); };
+    if (GetParam() == LostAnswer::AfterTheTimeOut) {
+        // The server answers, but only once the queue stopped waiting.
+        test::HttpResponse late = test::HttpResponse::text("ok");
+        late.hold = true;
+        server.enqueue(QStringLiteral("/slow"), late);
+        server.script(QStringLiteral("/slow"), test::HttpResponse::text("ok"));
+        auto done = std::make_shared<bool>(false);
+        [](PostMaster& pm, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            co_await pm.start();
+            *flag = true;
+        }(postMaster, done);
+        ASSERT_TRUE(HttpServer::waitUntil([&] { return server.heldCount() == 1; }));
+        clock.advance(qint64(Http::kDefaultTimeoutSeconds) * 1000);
+        ASSERT_TRUE(HttpServer::waitUntil([done] { return *done; }));
+        server.release();
+        EXPECT_EQ(stored(post.key()).status(), Post::Pending);
+    } else {
+        // The answer arrives, and the program ends before the post's status is written.
+        server.script(QStringLiteral("/slow"), test::HttpResponse::text("ok"));
+        ASSERT_EQ(sqlite3_open(m_db->filePath().toUtf8().constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(exec("CREATE TRIGGER refuse BEFORE UPDATE ON \"POST\" BEGIN SELECT RAISE(ABORT, 'x'); END"),
+                  SQLITE_OK);
+        ASSERT_TRUE(pass());
+        ASSERT_EQ(exec("DROP TRIGGER refuse"), SQLITE_OK);
+        sqlite3_close(raw);
+        EXPECT_EQ(stored(post.key()).status(), Post::Pending);
+    }
+    // The next start of the program: a queue that knows nothing of the first attempt.
+    PostMaster restarted;
+    restarted.setConnectivity(&connectivity);
+    auto done = std::make_shared<bool>(false);
+    [](PostMaster& pm, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+        co_await pm.start();
+        *flag = true;
+    }(restarted, done);
+    ASSERT_TRUE(HttpServer::waitUntil([done] { return *done; }));
+    restarted.stop();
+
+    const QList<HttpRequest> sent = server.requestsTo(QStringLiteral("/slow"));
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].header("Idempotency-Key"), post.key().toUtf8());
+    EXPECT_EQ(sent[1].header("Idempotency-Key"), post.key().toUtf8());
+    EXPECT_EQ(sent[1].header("X-Test"), "yes") << "the stored headers go as well";
+    EXPECT_EQ(stored(post.key()).status(), Post::Complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interruptions, LostAnswerTest,
+                         ::testing::Values(LostAnswer::AfterTheTimeOut, LostAnswer::BeforeTheStatusWasWritten),
+                         [](const ::testing::TestParamInfo<LostAnswer>& info) {
+                             return info.param == LostAnswer::AfterTheTimeOut ? "AfterTheTimeOut"
+                                                                              : "BeforeTheStatusWasWritten";
+                         });
+
+TEST_F(PostMasterTest, ASourcesOwnIdempotencyKeyIsKept) {
+    Post::Init init;
+    init.status = Post::Pending;
+    init.date = 1;
+    init.attempts = 0;
+    init.method = QStringLiteral("POST");
+    init.url = url(QStringLiteral("/ok"));
+    init.headers = std::vector<std::pair<QString, QString>>{{"idempotency-key", "mine"}};
+    ASSERT_TRUE(Post(std::move(init)).insert());
+    // A post stored without headers goes with the default ones and its key.
+    init = {};
+    init.key = QStringLiteral("bare");
+    init.status = Post::Pending;
+    init.date = 2;
+    init.attempts = 0;
+    init.method = QStringLiteral("POST");
+    init.url = url(QStringLiteral("/ok"));
+    ASSERT_TRUE(Post(std::move(init)).insert());
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(server.requests().size(), 2);
+    QByteArrayList keys;
+    for (const HttpRequest& request : server.requests()) {
+        int count = 0;
+        for (const auto& [name, value] : request.headers)
+            count += name.compare("idempotency-key", Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(count, 1);
+        keys << request.header("Idempotency-Key");
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (QByteArrayList{"bare", "mine"}));
+    for (const HttpRequest& request : server.requests())
+        if (request.header("Idempotency-Key") == "bare")
+            EXPECT_TRUE(request.header("content-type").startsWith("application/xml"));
+}
+
 TEST_F(PostMasterTest, APostStoredByAProcessKilledBeforeSendingIsSentAfterRestart) {
     Database::setInstance(nullptr);
     m_db.reset();

@@ -74,11 +74,14 @@ protected:
         if (m_page && !m_page->disposed())
             m_page->dispose();
         m_page = std::make_shared<FrameworkModel>(nullptr);
-        bool loaded = false;
-        [](std::shared_ptr<FrameworkModel> page, QString text, bool& done) -> QCoro::Task<> {
-            done = co_await page->loadJs(text);
+        auto loaded = std::make_shared<std::optional<bool>>();
+        [](std::shared_ptr<FrameworkModel> page, QString text,
+           std::shared_ptr<std::optional<bool>> done) -> QCoro::Task<> {
+            *done = co_await page->loadJs(text);
         }(m_page, markup, loaded);
-        EXPECT_TRUE(loaded) << markup.toStdString();
+        // A large page is built in steps, between turns of the event loop.
+        const bool ended = QTest::qWaitFor([loaded] { return loaded->has_value(); }, 60'000);
+        EXPECT_TRUE(ended && loaded->value_or(false)) << markup.left(2000).toStdString();
         auto* view = showModel<FrameworkView>(m_page, size);
         frame();
         return view;

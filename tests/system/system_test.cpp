@@ -139,6 +139,7 @@ TEST_F(SystemTest, StartUpKeepsTheStoreToItsOwnerAndReadsTheLimitsOnInput) {
         Database::setInstance(&earlier);
         Settings::instance().set(QStringLiteral("maxDataBytes"), Value(qint64(5'000'000)));
         Settings::instance().set(QStringLiteral("maxTemplateBytes"), Value(qint64(300'000)));
+        Settings::instance().set(QStringLiteral("maxTemplateElements"), Value(qint64(1'234)));
         Database::setInstance(&db);
     }
     const auto everyone =
@@ -162,8 +163,10 @@ TEST_F(SystemTest, StartUpKeepsTheStoreToItsOwnerAndReadsTheLimitsOnInput) {
     }
     EXPECT_EQ(InputLimits::dataBytes(), 5'000'000);
     EXPECT_EQ(InputLimits::templateBytes(), 300'000);
+    EXPECT_EQ(InputLimits::templateElements(), 1'234);
     InputLimits::setDataBytes(0);
     InputLimits::setTemplateBytes(0);
+    InputLimits::setTemplateElements(0);
 }
 
 TEST_F(SystemTest, BindingsHoldTheirValues) {

@@ -20,6 +20,7 @@ protected:
     void TearDown() override {
         Template::setPageCountProvider({});
         InputLimits::setTemplateBytes(0);
+        InputLimits::setTemplateElements(0);
         AppTest::TearDown();
     }
     XmlDocument fetchTemplate(const QString& url, bool refresh = false,
@@ -215,6 +216,83 @@ TEST_F(TemplateTest, AnIncludeThatTakesAPagePastTheLimitRefusesThePage) {
     EXPECT_TRUE(fetchTemplate(address("/app/half.xml")));
     EXPECT_FALSE(fetchTemplate(address("/app/whole.xml")));
     EXPECT_TRUE(hasLog("error", "deeper than the limit"));
+}
+
+/// A page of `count` TEXT elements (with its root, `count` + 1 elements).
+QByteArray flatPage(int count) {
+    return "<VYN>" + QByteArray("<TEXT value=\"x\"/>").repeated(count) + "</VYN>";
+}
+
+/// A page that includes `url` `times` times.
+QByteArray including(const QByteArray& url, int times) {
+    return "<VYN>" + ("<INCLUDE url=\"" + url + "\"/>").repeated(times) + "</VYN>";
+}
+
+TEST_F(TemplateTest, APageBuildsNoMoreElementsThanTheLimitIncludesCounted) {
+    InputLimits::setTemplateElements(100);
+    URI::setCurrentDomain(address("/app"));
+    serve("/app/ten.xml", flatPage(10));
+    const struct {
+        const char* name;
+        QByteArray page;
+        bool taken;
+    } cases[] = {
+        {"at the limit", flatPage(99), true},
+        {"one past it", flatPage(100), false},
+        // The page's root and 9 INCLUDE elements, and then 9 copies of 10 TEXT elements.
+        {"includes within it", including("ten.xml", 9), true},
+        {"includes past it", including("ten.xml", 10), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("/app/%1.xml").arg(QString::fromLatin1(c.name).replace(' ', '-'));
+        serve(path, c.page);
+        const XmlDocument document = fetchTemplate(address(path));
+        EXPECT_EQ(bool(document), c.taken);
+        EXPECT_EQ(hasLog("error", QStringLiteral("Template %1 has more elements than the limit of 100 "
+                                                 "(included ones counted); it is refused")
+                                      .arg(address(path))),
+                  !c.taken);
+        if (c.taken)
+            continue;
+        const Template shown = run(Template::fetch(false, address(path)));
+        ASSERT_TRUE(shown.document);
+        EXPECT_EQ(shown.document->document_element().name(), std::string("ERROR"));
+        // Refused pages are not kept: the next visit asks the server again.
+        const int before = hits(path);
+        fetchTemplate(address(path));
+        EXPECT_EQ(hits(path), before + 1);
+    }
+    EXPECT_EQ(hits("/app/ten.xml"), 1) << "an included page within the limit is kept as usual";
+}
+
+TEST_F(TemplateTest, AnIncludeBombIsRefusedWithinTheLimitsWork) {
+    // Five small files, each including the next ten times: 100,000 elements once expanded.
+    URI::setCurrentDomain(address("/app"));
+    for (int level = 1; level < 5; ++level)
+        serve(QStringLiteral("/app/b%1.xml").arg(level),
+              including(QStringLiteral("b%1.xml").arg(level + 1).toUtf8(), 10));
+    serve("/app/b5.xml", flatPage(10));
+    // And one 8 MB template of TEXT elements, within the size limit.
+    QByteArray big = flatPage(0);
+    big.insert(5, QByteArray("<TEXT value=\"x\"/>").repeated(8 * 1024 * 1024 / 17 - 1));
+    ASSERT_LE(big.size(), InputLimits::templateBytes());
+    serve("/app/big.xml", big);
+    for (const char* page : {"/app/b1.xml", "/app/big.xml"}) {
+        SCOPED_TRACE(page);
+        EXPECT_FALSE(fetchTemplate(address(page)));
+        EXPECT_TRUE(hasLog("error", QStringLiteral("Template %1 has more elements than the limit of %2")
+                                        .arg(address(page))
+                                        .arg(InputLimits::kDefaultTemplateElements)));
+    }
+    // Each file was read once: the expansion stopped as soon as the page went past the limit.
+    for (int level = 1; level <= 5; ++level)
+        EXPECT_LE(hits(QStringLiteral("/app/b%1.xml").arg(level)), 1) << level;
+    // What was expanded within the limit is kept and serves pages that stay within it.
+    serve("/app/small.xml", including("b3.xml", 2));
+    const XmlDocument small = fetchTemplate(address("/app/small.xml"));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(count(small, "TEXT"), 2000);
 }
 
 TEST_F(TemplateTest, ATemplatePastTheSizeLimitIsRefusedFromEverySource) {

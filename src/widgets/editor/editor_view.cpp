@@ -1,8 +1,11 @@
 #include "widgets/editor/editor_view.h"
 
+#include "helper/log.h"
 #include "layout/render_leaf.h"
+#include "system/system.h"
 #include "widgets/editor/code_themes.h"
 
+#include <QCoroTask>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -225,7 +228,17 @@ int CodeEdit::foldEnd(int line) const {
 }
 
 bool CodeEdit::canFold(int line) const {
-    return foldEnd(line) > line;
+    // Asked for every line the gutter paints: only the start of the region is looked at, never its end.
+    const QTextBlock start = document()->findBlockByNumber(line);
+    if (!start.isValid() || blankCodeLine(start.text()))
+        return false;
+    const int indent = codeIndentOf(start.text());
+    int looked = 0;
+    for (QTextBlock block = start.next(); block.isValid() && looked < kFoldLookAhead;
+         block = block.next(), ++looked)
+        if (!blankCodeLine(block.text()))
+            return codeIndentOf(block.text()) > indent;
+    return false;
 }
 
 bool CodeEdit::isFolded(int line) const {
@@ -259,15 +272,21 @@ bool CodeEdit::toggleFold(int line) {
 }
 
 bool CodeEdit::isReadOnlyLine(int line) const {
+    return anyReadOnly(line, line);
+}
+
+bool CodeEdit::anyReadOnly(int first, int last) const {
+    // One walk from the top: whether a line is inside a section depends on every line above it.
     bool inside = false;
     const QString start = QLatin1Char('[') + kReadOnlySection + QLatin1Char(']');
     const QString end = QStringLiteral("[/") + kReadOnlySection + QLatin1Char(']');
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document()->begin(); block.isValid() && block.blockNumber() <= last;
+         block = block.next()) {
         const QString text = block.text();
         if (text.contains(start))
             inside = true;
-        if (block.blockNumber() == line)
-            return inside;
+        if (inside && block.blockNumber() >= first)
+            return true;
         if (text.contains(end))
             inside = false;
     }
@@ -278,12 +297,7 @@ bool CodeEdit::touchesReadOnly(int before, int after) const {
     const QTextCursor cursor = textCursor();
     const int from = std::max(0, cursor.selectionStart() - before);
     const int to = std::min(document()->characterCount() - 1, cursor.selectionEnd() + after);
-    const int first = document()->findBlock(from).blockNumber();
-    const int last = document()->findBlock(to).blockNumber();
-    for (int line = first; line <= last; ++line)
-        if (isReadOnlyLine(line))
-            return true;
-    return false;
+    return anyReadOnly(document()->findBlock(from).blockNumber(), document()->findBlock(to).blockNumber());
 }
 
 void CodeEdit::keyPressEvent(QKeyEvent* event) {
@@ -363,16 +377,64 @@ EditorView::EditorView(std::shared_ptr<EditorModel> model, QWidget* parent)
     , m_editor(std::move(model)) {
     m_edit = new CodeEdit(this);
     m_edit->hide();
-    connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
-        markErrors();
-        if (m_syncing)
-            return;
-        // The whole text, folded parts included.
-        m_editor->setValue(Value(m_edit->toPlainText()));
+    m_edit->installEventFilter(this);
+    connect(m_edit, &QPlainTextEdit::textChanged, this, [this] { onTextChanged(); });
+}
+
+EditorView::~EditorView() {
+    // What was typed is kept, also when the page goes before the pause ended.
+    commit();
+    if (System* system = System::existing())
+        system->clearCommit(this);
+}
+
+bool EditorView::isShort() const {
+    return m_edit->document()->characterCount() <= kImmediateLength;
+}
+
+void EditorView::onTextChanged() {
+    scheduleMarks();
+    if (m_syncing)
+        return;
+    m_edited = true;
+    if (isShort()) {
+        commit();
+        return;
+    }
+    // Copying out and handing on a long text at every keystroke would cost more than the typing.
+    m_commitTimer = Clock::instance().singleShot(kPauseMs, [self = QPointer<EditorView>(this)] {
+        if (self)
+            self->commit();
     });
 }
 
-EditorView::~EditorView() = default;
+void EditorView::commit() {
+    m_commitTimer.reset();
+    if (!m_edited)
+        return;
+    m_edited = false;
+    // The whole text, folded parts included.
+    m_shown = m_edit->toPlainText();
+    m_editor->setValue(Value(m_shown));
+}
+
+bool EditorView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit) {
+        System* system = System::existing();
+        if (event->type() == QEvent::FocusIn && system) {
+            system->setCommit(this, [self = QPointer<EditorView>(this)]() -> QCoro::Task<bool> {
+                if (self)
+                    self->commit();
+                co_return true;
+            });
+        } else if (event->type() == QEvent::FocusOut) {
+            if (system)
+                system->clearCommit(this);
+            commit();
+        }
+    }
+    return WidgetView::eventFilter(watched, event);
+}
 
 QString EditorView::schemeName() const {
     return m_scheme ? QString::fromLatin1(m_scheme->name) : QString();
@@ -383,12 +445,30 @@ void EditorView::onModelChange(const QString& property, const Value& value) {
         return;
     const qsizetype dot = property.lastIndexOf(QLatin1Char('.'));
     const QString name = dot < 0 ? property : property.mid(dot + 1);
-    if (name == QLatin1String("value") && m_edit->toPlainText() == m_editor->value().value_or(QString()))
-        return;
+    if (name == QLatin1String("value")) {
+        if (!m_edited && m_shown == m_editor->value().value_or(QString()))
+            return;
+        // A value set from outside replaces what was typed since the last commit.
+        m_edited = false;
+        m_commitTimer.reset();
+    }
     WidgetView::onModelChange(property, value);
 }
 
+void EditorView::scheduleMarks() {
+    if (isShort()) {
+        m_marksTimer.reset();
+        markErrors();
+        return;
+    }
+    m_marksTimer = Clock::instance().singleShot(kPauseMs, [self = QPointer<EditorView>(this)] {
+        if (self)
+            self->markErrors();
+    });
+}
+
 void EditorView::markErrors() {
+    m_marksTimer.reset();
     QSet<int> lines;
     if (m_editor->languageMode() == EditorModel::Language::xml) {
         const QByteArray utf8 = m_edit->toPlainText().toUtf8();
@@ -411,6 +491,27 @@ std::unique_ptr<RenderBox> EditorView::build(const BoxConstraints& constraints) 
         m_edit->hide();
         return offstage();
     }
+    // Typed text goes into the value before the build reads it.
+    commit();
+    const QString text = m_editor->value().value_or(QString());
+    if (text.size() > kMaxLength) {
+        if (m_refusedLength != text.size())
+            Log::error(QStringLiteral("Editor text of %1 characters is longer than the limit of %2 "
+                                      "characters; it is not shown")
+                           .arg(text.size())
+                           .arg(kMaxLength),
+                       QStringLiteral("EditorView"));
+        m_refusedLength = text.size();
+        m_edit->hide();
+        if (!m_shown.isEmpty()) {
+            m_syncing = true;
+            m_edit->clear();
+            m_shown.clear();
+            m_syncing = false;
+        }
+        return offstage();
+    }
+    m_refusedLength = -1;
     const EditorModel::Language language = m_editor->languageMode();
     const std::optional<QString> theme = m_editor->theme();
     const QByteArray themeName = theme.value_or(QString()).toLatin1();
@@ -421,9 +522,10 @@ std::unique_ptr<RenderBox> EditorView::build(const BoxConstraints& constraints) 
         m_highlighter = new CodeHighlighter(m_edit->document(), language, scheme);
         m_scheme = &scheme;
     }
-    const QString text = m_editor->value().value_or(QString());
-    if (m_edit->toPlainText() != text)
+    if (m_shown != text) {
         m_edit->setPlainText(text);
+        m_shown = text;
+    }
     m_syncing = false;
     QPalette palette = m_edit->palette();
     if (const CodeStyle* root = schemeStyle(scheme, QString())) {
@@ -433,7 +535,7 @@ std::unique_ptr<RenderBox> EditorView::build(const BoxConstraints& constraints) 
             palette.setColor(QPalette::Text, QColor::fromRgba(root->color));
     }
     m_edit->setPalette(palette);
-    markErrors();
+    scheduleMarks();
     m_edit->show();
 
     const double width = constraints.hasBoundedWidth() ? constraints.maxWidth : 400;

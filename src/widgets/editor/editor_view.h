@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helper/clock.h"
 #include "widgets/editor/editor_model.h"
 #include "widgets/widget/widget_view.h"
 
@@ -75,6 +76,10 @@ private:
     /// Whether an edit of the selection (or at the cursor, reaching `before` and `after` characters
     /// beyond it) would touch a read-only line.
     bool touchesReadOnly(int before, int after) const;
+    /// Whether any line from `first` to `last` (from 0) lies in a read-only section.
+    bool anyReadOnly(int first, int last) const;
+    /// How many blank lines a region may start with and still fold.
+    static constexpr int kFoldLookAhead = 1000;
 
     QWidget* m_gutter = nullptr;
     QSet<int> m_errors;
@@ -82,9 +87,18 @@ private:
 };
 
 /// Shows an editor model: its value in a code field of its language and colour scheme; every change of
-/// the text goes back into the value.
+/// the text goes back into the value. A short text goes back, and has its error marks redone, at every
+/// change; a long one once typing pauses, when the field loses focus, and before a button acts (the
+/// program's commit hook). A value longer than `kMaxLength` is not shown.
 class EditorView final : public WidgetView {
 public:
+    /// The longest text the field shows, in characters.
+    static constexpr qsizetype kMaxLength = 1024 * 1024;
+    /// Texts up to this length go back into the value at every change.
+    static constexpr qsizetype kImmediateLength = 64 * 1024;
+    /// The pause in typing after which a longer text goes back and is checked.
+    static constexpr qint64 kPauseMs = 300;
+
     explicit EditorView(std::shared_ptr<EditorModel> model, QWidget* parent = nullptr);
     ~EditorView() override;
 
@@ -95,14 +109,23 @@ public:
     QString schemeName() const;
 
     void onModelChange(const QString& property, const Value& value) override;
+    /// Writes typed text not yet in the value into it now.
+    void commit();
+    /// Whether typed text waits to go into the value.
+    bool hasPendingText() const { return m_edited; }
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void layoutCompleted() override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void onTextChanged();
+    /// Marks the errors now for a short text, after the pause for a long one.
+    void scheduleMarks();
     void markErrors();
+    bool isShort() const;
 
     std::shared_ptr<EditorModel> m_editor;
     CodeEdit* m_edit = nullptr;
@@ -110,6 +133,14 @@ private:
     const CodeScheme* m_scheme = nullptr;
     bool m_syncing = false;
     RenderBox* m_box = nullptr;
+    /// The text the field and the value last agreed on.
+    QString m_shown;
+    /// The field holds typed text that is not in the value yet.
+    bool m_edited = false;
+    std::unique_ptr<TimerHandle> m_commitTimer;
+    std::unique_ptr<TimerHandle> m_marksTimer;
+    /// The length of the last value refused for its length (-1: none), so it is logged once.
+    qsizetype m_refusedLength = -1;
 };
 
 } // namespace vyn

@@ -16,6 +16,7 @@
 #include "widgets/framework/template_loader.h"
 #include "widgets/header/header_model.h"
 #include "widgets/variable/variable_model.h"
+#include "widgets/widget/build_pacer.h"
 #include "widgets/widget/element_factory.h"
 #include "widgets/widget/widget_runtime.h"
 
@@ -152,7 +153,8 @@ QCoro::Task<bool> FrameworkModel::load(QString url, bool refresh) {
         building = true;
         fileScopeAlias(root);
         m_templateAddress = parsed->toString();
-        deserialize(root);
+        if (!co_await deserializeInSteps(root))
+            co_return false;
         initialize();
         co_return true;
     } catch (const std::exception& e) {
@@ -198,7 +200,8 @@ QCoro::Task<bool> FrameworkModel::loadJs(QString text) {
         building = true;
         fileScopeAlias(root);
         m_templateAddress = found.name;
-        deserialize(root);
+        if (!co_await deserializeInSteps(root))
+            co_return false;
         initialize();
         co_return true;
     } catch (const std::exception& e) {
@@ -222,6 +225,21 @@ void FrameworkModel::setElement(const XmlElement& element, const std::optional<Q
 }
 
 void FrameworkModel::deserialize(const XmlElement& element) {
+    readPage(element);
+    finishPage(element);
+}
+
+QCoro::Task<bool> FrameworkModel::deserializeInSteps(XmlElement element) {
+    const WidgetModel::Ptr self = shared_from_this();
+    BuildPacer pacer(*this);
+    pacer.begin([&] { readPage(element); });
+    if (!co_await pacer.run() || isDisposed())
+        co_return false;
+    finishPage(element);
+    co_return true;
+}
+
+void FrameworkModel::readPage(const XmlElement& element) {
     const std::optional<QString> text =
         element.isNull() ? std::nullopt : std::optional(Xml::toText(element.node()));
     setElement(element, text);
@@ -255,7 +273,10 @@ void FrameworkModel::deserialize(const XmlElement& element) {
     setUrl(read("url", url()));
     setOrientation(read("orientation", orientation()));
     setOnreturn(read("onreturn", onreturn()));
+}
 
+void FrameworkModel::finishPage(const XmlElement& element) {
+    const pugi::xml_node node = element.node();
     // The first header and footer are the page's; none stays among the children.
     if (auto* first = findChildOfExactType<HeaderModel>()) {
         m_header = std::static_pointer_cast<HeaderModel>(first->shared_from_this());

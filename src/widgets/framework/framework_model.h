@@ -130,6 +130,12 @@ private:
     void setElement(const XmlElement& element, const std::optional<QString>& text);
     /// Builds the failure page for `url` in place of a page that could not be loaded.
     void showFailure(const QString& url, const QString& reason);
+    /// `deserialize` with the children built in steps that leave the event loop turns between them (a
+    /// large page keeps the window painting); false when the page was disposed meanwhile.
+    QCoro::Task<bool> deserializeInSteps(XmlElement element);
+    /// The reading of the page's element up to its children, and what follows once they are built.
+    void readPage(const XmlElement& element);
+    void finishPage(const XmlElement& element);
     void setText(std::shared_ptr<StringObservable>& slot, const QString& key,
                  const std::optional<QString>& value, const AttributeSpec& spec = {});
     static std::optional<QString> textOf(const std::shared_ptr<StringObservable>& slot);

@@ -72,6 +72,8 @@ public:
 
     /// Decodes `bytes` into a picture: a bitmap, or a vector picture when `vector`. Runs on any thread.
     static ImageLoad decode(const QByteArray& bytes, bool vector);
+    /// The background workers that read and decode pictures; views draw vector pictures on them too.
+    QThreadPool& workers() { return m_workers; }
 
 private:
     ImageCache();

@@ -13,18 +13,37 @@
 #include "widgets/image/image_model.h"
 
 #include <QByteArray>
+#include <QFutureWatcher>
 #include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vyn {
 
 namespace {
+
+std::atomic<int> g_rasterizations{0};
+
+/// The vector picture drawn into a bitmap of `size`; null when it cannot be drawn. Runs on a worker: a
+/// picture of many shapes takes seconds to draw.
+QImage rasterizeVector(const QByteArray& svg, QSize size) {
+    ++g_rasterizations;
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        return {};
+    QImage raster(size, QImage::Format_ARGB32_Premultiplied);
+    raster.fill(Qt::transparent);
+    QPainter painter(&raster);
+    renderer.render(&painter, QRectF(QPointF(), QSizeF(size)));
+    return raster;
+}
 
 constexpr const char* kPlaceholderPng =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mP4LwkAAhoBGfGpT/sAAAAASUVORK5CYII=";
@@ -121,8 +140,8 @@ void ImageView::startLoad() {
     m_failed = false;
     m_loading = false;
     m_fade.reset();
-    m_svg.reset();
     m_svgRaster = QImage();
+    m_svgInvalid = false;
     if (m_choice.kind != ImageChoice::Kind::picture)
         return;
     // A picture at hand shows at once, without a fade.
@@ -275,12 +294,37 @@ void ImageView::paintContent(QPainter& painter, const QRectF& box) {
     painter.setOpacity(opacity);
 }
 
+int ImageView::rasterizations() {
+    return g_rasterizations.load();
+}
+
+void ImageView::rasterize(QSize size) {
+    // One drawing at a time: the next paint asks for the size wanted by then.
+    if (m_rasterizing)
+        return;
+    m_rasterizing = true;
+    const std::shared_ptr<const LoadedImage> picture = m_picture;
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, picture] {
+        watcher->deleteLater();
+        m_rasterizing = false;
+        // Another picture may have come meanwhile: then what was drawn is of no use.
+        if (m_picture == picture) {
+            const QImage raster = watcher->result();
+            if (raster.isNull())
+                m_svgInvalid = true;
+            else
+                m_svgRaster = raster;
+        }
+        markNeedsPaint();
+    });
+    watcher->setFuture(QtConcurrent::run(&ImageCache::instance().workers(), [picture, size] {
+        return rasterizeVector(picture->svg, size);
+    }));
+}
+
 void ImageView::paintVector(QPainter& painter, const QRectF& box, ImageFit fit) {
-    if (!m_svg) {
-        m_svg = std::make_unique<QSvgRenderer>(m_picture->svg);
-        m_svgRaster = QImage();
-    }
-    if (!m_svg->isValid())
+    if (m_svgInvalid)
         return;
     const FittedRects rects = ImageSources::fit(fit, QSizeF(m_picture->size), box.size());
     if (rects.source.isEmpty())
@@ -293,15 +337,17 @@ void ImageView::paintVector(QPainter& painter, const QRectF& box, ImageFit fit) 
                       int(std::ceil(m_picture->size.height() * scale.height() * ratio)));
     if (whole.isEmpty() || qint64(whole.width()) * whole.height() > ImageCache::kMaxPixels)
         return;
-    if (m_svgRaster.size() != whole) {
-        m_svgRaster = QImage(whole, QImage::Format_ARGB32_Premultiplied);
-        m_svgRaster.fill(Qt::transparent);
-        QPainter raster(&m_svgRaster);
-        m_svg->render(&raster, QRectF(QPointF(), QSizeF(whole)));
-    }
-    const QRectF source(rects.source.x() * scale.width() * ratio, rects.source.y() * scale.height() * ratio,
-                        rects.source.width() * scale.width() * ratio,
-                        rects.source.height() * scale.height() * ratio);
+    // Drawn once per size, off this thread; until it is there the bitmap of the last size stands in.
+    if (m_svgRaster.size() != whole)
+        rasterize(whole);
+    if (m_svgRaster.isNull())
+        return;
+    const double across = m_svgRaster.width() / double(whole.width());
+    const double down = m_svgRaster.height() / double(whole.height());
+    const QRectF source(rects.source.x() * scale.width() * ratio * across,
+                        rects.source.y() * scale.height() * ratio * down,
+                        rects.source.width() * scale.width() * ratio * across,
+                        rects.source.height() * scale.height() * ratio * down);
     painter.drawImage(rects.destination.translated(box.topLeft()), m_svgRaster, source);
 }
 

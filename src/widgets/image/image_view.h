@@ -10,8 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QSvgRenderer;
-
 namespace vyn {
 
 class AnimationController;
@@ -50,6 +48,10 @@ public:
     double fadeOpacity() const;
     double zoom() const { return m_zoom; }
     QPointF pan() const { return m_pan; }
+    /// Whether a vector picture is being drawn into a bitmap in the background.
+    bool isRasterizing() const { return m_rasterizing; }
+    /// How many times vector pictures were drawn into bitmaps so far, by every image view.
+    static int rasterizations();
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
@@ -67,6 +69,9 @@ private:
     void paintContent(QPainter& painter, const QRectF& box);
     void paintBrokenIcon(QPainter& painter, const QRectF& box);
     void paintVector(QPainter& painter, const QRectF& box, ImageFit fit);
+    /// Draws the vector picture into a bitmap of `size` on a background worker, unless one is being
+    /// drawn already.
+    void rasterize(QSize size);
     /// Moves the view by `delta` within the bounds the zoom allows.
     void panBy(const QPointF& delta);
 
@@ -83,8 +88,11 @@ private:
     bool m_failed = false;
     bool m_loading = false;
     std::unique_ptr<AnimationController> m_fade;
-    std::unique_ptr<QSvgRenderer> m_svg;
+    /// The vector picture drawn at one size; shown scaled while another size is being drawn.
     QImage m_svgRaster;
+    bool m_rasterizing = false;
+    /// The picture could not be drawn: it is not tried again.
+    bool m_svgInvalid = false;
     RenderBox* m_node = nullptr;
     double m_zoom = 1;
     QPointF m_pan;

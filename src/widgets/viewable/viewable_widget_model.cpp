@@ -81,7 +81,10 @@ void ViewableWidgetModel::readViewableAttributes(const XmlElement& element) {
     if (padding.isNone())
         padding = readAttribute(node, "padd");
     setPadding(padding);
+    ViewableWidgetModel::childrenBuilt();
+}
 
+void ViewableWidgetModel::childrenBuilt() {
     // The overlay tooltip and the animations wrap the view instead of being drawn as children.
     for (const WidgetModel::Ptr& child : children()) {
         if (ElementFactory::isExactly(child.get(), QStringLiteral("TooltipModel"))) {

@@ -37,6 +37,8 @@ public:
     ~ViewableWidgetModel() override;
 
     void deserialize(const XmlElement& element) override;
+    /// Takes the tooltip and the animations out of the children: they wrap the view.
+    void childrenBuilt() override;
     QCoro::Task<Value> execute(QString caller, QString function, Value arguments) override;
     void dispose() override;
 

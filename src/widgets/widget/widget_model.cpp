@@ -9,6 +9,7 @@
 #include "observable/observables/string_observable.h"
 #include "observable/scope.h"
 #include "widgets/widget/data_source_model_interface.h"
+#include "widgets/widget/build_pacer.h"
 #include "widgets/widget/element_factory.h"
 #include "widgets/widget/framework_model_interface.h"
 #include "widgets/widget/widget_runtime.h"
@@ -173,30 +174,40 @@ void WidgetModel::deserialize(const XmlElement& element) {
 }
 
 void WidgetModel::buildChildren(const XmlElement& element) {
+    // A page built in steps builds the children of its plain containers itself, later.
+    if (BuildPacer* pacer = BuildPacer::current(); pacer && pacer->defer(*this, element))
+        return;
+    for (const pugi::xml_node& child : buildOrder(element))
+        buildChild(element, child);
+}
+
+std::vector<pugi::xml_node> WidgetModel::buildOrder(const XmlElement& element) {
     // Taken before building: a clone replaces its element in the document while the children are built.
-    std::vector<pugi::xml_node> elements;
+    std::vector<pugi::xml_node> sources;
+    std::vector<pugi::xml_node> others;
     for (pugi::xml_node child = element.node().first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element)
-            elements.push_back(child);
+            (isDataSource(element.sibling(child).localName()) ? sources : others).push_back(child);
+    sources.insert(sources.end(), others.begin(), others.end());
+    return sources;
+}
 
-    std::vector<pugi::xml_node> others;
-    for (const pugi::xml_node& child : elements) {
-        const XmlElement childElement = element.sibling(child);
-        if (!isDataSource(childElement.localName())) {
-            others.push_back(child);
-            continue;
-        }
-        const Ptr model = fromXml(this, childElement);
-        if (model && dynamic_cast<IDataSourceModel*>(model.get()))
+void WidgetModel::buildChild(const XmlElement& element, const pugi::xml_node& child) {
+    const XmlElement childElement = element.sibling(child);
+    const bool source = isDataSource(childElement.localName());
+    const Ptr model = fromXml(this, childElement);
+    if (!model)
+        return;
+    if (source) {
+        if (dynamic_cast<IDataSourceModel*>(model.get()))
             appendDataSource(model);
+        return;
     }
-    for (const pugi::xml_node& child : others) {
-        if (const Ptr model = fromXml(this, element.sibling(child))) {
-            if (!m_children)
-                m_children.emplace();
-            m_children->push_back(model);
-        }
-    }
+    if (!m_children)
+        m_children.emplace();
+    m_children->push_back(model);
+    // A page built in steps adds children after its own reading ended.
+    ++m_childRevision;
 }
 
 void WidgetModel::listenToDataSource() {

@@ -106,6 +106,9 @@ public:
     static XmlElement prototypeOf(const XmlElement& element);
     /// Reads the base attributes and builds the children; every subclass calls the base first.
     virtual void deserialize(const XmlElement& element);
+    /// Called when the children of a page built in steps are all in place, after `deserialize` (see
+    /// `BuildPacer`); a model that takes some of its children aside does it here too.
+    virtual void childrenBuilt() {}
     /// Initialises the owned data sources (once each), handing over rows they hold and starting them.
     void initialize();
     /// The element methods that event strings call. Answers none without a scope, true for a known
@@ -221,7 +224,13 @@ protected:
     }
 
 private:
+    friend class BuildPacer;
+
     void buildChildren(const XmlElement& element);
+    /// The child elements in the order they are built: data sources first, then the others.
+    static std::vector<pugi::xml_node> buildOrder(const XmlElement& element);
+    /// Builds the model of the child element `child` and keeps it (a data source among the sources).
+    void buildChild(const XmlElement& element, const pugi::xml_node& child);
     void listenToDataSource();
 
     // The element methods (widget_methods.cpp).

@@ -129,5 +129,89 @@ TEST_F(EditorViewTest, GutterFoldingErrorsAndTheReadOnlySection) {
     EXPECT_EQ(view->editor()->value(), QStringLiteral("one\n[readonly]\nfixed\n[/readonly]\nly free"));
 }
 
+/// `lines` lines of nested markup: the first opens a region that folds the rest.
+QString longMarkup(int lines) {
+    QString text = QStringLiteral("<root>\n");
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("  <item n=\"%1\">some text of the item</item>\n").arg(i, 6, 10, QLatin1Char('0'));
+    return text + QStringLiteral("</root>");
+}
+
+TEST_F(EditorViewTest, ALongTextGoesBackWhenTypingPausesAndWhenTheFieldIsLeft) {
+    EditorView* view = showEditor(QStringLiteral(R"X(<EDITOR id="e"/>)X"));
+    ASSERT_TRUE(view);
+    const QString text = longMarkup(4000);
+    ASSERT_GT(text.size(), EditorView::kImmediateLength);
+    view->editor()->setValue(Value(text));
+    frame();
+    CodeEdit* edit = view->codeEdit();
+    ASSERT_EQ(edit->document()->blockCount(), 4002);
+    EXPECT_TRUE(edit->canFold(0));
+    EXPECT_TRUE(edit->errorLines().isEmpty());
+
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    // Breaks the markup: the mark waits for the pause as well.
+    QTest::keyClicks(edit, QStringLiteral("<"));
+    EXPECT_EQ(view->editor()->value(), text) << "not copied out at every keystroke";
+    EXPECT_TRUE(view->hasPendingText());
+    EXPECT_TRUE(edit->errorLines().isEmpty());
+    clock.advance(EditorView::kPauseMs - 1);
+    EXPECT_TRUE(view->hasPendingText());
+    clock.advance(1);
+    EXPECT_EQ(view->editor()->value(), text + QStringLiteral("<"));
+    EXPECT_EQ(edit->errorLines(), QSet<int>{4002});
+
+    // Leaving the field hands over what was typed at once.
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    ASSERT_TRUE(view->hasPendingText());
+    edit->clearFocus();
+    EXPECT_EQ(view->editor()->value(), text);
+
+    // A value set from outside while typed text waits replaces it.
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    view->editor()->setValue(Value(QStringLiteral("<short/>")));
+    frame();
+    clock.advance(EditorView::kPauseMs);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("<short/>"));
+    EXPECT_EQ(view->editor()->value(), QStringLiteral("<short/>"));
+
+    // Typed text is kept when the view goes before the pause ends.
+    view->editor()->setValue(Value(text));
+    frame();
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, QStringLiteral("!"));
+    const std::shared_ptr<EditorModel> model =
+        std::static_pointer_cast<EditorModel>(view->editor()->shared_from_this());
+    m_window.reset();
+    EXPECT_EQ(model->value(), text + QStringLiteral("!"));
+}
+
+TEST_F(EditorViewTest, AValuePastTheLimitIsNotShownAndSaysWhy) {
+    EditorView* view = showEditor(QStringLiteral(R"X(<EDITOR id="e" value="kept"/>)X"));
+    ASSERT_TRUE(view);
+    // As a source might hand it over: 50 MB of text.
+    const QString huge(25 * 1024 * 1024, QLatin1Char('x'));
+    view->editor()->setValue(Value(huge));
+    frame();
+    EXPECT_FALSE(view->codeEdit()->isVisible());
+    EXPECT_LE(view->codeEdit()->document()->characterCount(), 1) << "the field holds none of it";
+    EXPECT_EQ(view->editor()->value()->size(), huge.size()) << "the value itself is left alone";
+    const QString line = QStringLiteral("error: Editor text of %1 characters is longer than the limit of %2 "
+                                        "characters; it is not shown")
+                             .arg(huge.size())
+                             .arg(EditorView::kMaxLength);
+    EXPECT_EQ(log->entries.count(line), 1);
+    view->markNeedsBuild();
+    frame();
+    EXPECT_EQ(log->entries.count(line), 1) << "said once per value";
+
+    view->editor()->setValue(Value(QStringLiteral("<back/>")));
+    frame();
+    EXPECT_TRUE(view->codeEdit()->isVisible());
+    EXPECT_EQ(view->codeEdit()->toPlainText(), QStringLiteral("<back/>"));
+}
+
 } // namespace
 } // namespace vyn::test

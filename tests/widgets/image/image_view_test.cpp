@@ -14,7 +14,9 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <map>
@@ -97,6 +99,10 @@ protected:
     /// Waits until the view's picture (and any fall-back's) has come or failed.
     void settle(ImageView* view) {
         QTest::qWaitFor([view] { return !view->isLoading(); }, 5000);
+        frame();
+        // A vector picture is drawn in the background once it is first painted.
+        view->grab();
+        QTest::qWaitFor([view] { return !view->isRasterizing(); }, 5000);
         frame();
     }
 
@@ -272,6 +278,60 @@ TEST_F(ImageViewTest, VectorPictureFromTheAssets) {
     EXPECT_TRUE(bitmap->picture());
     ImageView* missing = image(QStringLiteral("url='assets://nothing.png'"));
     EXPECT_EQ(missing->choice().kind, ImageChoice::Kind::brokenIcon);
+}
+
+TEST_F(ImageViewTest, AVectorPictureIsDrawnOffTheWindowsThreadOncePerSize) {
+    // Thousands of translucent circles, as a served picture may hold: seconds of drawing.
+    QByteArray many = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400" viewBox="0 0 400 400">)";
+    for (int i = 0; i < 20'000; ++i)
+        many += QStringLiteral(R"(<circle cx="%1" cy="%2" r="20" fill="#ff0000" fill-opacity="0.1"/>)")
+                    .arg(20 + i * 7 % 360)
+                    .arg(20 + i * 13 % 360)
+                    .toUtf8();
+    many += "</svg>";
+    ASSERT_LE(many.size(), ImageCache::kMaxVectorBytes);
+    assets->files[QStringLiteral("assets/images/many.svg")] = many;
+    auto* view = show<ImageView>(QStringLiteral("<IMAGE url='assets://images/many.svg' fit='fill'/>"),
+                                 QSize(400, 400));
+    ASSERT_TRUE(QTest::qWaitFor([view] { return !view->isLoading(); }, 10'000));
+    frame();
+    const int before = ImageView::rasterizations();
+    const auto shown = [this] { return near(shotOnWhite().pixelColor(200, 200), kRed, 60); };
+
+    // The paint that wants the picture returns at once; the picture follows when it is drawn.
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(view->isRasterizing());
+
+    // The heartbeat a user would see: a timer of the window's thread.
+    int beats = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(50);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&beats] { ++beats; });
+    heartbeat.start();
+    QElapsedTimer waited;
+    waited.start();
+    bool drawn = false;
+    while (!drawn && waited.elapsed() < 60'000) {
+        QTest::qWait(50);
+        drawn = shown();
+    }
+    ASSERT_TRUE(drawn);
+    // At least one beat a second while the picture was being drawn (a 50 ms timer beats up to 20).
+    EXPECT_GE(beats, waited.elapsed() / 1000) << "drawn in " << waited.elapsed() << " ms";
+
+    // Painted again and again at one size, it is drawn once; each new size is drawn once more, and the
+    // last drawing stands in, scaled, meanwhile.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(shown());
+    EXPECT_EQ(ImageView::rasterizations() - before, 1);
+    m_window->resize(200, 200);
+    frame();
+    EXPECT_TRUE(near(shotOnWhite().pixelColor(100, 100), kRed, 60));
+    EXPECT_TRUE(view->isRasterizing());
+    ASSERT_TRUE(QTest::qWaitFor([view] { return !view->isRasterizing(); }, 60'000));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(near(shotOnWhite().pixelColor(100, 100), kRed, 60));
+    EXPECT_EQ(ImageView::rasterizations() - before, 2);
 }
 
 TEST_F(ImageViewTest, FilesOnDisk) {

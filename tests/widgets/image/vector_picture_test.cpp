@@ -65,6 +65,9 @@ protected:
         QTest::qWaitFor([view] { return !view->isLoading(); }, 5000);
         frame();
         EXPECT_TRUE(view->picture() && view->picture()->isVector());
+        // The first paint has the picture drawn in the background; the next one shows it.
+        view->grab();
+        EXPECT_TRUE(QTest::qWaitFor([view] { return !view->isRasterizing(); }, 5000));
         return shotOnWhite().pixelColor(20, 20);
     }
 
