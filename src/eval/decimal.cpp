@@ -47,8 +47,7 @@ mp::cpp_int bigPow10(int n) {
 
 /// Parses a decimal number text of `n` characters into `out`; false when the text is no decimal
 /// number. Takes UTF-16 and Latin-1 characters alike, so that a real's digits need no text made.
-template <typename Char>
-bool parseDecimal(const Char* text, qsizetype n, Dec& out, bool& outOfRange) {
+template <typename Char> bool parseDecimal(const Char* text, qsizetype n, Dec& out, bool& outOfRange) {
     outOfRange = false;
     qsizetype i = 0;
     bool negative = false;
@@ -322,6 +321,22 @@ double DecimalArithmetic::apply(char op, const Value& left, const Value& right) 
     qint64 x = 0;
     qint64 y = 0;
     if (integerOperand(left, x) && integerOperand(right, y)) {
+        // Most fit 64 bits, where converting to a real costs far less than from 128.
+        qint64 r64 = 0;
+        switch (op) {
+        case '+':
+            if (!__builtin_add_overflow(x, y, &r64))
+                return double(r64);
+            break;
+        case '-':
+            if (!__builtin_sub_overflow(x, y, &r64))
+                return double(r64);
+            break;
+        case '*':
+            if (!__builtin_mul_overflow(x, y, &r64))
+                return double(r64);
+            break;
+        }
         const i128 a = x;
         const i128 b = y;
         switch (op) {

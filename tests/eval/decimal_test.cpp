@@ -69,8 +69,9 @@ double expectedResult(char op, const mp::cpp_rational& x, const mp::cpp_rational
 }
 
 QString describe(const Operand& o) {
-    return QStringLiteral("%1 (%2e%3)").arg(QLatin1String(Value::kindName(o.value.kind())),
-                                            QLatin1String(o.digits), QString::number(o.exponent));
+    return QStringLiteral("%1 (%2e%3)")
+        .arg(QLatin1String(Value::kindName(o.value.kind())), QLatin1String(o.digits),
+             QString::number(o.exponent));
 }
 
 // Each pair of these operands, under each operator, gives the exact result rounded as above: the
