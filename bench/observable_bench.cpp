@@ -83,7 +83,7 @@ void BM_Chain(benchmark::State& state) {
         chain.front()->set(next++);
     scope->dispose();
 }
-BENCHMARK(BM_Chain)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Chain)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -243,6 +244,8 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
     Entry at(qsizetype i) const { return {m_keys.at(i), m_values[size_t(i)]}; }
+    /// The values in the order of the keys: valid until the map changes.
+    std::span<const Value> values() const { return m_values; }
 
 private:
     void reindex() const;

@@ -5,6 +5,7 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -27,57 +28,63 @@ struct Dec {
     mp::cpp_int big;
 };
 
+/// 10^0 .. 10^38, every power of ten that 128 bits hold.
+constexpr std::array<i128, 39> kPowersOf10 = [] {
+    std::array<i128, 39> powers{};
+    powers[0] = 1;
+    for (size_t n = 1; n < powers.size(); ++n)
+        powers[n] = powers[n - 1] * 10;
+    return powers;
+}();
+
 i128 pow10(int n) {
-    i128 r = 1;
-    for (int i = 0; i < n; ++i)
-        r *= 10;
-    return r;
+    return kPowersOf10[size_t(n)];
 }
 
 mp::cpp_int bigPow10(int n) {
     return mp::pow(mp::cpp_int(10), unsigned(n));
 }
 
-/// Parses a decimal number text into `out`; false when the text is no decimal number.
-bool parseDecimal(QStringView text, Dec& out, bool& outOfRange) {
+/// Parses a decimal number text of `n` characters into `out`; false when the text is no decimal
+/// number. Takes UTF-16 and Latin-1 characters alike, so that a real's digits need no text made.
+template <typename Char> bool parseDecimal(const Char* text, qsizetype n, Dec& out, bool& outOfRange) {
     outOfRange = false;
     qsizetype i = 0;
-    const qsizetype n = text.size();
     bool negative = false;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        negative = text[i++] == QLatin1Char('-');
-    std::string digits;
-    int fraction = 0;
-    int count = 0;
-    auto isDigit = [&](qsizetype k) { return k < n && text[k].unicode() >= '0' && text[k].unicode() <= '9'; };
-    while (isDigit(i)) {
-        digits.push_back(char(text[i++].unicode()));
-        ++count;
-    }
-    if (i < n && text[i] == QLatin1Char('.')) {
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    auto isDigit = [&](qsizetype k) { return k < n && text[k] >= '0' && text[k] <= '9'; };
+    const qsizetype integerStart = i;
+    while (isDigit(i))
+        ++i;
+    const qsizetype integerEnd = i;
+    qsizetype fractionStart = i;
+    qsizetype fractionEnd = i;
+    if (i < n && text[i] == '.') {
         ++i;
         if (!isDigit(i))
             return false;
-        while (isDigit(i)) {
-            digits.push_back(char(text[i++].unicode()));
-            ++fraction;
-            ++count;
-        }
+        fractionStart = i;
+        while (isDigit(i))
+            ++i;
+        fractionEnd = i;
     }
+    const qsizetype fraction = fractionEnd - fractionStart;
+    const qsizetype count = (integerEnd - integerStart) + fraction;
     if (count == 0)
         return false;
     qint64 exponent = 0;
-    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         bool expNegative = false;
-        if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-            expNegative = text[i++] == QLatin1Char('-');
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            expNegative = text[i++] == '-';
         if (!isDigit(i))
             return false;
         while (isDigit(i)) {
             // Saturate: anything this large is out of range anyway.
             if (exponent < 1'000'000'000)
-                exponent = exponent * 10 + (text[i].unicode() - '0');
+                exponent = exponent * 10 + (text[i] - '0');
             ++i;
         }
         if (expNegative)
@@ -86,32 +93,48 @@ bool parseDecimal(QStringView text, Dec& out, bool& outOfRange) {
     if (i != n)
         return false;
 
-    const size_t firstNonZero = digits.find_first_not_of('0');
-    if (firstNonZero == std::string::npos) {
+    // The digits of integer and fraction run as one, the point skipped; leading zeros do not count.
+    auto digitAt = [&](qsizetype k) {
+        const qsizetype integerDigits = integerEnd - integerStart;
+        return char(k < integerDigits ? text[integerStart + k] : text[fractionStart + k - integerDigits]);
+    };
+    qsizetype first = 0;
+    while (first < count && digitAt(first) == '0')
+        ++first;
+    if (first == count) {
         out = Dec{};
         return true;
     }
-    digits.erase(0, firstNonZero);
+    const qsizetype significant = count - first;
     exponent -= fraction;
-    const qint64 leading = exponent + qint64(digits.size()) - 1;
-    if (qint64(digits.size()) > DecimalArithmetic::kMaxDigits || leading > DecimalArithmetic::kMaxExponent ||
+    const qint64 leading = exponent + qint64(significant) - 1;
+    if (significant > DecimalArithmetic::kMaxDigits || leading > DecimalArithmetic::kMaxExponent ||
         leading < -DecimalArithmetic::kMaxExponent) {
         outOfRange = true;
         return false;
     }
     out.exponent = int(exponent);
-    if (digits.size() <= 18) {
+    if (significant <= 18) {
         qint64 m = 0;
-        std::from_chars(digits.data(), digits.data() + digits.size(), m);
+        for (qsizetype k = first; k < count; ++k)
+            m = m * 10 + (digitAt(k) - '0');
         out.mantissa = negative ? -m : m;
         out.isBig = false;
     } else {
+        std::string digits;
+        digits.reserve(size_t(significant));
+        for (qsizetype k = first; k < count; ++k)
+            digits.push_back(digitAt(k));
         out.big = mp::cpp_int(digits);
         if (negative)
             out.big = -out.big;
         out.isBig = true;
     }
     return true;
+}
+
+bool parseDecimal(QStringView text, Dec& out, bool& outOfRange) {
+    return parseDecimal(text.utf16(), text.size(), out, outOfRange);
 }
 
 Dec toDecimal(const Value& v) {
@@ -136,7 +159,7 @@ Dec toDecimal(const Value& v) {
         char buf[64];
         const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
         bool outOfRange = false;
-        if (!parseDecimal(QString::fromLatin1(buf, int(res.ptr - buf)), d, outOfRange))
+        if (!parseDecimal(buf, qsizetype(res.ptr - buf), d, outOfRange))
             failEvaluation(QStringLiteral("Not a decimal number: ") + S::realToText(x));
         return d;
     }
@@ -193,6 +216,10 @@ i128 abs128(i128 v) {
 i128 gcd128(i128 a, i128 b) {
     a = abs128(a);
     b = abs128(b);
+    // Operands of bound expressions mostly fit 64 bits, where a step costs a fraction of one in 128.
+    constexpr i128 kWord = std::numeric_limits<quint64>::max();
+    if (a <= kWord && b <= kWord)
+        return i128(std::gcd(quint64(a), quint64(b)));
     while (b != 0) {
         const i128 t = a % b;
         a = b;
@@ -224,8 +251,8 @@ bool scaledToDouble(i128 r, int e, double& out) {
     if (e >= 0) {
         if (e > 18)
             return false;
-        const i128 limit = (std::numeric_limits<i128>::max() / pow10(18));
-        if (abs128(r) > limit)
+        constexpr i128 kLimit = std::numeric_limits<i128>::max() / kPowersOf10[18];
+        if (abs128(r) > kLimit)
             return false;
         out = double(r * pow10(e));
         return true;
@@ -264,6 +291,21 @@ double bigApply(char op, const Dec& a, const Dec& b) {
     failEvaluation(QStringLiteral("Unknown operator"));
 }
 
+/// The operand as an integer when it is an integer, or a real that holds an integer below 2^53.
+bool integerOperand(const Value& v, qint64& out) {
+    if (v.isInt()) {
+        out = v.toInt();
+        return true;
+    }
+    if (!v.isDouble())
+        return false;
+    const double x = v.toDouble();
+    if (!(std::fabs(x) < 9007199254740992.0) || x != std::trunc(x))
+        return false;
+    out = qint64(x);
+    return true;
+}
+
 } // namespace
 
 bool DecimalArithmetic::isDecimalText(QStringView text) {
@@ -273,10 +315,30 @@ bool DecimalArithmetic::isDecimalText(QStringView text) {
 }
 
 double DecimalArithmetic::apply(char op, const Value& left, const Value& right) {
-    // Two integers: the common case of bound expressions, exact in 128 bits.
-    if (left.isInt() && right.isInt()) {
-        const i128 a = left.toInt();
-        const i128 b = right.toInt();
+    // Two integers: the common case of bound expressions, exact in 128 bits. A real that holds an
+    // integer below 2^53 counts as one (its shortest digits are that integer's), so that a result
+    // handed out as a real and used again stays on this path.
+    qint64 x = 0;
+    qint64 y = 0;
+    if (integerOperand(left, x) && integerOperand(right, y)) {
+        // Most fit 64 bits, where converting to a real costs far less than from 128.
+        qint64 r64 = 0;
+        switch (op) {
+        case '+':
+            if (!__builtin_add_overflow(x, y, &r64))
+                return double(r64);
+            break;
+        case '-':
+            if (!__builtin_sub_overflow(x, y, &r64))
+                return double(r64);
+            break;
+        case '*':
+            if (!__builtin_mul_overflow(x, y, &r64))
+                return double(r64);
+            break;
+        }
+        const i128 a = x;
+        const i128 b = y;
         switch (op) {
         case '+':
             return double(a + b);

@@ -6,6 +6,8 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <array>
 #include <span>
 
 namespace vyn {
@@ -120,10 +122,24 @@ struct Substitution {
     std::shared_ptr<CacheEntry> entry;
 };
 
+/// An expression text and its last substitution, found by where the text is stored rather than by its
+/// hash: a binding hands in the same text object each time it evaluates.
+struct Recent {
+    QString expression;
+    std::shared_ptr<const Substitution> substitution;
+};
+
 struct Cache {
     QHash<QString, std::shared_ptr<CacheEntry>> byText;
     // Saves the placeholder substitution when the same expression comes with the same keys again.
-    QHash<QString, Substitution> bySource;
+    QHash<QString, std::shared_ptr<const Substitution>> bySource;
+    std::array<Recent, 64> recent;
+
+    void clear() {
+        byText.clear();
+        bySource.clear();
+        recent.fill({});
+    }
 };
 
 Cache& cache() {
@@ -131,12 +147,26 @@ Cache& cache() {
     return entries;
 }
 
+/// Whether two texts are one stored text (which also makes them equal).
+bool sameStorage(const QString& a, const QString& b) {
+    return a.isSharedWith(b) && a.constData() == b.constData() && a.size() == b.size();
+}
+
+Recent& recentSlot(Cache& c, const QString& expression) {
+    const auto at = quintptr(expression.constData());
+    return c.recent[((at >> 4) ^ (at >> 10)) % c.recent.size()];
+}
+
 bool sameKeys(const QStringList& keys, const ValueMap& variables) {
     if (keys.size() != variables.size())
         return false;
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        if (keys[i] != variables.at(i).first)
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString& key = variables.at(i).first;
+        // Keys mostly come back as copies of the same text, which need no comparing.
+        const bool shared = keys[i].constData() == key.constData() && keys[i].size() == key.size();
+        if (!shared && keys[i] != key)
             return false;
+    }
     return true;
 }
 
@@ -157,8 +187,7 @@ const ExpressionEvaluator& Eval::evaluator() {
 }
 
 void Eval::clearCache() {
-    cache().byText.clear();
-    cache().bySource.clear();
+    cache().clear();
 }
 
 ExprPtr Eval::replaceInLiterals(const ExprPtr& tree, const ValueMap& placeholders) {
@@ -176,48 +205,56 @@ Value Eval::evaluate(const QString& expression, const ValueMap& variables, const
     if (expression.isNull())
         return {};
     try {
-        QVarLengthArray<Value, 8> values;
-        for (const auto& [key, value] : variables) {
-            Value v = S::toNum(value);
-            if (v.isNone()) {
-                const auto b = S::toBool(value);
-                v = b ? Value(*b) : value;
+        // Variables become numbers or booleans when they are one. Numbers are read where the map holds
+        // them, unless extra functions (which may change anything) can run in between.
+        QVarLengthArray<Value, 8> converted;
+        std::span<const Value> values = variables.values();
+        if (!altFunctions.isEmpty() ||
+            !std::all_of(values.begin(), values.end(), [](const Value& v) { return v.isNumber(); })) {
+            for (const Value& value : values) {
+                Value v = S::toNum(value);
+                if (v.isNone()) {
+                    const auto b = S::toBool(value);
+                    v = b ? Value(*b) : value;
+                }
+                converted.push_back(std::move(v));
             }
-            values.push_back(std::move(v));
+            values = std::span<const Value>(converted.data(), size_t(converted.size()));
         }
 
         Cache& c = cache();
-        std::shared_ptr<CacheEntry> found;
-        QString text;
-        const auto source = c.bySource.constFind(expression);
-        if (source != c.bySource.constEnd() && sameKeys(source->keys, variables)) {
-            found = source->entry;
-            text = source->text;
-        } else {
-            text = expression;
-            QStringList keys;
-            for (qsizetype i = 0; i < variables.size(); ++i) {
-                const QString& key = variables.at(i).first;
-                keys << key;
-                if (!key.isEmpty())
-                    text.replace(key, EvalContext::placeholderName(int(i)));
+        Recent& recent = recentSlot(c, expression);
+        if (!sameStorage(recent.expression, expression) || !sameKeys(recent.substitution->keys, variables)) {
+            auto source = c.bySource.constFind(expression);
+            if (source == c.bySource.constEnd() || !sameKeys((*source)->keys, variables)) {
+                QString text = expression;
+                QStringList keys;
+                for (qsizetype i = 0; i < variables.size(); ++i) {
+                    const QString& key = variables.at(i).first;
+                    keys << key;
+                    if (!key.isEmpty())
+                        text.replace(key, EvalContext::placeholderName(int(i)));
+                }
+                if (c.byText.size() >= kCacheSize || c.bySource.size() >= kCacheSize)
+                    c.clear();
+                std::shared_ptr<CacheEntry> found = c.byText.value(text);
+                if (!found) {
+                    found = std::make_shared<CacheEntry>();
+                    found->tree = Expression::tryParse(text, &found->error);
+                    c.byText.insert(text, found);
+                }
+                source = c.bySource.insert(expression, std::make_shared<const Substitution>(Substitution{
+                                                           std::move(keys), std::move(text), found}));
             }
-            if (c.byText.size() >= kCacheSize || c.bySource.size() >= kCacheSize) {
-                c.byText.clear();
-                c.bySource.clear();
-            }
-            found = c.byText.value(text);
-            if (!found) {
-                found = std::make_shared<CacheEntry>();
-                found->tree = Expression::tryParse(text, &found->error);
-                c.byText.insert(text, found);
-            }
-            c.bySource.insert(expression, Substitution{std::move(keys), text, found});
+            recent = Recent{expression, *source};
         }
-        CacheEntry& entry = *found;
+        const Substitution& substitution = *recent.substitution;
+        CacheEntry& entry = *substitution.entry;
         if (!entry.tree)
-            throw EvalError(entry.error.isEmpty() ? QStringLiteral("Failed to parse ") + text : entry.error);
+            throw EvalError(entry.error.isEmpty() ? QStringLiteral("Failed to parse ") + substitution.text
+                                                  : entry.error);
 
+        // Held here: an evaluation that evaluates others may clear the cache.
         ExprPtr tree;
         const qsizetype count = qsizetype(values.size());
         if (entry.rewrittenFor == count) {

@@ -156,7 +156,7 @@ Value ExpressionEvaluator::evalLiteral(const Literal& e, const EvalContext& cont
 }
 
 Value ExpressionEvaluator::evalVariable(const Variable& e, const EvalContext& context) const {
-    const Value* v = context.find(e.name());
+    const Value* v = context.find(e);
     return v ? *v : Value();
 }
 
@@ -258,9 +258,39 @@ Value ExpressionEvaluator::evalUnaryExpression(const UnaryExpression& e, const E
     failEvaluation(QStringLiteral("Operator %1 cannot take %2").arg(e.op(), describe(v)));
 }
 
+namespace {
+
+/// A variable or a scalar: evaluating it runs nothing.
+bool isPlain(const ExprPtr& expression) {
+    if (!expression)
+        return false;
+    if (expression->kind() == Expression::Kind::Variable)
+        return true;
+    return expression->kind() == Expression::Kind::Literal &&
+           static_cast<const Literal&>(*expression).type() == Literal::Type::Scalar;
+}
+
+} // namespace
+
+const Value& ExpressionEvaluator::evalOperand(const ExprPtr& expression, const EvalContext& context,
+                                              Value& scratch) const {
+    // A variable's or a scalar's value is read where it is held, not copied.
+    if (isPlain(expression)) {
+        if (expression->kind() == Expression::Kind::Literal)
+            return static_cast<const Literal&>(*expression).value();
+        if (const Value* v = context.find(static_cast<const Variable&>(*expression)))
+            return *v;
+    }
+    scratch = eval(expression, context);
+    return scratch;
+}
+
 Value ExpressionEvaluator::evalBinaryExpression(const BinaryExpression& e, const EvalContext& context) const {
     const QString& op = e.op();
-    const Value left = eval(e.left(), context);
+    // The left operand is read in place only when nothing runs after it that could change where it is held.
+    Value leftValue;
+    const Value& left = isPlain(e.right()) ? evalOperand(e.left(), context, leftValue)
+                                           : (leftValue = eval(e.left(), context));
 
     if (op.size() == 2 && op[0] == op[1]) {
         const char16_t c = op[0].unicode();
@@ -278,7 +308,8 @@ Value ExpressionEvaluator::evalBinaryExpression(const BinaryExpression& e, const
             return left.isNone() ? eval(e.right(), context) : left;
     }
 
-    const Value right = eval(e.right(), context);
+    Value rightValue;
+    const Value& right = evalOperand(e.right(), context, rightValue);
     const char16_t c0 = op[0].unicode();
     if (op.size() == 1) {
         switch (c0) {

@@ -26,6 +26,13 @@ public:
 
     /// The entry named `name`, or null when the context has none.
     const Value* find(const QString& name) const;
+    /// The entry a variable names, as `find` of its name.
+    const Value* find(const Variable& variable) const {
+        const int index = variable.placeholder();
+        if (!m_map && index >= 0 && size_t(index) < m_placeholders.size())
+            return &m_placeholders[size_t(index)];
+        return find(variable.name());
+    }
 
     /// The index (from 0) of a placeholder name ___V1, ___V2, ..., or -1 for any other name.
     static int placeholderIndex(QStringView name);
@@ -56,6 +63,8 @@ private:
     Value evalCallExpression(const CallExpression& e, const EvalContext& context) const;
     Value evalUnaryExpression(const UnaryExpression& e, const EvalContext& context) const;
     Value evalBinaryExpression(const BinaryExpression& e, const EvalContext& context) const;
+    /// An operand's value: where it is held for a variable or a scalar, else evaluated into `scratch`.
+    const Value& evalOperand(const ExprPtr& expression, const EvalContext& context, Value& scratch) const;
     Value evalConditionalExpression(const ConditionalExpression& e, const EvalContext& context) const;
 };
 

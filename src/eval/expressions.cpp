@@ -1,5 +1,6 @@
 #include "eval/expressions.h"
 
+#include "eval/evaluator.h"
 #include "eval/parser.h"
 #include "helper/s.h"
 
@@ -145,6 +146,11 @@ size_t Literal::hash() const {
         return 3;
     }
 }
+
+Variable::Variable(Identifier identifier)
+    : SimpleExpression(Kind::Variable, 1)
+    , m_identifier(std::move(identifier))
+    , m_placeholder(EvalContext::placeholderIndex(m_identifier.name)) {}
 
 MemberExpression::MemberExpression(ExprPtr object, Identifier property)
     : SimpleExpression(Kind::Member, childDepth(object) + 1)

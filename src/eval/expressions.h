@@ -110,15 +110,16 @@ private:
 
 class Variable final : public SimpleExpression {
 public:
-    explicit Variable(Identifier identifier)
-        : SimpleExpression(Kind::Variable, 1)
-        , m_identifier(std::move(identifier)) {}
+    explicit Variable(Identifier identifier);
     const Identifier& identifier() const { return m_identifier; }
     const QString& name() const { return m_identifier.name; }
+    /// The index (from 0) of the placeholder ___V1, ___V2, ... this name is, or -1.
+    int placeholder() const { return m_placeholder; }
     QString toString() const override { return m_identifier.name; }
 
 private:
     Identifier m_identifier;
+    int m_placeholder;
 };
 
 class ThisExpression final : public SimpleExpression {
