@@ -69,6 +69,57 @@ std::optional<double> RenderPlainColumn::computeDistanceToActualBaseline() const
     return result;
 }
 
+template <class Measure> Size RenderPlainRow::sizeFor(const BoxConstraints& c, Measure measure) const {
+    const BoxConstraints childConstraints{0, kInfinity, 0, c.maxHeight};
+    Size size;
+    visitChildren([&](RenderBox& child) {
+        const Size s = measure(child, childConstraints);
+        size.width += s.width;
+        size.height = std::max(size.height, s.height);
+    });
+    return c.constrain(size);
+}
+
+void RenderPlainRow::performLayout() {
+    setSize(sizeFor(constraints(), [](RenderBox& child, const BoxConstraints& cc) {
+        child.layout(cc);
+        return child.size();
+    }));
+    double x = 0;
+    visitChildren([&](RenderBox& child) {
+        child.parentData()->offset = {x, 0};
+        x += child.size().width;
+    });
+}
+
+Size RenderPlainRow::computeDryLayout(const BoxConstraints& c) {
+    return sizeFor(c, [](RenderBox& child, const BoxConstraints& cc) { return child.getDryLayout(cc); });
+}
+
+double RenderPlainRow::computeMinIntrinsicWidth(double height) {
+    double result = 0;
+    visitChildren([&](RenderBox& child) { result += child.getMinIntrinsicWidth(height); });
+    return result;
+}
+
+double RenderPlainRow::computeMaxIntrinsicWidth(double height) {
+    double result = 0;
+    visitChildren([&](RenderBox& child) { result += child.getMaxIntrinsicWidth(height); });
+    return result;
+}
+
+double RenderPlainRow::computeMinIntrinsicHeight(double width) {
+    double result = 0;
+    visitChildren([&](RenderBox& child) { result = std::max(result, child.getMinIntrinsicHeight(width)); });
+    return result;
+}
+
+double RenderPlainRow::computeMaxIntrinsicHeight(double width) {
+    double result = 0;
+    visitChildren([&](RenderBox& child) { result = std::max(result, child.getMaxIntrinsicHeight(width)); });
+    return result;
+}
+
 template <class Measure> Size RenderPlainStack::sizeFor(const BoxConstraints& c, Measure measure) const {
     const BoxConstraints childConstraints = c.loosen();
     Size size;

@@ -31,6 +31,22 @@ private:
     bool m_fillHeight;
 };
 
+/// A row that knows no models: children from the left, each with an unbounded width and the incoming
+/// maximum height (minimum 0), aligned to the top; the row is as wide as its children together and as
+/// high as its highest child, both kept within the incoming constraints.
+class RenderPlainRow final : public RenderContainerBox {
+protected:
+    void performLayout() override;
+    Size computeDryLayout(const BoxConstraints& constraints) override;
+    double computeMinIntrinsicWidth(double height) override;
+    double computeMaxIntrinsicWidth(double height) override;
+    double computeMinIntrinsicHeight(double width) override;
+    double computeMaxIntrinsicHeight(double width) override;
+
+private:
+    template <class Measure> Size sizeFor(const BoxConstraints& c, Measure measure) const;
+};
+
 /// Children over one another at the top-left, the first lowest, each laid out with the incoming
 /// constraints loosened; the stack is as large as its largest child, kept within the constraints.
 class RenderPlainStack final : public RenderContainerBox {
