@@ -37,6 +37,25 @@ bool revealCollectionView(const WidgetView& root, const void* model);
 QCoro::Task<> exportCollection(EventPtr event, std::weak_ptr<WidgetModel> owner,
                                std::function<QCoro::Task<bool>()> saveCsv, std::function<Value()> rows);
 
+/// `exportCollection` for a table or a grid `model`, which saves its CSV itself (`exportCsv`); `rows`
+/// gives the rows of the model to print.
+template <class Model, class Rows>
+QCoro::Task<> exportRowsOf(EventPtr event, const std::shared_ptr<Model>& model, Rows rows) {
+    const std::weak_ptr<Model> weak = model;
+    return exportCollection(
+        std::move(event), std::weak_ptr<WidgetModel>(weak),
+        [weak]() -> QCoro::Task<bool> {
+            const auto alive = weak.lock();
+            if (!alive)
+                co_return false;
+            co_return co_await alive->exportCsv();
+        },
+        [weak, rows] {
+            const auto alive = weak.lock();
+            return alive ? rows(*alive) : Value();
+        });
+}
+
 /// `rows` as a PDF document laid out for printing: a header of the first row's keys, then one line per
 /// row, on as many A4 pages as they take.
 QByteArray printableRows(const Value& rows);

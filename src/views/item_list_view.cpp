@@ -220,7 +220,6 @@ std::map<int, std::unique_ptr<RenderBox>> ItemListView::measureWindow(const Size
     const int anchor = m_extents.indexAt(m_metrics.pixels, m_count);
     const double into = anchor < 0 ? 0 : m_metrics.pixels - m_extents.offsetOf(anchor);
     double pixels = m_metrics.pixels;
-    ItemRange done;
     // Each pass measures the items the window then holds; the lengths found move the window, so a few
     // passes cover it (a window of items all far shorter than the estimate takes the most).
     for (int pass = 0; pass < 8; ++pass) {
@@ -237,7 +236,6 @@ std::map<int, std::unique_ptr<RenderBox>> ItemListView::measureWindow(const Size
             m_extents.set(index, RenderItemStrip::layOutMeasured(*node, axis, limits));
             nodes[index] = std::move(node);
         }
-        done = range;
         if (anchor >= 0)
             pixels = m_extents.offsetOf(anchor) + std::clamp(into, 0.0, m_extents.extentOf(anchor));
         pixels = std::clamp(pixels, 0.0, std::max(0.0, m_extents.offsetOf(m_count) - viewport));

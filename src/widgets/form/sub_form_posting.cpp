@@ -1,6 +1,7 @@
 #include "widgets/form/sub_form_posting.h"
 
 #include "datasources/datasource/data_source_model.h"
+#include "helper/log.h"
 #include "helper/xml.h"
 #include "observable/binding.h"
 #include "observable/observable.h"
@@ -144,6 +145,28 @@ std::optional<int> recordTakingOver(const Data& rows, const UnpostedAnswers& unp
     if (same >= 0 && same < rows.length() && free(same))
         return int(same);
     return std::nullopt;
+}
+
+std::vector<std::pair<int, const UnpostedAnswers*>> placeUnposted(const Data& rows,
+                                                                  const std::vector<UnpostedAnswers>& unposted,
+                                                                  const QString& what, const QString& caller) {
+    std::vector<std::pair<int, const UnpostedAnswers*>> placed;
+    std::vector<int> taken;
+    for (const UnpostedAnswers& answers : unposted) {
+        const std::optional<int> index =
+            answers.record.isNone() ? std::nullopt : recordTakingOver(rows, answers, taken);
+        if (!index) {
+            Log::warning(QStringLiteral("The unposted answers of %1 %2 have no row in the new data")
+                             .arg(what)
+                             .arg(answers.index),
+                         caller);
+            continue;
+        }
+        taken.push_back(*index);
+        writeAnswers(rows.at(*index), answers);
+        placed.emplace_back(*index, &answers);
+    }
+    return placed;
 }
 
 void writeAnswers(const Value& record, const UnpostedAnswers& unposted) {

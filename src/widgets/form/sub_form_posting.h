@@ -63,6 +63,13 @@ struct UnpostedAnswers {
     std::vector<Answer> answers;
 };
 UnpostedAnswers unpostedAnswers(const WidgetModel& owner, int index, const std::vector<FieldPtr>& fields);
+/// Gives each of `unposted` the record of `rows` that takes it over (`recordTakingOver`, no record twice)
+/// and writes the answers into it; answers that find none (the rows are fewer, or they belonged to no
+/// record) are logged under `caller` as answers of `what` ("table row"). Answers, by the index of their
+/// record, for the rows or items built there to take up (`restoreAnswers`).
+std::vector<std::pair<int, const UnpostedAnswers*>> placeUnposted(const Data& rows,
+                                                                  const std::vector<UnpostedAnswers>& unposted,
+                                                                  const QString& what, const QString& caller);
 /// The record of `rows` that takes `unposted` over: the one that holds what the old record held (but
 /// the answered places), the one at the same index first; else the record at the same index; none when
 /// the rows are shorter. `taken` are records already given answers, passed over.

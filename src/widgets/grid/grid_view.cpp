@@ -333,20 +333,7 @@ void GridView::onScrollTo(const EventPtr& event) {
 }
 
 QCoro::Task<> GridView::onExport(EventPtr event) {
-    const std::weak_ptr<GridModel> grid = m_grid;
-    // Handed on, not awaited here: the coroutine that saves owns what it is given.
-    return exportCollection(
-        std::move(event), std::weak_ptr<WidgetModel>(grid),
-        [grid]() -> QCoro::Task<bool> {
-            const auto alive = grid.lock();
-            if (!alive)
-                co_return false;
-            co_return co_await alive->exportCsv();
-        },
-        [grid] {
-            const auto alive = grid.lock();
-            return alive ? alive->rowsValue() : Value();
-        });
+    return exportRowsOf(std::move(event), m_grid, [](const GridModel& alive) { return alive.rowsValue(); });
 }
 
 // ---- An item

@@ -69,23 +69,11 @@ QCoro::Task<bool> ListModel::onDataSourceSuccess(IDataSourceModel*, Data rows) {
         }
         setClean();
         replaceRows(rows);
-        std::vector<int> taken;
-        for (const subform::UnpostedAnswers& answers : unposted) {
-            // Static items stay what they are: only items of rows move to the new rows.
-            const std::optional<int> index =
-                answers.record.isNone() ? std::nullopt : subform::recordTakingOver(rows, answers, taken);
-            if (!index) {
-                Log::warning(
-                    QStringLiteral("The unposted answers of list item %1 have no row in the new data")
-                        .arg(answers.index),
-                    kListCaller);
-                continue;
-            }
-            taken.push_back(*index);
-            subform::writeAnswers(rows.at(*index), answers);
-            if (const ItemPtr item = getItemModel(*index))
-                subform::restoreAnswers(item->fields(), answers);
-        }
+        // Items written in the template stay what they are: only the answers of rows move on.
+        for (const auto& [index, answers] :
+             subform::placeUnposted(rows, unposted, QStringLiteral("list item"), kListCaller))
+            if (const ItemPtr item = getItemModel(index))
+                subform::restoreAnswers(item->fields(), *answers);
     }
     setBusy(false);
     co_return true;

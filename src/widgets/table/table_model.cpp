@@ -247,20 +247,10 @@ QCoro::Task<> TableModel::build(IDataSourceModel* source, Data rows) {
                 sortRowsBy(*cell, rows);
     publishPage(1);
     setData(rows.toValue());
-    std::vector<int> taken;
-    for (const subform::UnpostedAnswers& answers : unposted) {
-        const std::optional<int> index = subform::recordTakingOver(rows, answers, taken);
-        if (!index) {
-            Log::warning(QStringLiteral("The unposted answers of table row %1 have no row in the new data")
-                             .arg(answers.index),
-                         kTableCaller);
-            continue;
-        }
-        taken.push_back(*index);
-        subform::writeAnswers(rows.at(*index), answers);
-        if (const RowPtr row = getRowModel(*index))
-            subform::restoreAnswers(row->fields(), answers);
-    }
+    for (const auto& [index, answers] :
+         subform::placeUnposted(rows, unposted, QStringLiteral("table row"), kTableCaller))
+        if (const RowPtr row = getRowModel(index))
+            subform::restoreAnswers(row->fields(), *answers);
     notifyListeners(QStringLiteral("list"), Value());
 }
 

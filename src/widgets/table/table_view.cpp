@@ -506,20 +506,7 @@ void TableView::onScrollTo(const EventPtr& event) {
 }
 
 QCoro::Task<> TableView::onExport(EventPtr event) {
-    const std::weak_ptr<TableModel> table = m_table;
-    // Handed on, not awaited here: the coroutine that saves owns what it is given.
-    return exportCollection(
-        std::move(event), std::weak_ptr<WidgetModel>(table),
-        [table]() -> QCoro::Task<bool> {
-            const auto alive = table.lock();
-            if (!alive)
-                co_return false;
-            co_return co_await alive->exportCsv();
-        },
-        [table] {
-            const auto alive = table.lock();
-            return alive ? alive->data() : Value();
-        });
+    return exportRowsOf(std::move(event), m_table, [](const TableModel& alive) { return alive.data(); });
 }
 
 QCoro::Task<bool> TableView::onComplete(EventPtr event) {
