@@ -42,7 +42,7 @@ public:
     const std::optional<HeaderMap>& headers() const { return m_headers; }
 
     /// The listener of `url`: once initialised, a changed URL starts an auto-executing source.
-    void onUrlChange(Observable& url);
+    virtual void onUrlChange(Observable& url);
 
 protected:
     /// The execute name that sends besides start and fire ("get", "post", ...); empty for HTTP.
