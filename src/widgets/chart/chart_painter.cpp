@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QImage>
 #include <QPolygonF>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -591,7 +592,18 @@ void ChartPainter::paintAxes(QPainter& painter) const {
     // labels than the axis has room for); every label stays inside the chart.
     constexpr double kLabelGap = 8;
     std::optional<double> lastEnd;
+    double lastWidth = 0;
     const double rotation = labels.rotation * M_PI / 180;
+    // The tick marks go in one call; a label is measured only when it may be drawn (a text's measure
+    // is the costly part of an axis of thousands of categories).
+    if (!m_horizontal) {
+        QVarLengthArray<QLineF, 64> marks;
+        for (const auto& tick : ticks) {
+            const QPointF at = toScreen(tick.first, 0);
+            marks.append(QLineF(at, at + QPointF(0, 4)));
+        }
+        painter.drawLines(marks.constData(), int(marks.size()));
+    }
     for (const auto& [d, text] : ticks) {
         if (m_horizontal) {
             const double top = m_plot.top() + d - xMetrics.height() / 2;
@@ -603,9 +615,14 @@ void ChartPainter::paintAxes(QPainter& painter) const {
             continue;
         }
         const QPointF at = toScreen(d, 0);
-        painter.drawLine(at, at + QPointF(0, 4));
-        const double w = xMetrics.horizontalAdvance(text);
         if (labels.rotation == 0) {
+            // A label as wide as the one measured last that would start too close to the one drawn
+            // before is left out unmeasured (a narrower one may be left out where it would just have
+            // fitted); else its own width decides.
+            if (lastEnd && std::max(at.x() - lastWidth / 2, m_area.left()) < *lastEnd + kLabelGap)
+                continue;
+            const double w = xMetrics.horizontalAdvance(text);
+            lastWidth = w;
             const double left =
                 std::clamp(at.x() - w / 2, m_area.left(), std::max(m_area.left(), m_area.right() - w - 1));
             if (lastEnd && left < *lastEnd + kLabelGap)
@@ -620,6 +637,7 @@ void ChartPainter::paintAxes(QPainter& painter) const {
         if (lastEnd && at.x() - across / 2 < *lastEnd)
             continue;
         lastEnd = at.x() + across / 2;
+        const double w = xMetrics.horizontalAdvance(text);
         painter.save();
         painter.translate(at.x(), at.y() + labels.offsetFromAxis - 4);
         painter.rotate(labels.rotation);
