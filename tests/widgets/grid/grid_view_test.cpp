@@ -213,7 +213,7 @@ TEST_F(GridViewTest, ExportSavesTheRowsAsCsvOrLaidOutForPrinting) {
                     .match(services.saved.front().first)
                     .hasMatch())
         << services.saved.front().first.toStdString();
-    EXPECT_EQ(services.saved.front().second, QByteArray("name\n'=1+1\nBo\r\n")) << "formulas inert";
+    EXPECT_EQ(services.saved.front().second, QByteArray("name\r\n'=1+1\r\nBo\r\n")) << "formulas inert";
     auto print = std::make_shared<Event>(
         EventTypes::export_, Event::Parameters{{QStringLiteral("format"), QStringLiteral("print")}});
     events->broadcastEvent(print);

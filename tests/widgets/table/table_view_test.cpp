@@ -324,7 +324,7 @@ TEST_F(TableViewTest, EventsScrollExportAndLeaveOtherElementsToOthers) {
     clock.advance(1000);
     ASSERT_TRUE(waitFor([&] { return !services.saved.isEmpty(); }));
     EXPECT_TRUE(services.saved.front().first.endsWith(QStringLiteral(".csv")));
-    EXPECT_TRUE(services.saved.front().second.startsWith("name, age\nPerson 1, 0\n"));
+    EXPECT_TRUE(services.saved.front().second.startsWith("name,age\r\nPerson 1,0\r\n"));
 
     // "print" lays the rows out on pages and saves them as a document.
     auto print = std::make_shared<Event>(
