@@ -1,6 +1,7 @@
-// A list of 100,000 rows and a grid of 10,000 tiles fed by a DATA source, shown offscreen: opening each
-// up to the first frame that shows items, one scroll step of a viewport down up to the next frame, and
-// the heap each takes beyond its data as the rows grow (it follows the window, not the rows).
+// A list of 100,000 rows (of one height, and of heights that vary with their texts) and a grid of 10,000
+// tiles fed by a DATA source, shown offscreen: opening each up to the first frame that shows items, one
+// scroll step of a viewport down up to the next frame, and the heap each takes beyond its data as the
+// rows grow (it follows the window, not the rows).
 
 #include "view_bench_main.h"
 
@@ -37,6 +38,9 @@ using namespace vyn;
 
 const QString kListMarkup = QStringLiteral(R"(<VYN><DATA id="rows" maxrecords="1000000"/>
     <LIST id="c" data="rows"><ITEM id="p" height="40"><TEXT value="{p.data.name}"/><TEXT value="{p.data.city}"/></ITEM></LIST></VYN>)");
+// Items as long as their texts: one line, several lines, a few lines, over and over.
+const QString kVaryingListMarkup = QStringLiteral(R"(<VYN><DATA id="rows" maxrecords="1000000"/>
+    <LIST id="c" data="rows"><ITEM id="p"><TEXT value="{p.data.name}"/><TEXT value="{p.data.note}"/></ITEM></LIST></VYN>)");
 const QString kGridMarkup = QStringLiteral(R"(<VYN><DATA id="rows" maxrecords="1000000"/>
     <GRID id="c" data="rows"><ITEM id="p" width="160" height="120"><TEXT value="{p.data.name}"/><TEXT value="{p.data.city}"/></ITEM></GRID></VYN>)");
 
@@ -47,6 +51,16 @@ Data makeCollectionRows(int count) {
         auto map = std::make_shared<ValueMap>();
         map->insert(QStringLiteral("name"), Value(QStringLiteral("Person %1").arg(i)));
         map->insert(QStringLiteral("city"), Value(QString::number((i * 7919) % 1000003)));
+        static const QString notes[] = {
+            QStringLiteral("Short."),
+            QStringLiteral(
+                "A long note that wraps over several lines of the list, as notes written by people do "
+                "when they have a lot to say about the row they belong to and keep going, and going, "
+                "well past the width of the window, so that the row takes three or four lines where "
+                "the rows around it take one or two, which is what the list has to measure.")
+                .repeated(2),
+            QStringLiteral("A note of middling length, over two lines.")};
+        map->insert(QStringLiteral("note"), Value(notes[i % 3]));
         rows.push_back(Value(map));
     }
     return Data(Value(std::make_shared<ValueList>(std::move(rows))));
@@ -79,13 +93,18 @@ struct CollectionPage {
         window->setRootView(ViewFactory::create(collection, window.get()));
         window->show();
         for (int i = 0; i < 8; ++i) {
-            FrameScheduler::instance().pumpFrame();
+            frame();
             if (list() && list()->itemList() && list()->itemList()->viewAt(0))
                 return true;
             if (grid() && grid()->lineList() && grid()->lineList()->viewAt(0))
                 return true;
         }
         return false;
+    }
+    /// A frame up to its paint.
+    void frame() {
+        FrameScheduler::instance().pumpFrame();
+        window->repaint();
     }
     ListLayoutView* list() const {
         return window ? dynamic_cast<ListLayoutView*>(window->rootView()) : nullptr;
@@ -127,7 +146,7 @@ void collectionScrolls(benchmark::State& state, const QString& markup, int count
     for (auto _ : state) {
         const double next = controller.offset() + step;
         controller.jumpTo(next > 0.9 * page.items()->metrics().maxScrollExtent ? 0 : next);
-        FrameScheduler::instance().pumpFrame();
+        page.frame();
     }
     state.counters["rows"] = count;
     state.counters["item_views"] = double(page.items()->viewCount());
@@ -173,6 +192,26 @@ void BM_ListHeap(benchmark::State& state) {
     collectionHeap(state, kListMarkup);
 }
 BENCHMARK(BM_ListHeap)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_VaryingListOpens100000Rows(benchmark::State& state) {
+    collectionOpens(state, kVaryingListMarkup, 100000);
+}
+BENCHMARK(BM_VaryingListOpens100000Rows)->Unit(benchmark::kMillisecond);
+
+void BM_VaryingListScrollsAViewportDown(benchmark::State& state) {
+    collectionScrolls(state, kVaryingListMarkup, 100000);
+}
+BENCHMARK(BM_VaryingListScrollsAViewportDown)->Unit(benchmark::kMicrosecond);
+
+void BM_VaryingListHeap(benchmark::State& state) {
+    collectionHeap(state, kVaryingListMarkup);
+}
+BENCHMARK(BM_VaryingListHeap)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GridOpens10000Tiles(benchmark::State& state) {
     collectionOpens(state, kGridMarkup, 10000);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vyn {
 
@@ -24,6 +25,49 @@ RenderItemStrip::RenderItemStrip(Axis axis, double itemExtent, double offset, bo
     , m_extent(std::max(0.0, itemExtent))
     , m_offset(offset)
     , m_reversed(reversed) {}
+
+RenderItemStrip::RenderItemStrip(Axis axis, ItemExtents& extents, double offset, bool reversed,
+                                 OnRemeasured onRemeasured)
+    : m_axis(axis)
+    , m_extent(0)
+    , m_offset(offset)
+    , m_reversed(reversed)
+    , m_extents(&extents)
+    , m_onRemeasured(std::move(onRemeasured)) {}
+
+BoxConstraints RenderItemStrip::itemConstraints(Axis axis, const Size& window, std::optional<double> extent) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double along = extent ? std::max(0.0, *extent) : inf;
+    const double alongMin = extent ? along : 0;
+    return axis == Axis::vertical ? BoxConstraints{window.width, window.width, alongMin, along}
+                                  : BoxConstraints{alongMin, along, window.height, window.height};
+}
+
+double RenderItemStrip::layOutMeasured(RenderBox& child, Axis axis, const BoxConstraints& limits) {
+    child.layout(limits);
+    const double along = axis == Axis::vertical ? child.size().height : child.size().width;
+    const double whole = std::ceil(along - 1e-6);
+    if (whole > along) {
+        BoxConstraints tight = limits;
+        if (axis == Axis::vertical)
+            tight.minHeight = tight.maxHeight = whole;
+        else
+            tight.minWidth = tight.maxWidth = whole;
+        child.layout(tight);
+    }
+    return axis == Axis::vertical ? child.size().height : child.size().width;
+}
+
+bool RenderItemStrip::laidOutFor(const RenderBox& child, Axis axis, const BoxConstraints& limits,
+                                 bool measured) {
+    if (!child.hasSize() || child.needsLayout())
+        return false;
+    const BoxConstraints& c = child.constraints();
+    if (!measured)
+        return c == limits;
+    return axis == Axis::vertical ? c.minWidth == limits.minWidth && c.maxWidth == limits.maxWidth
+                                  : c.minHeight == limits.minHeight && c.maxHeight == limits.maxHeight;
+}
 
 RenderBox& RenderItemStrip::addItem(int index, std::unique_ptr<RenderBox> child) {
     RenderBox& added = addChild(std::move(child));
@@ -49,16 +93,36 @@ void RenderItemStrip::setScrollOffset(double offset) {
 }
 
 void RenderItemStrip::placeChildren() {
+    const double strip = hasSize() ? (m_axis == Axis::vertical ? size().height : size().width) : 0;
     for (std::size_t i = 0; i < childCount(); ++i) {
         RenderBox& child = childAt(i);
         auto* data = static_cast<ItemData*>(child.parentData());
-        double along = data->index * m_extent - m_offset;
-        if (m_reversed) {
-            const double length = hasSize() ? (m_axis == Axis::vertical ? size().height : size().width) : 0;
-            along = length - (data->index + 1) * m_extent + m_offset;
+        if (!data->placed) {
+            data->leading = m_extents ? m_extents->offsetOf(data->index) : data->index * m_extent;
+            data->length = m_extents ? m_extents->extentOf(data->index) : m_extent;
+            data->placed = true;
         }
+        const double along =
+            m_reversed ? strip - data->leading - data->length + m_offset : data->leading - m_offset;
         data->offset = m_axis == Axis::vertical ? Offset{0, along} : Offset{along, 0};
     }
+}
+
+std::optional<double> RenderItemStrip::anchoredOffset(const std::function<void()>& measure) {
+    // The first item in the window keeps its place in it while the lengths before it change.
+    const ItemData* anchor = nullptr;
+    for (std::size_t i = 0; i < childCount(); ++i) {
+        const auto* data = static_cast<const ItemData*>(childAt(i).parentData());
+        if (data->placed && data->leading + data->length > m_offset &&
+            (!anchor || data->index < anchor->index))
+            anchor = data;
+    }
+    const int index = anchor ? anchor->index : -1;
+    const double into = anchor ? m_offset - anchor->leading : 0;
+    measure();
+    if (index < 0)
+        return std::nullopt;
+    return m_extents->offsetOf(index) + std::clamp(into, 0.0, m_extents->extentOf(index));
 }
 
 void RenderItemStrip::performLayout() {
@@ -66,15 +130,39 @@ void RenderItemStrip::performLayout() {
     const Size size = c.biggest();
     setSize({std::isfinite(size.width) ? size.width : 0, std::isfinite(size.height) ? size.height : 0});
     const Size box = this->size();
-    const Size item = m_axis == Axis::vertical ? Size{box.width, m_extent} : Size{m_extent, box.height};
-    const BoxConstraints tight = BoxConstraints::tight(item);
-    for (std::size_t i = 0; i < childCount(); ++i) {
-        RenderBox& child = childAt(i);
-        // An item laid out before with the same tight size, and unchanged since, keeps its layout:
-        // scrolling to new items lays out only those.
-        if (child.hasSize() && !child.needsLayout() && child.constraints() == tight)
-            continue;
-        child.layout(tight);
+    const BoxConstraints itemLimits =
+        itemConstraints(m_axis, box, m_extents ? std::nullopt : std::optional<double>(m_extent));
+    bool changed = false;
+    const auto layOut = [&] {
+        for (std::size_t i = 0; i < childCount(); ++i) {
+            RenderBox& child = childAt(i);
+            // An item laid out before with the same constraints, and unchanged since, keeps its layout:
+            // scrolling to new items lays out only those.
+            const bool measured = m_extents != nullptr;
+            if (laidOutFor(child, m_axis, itemLimits, measured)) {
+                if (!measured)
+                    continue;
+            } else if (!measured) {
+                child.layout(itemLimits);
+                continue;
+            } else {
+                layOutMeasured(child, m_axis, itemLimits);
+            }
+            auto* data = static_cast<ItemData*>(child.parentData());
+            const double length = m_axis == Axis::vertical ? child.size().height : child.size().width;
+            changed = m_extents->set(data->index, length) || changed;
+        }
+    };
+    std::optional<double> anchored;
+    if (m_extents)
+        anchored = anchoredOffset(layOut);
+    else
+        layOut();
+    if (changed) {
+        for (std::size_t i = 0; i < childCount(); ++i)
+            static_cast<ItemData*>(childAt(i).parentData())->placed = false;
+        const double wanted = anchored.value_or(m_offset);
+        m_offset = m_onRemeasured ? m_onRemeasured(wanted) : wanted;
     }
     placeChildren();
 }

@@ -4,60 +4,69 @@
 
 namespace vyn {
 
-template <class Measure> Size RenderPlainColumn::sizeFor(const BoxConstraints& c, Measure measure) const {
-    const BoxConstraints childConstraints{0, c.maxWidth, 0, kInfinity};
-    double width = 0;
-    double height = 0;
+template <class Measure> Size RenderPlainLine::sizeFor(const BoxConstraints& c, Measure measure) const {
+    const bool vertical = m_axis == Axis::vertical;
+    const BoxConstraints childConstraints =
+        vertical ? BoxConstraints{0, c.maxWidth, 0, kInfinity} : BoxConstraints{0, kInfinity, 0, c.maxHeight};
+    double along = 0;
+    double across = 0;
     visitChildren([&](RenderBox& child) {
         const Size s = measure(child, childConstraints);
-        width = std::max(width, s.width);
-        height += s.height;
+        along += vertical ? s.height : s.width;
+        across = std::max(across, vertical ? s.width : s.height);
     });
-    return c.constrain({width, m_fillHeight && c.hasBoundedHeight() ? c.maxHeight : height});
+    const double maxAlong = vertical ? c.maxHeight : c.maxWidth;
+    if (m_fillMain && maxAlong < kInfinity)
+        along = maxAlong;
+    return c.constrain(vertical ? Size{across, along} : Size{along, across});
 }
 
-void RenderPlainColumn::performLayout() {
+void RenderPlainLine::performLayout() {
     const Size size = sizeFor(constraints(), [](RenderBox& child, const BoxConstraints& cc) {
         child.layout(cc);
         return child.size();
     });
     setSize(size);
-    double y = 0;
+    const bool vertical = m_axis == Axis::vertical;
+    double along = 0;
     visitChildren([&](RenderBox& child) {
-        child.parentData()->offset = {(size.width - child.size().width) / 2, y};
-        y += child.size().height;
+        const double room = vertical ? size.width - child.size().width : size.height - child.size().height;
+        const double across = m_centerCross ? room / 2 : 0;
+        child.parentData()->offset = vertical ? Offset{across, along} : Offset{along, across};
+        along += vertical ? child.size().height : child.size().width;
     });
 }
 
-Size RenderPlainColumn::computeDryLayout(const BoxConstraints& c) {
+Size RenderPlainLine::computeDryLayout(const BoxConstraints& c) {
     return sizeFor(c, [](RenderBox& child, const BoxConstraints& cc) { return child.getDryLayout(cc); });
 }
 
-double RenderPlainColumn::computeMinIntrinsicWidth(double height) {
+template <class Measure> double RenderPlainLine::intrinsic(Axis along, Measure measure) const {
     double result = 0;
-    visitChildren([&](RenderBox& child) { result = std::max(result, child.getMinIntrinsicWidth(height)); });
+    visitChildren([&](RenderBox& child) {
+        const double value = measure(child);
+        result = along == m_axis ? result + value : std::max(result, value);
+    });
     return result;
 }
 
-double RenderPlainColumn::computeMaxIntrinsicWidth(double height) {
-    double result = 0;
-    visitChildren([&](RenderBox& child) { result = std::max(result, child.getMaxIntrinsicWidth(height)); });
-    return result;
+double RenderPlainLine::computeMinIntrinsicWidth(double height) {
+    return intrinsic(Axis::horizontal, [&](RenderBox& child) { return child.getMinIntrinsicWidth(height); });
 }
 
-double RenderPlainColumn::computeMinIntrinsicHeight(double width) {
-    double result = 0;
-    visitChildren([&](RenderBox& child) { result += child.getMinIntrinsicHeight(width); });
-    return result;
+double RenderPlainLine::computeMaxIntrinsicWidth(double height) {
+    return intrinsic(Axis::horizontal, [&](RenderBox& child) { return child.getMaxIntrinsicWidth(height); });
 }
 
-double RenderPlainColumn::computeMaxIntrinsicHeight(double width) {
-    double result = 0;
-    visitChildren([&](RenderBox& child) { result += child.getMaxIntrinsicHeight(width); });
-    return result;
+double RenderPlainLine::computeMinIntrinsicHeight(double width) {
+    return intrinsic(Axis::vertical, [&](RenderBox& child) { return child.getMinIntrinsicHeight(width); });
 }
 
-std::optional<double> RenderPlainColumn::computeDistanceToActualBaseline() const {
+double RenderPlainLine::computeMaxIntrinsicHeight(double width) {
+    return intrinsic(Axis::vertical, [&](RenderBox& child) { return child.getMaxIntrinsicHeight(width); });
+}
+
+std::optional<double> RenderPlainLine::computeDistanceToActualBaseline() const {
     std::optional<double> result;
     visitChildren([&](RenderBox& child) {
         if (!result) {

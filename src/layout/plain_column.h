@@ -1,20 +1,23 @@
 #pragma once
 
+#include "layout/layout_types.h"
 #include "layout/render_box.h"
 
 namespace vyn {
 
-/// A column that knows no models, for views that stack a few children without a box of their own:
-/// each child gets the incoming maximum width (minimum 0) and an unbounded height; children go from the
-/// top, each centred across. The column is as high as the incoming maximum height allows (the sum of
-/// its children when that is unbounded) and as wide as its widest child, both kept within the incoming
-/// constraints. Children that reach past the bottom are not clipped. Intrinsic widths are the widest
-/// child's; intrinsic heights the sum of the children's; the baseline is the first child's that has one.
-/// A column that does not fill the height takes only the sum of its children's, within the constraints.
-class RenderPlainColumn final : public RenderContainerBox {
+/// A line of children that knows no models, for views that put a few children one after the other
+/// without a box of their own: each child gets the incoming maximum across the axis (minimum 0) and an
+/// unbounded length along it; children go from the start, centred across or at its start. The line is as
+/// long as the incoming maximum along the axis allows when it fills it (the sum of its children when that
+/// is unbounded, or when it does not fill), and as thick as its thickest child, both kept within the
+/// incoming constraints. Children that reach past the end are not clipped. Intrinsic sizes along the axis
+/// are the sum of the children's, across it the largest; the baseline is the first child's that has one.
+class RenderPlainLine : public RenderContainerBox {
 public:
-    explicit RenderPlainColumn(bool fillHeight = true)
-        : m_fillHeight(fillHeight) {}
+    RenderPlainLine(Axis axis, bool fillMain, bool centerCross)
+        : m_axis(axis)
+        , m_fillMain(fillMain)
+        , m_centerCross(centerCross) {}
 
 protected:
     void performLayout() override;
@@ -27,8 +30,26 @@ protected:
 
 private:
     template <class Measure> Size sizeFor(const BoxConstraints& c, Measure measure) const;
+    /// Along the axis the children's measures add up; across it the largest counts.
+    template <class Measure> double intrinsic(Axis along, Measure measure) const;
 
-    bool m_fillHeight;
+    Axis m_axis;
+    bool m_fillMain;
+    bool m_centerCross;
+};
+
+/// A column: children from the top, each centred across; it fills the incoming height unless told not to.
+class RenderPlainColumn final : public RenderPlainLine {
+public:
+    explicit RenderPlainColumn(bool fillHeight = true)
+        : RenderPlainLine(Axis::vertical, fillHeight, true) {}
+};
+
+/// A row: children from the left, aligned to the top, the row as wide as they are together.
+class RenderPlainRow final : public RenderPlainLine {
+public:
+    RenderPlainRow()
+        : RenderPlainLine(Axis::horizontal, false, false) {}
 };
 
 /// Children over one another at the top-left, the first lowest, each laid out with the incoming

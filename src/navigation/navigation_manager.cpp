@@ -178,8 +178,9 @@ QCoro::Task<bool> NavigationManager::open(Event::Parameters parameters, std::opt
         openPage(url, transition, index, dependency, false);
         co_return true;
     }
-    auto* page = dynamic_cast<FrameworkModel*>(caller->parent());
-    if (!page || typeid(*page) != typeid(FrameworkModel) || !m_windowOpener)
+    // The window belongs to the nearest page above the caller, wherever in the page the caller stands.
+    auto* page = caller->findAncestorOfExactType<FrameworkModel>();
+    if (!page || !m_windowOpener)
         co_return false;
     const FrameworkModel::Ptr model = FrameworkModel::fromUrl(page, url, dependency, refresh);
     const bool opened =

@@ -100,14 +100,15 @@ Value IconTable::lookup(const QString& name) {
     return {};
 }
 
+Value IconTable::builtIn(const char* name) {
+    for (std::size_t i = 0; i < kIconNameCount; ++i)
+        if (qstrcmp(kIconNames[i].name, name) == 0)
+            return Value(std::make_shared<Icon>(QString::fromLatin1(name), kIconNames[i].codePoint));
+    return Value();
+}
+
 Value IconTable::placeholder() {
-    static const Value kPlaceholder = [] {
-        for (std::size_t i = 0; i < kIconNameCount; ++i)
-            if (qstrcmp(kIconNames[i].name, "horizontal_rule") == 0)
-                return Value(
-                    std::make_shared<Icon>(QStringLiteral("horizontal_rule"), kIconNames[i].codePoint));
-        return Value();
-    }();
+    static const Value kPlaceholder = builtIn("horizontal_rule");
     return kPlaceholder;
 }
 

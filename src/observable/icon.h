@@ -50,6 +50,9 @@ public:
     static Value lookup(const QString& name);
     /// The placeholder shown while the table loads.
     static Value placeholder();
+    /// The icon of `name` (exact, lower case) for a glyph the program draws itself, loaded or not; no
+    /// value for a name the font lacks.
+    static Value builtIn(const char* name);
     /// Number of names in the loaded table (style aliases not counted).
     static int size();
 

@@ -28,6 +28,7 @@ ItemListView::ItemListView(Options options, Delegate delegate, QWidget* parent)
     , m_options(std::move(options))
     , m_delegate(std::move(delegate)) {
     m_metrics.axis = m_options.axis;
+    m_extents.setFallback(m_options.itemExtent);
     m_pulls.setRefresh(m_options.reversed ? PullToRefresh::Refresh() : m_options.onRefresh, m_options.axis);
     ScrollController& attached = controller();
     m_metrics.pixels = std::max(0.0, attached.initialScrollOffset());
@@ -47,7 +48,7 @@ ItemListView::ItemListView(Options options, Delegate delegate, QWidget* parent)
     handlers.onDown = [this](const QPointF&) { controller().stopAnimation(); };
     handlers.onDragEnd = [this](const GestureDrag&) {
         m_pulls.release();
-        const double extent = m_options.itemExtent;
+        const double extent = fixedExtent();
         if (!m_options.snapToItems || extent <= 0)
             return;
         const double settled = std::round(m_metrics.pixels / extent) * extent;
@@ -91,6 +92,8 @@ void ItemListView::setOptions(Options options) {
 }
 
 void ItemListView::reload() {
+    // Other items: the lengths measured belong to the ones that went.
+    m_extents.clear();
     // Each view is offered again to the item it showed first, so an unchanged item keeps its view.
     for (auto& [index, view] : m_live)
         m_stale[index] = view;
@@ -104,24 +107,61 @@ WidgetView* ItemListView::viewAt(int index) const {
     return found == m_live.end() ? nullptr : found->second;
 }
 
+ScrollbarHostView* ItemListView::scrollbar() const {
+    return m_scrollbar && !m_scrollbar->isHidden() ? m_scrollbar : nullptr;
+}
+
+double ItemListView::fixedExtent() const {
+    return m_options.fillViewport ? m_metrics.viewportDimension : m_options.itemExtent;
+}
+
+double ItemListView::offsetOf(int index) const {
+    return m_options.measured ? m_extents.offsetOf(index) : double(index) * fixedExtent();
+}
+
+double ItemListView::extentOf(int index) const {
+    return m_options.measured ? m_extents.extentOf(index) : fixedExtent();
+}
+
+double ItemListView::contentExtent() const {
+    return m_options.measured ? m_extents.offsetOf(m_count) : m_count * std::max(0.0, fixedExtent());
+}
+
+ItemRange ItemListView::itemsBetween(double from, double to) const {
+    if (m_count <= 0 || !(to > from) || to <= 0)
+        return {};
+    const int first = m_extents.indexAt(std::max(0.0, from), m_count);
+    int last = m_extents.indexAt(to, m_count);
+    // An item that only touches the far edge is not in the window.
+    if (last > first && m_extents.offsetOf(last) >= to)
+        --last;
+    return {first, last + 1};
+}
+
 ItemRange ItemListView::windowFor(double pixels) const {
     const double viewport = m_metrics.viewportDimension;
     const double cache = m_options.cacheExtent.value_or(viewport / 2);
-    return itemWindow(m_count, m_options.itemExtent, pixels, viewport, cache);
+    if (!m_options.measured)
+        return itemWindow(m_count, fixedExtent(), pixels, viewport, cache);
+    if (!(viewport > 0) || !std::isfinite(pixels))
+        return {};
+    return itemsBetween(pixels - std::max(0.0, cache), pixels + viewport + std::max(0.0, cache));
 }
 
 void ItemListView::updateMetrics(double viewport) {
-    const double content = m_count * std::max(0.0, m_options.itemExtent);
-    ScrollMetrics next = m_metrics;
-    next.axis = m_options.axis;
-    next.viewportDimension = viewport;
-    next.minScrollExtent = 0;
-    next.maxScrollExtent = std::max(0.0, content - viewport);
-    next.pixels = std::clamp(m_metrics.pixels, 0.0, next.maxScrollExtent);
-    const bool moved = next.pixels != m_metrics.pixels;
-    const bool resized = next.maxScrollExtent != m_metrics.maxScrollExtent ||
-                         next.viewportDimension != m_metrics.viewportDimension;
-    m_metrics = next;
+    const ScrollMetrics before = m_metrics;
+    m_metrics.axis = m_options.axis;
+    m_metrics.viewportDimension = viewport;
+    m_metrics.minScrollExtent = 0;
+    m_metrics.maxScrollExtent = std::max(0.0, contentExtent() - viewport);
+    m_metrics.pixels = std::clamp(before.pixels, 0.0, m_metrics.maxScrollExtent);
+    const bool moved = m_metrics.pixels != before.pixels;
+    const bool resized = m_metrics.maxScrollExtent != before.maxScrollExtent ||
+                         m_metrics.viewportDimension != before.viewportDimension;
+    notifyMetrics(moved, resized);
+}
+
+void ItemListView::notifyMetrics(bool moved, bool resized) {
     if (!moved && !resized)
         return;
     // The listeners hear of it after the frame, when they may build again.
@@ -129,6 +169,8 @@ void ItemListView::updateMetrics(double viewport) {
     FrameScheduler::instance().addPostFrameCallback([this, alive, moved, resized] {
         if (alive.expired())
             return;
+        if (m_scrollbar)
+            m_scrollbar->sync();
         if (resized)
             controller().notifyMetricsListeners();
         if (moved && !alive.expired())
@@ -146,13 +188,101 @@ void ItemListView::release(int index) {
     m_live.erase(found);
 }
 
+WidgetView* ItemListView::fitView(int index) {
+    if (WidgetView* view = viewAt(index))
+        return view;
+    if (!m_delegate.viewFor)
+        return nullptr;
+    WidgetView* recycled = nullptr;
+    if (const auto stale = m_stale.find(index); stale != m_stale.end()) {
+        recycled = stale->second;
+        m_stale.erase(stale);
+    } else if (!m_pool.empty()) {
+        recycled = m_pool.back();
+        m_pool.pop_back();
+    }
+    WidgetView* view = m_delegate.viewFor(index, recycled, this);
+    if (recycled && view != recycled)
+        m_pool.push_back(recycled);
+    if (view && view != recycled)
+        ++m_made;
+    if (view)
+        m_live[index] = view;
+    return view;
+}
+
+std::map<int, std::unique_ptr<RenderBox>> ItemListView::measureWindow(const Size& window) {
+    std::map<int, std::unique_ptr<RenderBox>> nodes;
+    const Axis axis = m_options.axis;
+    const BoxConstraints limits = RenderItemStrip::itemConstraints(axis, window, std::nullopt);
+    const double viewport = m_metrics.viewportDimension;
+    // The item at the top of the window keeps its place in it while the items are measured.
+    const int anchor = m_extents.indexAt(m_metrics.pixels, m_count);
+    const double into = anchor < 0 ? 0 : m_metrics.pixels - m_extents.offsetOf(anchor);
+    double pixels = m_metrics.pixels;
+    // Each pass measures the items the window then holds; the lengths found move the window, so a few
+    // passes cover it (a window of items all far shorter than the estimate takes the most).
+    for (int pass = 0; pass < 8; ++pass) {
+        const ItemRange range = windowFor(pixels);
+        for (int index = range.first; index < range.last; ++index) {
+            if (nodes.count(index))
+                continue;
+            WidgetView* view = fitView(index);
+            if (!view) {
+                nodes[index] = nullptr;
+                continue;
+            }
+            std::unique_ptr<RenderBox> node = view->mount();
+            m_extents.set(index, RenderItemStrip::layOutMeasured(*node, axis, limits));
+            nodes[index] = std::move(node);
+        }
+        if (anchor >= 0)
+            pixels = m_extents.offsetOf(anchor) + std::clamp(into, 0.0, m_extents.extentOf(anchor));
+        pixels = std::clamp(pixels, 0.0, std::max(0.0, m_extents.offsetOf(m_count) - viewport));
+        const ItemRange now = windowFor(pixels);
+        bool covered = true;
+        for (int index = now.first; index < now.last && covered; ++index)
+            covered = nodes.count(index) > 0;
+        if (covered)
+            break;
+    }
+    m_metrics.pixels = pixels;
+    return nodes;
+}
+
+double ItemListView::onRemeasured(double wanted) {
+    // An item laid out again took another length: the position follows, and items the window now
+    // reaches come with the next build.
+    const double before = m_metrics.pixels;
+    const double maxExtent = m_metrics.maxScrollExtent;
+    m_metrics.maxScrollExtent = std::max(0.0, contentExtent() - m_metrics.viewportDimension);
+    m_metrics.pixels = std::clamp(wanted, 0.0, m_metrics.maxScrollExtent);
+    notifyMetrics(m_metrics.pixels != before, m_metrics.maxScrollExtent != maxExtent);
+    const ItemRange needed = windowFor(m_metrics.pixels);
+    if (needed.first < m_shown.first || needed.last > m_shown.last) {
+        const std::weak_ptr<bool> alive = m_alive;
+        FrameScheduler::instance().addPostFrameCallback([this, alive] {
+            if (!alive.expired())
+                markNeedsBuild();
+        });
+    }
+    return m_metrics.pixels;
+}
+
 std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints) {
     onLayout(constraints);
     const Size window = constraints.biggest();
+    const Size before = m_window;
+    m_window = {std::isfinite(window.width) ? window.width : 0,
+                std::isfinite(window.height) ? window.height : 0};
+    // Items as wide (or as high) as another window take other lengths.
+    if ((m_options.axis == Axis::vertical ? before.width != m_window.width
+                                          : before.height != m_window.height))
+        m_extents.clear();
     const double viewport = m_options.axis == Axis::vertical ? window.height : window.width;
     m_count = m_delegate.count ? std::max(0, m_delegate.count()) : 0;
     updateMetrics(std::isfinite(viewport) ? viewport : 0);
-    const ItemRange range = windowFor(m_metrics.pixels);
+    ItemRange range = windowFor(m_metrics.pixels);
 
     std::vector<int> leaving;
     for (const auto& [index, view] : m_live)
@@ -172,30 +302,35 @@ std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints
     // The owner hears first, so that what the items leaving held can serve the items coming in.
     if (m_delegate.onShown)
         m_delegate.onShown(range);
-    auto strip = std::make_unique<RenderItemStrip>(m_options.axis, m_options.itemExtent, m_metrics.pixels,
-                                                   m_options.reversed);
+    std::unique_ptr<RenderItemStrip> strip;
+    std::map<int, std::unique_ptr<RenderBox>> measured;
+    if (m_options.measured) {
+        const double pixels = m_metrics.pixels;
+        measured = measureWindow(m_window);
+        range = windowFor(m_metrics.pixels);
+        // The lengths found move the end and may move the window.
+        updateMetrics(m_metrics.viewportDimension);
+        notifyMetrics(m_metrics.pixels != pixels, false);
+        for (auto& [index, node] : measured)
+            if (!range.contains(index))
+                release(index);
+        strip =
+            std::make_unique<RenderItemStrip>(m_options.axis, m_extents, m_metrics.pixels, m_options.reversed,
+                                              [this](double wanted) { return onRemeasured(wanted); });
+    } else {
+        strip = std::make_unique<RenderItemStrip>(m_options.axis, fixedExtent(), m_metrics.pixels,
+                                                  m_options.reversed);
+    }
     for (int index = range.first; index < range.last; ++index) {
-        WidgetView* view = viewAt(index);
-        if (!view && m_delegate.viewFor) {
-            WidgetView* recycled = nullptr;
-            if (const auto stale = m_stale.find(index); stale != m_stale.end()) {
-                recycled = stale->second;
-                m_stale.erase(stale);
-            } else if (!m_pool.empty()) {
-                recycled = m_pool.back();
-                m_pool.pop_back();
-            }
-            view = m_delegate.viewFor(index, recycled, this);
-            if (recycled && view != recycled)
-                m_pool.push_back(recycled);
-            if (view && view != recycled)
-                ++m_made;
-            if (view)
-                m_live[index] = view;
+        if (const auto found = measured.find(index); found != measured.end()) {
+            if (found->second)
+                strip->addItem(index, std::move(found->second));
+            continue;
         }
-        if (view)
+        if (WidgetView* view = fitView(index))
             strip->addItem(index, view->mount());
     }
+    measured.clear();
     for (auto& [index, view] : m_stale)
         m_pool.push_back(view);
     m_stale.clear();
@@ -204,7 +339,8 @@ std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints
             idle->hide();
     m_strip = strip.get();
     m_shown = range;
-    return m_pulls.wrap(std::move(strip));
+    return ScrollbarHostView::over(m_pulls.wrap(std::move(strip)), m_options.behavior.showsScrollbar(), *this,
+                                   m_scrollbar, this);
 }
 
 void ItemListView::setPixels(double pixels) {
@@ -215,7 +351,8 @@ void ItemListView::setPixels(double pixels) {
         return;
     m_metrics.pixels = clamped;
     const ItemRange needed =
-        itemWindow(m_count, m_options.itemExtent, clamped, m_metrics.viewportDimension, 0);
+        m_options.measured ? itemsBetween(clamped, clamped + m_metrics.viewportDimension)
+                           : itemWindow(m_count, fixedExtent(), clamped, m_metrics.viewportDimension, 0);
     const bool covered =
         needed.count() == 0 || (needed.first >= m_shown.first && needed.last <= m_shown.last);
     if (covered && m_strip) {
@@ -224,6 +361,8 @@ void ItemListView::setPixels(double pixels) {
     } else {
         markNeedsBuild();
     }
+    if (m_scrollbar)
+        m_scrollbar->sync();
     const std::weak_ptr<bool> alive = m_alive;
     controller().notifyListeners();
     // The moved items are cut to the windows around them again in the next frame.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/item_extents.h"
 #include "layout/item_window.h"
 #include "views/gesture_recognizer.h"
 #include "views/proper_scroll_behavior.h"
@@ -14,15 +15,21 @@
 
 namespace vyn {
 
-/// The virtualised item engine of the collections: a list of fixed-extent items along one axis, seen
-/// through the space the view gets. Only the items in the window, and within the cache extent around
-/// it, have a view; a view whose item leaves goes to a pool and is handed to the next item that comes
-/// in, so scrolling through any number of items keeps as many views as the window shows. The items come
-/// from a delegate, which makes a view for an item or fits a pooled one to it, and hears which items
-/// are shown after each build (the owner can then let go of the models of the others).
+/// The virtualised item engine of the collections: a list of items along one axis, seen through the
+/// space the view gets, each item either of one fixed extent or of the length it measures. Only the
+/// items in the window, and within the cache extent around it, have a view; a view whose item leaves
+/// goes to a pool and is handed to the next item that comes in, so scrolling through any number of items
+/// keeps as many views as the window shows. The items come from a delegate, which makes a view for an
+/// item or fits a pooled one to it, and hears which items are shown after each build (the owner can
+/// then let go of the models of the others).
+///
+/// Items of their own length are measured when they are first laid out; the items never laid out count
+/// as the mean of those measured. As estimates become measurements the position is corrected, so the
+/// first item in the window stays where it was while the lengths before it change.
 ///
 /// Scrolling within the items already built moves their widgets and lays nothing out; reaching new
-/// items builds the list again in the next frame.
+/// items builds the list again in the next frame. Where the scroll behaviour shows scroll bars (desktop
+/// systems) the list shows one over its far edge.
 class ItemListView final : public WidgetView, public IScrollPosition {
 public:
     struct Delegate {
@@ -37,7 +44,12 @@ public:
 
     struct Options {
         Axis axis = Axis::vertical;
+        /// The length of every item; with `measured`, what an item counts as until one was measured.
         double itemExtent = 0;
+        /// Each item takes the length it measures along the axis.
+        bool measured = false;
+        /// Each item is as long as the window (the pages of a pager).
+        bool fillViewport = false;
         /// How far beyond each end of the window items are built (none: half the window).
         std::optional<double> cacheExtent;
         /// Not owned; none gives the list a controller of its own.
@@ -68,6 +80,13 @@ public:
     const ItemRange& shown() const { return m_shown; }
     /// The view showing the item at `index`, or null.
     WidgetView* viewAt(int index) const;
+    /// Where the item at `index` begins along the axis, and its length (measured or estimated).
+    double offsetOf(int index) const;
+    double extentOf(int index) const;
+    /// The lengths measured so far (items of their own length).
+    const ItemExtents& extents() const { return m_extents; }
+    /// The scroll bar shown over the list, or null.
+    ScrollbarHostView* scrollbar() const;
     /// How many item views exist (shown and pooled), and how many were ever made.
     std::size_t viewCount() const { return m_live.size() + m_pool.size() + m_stale.size(); }
     int madeCount() const { return m_made; }
@@ -83,9 +102,22 @@ protected:
 
 private:
     ItemRange windowFor(double pixels) const;
+    /// The items that lie at least partly within `from` to `to`.
+    ItemRange itemsBetween(double from, double to) const;
+    double contentExtent() const;
+    /// The length of every item of a list of fixed extents.
+    double fixedExtent() const;
     void updateMetrics(double viewport);
+    void notifyMetrics(bool moved, bool resized);
     void moveItems();
     void release(int index);
+    /// The view of the item at `index` this build: the one it has, else a stale or pooled one fitted to
+    /// it, else a new one.
+    WidgetView* fitView(int index);
+    /// Lays out the items of the window, measuring them, until the window at the corrected position is
+    /// covered; answers the nodes of the items laid out, by index.
+    std::map<int, std::unique_ptr<RenderBox>> measureWindow(const Size& window);
+    double onRemeasured(double wanted);
 
     Options m_options;
     Delegate m_delegate;
@@ -95,6 +127,9 @@ private:
     RenderItemStrip* m_strip = nullptr;
     ItemRange m_shown;
     int m_count = 0;
+    Size m_window;
+    ItemExtents m_extents;
+    ScrollbarHostView* m_scrollbar = nullptr;
     std::map<int, WidgetView*> m_live;
     std::vector<WidgetView*> m_pool;
     // Views of a reload, kept for the items they showed until the next build.

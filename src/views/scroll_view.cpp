@@ -57,10 +57,10 @@ QRect placedRect(const Offset& offset, const Size& size, const Offset& parent) {
 
 // --- the scroll bar ---------------------------------------------------------------------------------
 
-ScrollbarHostView::ScrollbarHostView(ScrollView& scrollable, QWidget* parent)
+ScrollbarHostView::ScrollbarHostView(IScrollPosition& scrollable, QWidget* parent)
     : WidgetView(nullptr, parent)
     , m_scrollable(scrollable) {
-    m_bar = new QScrollBar(scrollable.axis() == Axis::vertical ? Qt::Vertical : Qt::Horizontal, this);
+    m_bar = new QScrollBar(scrollable.metrics().axis == Axis::vertical ? Qt::Vertical : Qt::Horizontal, this);
     m_bar->setObjectName(QStringLiteral("scrollbar"));
     m_bar->setSingleStep(20);
     QObject::connect(m_bar, &QScrollBar::valueChanged, this, [this](int value) {
@@ -332,23 +332,30 @@ std::optional<QRectF> ScrollView::viewportRect() const {
     return rectOf(m_viewport);
 }
 
-std::unique_ptr<RenderBox> ScrollView::withScrollbar(std::unique_ptr<RenderBox> child) {
-    const bool show = m_options.scrollbar || m_options.behavior.showsScrollbar();
+std::unique_ptr<RenderBox> ScrollbarHostView::over(std::unique_ptr<RenderBox> child, bool show,
+                                                   IScrollPosition& scrollable, ScrollbarHostView*& bar,
+                                                   QWidget* owner) {
     if (!show) {
-        if (m_scrollbar)
-            m_scrollbar->hide();
+        if (bar)
+            bar->hide();
         return child;
     }
-    if (!m_scrollbar)
-        m_scrollbar = new ScrollbarHostView(*this, this);
-    m_scrollbar->sync();
+    if (!bar)
+        bar = new ScrollbarHostView(scrollable, owner);
+    bar->sync();
     auto layers = std::make_unique<RenderLayers>();
     layers->addLayer(std::move(child));
-    layers->addLayer(m_scrollbar->mount(),
-                     // A vertical bar lies along the right end of the horizontal axis, and so on.
-                     RenderLayers::edge(m_options.axis == Axis::vertical ? Axis::horizontal : Axis::vertical,
-                                        true, ScrollbarHostView::thickness()));
+    layers->addLayer(
+        bar->mount(),
+        // A vertical bar lies along the right end of the horizontal axis, and so on.
+        RenderLayers::edge(scrollable.metrics().axis == Axis::vertical ? Axis::horizontal : Axis::vertical,
+                           true, ScrollbarHostView::thickness()));
     return layers;
+}
+
+std::unique_ptr<RenderBox> ScrollView::withScrollbar(std::unique_ptr<RenderBox> child) {
+    const bool show = m_options.scrollbar || m_options.behavior.showsScrollbar();
+    return ScrollbarHostView::over(std::move(child), show, *this, m_scrollbar, this);
 }
 
 std::unique_ptr<RenderBox> ScrollView::build(const BoxConstraints& constraints) {

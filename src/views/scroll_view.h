@@ -19,18 +19,23 @@ namespace vyn {
 class RenderScrollViewport;
 class ScrollView;
 
-/// The toolkit's scroll bar over the edge of a scrolled area, bound to its controller: always shown
-/// while the content is longer than the area, paging on a click beside the thumb. While the content
-/// fits it shows nothing and lets the pointer through.
+/// The toolkit's scroll bar over the edge of a scrolled area (a scroll view or a list of items), bound to
+/// its position: always shown while the content is longer than the area, paging on a click beside the
+/// thumb. While the content fits it shows nothing and lets the pointer through.
 class ScrollbarHostView final : public WidgetView {
 public:
-    ScrollbarHostView(ScrollView& scrollable, QWidget* parent);
+    ScrollbarHostView(IScrollPosition& scrollable, QWidget* parent);
     ~ScrollbarHostView() override;
 
     QScrollBar* bar() const { return m_bar; }
     /// Follows the area's metrics.
     void sync();
     static double thickness();
+    /// `child` with the bar of `scrollable` laid over its far edge across the axis when `show`; `bar` is
+    /// made the first time (a child of `owner`) and hidden while not shown.
+    static std::unique_ptr<RenderBox> over(std::unique_ptr<RenderBox> child, bool show,
+                                           IScrollPosition& scrollable, ScrollbarHostView*& bar,
+                                           QWidget* owner);
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
@@ -38,7 +43,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    ScrollView& m_scrollable;
+    IScrollPosition& m_scrollable;
     QScrollBar* m_bar = nullptr;
     bool m_syncing = false;
 };

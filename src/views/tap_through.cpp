@@ -31,16 +31,25 @@ protected:
         if (mouse->button() != Qt::LeftButton)
             return false;
         if (type == QEvent::MouseButtonPress) {
-            // The press goes up from the widget under the pointer, a copy to each parent: the innermost
-            // target it found first is kept.
-            if (m_target && m_pressed && global == m_pressAt)
+            // The press goes up from the widget under the pointer, a copy to each parent (the window's
+            // own handle gets it first): the first widget to get it is the one pressed, and the
+            // innermost target found first is kept.
+            const bool copy = m_pressed && global == m_pressAt;
+            if (!copy) {
+                m_pressed = true;
+                m_pressAt = global;
+                m_target = nullptr;
+                m_pressedThrough = false;
+            }
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && !m_pressedThrough) {
+                m_pressedThrough = true;
+                pressThrough(widget);
+            }
+            if (m_target)
                 return false;
-            m_pressed = true;
-            m_target = nullptr;
             for (auto* widget = qobject_cast<QWidget*>(watched); widget; widget = widget->parentWidget())
                 if (dynamic_cast<ITapThroughTarget*>(widget)) {
                     m_target = widget;
-                    m_pressAt = global;
                     break;
                 }
             return false;
@@ -57,9 +66,18 @@ protected:
     }
 
 private:
+    static void pressThrough(QWidget* pressed) {
+        for (QWidget* widget = pressed; widget; widget = widget->parentWidget())
+            if (auto* target = dynamic_cast<IPressThroughTarget*>(widget)) {
+                target->onPressThrough();
+                return;
+            }
+    }
+
     QPointer<QWidget> m_target;
     QPointF m_pressAt;
     bool m_pressed = false;
+    bool m_pressedThrough = false;
 };
 
 } // namespace

@@ -12,9 +12,19 @@ public:
     virtual void onTapThrough() = 0;
 };
 
+/// A view that hears every press of the left button on it, also one that a control inside it takes,
+/// before that control does: a table cell, which a press selects while a field in it still gets the press.
+class IPressThroughTarget {
+public:
+    virtual ~IPressThroughTarget() = default;
+    virtual void onPressThrough() = 0;
+};
+
 /// Watches the program's mouse presses and releases, without taking any, for taps on the widgets that
 /// are `ITapThroughTarget`s or lie inside one: a press and a release of the left button over the same
-/// target, not dragged further than a tap may go, tap the innermost target. Installed once.
+/// target, not dragged further than a tap may go, tap the innermost target; a press of the left button on
+/// an `IPressThroughTarget` or inside one reaches the innermost before the widget under the pointer gets
+/// it. Installed once.
 void watchTapsThrough();
 
 } // namespace vyn

@@ -269,7 +269,7 @@ TEST_F(NavigationManagerTest, EventsReachingTheSystemNavigate) {
     EXPECT_EQ(names(), (QStringList{"/store", "/p2.xml?replace=true"}));
 }
 
-TEST_F(NavigationManagerTest, AModalOpenNeedsAPageParentAndAWindowManager) {
+TEST_F(NavigationManagerTest, AModalOpenTakesTheNearestPageAboveTheCallerAndNeedsAWindowManager) {
     stackOf(1);
     ASSERT_TRUE(topLoaded());
     auto page = nav().pages().back()->model;
@@ -284,10 +284,17 @@ TEST_F(NavigationManagerTest, AModalOpenNeedsAPageParentAndAWindowManager) {
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->parent(), page.get());
     EXPECT_EQ(nav().pages().size(), 2u) << "a window adds no stack page";
-    auto grandchild = std::make_shared<WidgetModel>(child.get(), "grandchild");
-    EXPECT_FALSE(open("p1.xml", {{"modal", "true"}}, grandchild.get()));
     // The window would own it; here the test does, and it must not outlive its page.
     opened->dispose();
+    // A caller inside a row inside a column opens its window on the same page.
+    auto grandchild = std::make_shared<WidgetModel>(child.get(), "grandchild");
+    EXPECT_TRUE(open("p1.xml", {{"modal", "true"}}, grandchild.get()));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->parent(), page.get());
+    opened->dispose();
+    // Without a page above it, no window opens.
+    auto loose = std::make_shared<WidgetModel>(nullptr, "loose");
+    EXPECT_FALSE(open("p1.xml", {{"modal", "true"}}, loose.get()));
 }
 
 /// A page view as the observer sees it: a widget inside a page's view.

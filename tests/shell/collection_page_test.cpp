@@ -12,6 +12,12 @@
 #include "widgets/tabview/tab_model.h"
 #include "widgets/tabview/tab_view.h"
 #include "widgets/treeview/tree_view.h"
+#include "views/item_list_view.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 namespace vyn {
 namespace {
@@ -94,6 +100,128 @@ TEST_F(CollectionPageTest, TheDemoShowsItsListAndItsTabView) {
     EXPECT_TRUE(waitFor([this] {
         return showsText(QStringLiteral("A tab view: the tree on the left opens pages in tabs here."));
     }));
+}
+
+TEST_F(CollectionPageTest, AListOfRowsOfThreeLengthsShowsEachWholeScrollsByItsThumbAndKeepsAnEdit) {
+    // A short, a long and a middling text over and over, each row on its own colour.
+    const QStringList texts{QStringLiteral("Short."),
+                            QString(QStringLiteral("A long text that wraps. ")).repeated(14),
+                            QString(QStringLiteral("Middling text here. ")).repeated(4)};
+    const QStringList colors{QStringLiteral("#FF0000"), QStringLiteral("#00FF00"), QStringLiteral("#0000FF")};
+    QByteArray rows = "[";
+    for (int i = 0; i < 60; ++i)
+        rows += QStringLiteral(R"(%1{"text":"%2","color":"%3","q":"0"})")
+                    .arg(i ? "," : "", texts[i % 3], colors[i % 3])
+                    .toUtf8();
+    serve(QStringLiteral("app/rows.json"), rows + "]");
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="rows" url="rows.json" autoexecute="true"/>
+        <COLUMN>
+          <BUTTON id="reload" value="Reload" onclick="rows.start()"/>
+          <LIST id="l" data="rows" width="400" height="500">
+            <ITEM id="p" color="{p.data.color}" padding="0,0,0,24">
+              <TEXT value="{p.data.text}"/><INPUT id="q" value="{p.data.q}" width="120"/>
+            </ITEM>
+          </LIST>
+        </COLUMN></VYN>)X");
+    openServedApp();
+    ASSERT_TRUE(waitFor([&] {
+        ListLayoutView* view = first<ListLayoutView>();
+        return view && view->itemList() && view->itemList()->viewAt(2);
+    }));
+    settle();
+    ListLayoutView* view = first<ListLayoutView>();
+    ItemListView* items = view->itemList();
+    QWidget* window = shell->topView();
+    const auto rectOf = [&](QWidget* w) { return QRect(w->mapTo(window, QPoint()), w->size()); };
+
+    // Each row whole, one after the other with no gap: down the left edge red, green, blue.
+    const QRect a = rectOf(items->viewAt(0));
+    const QRect b = rectOf(items->viewAt(1));
+    const QRect c = rectOf(items->viewAt(2));
+    EXPECT_GT(b.height(), 2 * a.height());
+    EXPECT_EQ(b.top(), a.bottom() + 1);
+    EXPECT_EQ(c.top(), b.bottom() + 1);
+    for (int i = 0; i < 3; ++i)
+        for (QWidget* child : items->viewAt(i)->findChildren<QWidget*>())
+            if (dynamic_cast<WidgetView*>(child) && child->isVisibleTo(window))
+                EXPECT_TRUE(items->viewAt(i)->rect().contains(
+                    QRect(child->mapTo(items->viewAt(i), QPoint()), child->size())))
+                    << "row " << i << " shows all it holds";
+    const QImage image = window->grab().toImage();
+    QString seen;
+    QString where;
+    for (int y = a.top(); y <= c.bottom(); ++y) {
+        const QColor pixel = image.pixelColor(a.left() + 6, y);
+        const QChar colour = pixel == QColor(Qt::red)     ? 'r'
+                             : pixel == QColor(Qt::green) ? 'g'
+                             : pixel == QColor(Qt::blue)  ? 'b'
+                                                          : '?';
+        if (seen.isEmpty() || seen.back() != colour) {
+            seen.append(colour);
+            where += QStringLiteral(" %1@%2(%3)").arg(colour).arg(y).arg(pixel.name());
+        }
+    }
+    EXPECT_EQ(seen, QStringLiteral("rgb")) << where.toStdString() << " rows " << a.top() << "," << b.top() << "," << c.top() << "," << c.bottom();
+
+    // An answer in the second row.
+    auto* edit = items->viewAt(1)->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+    ASSERT_TRUE(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("777"));
+    settle();
+
+    // The thumb of the scroll bar, dragged to the end and back.
+    ScrollbarHostView* host = items->scrollbar();
+    ASSERT_TRUE(host && host->bar()->isVisibleTo(window));
+    QScrollBar* bar = host->bar();
+    const auto dragThumb = [&](int to) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QRect thumb =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        QTest::mousePress(bar, Qt::LeftButton, {}, thumb.center());
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(
+                bar, QPoint(thumb.center().x(), thumb.center().y() + (to - thumb.center().y()) * step / 8));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(thumb.center().x(), to));
+        settle();
+    };
+    dragThumb(bar->height() - 1);
+    EXPECT_GT(items->metrics().pixels, 1000) << "the thumb moved the list";
+    EXPECT_FALSE(items->viewAt(0)) << "the first rows went out of the window";
+    dragThumb(0);
+    EXPECT_EQ(items->metrics().pixels, 0);
+    ASSERT_TRUE(items->viewAt(1));
+    edit = items->viewAt(1)->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->text(), QStringLiteral("777")) << "kept across the scroll";
+
+    // A reload: the answer that could not be posted stays, shown and still to be posted.
+    WidgetView* reload = viewWith<WidgetView>(QStringLiteral("reload"));
+    ASSERT_TRUE(reload);
+    const int loads = int(server.requestsTo(QStringLiteral("/app/rows.json")).size());
+    QTest::mouseClick(reload, Qt::LeftButton, {}, reload->rect().center());
+    ASSERT_TRUE(
+        waitFor([&] { return int(server.requestsTo(QStringLiteral("/app/rows.json")).size()) > loads; }));
+    settle();
+    auto* list = static_cast<ListModel*>(view->list());
+    ASSERT_TRUE(waitFor([&] { return !list->busy(); }));
+    settle();
+    ASSERT_TRUE(items->viewAt(1));
+    edit = items->viewAt(1)->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->text(), QStringLiteral("777")) << "kept across the reload";
+    EXPECT_TRUE(list->dirty());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "widgets/table/table_view.h"
 
 #include <QDirIterator>
+#include <QLabel>
 
 namespace vyn {
 namespace {
@@ -77,7 +78,14 @@ TEST_F(TablePageTest, ShowsServedRowsSortsOnAClickAndExportsThemAsCsv) {
             out = view;
     ASSERT_TRUE(out);
     QTest::mouseClick(out, Qt::LeftButton, {}, QPoint(out->width() / 2, out->height() / 2));
+    // The message first, for a second; then the file, and where it went.
+    auto* snack = shell->findChild<QLabel*>(QStringLiteral("snackBarText"));
+    ASSERT_TRUE(snack);
+    ASSERT_TRUE(waitFor([&] { return snack->isVisible() && snack->text() == QStringLiteral("Exporting data ..."); }));
+    EXPECT_TRUE(QDir(downloads).entryList({QStringLiteral("*.csv")}).isEmpty());
+    clock.advance(1000);
     ASSERT_TRUE(waitFor([&] { return !QDir(downloads).entryList({QStringLiteral("*.csv")}).isEmpty(); }));
+    EXPECT_TRUE(snack->text().startsWith(QStringLiteral("Saved to ")));
     const QString file =
         QDir(downloads).filePath(QDir(downloads).entryList({QStringLiteral("*.csv")}).front());
     QFile csv(file);

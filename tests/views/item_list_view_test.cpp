@@ -1,9 +1,12 @@
 // The virtualised item engine: views only for the items in or near the window, handed on to the items
-// that come in while scrolling, widgets moved without a build while the built items cover the window.
+// that come in while scrolling, widgets moved without a build while the built items cover the window;
+// items of their own length, measured as they come in; the scroll bar over the list.
 
 #include "view_fixture.h"
 
 #include "views/item_list_view.h"
+
+#include <QScrollBar>
 
 namespace vyn::test {
 namespace {
@@ -20,8 +23,57 @@ protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints&) override { return emptyBox(); }
 };
 
+/// An item view as long as its item says.
+class SizedItemView final : public WidgetView {
+public:
+    SizedItemView(std::function<double(int)> length, QWidget* parent)
+        : WidgetView(nullptr, parent)
+        , m_length(std::move(length)) {}
+    int index = -1;
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints&) override {
+        return std::make_unique<RenderConstrainedBox>(BoxConstraints::tightFor(std::nullopt, m_length(index)),
+                                                      emptyBox());
+    }
+
+private:
+    std::function<double(int)> m_length;
+};
+
 class ItemListViewTest : public ViewTest {
 protected:
+    /// A list of `count` items that measure `length` of their index.
+    ItemListView* showMeasured(int count, std::function<double(int)> length, QSize size = QSize(200, 400)) {
+        m_count = count;
+        ItemListView::Options options;
+        options.measured = true;
+        options.itemExtent = 50;
+        ItemListView::Delegate delegate;
+        delegate.count = [this] { return m_count; };
+        delegate.viewFor = [length](int index, WidgetView* recycled, QWidget* parent) -> WidgetView* {
+            auto* view = recycled ? static_cast<SizedItemView*>(recycled) : new SizedItemView(length, parent);
+            view->index = index;
+            view->markNeedsBuild();
+            return view;
+        };
+        m_window = std::make_unique<ViewWindow>();
+        m_window->resize(size);
+        auto* list = new ItemListView(options, delegate);
+        m_window->setRootView(list);
+        frame();
+        return list;
+    }
+
+    /// The sized item views shown, by item, in the window's coordinates.
+    std::map<int, QRect> shownSized(ItemListView* list) const {
+        std::map<int, QRect> out;
+        for (SizedItemView* view : findViews<SizedItemView>(list))
+            if (view->isVisibleTo(list))
+                out[view->index] = QRect(view->mapTo(list, QPoint()), view->size());
+        return out;
+    }
+
     ItemListView* showList(int count, double extent, QSize size = QSize(200, 400)) {
         m_count = count;
         ItemListView::Options options;
@@ -128,6 +180,77 @@ TEST_F(ItemListViewTest, AReloadFitsTheViewsAgainAndFewerItemsLeaveFewerShown) {
     const auto shown = shownItems(list);
     EXPECT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown.at(2), QRect(0, 80, 200, 40));
+}
+
+TEST_F(ItemListViewTest, ItemsOfTheirOwnLengthLieEndToEnd) {
+    const auto length = [](int index) { return 30.0 + (index % 3) * 40; };
+    ItemListView* list = showMeasured(1000, length);
+    const auto shown = shownSized(list);
+    ASSERT_GE(shown.size(), 6u);
+    int top = 0;
+    for (int index = 0; index < 6; ++index) {
+        ASSERT_TRUE(shown.count(index)) << index;
+        EXPECT_EQ(shown.at(index), QRect(0, top, 200, int(length(index)))) << index;
+        top += int(length(index));
+    }
+    // The items never shown count as the mean of those measured, 70.
+    EXPECT_NEAR(list->metrics().maxScrollExtent, 1000 * 70.0 - 400, 1);
+    EXPECT_LE(list->viewCount(), 15u) << "still only the window and its cache";
+}
+
+TEST_F(ItemListViewTest, AJumpDeepMeasuresWhereItLandsAndTheItemsStayPutWhileScrolling) {
+    // Far shorter than the estimate: the window needs far more items than guessed.
+    const auto length = [](int index) { return index < 50000 ? 100.0 : 12.0 + (index % 2) * 8; };
+    ItemListView* list = showMeasured(100000, length);
+    list->controller().jumpTo(list->metrics().maxScrollExtent / 2);
+    frame();
+    frame();
+    auto shown = shownSized(list);
+    ASSERT_FALSE(shown.empty());
+    // The window is full, end to end, with no gap.
+    int covered = 0;
+    std::optional<int> previousBottom;
+    for (const auto& [index, rect] : shown) {
+        if (rect.bottom() < 0 || rect.top() >= 400)
+            continue;
+        if (previousBottom)
+            EXPECT_EQ(rect.top(), *previousBottom + 1) << index;
+        previousBottom = rect.bottom();
+        covered += std::min(rect.bottom(), 399) - std::max(rect.top(), 0) + 1;
+    }
+    EXPECT_EQ(covered, 400);
+    EXPECT_LE(list->viewCount(), 80u);
+    // What lies at the top stays where it is while the list moves by a few pixels.
+    const auto topItem = *std::find_if(
+        shown.begin(), shown.end(), [](const auto& entry) { return entry.second.contains(QPoint(10, 0)); });
+    list->controller().jumpTo(list->controller().offset() + 5);
+    frame();
+    shown = shownSized(list);
+    ASSERT_TRUE(shown.count(topItem.first));
+    EXPECT_EQ(shown.at(topItem.first).top(), topItem.second.top() - 5);
+}
+
+TEST_F(ItemListViewTest, TheScrollBarShowsTheLengthAndItsThumbMovesTheList) {
+    ItemListView* list = showList(1000, 40);
+    ScrollbarHostView* host = list->scrollbar();
+    ASSERT_TRUE(host) << "a scroll bar on the desktop";
+    ASSERT_TRUE(host->bar()->isVisibleTo(m_window.get()));
+    EXPECT_EQ(host->geometry().right(), 199) << "along the far edge";
+    EXPECT_EQ(host->bar()->maximum(), 1000 * 40 - 400);
+    host->bar()->setValue(4000);
+    frame();
+    EXPECT_EQ(list->controller().offset(), 4000);
+    EXPECT_EQ(shownItems(list).at(100).top(), 0);
+    list->controller().jumpTo(800);
+    frame();
+    EXPECT_EQ(host->bar()->value(), 800) << "the bar follows the list";
+
+    // Where the platform shows none, there is none.
+    ItemListView::Options options = list->options();
+    options.behavior = options.behavior.withPlatform(QStringLiteral("android"));
+    list->setOptions(options);
+    frame();
+    EXPECT_FALSE(list->scrollbar());
 }
 
 } // namespace

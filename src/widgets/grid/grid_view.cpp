@@ -11,6 +11,8 @@
 #include "views/measured_view.h"
 #include "views/render_view_host.h"
 #include "views/view_factory.h"
+#include "views/view_theme.h"
+#include "widgets/scrollshadow/scroll_shadow_view.h"
 #include "widgets/busy/busy_model.h"
 #include "widgets/busy/busy_view.h"
 #include "widgets/text/text_model.h"
@@ -115,10 +117,14 @@ GridView::~GridView() {
     *m_alive = false;
     removeEvents();
     // The views that follow the controller go before it does.
+    delete m_shadowLeading;
+    delete m_shadowTrailing;
     delete m_lines;
     delete m_measuring;
     if (m_measureItem)
         m_measureItem->dispose();
+    if (m_error)
+        m_error->dispose();
     if (m_busyModel)
         m_busyModel->dispose();
 }
@@ -169,9 +175,18 @@ WidgetView* GridView::lineView(int line, WidgetView* recycled, QWidget* parent) 
 
 std::unique_ptr<RenderBox> GridView::buildMeasuring() {
     if (!m_measuring) {
-        m_measureItem = GridItemModel::fromXml(m_grid.get(), m_grid->prototype());
         if (!m_measureItem)
-            return std::make_unique<RenderConstrainedBox>(BoxConstraints{}, emptyBox());
+            m_measureItem = GridItemModel::fromXml(m_grid.get(), m_grid->prototype());
+        if (!m_measureItem) {
+            // The prototype cannot be built: the grid says so instead of showing nothing.
+            if (!m_error) {
+                TextModel::Options face;
+                face.value = QStringLiteral("Error Prototyping GridModel");
+                m_error = std::make_shared<TextModel>(m_grid.get(), QString(), face);
+            }
+            std::unique_ptr<RenderBox> text = childNode(m_error);
+            return text ? std::move(text) : emptyBox();
+        }
         const std::weak_ptr<bool> alive = m_alive;
         m_measuring = new MeasuredView(
             [this, alive](const Size& size, const std::any&) {
@@ -256,6 +271,28 @@ std::unique_ptr<RenderBox> GridView::build(const BoxConstraints& constraints) {
     }
     auto layers = std::make_unique<RenderLayers>(true);
     layers->addLayer(m_lines->mount());
+    // Read at each build: shadows at the ends of the axis tell that more lies beyond.
+    if (model.scrollshadows()) {
+        if (!m_shadowLeading) {
+            QColor color = ViewTheme::color(QStringLiteral("shadow"));
+            if (!color.isValid())
+                color = Qt::black;
+            color.setAlphaF(0.35f);
+            m_shadowLeading =
+                new ScrollShadow(m_controller, QStringLiteral("top"), options.axis, color, this);
+            m_shadowTrailing =
+                new ScrollShadow(m_controller, QStringLiteral("bottom"), options.axis, color, this);
+        }
+        m_shadowLeading->show();
+        m_shadowTrailing->show();
+        layers->addLayer(m_shadowLeading->mount(),
+                         RenderLayers::edge(options.axis, false, ScrollShadow::kDepth));
+        layers->addLayer(m_shadowTrailing->mount(),
+                         RenderLayers::edge(options.axis, true, ScrollShadow::kDepth));
+    } else if (m_shadowLeading) {
+        m_shadowLeading->hide();
+        m_shadowTrailing->hide();
+    }
     layers->addLayer(
         m_busy->mount(),
         [](const Size& size) {
@@ -282,19 +319,15 @@ void GridView::onScrollTo(const EventPtr& event) {
     event->setHandled();
     if (found.index && m_layout.perLine > 0) {
         const double extent = m_grid->horizontal() ? m_layout.itemWidth : m_layout.itemHeight;
-        scrollCollectionTo(m_controller, *found.index / m_layout.perLine, extent, m_viewport);
+        scrollCollectionTo(m_controller, double(*found.index / m_layout.perLine) * extent, extent,
+                           m_viewport);
         return;
     }
     revealCollectionView(*this, found.element);
 }
 
 QCoro::Task<> GridView::onExport(EventPtr event) {
-    if (event->parameter(QStringLiteral("format")) == QStringLiteral("print"))
-        co_return;
-    event->setHandled();
-    System::toast(Phrases::instance().exportingData(), 1);
-    const std::shared_ptr<GridModel> grid = m_grid;
-    co_await grid->exportCsv();
+    return exportRowsOf(std::move(event), m_grid, [](const GridModel& alive) { return alive.rowsValue(); });
 }
 
 // ---- An item
@@ -318,9 +351,9 @@ std::unique_ptr<RenderBox> GridItemView::build(const BoxConstraints& constraints
 
 void GridItemView::onTapThrough() {
     auto* item = dynamic_cast<GridItemModel*>(model());
+    // The focus stays where the tap put it: an input of the item takes it with the same tap.
     if (!item || item->isDisposed())
         return;
-    WidgetModel::unfocus();
     item->onTap();
 }
 

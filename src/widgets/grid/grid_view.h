@@ -18,6 +18,8 @@ class BusyModel;
 class BusyView;
 class ItemListView;
 class MeasuredView;
+class ScrollShadow;
+class TextModel;
 
 /// How a grid lays its items out: how many to a line, how many lines, and each item's size.
 struct GridLayout {
@@ -67,6 +69,9 @@ private:
     ItemListView* m_lines = nullptr;
     MeasuredView* m_measuring = nullptr;
     std::shared_ptr<GridItemModel> m_measureItem;
+    std::shared_ptr<TextModel> m_error;
+    ScrollShadow* m_shadowLeading = nullptr;
+    ScrollShadow* m_shadowTrailing = nullptr;
     GridLayout m_layout;
     double m_viewport = 0;
     std::shared_ptr<BusyModel> m_busyModel;

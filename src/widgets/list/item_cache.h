@@ -2,6 +2,7 @@
 
 #include "data/value.h"
 #include "helper/s.h"
+#include "widgets/form/sub_form_posting.h"
 #include "widgets/widget/widget_model.h"
 
 #include <QString>
@@ -85,13 +86,14 @@ public:
             item->dispose();
     }
 
-    /// Lets go of the items built from rows outside [first - margin, last + margin) unless dirty or
-    /// selected.
+    /// Lets go of the items built from rows outside [first - margin, last + margin) unless dirty,
+    /// selected or holding an answer their record does not keep.
     void retain(const WidgetModel& owner, int first, int last, int margin) {
         for (auto it = m_items.begin(); it != m_items.end();) {
             Item* item = it->second.get();
             const bool near = it->first >= first - margin && it->first < last + margin;
-            if (near || item->dirty() || item->selected().value_or(false) || owner.indexOfChild(item) >= 0) {
+            if (near || item->dirty() || item->selected().value_or(false) || owner.indexOfChild(item) >= 0 ||
+                holdsUnkeptAnswers(*item)) {
                 ++it;
                 continue;
             }
@@ -129,7 +131,8 @@ public:
     void tap(WidgetModel& owner, Item* item) {
         for (const auto& [index, cached] : std::map<int, ItemPtr>(m_items)) {
             if (cached.get() != item) {
-                if (cached->selected().value_or(false))
+                // Every other item reads false, also one that never held a selection.
+                if (cached->selected() != std::optional<bool>(false))
                     cached->setSelected(false);
                 continue;
             }
@@ -166,6 +169,12 @@ public:
     }
 
 private:
+    /// An answer its record does not keep would be lost with the item.
+    static bool holdsUnkeptAnswers(const Item& item) {
+        if constexpr (requires { item.fields(); })
+            return subform::holdsAnswersOutsideRecord(item, item.fields());
+        return false;
+    }
     static bool holdsNothing(const Item& item) {
         if constexpr (requires { item.fields(); })
             return item.fields().empty();

@@ -8,7 +8,6 @@
 #include "observable/scope.h"
 #include "views/collection_events.h"
 #include "views/item_list_view.h"
-#include "views/measured_view.h"
 #include "views/scroll_view.h"
 #include "views/render_view_host.h"
 #include "views/view_factory.h"
@@ -21,6 +20,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <cmath>
 #include <limits>
@@ -31,6 +31,8 @@ namespace {
 
 const QString kListViewCaller = QStringLiteral("table.View");
 constexpr double kListPanelHeader = 48;
+/// What an item counts as before any was measured.
+constexpr double kListEstimatedExtent = 48;
 
 /// The header of an expansion panel: the item's title and an arrow; a tap opens or closes the panel.
 class ListPanelHeader final : public WidgetView {
@@ -109,6 +111,7 @@ ListLayoutView::ListLayoutView(std::shared_ptr<ListModel> model, QWidget* parent
 
 ListLayoutView::~ListLayoutView() {
     *m_alive = false;
+    m_panelAnimation.reset();
     removeEvents();
     // The views that follow the controller go before it does.
     delete m_items;
@@ -140,18 +143,35 @@ void ListLayoutView::removeEvents() {
 }
 
 void ListLayoutView::onModelChange(const QString& property, const Value& value) {
-    if (property == QLatin1String("list")) {
-        // New rows: their items come with the next build, measured again when none was shown yet.
-        if (m_items)
-            m_items->reload();
-        if (m_measuredCount == 0)
-            m_extent.reset();
-    }
+    // New rows: their items come with the next build.
+    if (property == QLatin1String("list") && m_items)
+        m_items->reload();
     WidgetView::onModelChange(property, value);
 }
 
 void ListLayoutView::setOpenPanel(std::optional<int> panel) {
+    if (panel == m_openPanel)
+        return;
+    m_closingPanel = m_openPanel;
     m_openPanel = panel;
+    m_panelProgress = 0;
+    if (!m_panelAnimation) {
+        m_panelAnimation = std::make_unique<QVariantAnimation>();
+        m_panelAnimation->setStartValue(0.0);
+        m_panelAnimation->setEndValue(1.0);
+        m_panelAnimation->setDuration(kPanelAnimationMs);
+        m_panelAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+        QObject::connect(m_panelAnimation.get(), &QVariantAnimation::valueChanged, this,
+                         [this](const QVariant& value) {
+                             m_panelProgress = value.toDouble();
+                             if (m_panelProgress >= 1)
+                                 m_closingPanel.reset();
+                             if (m_panels)
+                                 m_panels->markNeedsBuild();
+                         });
+    }
+    m_panelAnimation->stop();
+    m_panelAnimation->start();
     if (m_panels)
         m_panels->markNeedsBuild();
     markNeedsBuild();
@@ -167,49 +187,6 @@ WidgetView* ListLayoutView::itemView(int index, WidgetView* recycled, QWidget* p
         return recycled;
     }
     return ViewFactory::create(item, parent);
-}
-
-void ListLayoutView::dropMeasuring() {
-    for (MeasuredView* view : m_measuring) {
-        view->hide();
-        view->deleteLater();
-    }
-    m_measuring.clear();
-}
-
-std::unique_ptr<RenderBox> ListLayoutView::buildMeasuring(double across) {
-    dropMeasuring();
-    const bool horizontal = m_list->horizontal();
-    // The static items all, or the item of the first row: the longest sets every item's length.
-    const int count = m_list->hasRows() ? std::min(1, m_list->entryCount()) : m_list->entryCount();
-    auto layers = std::make_unique<RenderLayers>();
-    layers->addLayer(emptyBox());
-    m_measuredLongest = 0;
-    m_measuredCount = 0;
-    const double inf = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < count; ++i) {
-        const auto item = m_list->getItemModel(i);
-        if (!item)
-            break;
-        auto* view = new MeasuredView(
-            [this, count, horizontal](const Size& size, const std::any&) {
-                m_measuredLongest = std::max(m_measuredLongest, horizontal ? size.width : size.height);
-                if (++m_measuredCount >= count) {
-                    m_extent = std::max(1.0, m_measuredLongest);
-                    markNeedsBuild();
-                }
-            },
-            {}, std::static_pointer_cast<WidgetModel>(item), this);
-        view->hide();
-        m_measuring.push_back(view);
-        layers->addLayer(
-            view->mount(),
-            [across, horizontal, inf](const Size&) {
-                return horizontal ? Rect{0, 0, inf, across} : Rect{0, 0, across, inf};
-            },
-            true);
-    }
-    return layers;
 }
 
 std::unique_ptr<RenderBox> ListLayoutView::buildPanels() {
@@ -244,9 +221,19 @@ std::unique_ptr<RenderBox> ListLayoutView::buildPanels() {
                     header->open = m_openPanel == i;
                     header->setObjectName(QStringLiteral("panel:%1").arg(i));
                     column->addChild(self.nodeOf(*header));
-                    if (m_openPanel == i)
-                        if (auto body = self.nodeOf(item))
+                    // The opening panel grows to its body's height, the closing one shrinks from it.
+                    const bool opening = m_openPanel == i;
+                    const bool closing = m_closingPanel == i && m_panelProgress < 1;
+                    if (opening || closing)
+                        if (auto body = self.nodeOf(item)) {
+                            const double share = opening ? m_panelProgress : 1 - m_panelProgress;
+                            if (share < 1)
+                                body = std::make_unique<RenderClip>(
+                                    BorderRadius{}, Clip::hardEdge,
+                                    std::make_unique<RenderAlign>(Alignment::topLeft(), std::nullopt,
+                                                                  std::max(0.0, share), std::move(body)));
                             column->addChild(std::move(body));
+                        }
                 }
                 return column;
             },
@@ -256,66 +243,63 @@ std::unique_ptr<RenderBox> ListLayoutView::buildPanels() {
     return m_panels->mount();
 }
 
+std::unique_ptr<RenderBox> ListLayoutView::buildItems() {
+    ListModel& model = *m_list;
+    ProperScrollBehavior behavior;
+    if (model.draggable() || model.hasOnpulldown())
+        behavior = behavior.withDragDevices(ProperScrollBehavior::touchAndMouse());
+    ItemListView::Options options;
+    options.axis = model.horizontal() ? Axis::horizontal : Axis::vertical;
+    // Each item takes the length it measures; one never shown counts as the mean of those that were.
+    options.measured = true;
+    options.itemExtent = kListEstimatedExtent;
+    options.controller = &m_controller;
+    options.behavior = behavior;
+    options.reversed = model.reverse();
+    if (model.hasOnpulldown())
+        options.onRefresh = PullToRefresh::runningOnPull(model);
+    if (!m_items) {
+        ItemListView::Delegate delegate;
+        delegate.count = [this] { return m_list->itemCount(); };
+        delegate.viewFor = [this](int index, WidgetView* recycled, QWidget* parent) {
+            return itemView(index, recycled, parent);
+        };
+        delegate.onShown = [this](const ItemRange& shown) {
+            if (shown.count() == 0)
+                return;
+            // The items of rows far from the window go; edited and selected ones stay.
+            m_list->retainItems(shown.first, shown.last, 0);
+        };
+        m_items = new ItemListView(options, delegate, this);
+    } else if (m_items->options().axis != options.axis ||
+               bool(m_items->options().onRefresh) != bool(options.onRefresh) ||
+               m_items->options().reversed != options.reversed ||
+               m_items->options().behavior.dragDevices() != options.behavior.dragDevices()) {
+        m_items->setOptions(options);
+    }
+    m_items->show();
+    m_items->markNeedsBuild();
+    return m_items->mount();
+}
+
 std::unique_ptr<RenderBox> ListLayoutView::build(const BoxConstraints& constraints) {
     onLayout(constraints);
     ListModel& model = *m_list;
-    if (!model.visible()) {
-        dropMeasuring();
+    if (!model.visible())
         return emptyBox();
-    }
-    const bool horizontal = model.horizontal();
     const Size box = constraints.biggest();
-    const double across = horizontal ? box.height : box.width;
-    const double along = horizontal ? box.width : box.height;
+    const double along = model.horizontal() ? box.width : box.height;
     m_viewport = std::isfinite(along) ? along : 0;
 
     std::unique_ptr<RenderBox> content;
     if (model.collapsed()) {
-        dropMeasuring();
         if (m_items)
             m_items->hide();
         content = buildPanels();
-    } else if (!m_extent) {
-        if (m_items)
-            m_items->hide();
-        content = buildMeasuring(std::isfinite(across) ? across : 0);
     } else {
-        dropMeasuring();
         if (m_panels)
             m_panels->hide();
-        ProperScrollBehavior behavior;
-        if (model.draggable() || model.hasOnpulldown())
-            behavior = behavior.withDragDevices(ProperScrollBehavior::touchAndMouse());
-        ItemListView::Options options;
-        options.axis = horizontal ? Axis::horizontal : Axis::vertical;
-        options.itemExtent = *m_extent;
-        options.controller = &m_controller;
-        options.behavior = behavior;
-        options.reversed = model.reverse();
-        if (model.hasOnpulldown())
-            options.onRefresh = PullToRefresh::runningOnPull(model);
-        if (!m_items) {
-            ItemListView::Delegate delegate;
-            delegate.count = [this] { return m_list->entryCount(); };
-            delegate.viewFor = [this](int index, WidgetView* recycled, QWidget* parent) {
-                return itemView(index, recycled, parent);
-            };
-            delegate.onShown = [this](const ItemRange& shown) {
-                if (shown.count() == 0)
-                    return;
-                // The items of rows far from the window go; edited and selected ones stay.
-                m_list->retainItems(shown.first, shown.last, 0);
-            };
-            m_items = new ItemListView(options, delegate, this);
-        } else if (m_items->options().itemExtent != options.itemExtent ||
-                   m_items->options().axis != options.axis ||
-                   bool(m_items->options().onRefresh) != bool(options.onRefresh) ||
-                   m_items->options().reversed != options.reversed) {
-            m_items->setOptions(options);
-        }
-        m_items->show();
-        m_items->markNeedsBuild();
-        content = m_items->mount();
+        content = buildItems();
     }
 
     if (!m_busy) {
@@ -355,8 +339,9 @@ void ListLayoutView::onScrollTo(const EventPtr& event) {
     if (!found.element)
         return;
     event->setHandled();
-    if (found.index && m_extent && !m_list->collapsed()) {
-        scrollCollectionTo(m_controller, *found.index, *m_extent, m_viewport);
+    if (found.index && m_items && !m_list->collapsed()) {
+        scrollCollectionTo(m_controller, m_items->offsetOf(*found.index), m_items->extentOf(*found.index),
+                           m_viewport);
         return;
     }
     revealCollectionView(*this, found.element);
@@ -372,9 +357,9 @@ ListItemView::ListItemView(std::shared_ptr<ListItemModel> model, QWidget* parent
 
 void ListItemView::onTapThrough() {
     auto* item = dynamic_cast<ListItemModel*>(model());
+    // The focus stays where the tap put it: an input of the item takes it with the same tap.
     if (!item || item->isDisposed())
         return;
-    WidgetModel::unfocus();
     [](std::shared_ptr<WidgetModel> owner) -> QCoro::Task<> {
         co_await static_cast<ListItemModel&>(*owner).onTap();
     }(item->shared_from_this());

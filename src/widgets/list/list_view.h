@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class QVariantAnimation;
+
 namespace vyn {
 
 class BusyModel;
@@ -18,14 +20,12 @@ class BusyView;
 class ItemListView;
 class ListItemModel;
 class ListModel;
-class MeasuredView;
 class ScrollView;
 
-/// Draws a list: its items along its axis in the virtualised item list, each as long as the longest of
-/// the items measured first (the static items, or the first row's item), so only the items in or near
-/// the window have views and models; or, collapsed, every item as an expansion panel under a header
-/// with its title, one open at a time. It listens on the page for the events that scroll the list and
-/// bring an element in it into view.
+/// Draws a list: its items along its axis in the virtualised item list, each as long as it measures, so
+/// only the items in or near the window have views and models; or, collapsed, every item as an expansion
+/// panel under a header with its title, one open at a time. It listens on the page for the events that
+/// scroll the list and bring an element in it into view.
 class ListLayoutView final : public WidgetView {
 public:
     ListLayoutView(std::shared_ptr<ListModel> model, QWidget* parent = nullptr);
@@ -34,11 +34,15 @@ public:
     ListModel* list() const { return m_list.get(); }
     ScrollController& controller() { return m_controller; }
     ItemListView* itemList() const { return m_items; }
-    /// The length of one item along the axis (none before the items were measured).
-    std::optional<double> itemExtent() const { return m_extent; }
     /// The open panel of a collapsed list, or none.
     std::optional<int> openPanel() const { return m_openPanel; }
+    /// Opens `panel` (none closes the open one): the panel opening and the one closing move over
+    /// `kPanelAnimationMs`.
     void setOpenPanel(std::optional<int> panel);
+    /// How far the panels move, 0 to 1 (1 when they rest).
+    double panelProgress() const { return m_panelProgress; }
+
+    static constexpr int kPanelAnimationMs = 200;
 
     void onModelChange(const QString& property, const Value& value) override;
     void onScroll(const EventPtr& event);
@@ -48,10 +52,9 @@ protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
 
 private:
-    std::unique_ptr<RenderBox> buildMeasuring(double across);
     std::unique_ptr<RenderBox> buildPanels();
+    std::unique_ptr<RenderBox> buildItems();
     WidgetView* itemView(int index, WidgetView* recycled, QWidget* parent);
-    void dropMeasuring();
     void registerEvents();
     void removeEvents();
 
@@ -60,12 +63,11 @@ private:
     ItemListView* m_items = nullptr;
     ScrollView* m_panels = nullptr;
     std::vector<WidgetView*> m_headers;
-    std::vector<MeasuredView*> m_measuring;
-    std::optional<double> m_extent;
-    double m_measuredLongest = 0;
-    int m_measuredCount = 0;
     double m_viewport = 0;
     std::optional<int> m_openPanel;
+    std::optional<int> m_closingPanel;
+    double m_panelProgress = 1;
+    std::unique_ptr<QVariantAnimation> m_panelAnimation;
     std::shared_ptr<BusyModel> m_busyModel;
     BusyView* m_busy = nullptr;
     EventSubscriptions m_events;

@@ -102,8 +102,7 @@ void ModalManagerModel::setManagerOf(const QObject* view, ModalManagerModel* man
 
 bool ModalManagerModel::openPage(WidgetModel& caller, const std::shared_ptr<FrameworkModel>& page,
                                  const std::optional<QString>& width, const std::optional<QString>& height) {
-    WidgetModel* parent = caller.parent();
-    if (!page || !parent || typeid(*parent) != typeid(FrameworkModel))
+    if (!page || !caller.findAncestorOfExactType<FrameworkModel>())
         return false;
     ModalManagerModel* manager = nearest(caller.context());
     if (!manager)

@@ -16,11 +16,44 @@
 #include "widgets/modal/modal_manager_view.h"
 
 #include <QDebug>
+#include <QGraphicsEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
 namespace vyn {
+
+namespace {
+
+/// Draws the content of a minimized window scaled down into its tile, centred in `room` from the
+/// content's origin; every change of the content shows there at once.
+class TileScaleEffect final : public QGraphicsEffect {
+public:
+    TileScaleEffect(const QSizeF& room, QObject* parent)
+        : QGraphicsEffect(parent)
+        , m_room(room) {}
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (pixmap.isNull())
+            return;
+        const QSizeF fitted =
+            (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).scaled(m_room, Qt::KeepAspectRatio);
+        const QPointF at = QPointF(offset) + QPointF((m_room.width() - fitted.width()) / 2,
+                                                     (m_room.height() - fitted.height()) / 2);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(QRectF(at, fitted), pixmap, QRectF(pixmap.rect()));
+        painter->restore();
+    }
+
+private:
+    QSizeF m_room;
+};
+
+} // namespace
 
 namespace {
 
@@ -154,8 +187,9 @@ std::unique_ptr<RenderBox> ModalView::build(const BoxConstraints&) {
         if (!m_slot)
             m_slot = 0;
         setCursor(Qt::PointingHandCursor);
-        return std::make_unique<RenderConstrainedBox>(BoxConstraints::tight(ModalGeometry::tileCardSize()));
+        return buildTile();
     }
+    showContentInTile(false);
     m_geometry.place(media.width, available, kTopPadding);
     std::unique_ptr<RenderBox> frame = buildFrame();
     if (owner)
@@ -164,6 +198,42 @@ std::unique_ptr<RenderBox> ModalView::build(const BoxConstraints&) {
     if (!m_hovered)
         unsetCursor();
     return frame;
+}
+
+std::unique_ptr<RenderBox> ModalView::buildTile() {
+    const Size card = ModalGeometry::tileCardSize();
+    if (!m_content || !showContentInTile(true))
+        return std::make_unique<RenderConstrainedBox>(BoxConstraints::tight(card));
+    // The content stays laid out at its own size, drawn scaled into the tile: it is live there.
+    auto stack = std::make_unique<RenderOverlayStack>(card);
+    stack->addAt(std::make_unique<RenderConstrainedBox>(
+                     BoxConstraints::tight({m_geometry.width(), m_geometry.height()}), m_content->mount()),
+                 {1 + kTilePadding, 1 + kTilePadding, m_geometry.width(), m_geometry.height()});
+    return stack;
+}
+
+bool ModalView::showContentInTile(bool tile) {
+    if (!m_content)
+        return false;
+    auto* scaled = dynamic_cast<TileScaleEffect*>(m_content->graphicsEffect());
+    if (!tile) {
+        if (scaled)
+            m_content->setGraphicsEffect(nullptr);
+        m_content->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        return false;
+    }
+    // Content that draws through an effect of its own shows as it was when minimized.
+    if (!scaled && m_content->graphicsEffect())
+        return false;
+    if (!scaled)
+        m_content->setGraphicsEffect(
+            new TileScaleEffect(QSizeF(ModalGeometry::kTileWidth - 2 * kTilePadding,
+                                       ModalGeometry::kTileHeight - 2 * kTilePadding),
+                                m_content));
+    // A press on the tile restores the window: the content takes none.
+    m_content->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    m_snapshot = QPixmap();
+    return true;
 }
 
 std::unique_ptr<RenderBox> ModalView::buildFrame() {
@@ -308,8 +378,8 @@ void ModalView::onMinimize() {
     ModalModel* model = window();
     if (!model || !model->closeable())
         return;
-    // The tile shows the content as it was.
-    if (m_content && m_shown == Shown::frame)
+    // Content that cannot be drawn scaled in the tile shows there as it was.
+    if (m_content && m_shown == Shown::frame && m_content->graphicsEffect())
         m_snapshot = m_content->grab();
     m_minimized = true;
     markNeedsBuild();
@@ -449,7 +519,7 @@ void ModalView::paintTile(QPainter& painter) {
     background.setAlphaF(0.5f);
     painter.fillPath(BoxPainter::roundedPath(card, radius), background);
     if (!m_snapshot.isNull()) {
-        const QRectF room = card.adjusted(5, 5, -5, -5);
+        const QRectF room = card.adjusted(kTilePadding, kTilePadding, -kTilePadding, -kTilePadding);
         QSizeF fitted = QSizeF(m_snapshot.size()) / m_snapshot.devicePixelRatio();
         fitted.scale(room.size(), Qt::KeepAspectRatio);
         const QRectF target(room.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);

@@ -28,6 +28,9 @@ public:
     /// What the last build drew.
     enum class Shown { nothing, measuring, frame, tile };
 
+    /// The room around the content inside the tile.
+    static constexpr double kTilePadding = 5;
+
     explicit ModalView(std::shared_ptr<ModalModel> model, QWidget* parent = nullptr);
     ~ModalView() override;
 
@@ -85,6 +88,10 @@ private:
     /// The media size: the size of the top-level window.
     Size screen() const;
     std::unique_ptr<RenderBox> buildFrame();
+    /// The minimized window: the card, with the live content scaled into it.
+    std::unique_ptr<RenderBox> buildTile();
+    /// Draws the content scaled into the tile (`tile`) or as it is; answers whether the tile shows it.
+    bool showContentInTile(bool tile);
     std::optional<Button> buttonAt(const QPointF& position) const;
     void setHovered(std::optional<Button> button);
     void paintHeader(QPainter& painter);

@@ -55,8 +55,10 @@ void PagerModel::deserialize(const XmlElement& element) {
 }
 
 void PagerModel::buildPlaceholder() {
-    auto document = Xml::tryParse(QStringLiteral("<PAGE><CENTER><TEXT value=\"%1\"/></CENTER></PAGE>")
-                                      .arg(missingPageText().toHtmlEscaped()));
+    // The CENTER element centres only what it is told to: the text sits in the middle of the page.
+    auto document =
+        Xml::tryParse(QStringLiteral("<PAGE><CENTER center=\"true\"><TEXT value=\"%1\"/></CENTER></PAGE>")
+                          .arg(missingPageText().toHtmlEscaped()));
     if (!document)
         return;
     if (auto page = PageModel::fromXml(this, XmlElement::rootOf(document)))

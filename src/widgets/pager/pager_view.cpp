@@ -31,12 +31,13 @@ constexpr double kPagerDotSize = 8;
 constexpr double kPagerSelectedDotSize = 8 * 1.55;
 
 /// One dot per page; the dot of the page shown is larger. A tap on a dot moves to its page.
-class PagerDots final : public QWidget {
+class PagerDots final : public WidgetView {
 public:
     PagerDots(PagerView& view, QWidget* parent)
-        : QWidget(parent)
+        : WidgetView(nullptr, parent)
         , m_view(view) {
         setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("pagerDots"));
     }
 
     int count = 0;
@@ -48,6 +49,7 @@ public:
     }
 
 protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints&) override { return emptyBox(); }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -65,7 +67,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         for (int i = 0; i < count; ++i)
             if (dotSlot(i).contains(event->position())) {
-                m_view.controller().animateTo(i * double(m_view.width()), PagerView::kDotAnimationMs,
+                m_view.controller().animateTo(i * m_view.pageExtent(), PagerView::kDotAnimationMs,
                                               QEasingCurve(QEasingCurve::InOutCubic));
                 return;
             }
@@ -79,13 +81,15 @@ private:
 } // namespace
 
 PagerView::PagerView(std::shared_ptr<PagerModel> model, QWidget* parent)
-    : WidgetView(model, parent)
+    : BoxView(model, parent)
     , m_pager(std::move(model)) {
     m_listener = m_controller.addListener([this] { followController(); });
+    m_metricsListener = m_controller.addMetricsListener([this] { followExtent(); });
 }
 
 PagerView::~PagerView() {
     m_controller.removeListener(m_listener);
+    m_controller.removeListener(m_metricsListener);
     // The pages follow the controller: they go before it does.
     delete m_pages;
     if (m_busyModel)
@@ -100,6 +104,15 @@ void PagerView::onModelChange(const QString& property, const Value& value) {
     // Pages built from new rows come in with the next build.
     if (property == QLatin1String("list") && m_pages)
         m_pages->reload();
+    // The page set from outside is the one shown.
+    if (property.endsWith(QLatin1String(".currentpage")) || property == QLatin1String("currentpage")) {
+        const auto position = currentPosition();
+        const qint64 wanted = m_pager->currentpage();
+        if (position && std::abs(*position - std::round(*position)) < 1e-6 &&
+            qint64(std::round(*position)) + 1 != wanted && wanted >= 1 &&
+            wanted <= qint64(m_pager->pages().size()))
+            page(Value(wanted));
+    }
     WidgetView::onModelChange(property, value);
 }
 
@@ -109,12 +122,26 @@ std::optional<double> PagerView::currentPosition() const {
     return m_controller.offset() / m_extent;
 }
 
+void PagerView::followExtent() {
+    // The pages keep their place when the pager's width changes.
+    const double extent = m_pages ? m_pages->metrics().viewportDimension : 0;
+    if (extent <= 0 || extent == m_extent)
+        return;
+    const double position = m_laidOut ? m_position : double(m_pager->initialPosition());
+    m_extent = extent;
+    m_laidOut = true;
+    m_controller.jumpTo(std::round(position) * extent);
+    if (m_dots)
+        m_dots->update();
+}
+
 void PagerView::followController() {
     if (m_dots)
         m_dots->update();
     const auto position = currentPosition();
     if (!position)
         return;
+    m_position = *position;
     // A page counts as shown once the pages rest on it.
     const double whole = std::round(*position);
     if (std::abs(*position - whole) < 1e-6 && qint64(whole) + 1 != m_pager->currentpage())
@@ -165,17 +192,16 @@ void PagerView::jumpToPage(int position) {
 }
 
 std::unique_ptr<RenderBox> PagerView::build(const BoxConstraints& constraints) {
-    onLayout(constraints);
     PagerModel& model = *m_pager;
     if (!model.visible())
-        return emptyBox();
-    const Size box = constraints.biggest();
-    const double width = std::isfinite(box.width) ? box.width : 0;
+        return offstage();
+    onLayout(constraints);
     if (!m_pages) {
         ItemListView::Options options;
         options.axis = Axis::horizontal;
         options.controller = &m_controller;
         options.snapToItems = true;
+        options.fillViewport = true;
         options.cacheExtent = 0;
         options.behavior = ProperScrollBehavior().withDragDevices(ProperScrollBehavior::touchAndMouse());
         ItemListView::Delegate delegate;
@@ -193,23 +219,7 @@ std::unique_ptr<RenderBox> PagerView::build(const BoxConstraints& constraints) {
         };
         m_pages = new ItemListView(options, delegate, this);
     }
-    if (width != m_extent) {
-        ItemListView::Options options = m_pages->options();
-        options.itemExtent = width;
-        m_pages->setOptions(options);
-        const bool first = !m_laidOut;
-        const double position =
-            first ? double(model.initialPosition()) : m_controller.offset() / std::max(1.0, m_extent);
-        m_extent = width;
-        m_laidOut = width > 0;
-        // The pages keep their place when the pager's width changes; the list knows its new length
-        // after this frame.
-        const QPointer<PagerView> self(this);
-        FrameScheduler::instance().addPostFrameCallback([self, position, width] {
-            if (self)
-                self->m_controller.jumpTo(std::round(position) * width);
-        });
-    }
+    m_pages->markNeedsBuild();
     auto layers = std::make_unique<RenderLayers>(true);
     layers->addLayer(m_pages->mount());
     if (model.pager()) {
@@ -220,10 +230,14 @@ std::unique_ptr<RenderBox> PagerView::build(const BoxConstraints& constraints) {
         const auto argb = Color::of(model.color());
         dots->color = argb ? QColor::fromRgba(*argb) : ViewTheme::color(QStringLiteral("onbackground"));
         dots->update();
-        const QRect placed(0, int(box.height) - 8 - int(kPagerSelectedDotSize + 2), int(width),
-                           int(kPagerSelectedDotSize + 2));
-        dots->setGeometry(placed);
         dots->show();
+        // Over the foot of the pages, 8 above their bottom.
+        constexpr double height = kPagerSelectedDotSize + 2;
+        layers->addLayer(dots->mount(), [](const Size& box) {
+            return Rect{0, std::max(0.0, box.height - 8 - height), box.width, height};
+        });
+    } else if (m_dots) {
+        m_dots->hide();
     }
     if (!m_busy) {
         BusyModel::Options options;
@@ -239,13 +253,7 @@ std::unique_ptr<RenderBox> PagerView::build(const BoxConstraints& constraints) {
             return Rect{0, 0, size.width, size.height};
         },
         true);
-    return layers;
-}
-
-void PagerView::layoutCompleted() {
-    // Over the pages, which the frame stacks in their order.
-    if (m_dots && m_pager->pager())
-        m_dots->raise();
+    return decorate(std::move(layers), constraints, model.widgetAlignment());
 }
 
 void registerPagerViews() {

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -112,6 +113,57 @@ private:
     GestureRecognizer m_gestures;
 };
 
+/// The panes of a split and its divider along one axis: the divider keeps its thickness, the panes
+/// share the rest, the first `share` of it and the second what remains, each laid out tight to its
+/// part and to the cross size.
+class RenderSplitPanes final : public RenderContainerBox {
+public:
+    RenderSplitPanes(Axis axis, double share, double thickness)
+        : m_axis(axis)
+        , m_share(std::clamp(share, 0.0, 1.0))
+        , m_thickness(std::max(0.0, thickness)) {}
+
+protected:
+    void performLayout() override {
+        const BoxConstraints& c = constraints();
+        const bool row = m_axis == Axis::horizontal;
+        const double mainMax = row ? c.maxWidth : c.maxHeight;
+        const double crossMax = row ? c.maxHeight : c.maxWidth;
+        double cross = std::isfinite(crossMax) ? crossMax : 0;
+        double main = std::isfinite(mainMax) ? mainMax : m_thickness;
+        if (!std::isfinite(mainMax) || !std::isfinite(crossMax)) {
+            // Without a bound the panes' own sizes say how large the split is.
+            for (std::size_t i = 0; i < childCount(); ++i) {
+                if (i == 1)
+                    continue;
+                const Size natural = childAt(i).getDryLayout(BoxConstraints{});
+                if (!std::isfinite(mainMax))
+                    main += row ? natural.width : natural.height;
+                if (!std::isfinite(crossMax))
+                    cross = std::max(cross, row ? natural.height : natural.width);
+            }
+        }
+        const double free = std::max(0.0, main - m_thickness);
+        const double first = free * m_share;
+        const double parts[3] = {first, m_thickness, free - first};
+        double along = 0;
+        for (std::size_t i = 0; i < childCount() && i < 3; ++i) {
+            RenderBox& child = childAt(i);
+            const Size size = row ? Size{parts[i], cross} : Size{cross, parts[i]};
+            child.layout(BoxConstraints::tight(size));
+            child.parentData()->offset = row ? Offset{along, 0} : Offset{0, along};
+            along += parts[i];
+        }
+        setSize(c.constrain(row ? Size{main, cross} : Size{cross, main}));
+    }
+    Size computeDryLayout(const BoxConstraints& c) override { return c.biggest(); }
+
+private:
+    Axis m_axis;
+    double m_share;
+    double m_thickness;
+};
+
 /// Whether a model is drawn as a plain box: the view its class gets is exactly a box view, with
 /// nothing wrapped around it.
 bool drawnAsPlainBox(const std::shared_ptr<ViewableWidgetModel>& model) {
@@ -124,7 +176,7 @@ bool drawnAsPlainBox(const std::shared_ptr<ViewableWidgetModel>& model) {
 } // namespace
 
 SplitView::SplitView(std::shared_ptr<SplitModel> model, QWidget* parent)
-    : WidgetView(std::move(model), parent) {}
+    : BoxView(std::move(model), parent) {}
 
 SplitView::~SplitView() {
     for (const auto& missing : m_missing)
@@ -136,7 +188,7 @@ SplitModel* SplitView::split() const {
 }
 
 WidgetView* SplitView::divider() const {
-    return m_box && m_divider ? m_box->childViewOf(m_divider.get()) : nullptr;
+    return m_divider ? childViewOf(m_divider.get()) : nullptr;
 }
 
 std::vector<ViewableWidgetModel*> SplitView::inflate() {
@@ -176,13 +228,22 @@ void SplitView::onDrag(double movement) {
 
 std::unique_ptr<RenderBox> SplitView::build(const BoxConstraints& constraints) {
     m_constraints = constraints;
-    m_box = keptView<BoxView>(&m_boxKey, [this](QWidget* parent) {
-        return new BoxView(std::static_pointer_cast<BoxModel>(sharedModel()), parent);
-    });
+    SplitModel* model = split();
+    if (!model || !model->visible())
+        return offstage();
+    onLayout(constraints);
+    const std::vector<ViewableWidgetModel*> parts = inflate();
+    auto panes = std::make_unique<RenderSplitPanes>(model->vertical() ? Axis::vertical : Axis::horizontal,
+                                                    double(SplitModel::firstPaneFlex(model->ratio())) / 1000,
+                                                    model->dividerWidth());
+    for (ViewableWidgetModel* part : parts) {
+        std::unique_ptr<RenderBox> node = childNode(part->shared_from_this());
+        panes->addChild(node ? std::move(node) : emptyBox());
+    }
     // The divider spans what the split was given: it is drawn anew with it.
     if (WidgetView* bar = divider())
         bar->markNeedsBuild();
-    return m_box->mount();
+    return decorate(std::move(panes), constraints, model->widgetAlignment());
 }
 
 void registerSplitViews() {

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "widgets/box/box_view.h"
 #include "widgets/splitview/split_model.h"
-#include "widgets/widget/widget_view.h"
 
 #include <memory>
 #include <vector>
 
 namespace vyn {
 
-class BoxView;
-
-/// Draws a split: a box of the split model laid out as a row (or a column) of the first pane, the
-/// divider and the second pane, the panes sharing 1000 flex units by the ratio. A pane whose child is
-/// missing or is not drawn as a plain box is an empty box. Dragging the divider writes the ratio.
-class SplitView final : public WidgetView, public ISplitPanes {
+/// Draws a split as the box it is (decoration, border, padding, size limits, margins) holding a row (or
+/// a column) of the first pane, the divider and the second pane: the panes fill what the divider leaves,
+/// shared by the ratio kept within 0 and 1 (1000 flex units), whatever their own content measures; a
+/// pane of no share takes no room. A pane whose child is missing or is not drawn as a plain box is an
+/// empty box. Dragging the divider writes the ratio.
+class SplitView final : public BoxView, public ISplitPanes {
 public:
     explicit SplitView(std::shared_ptr<SplitModel> model, QWidget* parent = nullptr);
     ~SplitView() override;
@@ -35,8 +35,6 @@ protected:
 
 private:
     BoxConstraints m_constraints;
-    BoxView* m_box = nullptr;
-    char m_boxKey = 0;
     std::vector<std::shared_ptr<ViewableWidgetModel>> m_panes;
     // Empty boxes that stand in for missing panes; they go with the view.
     std::vector<std::shared_ptr<BoxModel>> m_missing;

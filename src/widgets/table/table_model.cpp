@@ -11,6 +11,7 @@
 #include "observable/observables/list_observable.h"
 #include "observable/observables/string_observable.h"
 #include "widgets/field/slot_values.h"
+#include "widgets/form/sub_form_posting.h"
 #include "widgets/framework/page_services.h"
 #include "widgets/table/footer/table_footer_model.h"
 #include "widgets/table/header/cell/table_header_cell_model.h"
@@ -222,8 +223,9 @@ QCoro::Task<> TableModel::build(IDataSourceModel* source, Data rows) {
         notifyListeners(QStringLiteral("list"), Value());
         co_return;
     }
-    // Edits not posted yet are posted before the rows they belong to go: a load never drops them
-    // silently. Rows that cannot be posted are reported.
+    // Edits not posted yet are posted before the rows they belong to go; what cannot be posted stays in
+    // the record that takes the row's place, shown and dirty, and goes with the next completion.
+    std::vector<subform::UnpostedAnswers> unposted;
     for (const auto& [index, row] : std::map<int, RowPtr>(m_rows)) {
         if (!row->dirty())
             continue;
@@ -231,9 +233,7 @@ QCoro::Task<> TableModel::build(IDataSourceModel* source, Data rows) {
         if (isDisposed())
             co_return;
         if (!posted)
-            Log::warning(
-                QStringLiteral("The unposted answers of table row %1 were replaced by new data").arg(index),
-                kTableCaller);
+            unposted.push_back(subform::unpostedAnswers(*row, index, row->fields()));
     }
     if (m_header && !m_header->cellPrototype().isNull())
         buildDynamicColumns(rows);
@@ -247,6 +247,10 @@ QCoro::Task<> TableModel::build(IDataSourceModel* source, Data rows) {
                 sortRowsBy(*cell, rows);
     publishPage(1);
     setData(rows.toValue());
+    for (const auto& [index, answers] :
+         subform::placeUnposted(rows, unposted, QStringLiteral("table row"), kTableCaller))
+        if (const RowPtr row = getRowModel(index))
+            subform::restoreAnswers(row->fields(), *answers);
     notifyListeners(QStringLiteral("list"), Value());
 }
 
@@ -350,7 +354,8 @@ void TableModel::retainRows(int first, int last, int margin) {
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         TableRowModel* row = it->second.get();
         const bool near = it->first >= first - margin && it->first < last + margin;
-        if (near || row->dirty() || row == m_selectedRow) {
+        if (near || row->dirty() || row == m_selectedRow ||
+            subform::holdsAnswersOutsideRecord(*row, row->fields())) {
             ++it;
             continue;
         }

@@ -120,6 +120,16 @@ public:
     // Column sizing, kept here and worked by the view and the header's resize handles.
     std::map<QString, double>& heights() { return m_heights; }
     std::map<int, double>& widths() { return m_widths; }
+    /// The widths the columns were given (by measuring, or by a resize drag), before any shrinking to
+    /// the space of the moment.
+    const std::map<int, double>& givenWidths() const { return m_givenWidths; }
+    /// Column `column` was measured (or dragged) to `width`: it is its given width and its width now.
+    void giveWidth(int column, double width);
+    /// The widths now are the given ones (after a resize drag).
+    void keepGivenWidths() { m_givenWidths = m_widths; }
+    /// The widths go back to the given ones, so a narrow moment of the table does not shrink the columns
+    /// for good.
+    void restoreGivenWidths();
     std::map<int, double>& paddings() { return m_paddings; }
     double getContentWidth() const;
     void calculatePadding(double spare);
@@ -147,6 +157,7 @@ private:
     std::map<QString, double> m_heights{
         {QStringLiteral("header"), 48}, {QStringLiteral("row"), 38}, {QStringLiteral("footer"), 48}};
     std::map<int, double> m_widths;
+    std::map<int, double> m_givenWidths;
     std::map<int, double> m_paddings;
     PaddingType m_padding = PaddingType::proportionately;
     TableRowModel* m_selectedRow = nullptr;

@@ -23,6 +23,15 @@ qint64 TablePaging::currentPage() const {
     return g < 0 ? 1 : g;
 }
 
+int TablePaging::pageRecordCount() const {
+    const qint64 p = slotPageSize();
+    const qint64 g = currentPage();
+    if (p <= 0 || g < 1)
+        return 0;
+    const qint64 first = (g - 1) * p;
+    return int(std::clamp<qint64>(m_records - first, 0, p));
+}
+
 TablePaging::Slot TablePaging::slot(int s) const {
     const qint64 p = slotPageSize();
     const qint64 g = currentPage();

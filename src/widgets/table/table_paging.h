@@ -32,6 +32,8 @@ public:
     Slot slot(int s) const;
     /// How many slots the rows list holds: the page's records, then filler rows while they fit.
     int slotCount() const;
+    /// How many records the current page shows.
+    int pageRecordCount() const;
 
     /// The number of pages (0 without records or page size).
     qint64 pages() const;

@@ -58,6 +58,7 @@ void TablePagingView::setPaging(const TablePaging& paging) {
     m_sizes->setEnabled(m_sizes->count() > 1);
     m_filling = false;
     static_cast<QLabel*>(m_sizeLabel)->setText(Phrases::instance().pagesize());
+    placeSizeControl();
     update();
 }
 
@@ -96,6 +97,16 @@ std::unique_ptr<RenderBox> TablePagingView::build(const BoxConstraints& constrai
 }
 
 void TablePagingView::layoutCompleted() {
+    placeSizeControl();
+}
+
+void TablePagingView::resizeEvent(QResizeEvent* event) {
+    WidgetView::resizeEvent(event);
+    // The strip gets its size after the frame that laid it out: the control follows it.
+    placeSizeControl();
+}
+
+void TablePagingView::placeSizeControl() {
     const bool shown = m_paging.records() >= 1;
     m_sizes->setVisible(shown);
     m_sizeLabel->setVisible(shown);

@@ -36,10 +36,14 @@ public:
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void layoutCompleted() override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    /// Centres the page-size label and drop-down in the strip (shown only with records).
+    void placeSizeControl();
+
     QRectF pageTextRect() const;
 
     std::shared_ptr<TableModel> m_table;

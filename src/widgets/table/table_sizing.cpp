@@ -62,6 +62,16 @@ void TableModel::shrinkBy(double width) {
     }
 }
 
+void TableModel::giveWidth(int column, double width) {
+    m_givenWidths[column] = width;
+    m_widths[column] = width;
+}
+
+void TableModel::restoreGivenWidths() {
+    for (const auto& [column, width] : m_givenWidths)
+        m_widths[column] = width;
+}
+
 double TableModel::getCellPosition(int column) const {
     double position = 0;
     for (int i = 0; i < column; ++i)

@@ -115,8 +115,12 @@ void TableView::onModelChange(const QString& property, const Value& value) {
     Q_UNUSED(value);
     try {
         // The busy view follows the busy flag itself.
-        if (tablePropertyOfKey(property) == QLatin1String("busy"))
+        const QString name = tablePropertyOfKey(property);
+        if (name == QLatin1String("busy"))
             return;
+        // Another page starts at its first row.
+        if (name == QLatin1String("page") || name == QLatin1String("pagesize"))
+            m_vertical.jumpTo(0);
         markNeedsBuild();
     } catch (const std::exception& e) {
         Log::exception(QString::fromUtf8(e.what()), kTableViewCaller);
@@ -135,11 +139,13 @@ void TableView::setMeasuredWidth(int index, double width) {
     const TableHeaderModel* header = t.header();
     if (header && index < int(header->cells().size()))
         fixed = header->cells()[size_t(index)]->width();
-    auto& widths = t.widths();
-    if (!widths.count(index))
-        widths[index] = fixed.value_or(width);
-    if (width > widths[index])
-        widths[index] = fixed.value_or(width);
+    // Against the width the column was given: one shrunk to the space of the moment is no measure.
+    const auto& given = t.givenWidths();
+    const auto found = given.find(index);
+    if (found == given.end())
+        t.giveWidth(index, fixed.value_or(width));
+    else if (width > found->second)
+        t.giveWidth(index, fixed.value_or(width));
 }
 
 void TableView::onProxyHeaderCellSize(const Size& size, int index) {
@@ -287,6 +293,8 @@ void TableView::dropFillers() {
 std::unique_ptr<RenderBox> TableView::build(const BoxConstraints& constraints) {
     TableModel& t = *m_table;
     t.paddings().clear();
+    // The columns shrink from the widths they were given, each time anew.
+    t.restoreGivenWidths();
     onLayout(constraints);
     const double height =
         t.height() ? *t.height()
@@ -358,7 +366,8 @@ std::unique_ptr<RenderBox> TableView::build(const BoxConstraints& constraints) {
     // A row beyond each end is ready when scrolling starts; more would only be laid out unseen.
     listOptions.cacheExtent = rowHeight;
     listOptions.controller = &m_vertical;
-    listOptions.behavior = behavior;
+    // The table draws the rows' scroll bar itself.
+    listOptions.behavior = behavior.withScrollbars(false);
     if (t.hasOnpulldown())
         listOptions.onRefresh = PullToRefresh::runningOnPull(t);
     if (!m_rows) {
@@ -399,9 +408,9 @@ std::unique_ptr<RenderBox> TableView::build(const BoxConstraints& constraints) {
     }
 
     if (t.measuredRowSize) {
-        const qint64 records = t.recordCount();
-        const double extent = double(std::min<qint64>(records, t.pagesize().value_or(records))) * rowHeight;
-        if (extent > 0) {
+        // The rows of the page shown: a page whose rows fit, or an empty one, has nothing to scroll.
+        const double extent = double(m_pagingState.pageRecordCount()) * rowHeight;
+        if (extent > m_rowsHeight) {
             if (!m_vbar)
                 m_vbar = new ScrollbarView(Direction::vertical, &m_vertical, m_rowsHeight, extent, rowHeight,
                                            this);
@@ -481,20 +490,15 @@ void TableView::onScrollTo(const EventPtr& event) {
     event->setHandled();
     if (record) {
         const qint64 first = (m_pagingState.currentPage() - 1) * m_pagingState.slotPageSize();
-        scrollCollectionTo(m_vertical, int(*record - first), t.heights()[QStringLiteral("row")],
-                           m_rowsHeight);
+        const double rowHeight = t.heights()[QStringLiteral("row")];
+        scrollCollectionTo(m_vertical, double(*record - first) * rowHeight, rowHeight, m_rowsHeight);
         return;
     }
     revealCollectionView(*this, found);
 }
 
 QCoro::Task<> TableView::onExport(EventPtr event) {
-    if (event->parameter(QStringLiteral("format")) == QStringLiteral("print"))
-        co_return;
-    event->setHandled();
-    System::toast(Phrases::instance().exportingData(), 1);
-    const std::shared_ptr<TableModel> table = m_table;
-    co_await table->exportCsv();
+    return exportRowsOf(std::move(event), m_table, [](const TableModel& alive) { return alive.data(); });
 }
 
 QCoro::Task<bool> TableView::onComplete(EventPtr event) {

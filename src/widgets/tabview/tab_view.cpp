@@ -8,6 +8,7 @@
 #include "layout/render_wrappers.h"
 #include "phrase/phrases.h"
 #include "system/system.h"
+#include "views/frame_scheduler.h"
 #include "views/render_view_host.h"
 #include "views/view_factory.h"
 #include "views/view_theme.h"
@@ -22,6 +23,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QToolTip>
+#include <QWidgetAction>
 
 #include <cmath>
 
@@ -97,6 +99,8 @@ protected:
             if (i == shown) {
                 // Rounded at the top, square at the bottom.
                 QPainterPath marker;
+                // Both shapes are the marker: where they overlap is filled too.
+                marker.setFillRule(Qt::WindingFill);
                 marker.addRoundedRect(tab, 14, 14);
                 marker.addRect(tab.adjusted(0, tab.height() / 2, 0, 0));
                 painter.fillPath(marker.simplified(), ViewTheme::color(QStringLiteral("surface")));
@@ -147,6 +151,45 @@ private:
     TabView& m_owner;
 };
 
+/// An entry of the tab list: 48 high, its text in its own colour and size; a click chooses it.
+class TabListEntry final : public QWidget {
+public:
+    TabListEntry(const QString& text, const QColor& color, int size, std::function<void()> chosen,
+                 QWidget* parent)
+        : QWidget(parent)
+        , m_text(text)
+        , m_color(color)
+        , m_chosen(std::move(chosen)) {
+        QFont font = this->font();
+        font.setPixelSize(size);
+        setFont(font);
+        setMouseTracking(true);
+        setMinimumHeight(int(TabView::kListEntryHeight));
+        setMinimumWidth(QFontMetrics(font).horizontalAdvance(text) + 32);
+    }
+    const QColor& color() const { return m_color; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (underMouse())
+            painter.fillRect(rect(), tabColor("surfacevariant", "surface"));
+        painter.setPen(m_color);
+        painter.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_chosen)
+            m_chosen();
+    }
+
+private:
+    QString m_text;
+    QColor m_color;
+    std::function<void()> m_chosen;
+};
+
 /// The round button that lists the tabs: "Close other tabs", then one entry per tab.
 class TabListButton final : public WidgetView {
 public:
@@ -191,19 +234,32 @@ protected:
         if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
             return;
         auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("tabList"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        QPalette palette = menu->palette();
+        palette.setColor(QPalette::Window, ViewTheme::color(QStringLiteral("surface")));
+        menu->setPalette(palette);
+        menu->setAutoFillBackground(true);
         const int shown = m_owner.tabs()->index().value_or(-2);
+        const QPointer<QMenu> open(menu);
         for (const auto& [value, text] : entries()) {
-            QAction* action = menu->addAction(text);
-            if (value == shown)
-                action->setFont([&] {
-                    QFont font = menu->font();
-                    font.setBold(true);
-                    return font;
-                }());
+            // The shown tab in the primary colour, the others in the secondary one.
+            const QColor color = value == -1      ? tabColor("onsurfacevariant", "onsurface")
+                                 : value == shown ? ViewTheme::color(QStringLiteral("primary"))
+                                                  : ViewTheme::color(QStringLiteral("secondary"));
+            auto* action = new QWidgetAction(menu);
             const int chosen = value;
-            QObject::connect(action, &QAction::triggered, this,
-                             [this, chosen] { m_owner.onButtonTap(chosen); });
+            const int size = value == -1 ? 14 : QFontInfo(menu->font()).pixelSize();
+            action->setDefaultWidget(new TabListEntry(
+                text, color, size,
+                [this, chosen, open] {
+                    if (open)
+                        open->close();
+                    m_owner.onButtonTap(chosen);
+                },
+                menu));
+            action->setData(chosen);
+            menu->addAction(action);
         }
         menu->popup(mapToGlobal(QPoint(0, height())));
     }
@@ -458,6 +514,17 @@ std::unique_ptr<RenderBox> TabView::build(const BoxConstraints& constraints) {
     auto layers = std::make_unique<RenderLayers>();
     layers->addLayer(std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({W, H}), emptyBox()));
     FrameworkModel* shown = model.shownPage();
+    if (!shown && !model.index()) {
+        // Nothing chosen yet: the first tab shows, as the bar marks it, and becomes the index after the
+        // frame (which tells the page which tab shows).
+        shown = model.tabs().front().page.get();
+        const std::weak_ptr<TabModel> weak = m_tab;
+        FrameScheduler::instance().addPostFrameCallback([weak] {
+            const auto tabs = weak.lock();
+            if (tabs && !tabs->isDisposed() && !tabs->index() && tabs->count() > 0)
+                tabs->setIndex(Value(qint64(0)));
+        });
+    }
     for (auto& [page, view] : m_pageViews) {
         if (page != shown) {
             view->hide();

@@ -23,6 +23,8 @@ public:
     static constexpr double kBarHeight = 32;
     static constexpr double kStripHeight = 38;
     static constexpr double kStripPadding = 6;
+    /// The height of an entry of the tab list.
+    static constexpr double kListEntryHeight = 48;
 
     TabView(std::shared_ptr<TabModel> model, QWidget* parent = nullptr);
     ~TabView() override;

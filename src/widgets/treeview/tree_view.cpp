@@ -112,8 +112,10 @@ TreeNodeView::Header TreeNodeView::header() const {
         return out;
     }
     // A collapsed leaf never shows its icon: a dash while selected, else an empty space.
+    // The dash is the program's own glyph: it shows whether or not a page asked for the icon table.
+    static const Value kDash = IconTable::builtIn("horizontal_rule");
     if (n.selected())
-        return {IconTable::lookup(QStringLiteral("horizontal_rule")), true, 8, 4, 4, 4, 12, out.labelRole};
+        return {kDash, true, 8, 4, 4, 4, 12, out.labelRole};
     return {Value(), false, 8, 10, 16, 10, 0, out.labelRole};
 }
 
@@ -149,11 +151,14 @@ std::unique_ptr<RenderBox> TreeNodeView::build(const BoxConstraints& constraints
         m_headerNode = leaf.get();
         column->addChild(treeStart(std::move(leaf)));
     } else if (shown.size() == 1) {
+        m_headerNode = shown.front().get();
         column->addChild(treeStart(std::move(shown.front())));
     } else {
-        auto row = std::make_unique<RenderPlainColumn>(false);
+        // The content children side by side make the node's header row.
+        auto row = std::make_unique<RenderPlainRow>();
         for (auto& node : shown)
             row->addChild(std::move(node));
+        m_headerNode = row.get();
         column->addChild(treeStart(std::move(row)));
     }
     if (!nodes.empty() && n->expanded()) {

@@ -11,6 +11,8 @@
 #include "widgets/grid/grid_elements.h"
 #include "widgets/grid/grid_model.h"
 #include "widgets/grid/grid_view.h"
+#include "widgets/scrollshadow/scroll_shadow_view.h"
+#include "support/fake_clock.h"
 #include "widgets/text/text_view.h"
 
 #include <set>
@@ -195,24 +197,31 @@ TEST_F(GridViewTest, ScrollingReBindsTheItemsAndViewsItLetGoOf) {
     }
 }
 
-TEST_F(GridViewTest, ExportSavesTheRowsAndPrintIsLeftToOthers) {
+TEST_F(GridViewTest, ExportSavesTheRowsAsCsvOrLaidOutForPrinting) {
     GridView* view = showGrid(tablePage(R"X([{"name":"=1+1"},{"name":"Bo"}])X", kGrid), QSize(800, 600));
     ASSERT_TRUE(view);
     IEventManager* events = EventManager::of(view->grid());
-    auto print = std::make_shared<Event>(
-        EventTypes::export_, Event::Parameters{{QStringLiteral("format"), QStringLiteral("print")}});
-    events->broadcastEvent(print);
-    EXPECT_FALSE(print->handled());
+    FakeClock clock;
     auto csv = std::make_shared<Event>(EventTypes::export_,
                                        Event::Parameters{{QStringLiteral("format"), QStringLiteral("csv")}});
     events->broadcastEvent(csv);
     EXPECT_TRUE(csv->handled());
+    EXPECT_EQ(toasts.value(toasts.size() - 1), QStringLiteral("Exporting data ..."));
+    clock.advance(1000);
     ASSERT_TRUE(waitFor([&] { return !services.saved.isEmpty(); }));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^auto[0-9a-f]{32}\\.csv$"))
                     .match(services.saved.front().first)
                     .hasMatch())
         << services.saved.front().first.toStdString();
     EXPECT_EQ(services.saved.front().second, QByteArray("name\r\n'=1+1\r\nBo\r\n")) << "formulas inert";
+    auto print = std::make_shared<Event>(
+        EventTypes::export_, Event::Parameters{{QStringLiteral("format"), QStringLiteral("print")}});
+    events->broadcastEvent(print);
+    EXPECT_TRUE(print->handled());
+    clock.advance(1000);
+    ASSERT_TRUE(waitFor([&] { return services.saved.size() == 2; }));
+    EXPECT_TRUE(services.saved.back().first.endsWith(QStringLiteral(".pdf")));
+    EXPECT_TRUE(services.saved.back().second.startsWith("%PDF"));
 
     auto elsewhere = std::make_shared<Event>(
         EventTypes::scrollto, Event::Parameters{{QStringLiteral("id"), QStringLiteral("nowhere")}});
@@ -223,6 +232,31 @@ TEST_F(GridViewTest, ExportSavesTheRowsAndPrintIsLeftToOthers) {
                                               {QStringLiteral("pixels"), QStringLiteral("50")}});
     events->broadcastEvent(down);
     EXPECT_TRUE(down->handled());
+}
+
+TEST_F(GridViewTest, ScrollShadowsAndTheScrollBarTellWhatLiesBeyond) {
+    GridView* view = showGrid(tablePage(gridNamesJson(40), QStringLiteral(R"X(
+        <GRID id="g" data="rows" scrollshadows="true"><ITEM id="proto" width="200" height="100"><TEXT value="{proto.data.name}"/></ITEM></GRID>)X")),
+                              QSize(800, 300));
+    ASSERT_TRUE(view && view->lineList());
+    ASSERT_TRUE(view->lineList()->scrollbar()) << "a scroll bar on the desktop";
+    const auto shadows = findViews<ScrollShadow>(view);
+    ASSERT_EQ(shadows.size(), 2u);
+    const auto showing = [&](const char* which) {
+        for (ScrollShadow* shadow : findViews<ScrollShadow>(view))
+            if ((QString::fromLatin1(which) == QLatin1String("top")) == (shadow->geometry().top() == 0))
+                return shadow->isVisibleTo(m_window.get()) && shadow->showing();
+        return false;
+    };
+    EXPECT_FALSE(showing("top")) << "at the start nothing lies before";
+    EXPECT_TRUE(showing("bottom"));
+    view->controller().jumpTo(200);
+    frame();
+    EXPECT_TRUE(showing("top"));
+    EXPECT_TRUE(showing("bottom"));
+    // The shadow is drawn: darker than the items at the very top.
+    const QImage image = shotOnWhite();
+    EXPECT_LT(image.pixelColor(395, 1).lightness(), image.pixelColor(395, 150).lightness());
 }
 
 } // namespace

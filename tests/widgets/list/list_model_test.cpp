@@ -55,11 +55,11 @@ TEST_F(ListModelTest, RowItemsComeFromThePrototypeWhenAskedAndReadTheirOwnRow) {
         </LIST>)X"));
     auto* list = find<ListModel>(page.get(), QStringLiteral("l"));
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->entryCount(), 0) << "nothing before the first rows";
+    EXPECT_EQ(list->itemCount(), 0) << "nothing before the first rows";
     EXPECT_FALSE(list->getItemModel(0));
     list = loadedList(page);
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->entryCount(), 3);
+    EXPECT_EQ(list->itemCount(), 3);
     EXPECT_TRUE(list->items().empty()) << "items are built when first asked";
     auto bo = list->getItemModel(1);
     ASSERT_TRUE(bo);
@@ -108,7 +108,7 @@ TEST_F(ListModelTest, StaticItemsAreAllShownAndOnlyATapDeselectsOne) {
         </VYN>)X"));
     auto* list = find<ListModel>(page.get(), QStringLiteral("l"));
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->entryCount(), 2);
+    EXPECT_EQ(list->itemCount(), 2);
     EXPECT_EQ(list->getItemModel(1)->id(), QStringLiteral("b"));
     call(*list, QStringLiteral("select"), one(1));
     EXPECT_TRUE(list->cachedItem(1)->selected().value_or(false));
@@ -283,6 +283,82 @@ TEST_F(ListModelTest, AnItemWithoutBrokersKeepsItsEditsAndTheListIsDisposedOnce)
     list->dispose();
     list->dispose();
     EXPECT_TRUE(item->isDisposed());
+}
+
+TEST_F(ListModelTest, AnEditNewRowsCannotPostStaysInItsRecordAndGoesWithTheNextCompletion) {
+    server.script(QStringLiteral("/app/submit"), HttpResponse::error(500));
+    server.script(QStringLiteral("/app/audit"), HttpResponse::text("ok"));
+    const auto page = tablePage(kOrderRows, kOrderList);
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    auto item = list->getItemModel(1);
+    answer(dynamic_cast<FormFieldModel*>(&item->fields().front()->fieldModel()), QStringLiteral("8"));
+    auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
+    run(source->start(DataSourceModel::StartArgs{}));
+    ASSERT_TRUE(waitFor([&] { return item->isDisposed() && list->cachedItem(1); }));
+    // The new row of the edited one holds the edit, and its item shows it, still to be posted.
+    ListItemModel* again = list->cachedItem(1);
+    EXPECT_EQ(again->fields().front()->value(), Value(QStringLiteral("8")));
+    EXPECT_EQ(Data::readValue(again->data(), QStringLiteral("qty")), Value(QStringLiteral("8")));
+    EXPECT_TRUE(again->dirty());
+    EXPECT_TRUE(list->dirty());
+    EXPECT_EQ(Data::readValue(list->getItemModel(0)->data(), QStringLiteral("qty")),
+              Value(QStringLiteral("1")))
+        << "the other rows are as loaded";
+
+    server.script(QStringLiteral("/app/submit"), HttpResponse::text("ok"));
+    EXPECT_TRUE(run(list->complete()));
+    ASSERT_EQ(requestsTo(QStringLiteral("/app/submit")), 2) << "the failed one at the load, then this one";
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).back().body.contains(">8</qty>"));
+    EXPECT_FALSE(list->dirty());
+}
+
+TEST_F(ListModelTest, APostedAnswerLivesInTheRecordSoAnItemBuiltAgainShowsIt) {
+    server.script(QStringLiteral("/app/submit"), HttpResponse::text("ok"));
+    server.script(QStringLiteral("/app/audit"), HttpResponse::text("ok"));
+    const auto page = tablePage(kOrderRows, kOrderList);
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    auto item = list->getItemModel(2);
+    answer(dynamic_cast<FormFieldModel*>(&item->fields().front()->fieldModel()), QStringLiteral("777"));
+    ASSERT_TRUE(run(list->complete()));
+    EXPECT_FALSE(item->dirty());
+    // Scrolled far away: the clean item goes, and the one built when its row comes back reads the record.
+    list->retainItems(100, 110, 0);
+    EXPECT_TRUE(item->isDisposed());
+    auto rebuilt = list->getItemModel(2);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(rebuilt->fields().front()->value(), Value(QStringLiteral("777")));
+    EXPECT_FALSE(rebuilt->dirty());
+}
+
+TEST_F(ListModelTest, AnAnswerNoPlaceOfTheRecordReadsKeepsItsItem) {
+    server.script(QStringLiteral("/app/submit"), HttpResponse::text("ok"));
+    const auto page = tablePage(kOrderRows, QStringLiteral(R"X(
+        <POST id="send" url="submit"/>
+        <LIST id="l" data="rows"><ITEM id="proto" postbroker="send"><INPUT id="note"/></ITEM></LIST>)X"));
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    auto item = list->getItemModel(0);
+    answer(dynamic_cast<FormFieldModel*>(&item->fields().front()->fieldModel()), QStringLiteral("call back"));
+    ASSERT_TRUE(run(list->complete()));
+    list->retainItems(100, 110, 0);
+    EXPECT_FALSE(item->isDisposed()) << "the answer would go with it";
+    EXPECT_EQ(list->cachedItem(0), item.get());
+}
+
+TEST_F(ListModelTest, ATapLeavesEveryOtherItemReadingFalse) {
+    const auto page = tablePage(kNames, QStringLiteral(R"X(
+        <LIST id="l" data="rows"><ITEM id="proto"><TEXT value="{proto.data.name}"/></ITEM></LIST>)X"));
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(list->getItemModel(i));
+    EXPECT_FALSE(list->cachedItem(0)->selected()) << "unset before any tap";
+    list->onTap(list->cachedItem(1));
+    EXPECT_EQ(list->cachedItem(0)->selected(), std::optional<bool>(false));
+    EXPECT_EQ(list->cachedItem(1)->selected(), std::optional<bool>(true));
+    EXPECT_EQ(list->cachedItem(2)->selected(), std::optional<bool>(false));
 }
 
 } // namespace

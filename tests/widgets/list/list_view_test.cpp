@@ -5,6 +5,7 @@
 #include "widgets/table/table_fixture.h"
 
 #include "event/event_manager.h"
+#include "support/animation_clock.h"
 #include "support/view_host.h"
 #include "views/item_list_view.h"
 #include "views/layout_views.h"
@@ -14,6 +15,9 @@
 #include "widgets/list/list_model.h"
 #include "widgets/list/list_view.h"
 #include "widgets/text/text_view.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 #include <set>
 
@@ -85,8 +89,8 @@ TEST_F(ListViewTest, AThousandRowsBuildItemsOnlyForTheWindow) {
     ListModel* list = loadedList(page);
     ASSERT_TRUE(list);
     ListLayoutView* view = showList(list);
-    ASSERT_TRUE(view->itemExtent());
-    EXPECT_EQ(*view->itemExtent(), 40);
+    ASSERT_TRUE(view->itemList());
+    EXPECT_EQ(view->itemList()->extentOf(0), 40);
     EXPECT_EQ(shownTexts().front(), QStringLiteral("Person 1"));
     EXPECT_LE(view->itemList()->viewCount(), 20u) << "far fewer item views than rows";
     EXPECT_LE(list->items().size(), 20u);
@@ -155,6 +159,7 @@ TEST_F(ListViewTest, ATapSelectsTheItemAndRunsItsOnclick) {
 }
 
 TEST_F(ListViewTest, CollapsedItemsAreClosedPanelsOfWhichOneOpensAtATime) {
+    AnimationClock clock;
     const auto page = tablePage(listNamesJson(3), QStringLiteral(R"X(
         <LIST id="l" data="rows" collapsed="true">
           <ITEM id="proto"><TEXT value="Body of {proto.data.name}"/></ITEM>
@@ -167,12 +172,16 @@ TEST_F(ListViewTest, CollapsedItemsAreClosedPanelsOfWhichOneOpensAtATime) {
     const auto header = [&](int i) { return view->findChild<QWidget*>(QStringLiteral("panel:%1").arg(i)); };
     ASSERT_TRUE(header(1));
     click(centreOf(header(1)));
+    frame();
+    clock.advance(ListLayoutView::kPanelAnimationMs + 50);
     for (int i = 0; i < 4; ++i)
         frame();
     EXPECT_EQ(shownTexts(), (QStringList{"Body of Person 2"}));
 
     ASSERT_TRUE(header(0));
     click(centreOf(header(0)));
+    frame();
+    clock.advance(ListLayoutView::kPanelAnimationMs + 50);
     for (int i = 0; i < 4; ++i)
         frame();
     EXPECT_EQ(shownTexts(), (QStringList{"Body of Person 1"})) << "opening one closes the other";
@@ -290,16 +299,119 @@ TEST_F(ListViewTest, AReversedListStartsWithItsFirstRowAtTheBottomAndScrollsUpwa
     EXPECT_EQ(items->metrics().pixels, 0) << "back at the start, no further";
 }
 
-TEST_F(ListViewTest, StaticItemsOfDifferentHeightsAllFitTheLongest) {
+TEST_F(ListViewTest, StaticItemsOfDifferentHeightsEachTakeTheirOwn) {
     const auto page = framePage(QStringLiteral(R"X(<VYN>
-        <LIST id="l"><ITEM height="30"><TEXT value="short"/></ITEM><ITEM height="60"><TEXT value="tall"/></ITEM></LIST>
+        <LIST id="l"><ITEM height="30"><TEXT value="short"/></ITEM><ITEM height="60"><TEXT value="tall"/></ITEM>
+        <ITEM height="20"><TEXT value="small"/></ITEM></LIST>
         </VYN>)X"));
     auto* list = find<ListModel>(page.get(), QStringLiteral("l"));
     ASSERT_TRUE(list);
     ListLayoutView* view = showList(list);
-    ASSERT_TRUE(view->itemExtent());
-    EXPECT_EQ(*view->itemExtent(), 60);
-    EXPECT_EQ(shownTexts(), (QStringList{"short", "tall"}));
+    ItemListView* items = view->itemList();
+    ASSERT_TRUE(items && items->viewAt(2));
+    EXPECT_EQ(items->viewAt(0)->geometry().height(), 30);
+    EXPECT_EQ(items->viewAt(1)->geometry(), QRect(0, 30, 300, 60));
+    EXPECT_EQ(items->viewAt(2)->geometry().top(), 90);
+    EXPECT_EQ(shownTexts(), (QStringList{"short", "tall", "small"}));
+}
+
+TEST_F(ListViewTest, RowsOfDifferentLengthsEachShowWholeWithNoGap) {
+    // A short, a long and a middling text, over and over, each item on its own colour.
+    QByteArray json = "[";
+    const QStringList texts{QStringLiteral("Short."),
+                            QString(QStringLiteral("A long text that wraps. ")).repeated(12),
+                            QString(QStringLiteral("Middling text. ")).repeated(4)};
+    const QStringList colors{QStringLiteral("#FF0000"), QStringLiteral("#00FF00"), QStringLiteral("#0000FF")};
+    for (int i = 0; i < 30; ++i)
+        json += QStringLiteral("%1{\"text\":\"%2\",\"color\":\"%3\"}")
+                    .arg(i ? "," : "", texts[i % 3], colors[i % 3])
+                    .toUtf8();
+    json += "]";
+    const auto page = tablePage(json, QStringLiteral(R"X(
+        <LIST id="l" data="rows"><ITEM id="proto" color="{proto.data.color}" padding="0,0,0,20"><TEXT value="{proto.data.text}"/></ITEM></LIST>)X"));
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    ListLayoutView* view = showList(list);
+    ItemListView* items = view->itemList();
+    ASSERT_TRUE(items && items->viewAt(2));
+    const QRect first = items->viewAt(0)->geometry();
+    const QRect second = items->viewAt(1)->geometry();
+    const QRect third = items->viewAt(2)->geometry();
+    EXPECT_GT(second.height(), 2 * first.height()) << "the long text takes more lines";
+    EXPECT_GT(third.height(), first.height());
+    EXPECT_LT(third.height(), second.height());
+    EXPECT_EQ(second.top(), first.bottom() + 1);
+    EXPECT_EQ(third.top(), second.bottom() + 1);
+    // Each text lies whole inside its item.
+    for (int i = 0; i < 3; ++i)
+        for (TextView* text : findViews<TextView>(items->viewAt(i)))
+            EXPECT_TRUE(items->viewAt(i)->rect().contains(QRect(text->pos(), text->size()))) << i;
+    // Down the left edge, beside the texts: red, then green, then blue, with nothing between.
+    const QImage image = shot();
+    QString seen;
+    for (int y = 0; y <= third.bottom(); ++y) {
+        const QColor pixel = image.pixelColor(5, y);
+        const QChar c = pixel == QColor(Qt::red)     ? 'r'
+                        : pixel == QColor(Qt::green) ? 'g'
+                        : pixel == QColor(Qt::blue)  ? 'b'
+                                                     : '?';
+        if (seen.isEmpty() || seen.back() != c)
+            seen.append(c);
+    }
+    EXPECT_EQ(seen, QStringLiteral("rgb"));
+}
+
+TEST_F(ListViewTest, EveryClickIntoAnItemsInputFocusesIt) {
+    const auto page = tablePage(listNamesJson(5), QStringLiteral(R"X(
+        <LIST id="l" data="rows"><ITEM id="proto"><INPUT id="q" value="{proto.data.name}"/></ITEM></LIST>)X"));
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    ListLayoutView* view = showList(list);
+    for (int i : {0, 2, 1, 2}) {
+        QWidget* item = view->itemList()->viewAt(i);
+        ASSERT_TRUE(item);
+        auto* edit = item->findChild<QLineEdit*>();
+        ASSERT_TRUE(edit);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        frame();
+        EXPECT_EQ(m_window->focusWidget(), edit) << "item " << i;
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        EXPECT_TRUE(edit->text().endsWith(QLatin1Char('x'))) << "the typing goes to it";
+    }
+}
+
+TEST_F(ListViewTest, APanelOpensAndClosesOverTwoHundredMilliseconds) {
+    AnimationClock clock;
+    const auto page = tablePage(listNamesJson(3), QStringLiteral(R"X(
+        <LIST id="l" data="rows" collapsed="true">
+          <ITEM id="proto"><COLUMN><TEXT value="Body of {proto.data.name}"/><TEXT value="more"/><TEXT value="and more"/></COLUMN></ITEM>
+        </LIST>)X"));
+    ListModel* list = loadedList(page);
+    ASSERT_TRUE(list);
+    ListLayoutView* view = showList(list);
+    const auto header = [&](int i) { return view->findChild<QWidget*>(QStringLiteral("panel:%1").arg(i)); };
+    const auto below = [&](int i) { return header(i)->mapTo(m_window.get(), QPoint()).y(); };
+    const int closed = below(1) - below(0);
+    click(centreOf(header(0)));
+    frame();
+    clock.advance(100);
+    frame();
+    const int half = below(1) - below(0);
+    EXPECT_GT(half, closed) << "opening";
+    clock.advance(150);
+    frame();
+    const int open = below(1) - below(0);
+    EXPECT_GT(open, half) << "open at the end";
+    // Opening the next closes this one over the same time.
+    click(centreOf(header(1)));
+    frame();
+    clock.advance(100);
+    frame();
+    EXPECT_GT(below(1) - below(0), closed);
+    EXPECT_LT(below(1) - below(0), open);
+    clock.advance(150);
+    frame();
+    EXPECT_EQ(below(1) - below(0), closed);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "views/view_theme.h"
 #include "widgets/modal/modal_model.h"
 #include "widgets/modal/modal_view.h"
+#include "widgets/widget/non_visual_elements.h"
 #include "support/case_names.h"
 
 namespace vyn::test {
@@ -322,13 +323,11 @@ TEST_F(ModalViewTest, AWindowOpenedTwiceIsListedOnceAndReopensFromTheModelsValue
 }
 
 TEST_F(ModalViewTest, APageOpensInAWindowOfTheCallingPageAndGoesWithIt) {
-    showPage(QStringLiteral(R"(<VYN><BOX id="caller"/><COLUMN><BOX id="deep"/></COLUMN></VYN>)"));
+    showPage(QStringLiteral(R"(<VYN><COLUMN><ROW><BOX id="deep"/></ROW></COLUMN></VYN>)"));
     auto inner = std::make_shared<FrameworkModel>(pageModel());
     inner->deserialize(parse(QStringLiteral(R"(<VYN><BOX id="innerbox" color="#00FF00"/></VYN>)")));
-    // Only an element standing directly under its page opens a window.
-    EXPECT_FALSE(ModalManagerModel::openPage(*model(QStringLiteral("deep")), inner, QStringLiteral("300"),
-                                             QStringLiteral("200")));
-    ASSERT_TRUE(ModalManagerModel::openPage(*model(QStringLiteral("caller")), inner, QStringLiteral("300"),
+    // The nearest page above the caller takes the window, however deep the caller stands.
+    ASSERT_TRUE(ModalManagerModel::openPage(*model(QStringLiteral("deep")), inner, QStringLiteral("300"),
                                             QStringLiteral("200")));
     frame();
     frame();
@@ -361,6 +360,38 @@ TEST_F(ModalViewTest, LeavingThePageTakesItsWindowsAlong) {
     EXPECT_TRUE(inner->disposed());
     EXPECT_TRUE(win->isDisposed());
     EXPECT_TRUE(pageModel()->disposed());
+}
+
+TEST_F(ModalViewTest, AMinimizedWindowsTileShowsItsContentLive) {
+    registerNonVisualElements();
+    showPage(QStringLiteral(R"(<VYN><VARIABLE id="shade" value="#FF0000"/>
+        <MODAL id="a" modal="false" width="200" height="100"><BOX color="{shade.value}"/></MODAL></VYN>)"));
+    open(QStringLiteral("a"));
+    tap(buttonOf(QStringLiteral("a"), Button::minimize));
+    frame();
+    ModalView* view = viewOf(QStringLiteral("a"));
+    ASSERT_EQ(view->shown(), ModalView::Shown::tile);
+    const auto tileHas = [&](const QColor& colour) {
+        const QImage image = shot();
+        const QRect tile = view->geometry().adjusted(8, 8, -8, -8);
+        for (int y = tile.top(); y <= tile.bottom(); ++y)
+            for (int x = tile.left(); x <= tile.right(); ++x)
+                if (near(image.pixelColor(x, y), colour, 30))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(tileHas(Qt::red)) << "the content, scaled into the tile";
+    ASSERT_TRUE(run(QStringLiteral("set('shade.value', '#0000FF')")));
+    frame();
+    frame();
+    EXPECT_TRUE(tileHas(Qt::blue)) << "a change of the content shows in the tile";
+    EXPECT_FALSE(tileHas(Qt::red));
+    // The content takes no press while it is a tile: a tap restores the window.
+    tap(view->geometry().center());
+    frame();
+    EXPECT_EQ(view->shown(), ModalView::Shown::frame);
+    EXPECT_TRUE(near(shot().pixelColor(view->geometry().center() + QPoint(0, 15)), QColor(Qt::blue), 10))
+        << "restored at full size";
 }
 
 } // namespace

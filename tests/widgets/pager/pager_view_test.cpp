@@ -3,6 +3,7 @@
 
 #include "widgets/table/table_fixture.h"
 
+#include "support/animation_clock.h"
 #include "support/view_host.h"
 #include "views/item_list_view.h"
 #include "views/layout_views.h"
@@ -159,6 +160,51 @@ TEST_F(PagerViewTest, ADataPagerShowsThePlaceholderUntilRowsGiveItPages) {
     view->controller().jumpTo(600);
     frame();
     EXPECT_EQ(shownTexts(), (QStringList{"three"})) << "each page reads its own row";
+}
+
+TEST_F(PagerViewTest, SettingTheCurrentPageMovesThePager) {
+    AnimationClock clock;
+    const auto page =
+        framePage(QStringLiteral("<VYN><PAGER id=\"p\">") + pages(5) + QStringLiteral("</PAGER></VYN>"));
+    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    PagerView* view = showPager(pager);
+    EXPECT_EQ(shownTexts(), (QStringList{"Page 1"}));
+    pager->setCurrentpage(Value(qint64(4)));
+    EXPECT_EQ(view->lastTarget(), 4);
+    clock.advance(3 * PagerView::kPageStepMs + 50);
+    frame();
+    EXPECT_EQ(shownTexts(), (QStringList{"Page 4"}));
+    EXPECT_EQ(pager->currentpage(), 4);
+}
+
+TEST_F(PagerViewTest, ThePagerIsDrawnAsTheBoxItIs) {
+    const auto page =
+        framePage(QStringLiteral(R"X(<VYN><PAGER id="p" margin="10" border="all" bordercolor="#0000ff"
+        borderwidth="4"><PAGE><TEXT value="Page 1"/></PAGE></PAGER></VYN>)X"));
+    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    PagerView* view = showPager(pager);
+    ASSERT_TRUE(view->pageList());
+    const QRect pages(view->pageList()->mapTo(m_window.get(), QPoint()), view->pageList()->size());
+    EXPECT_EQ(pages, QRect(14, 14, 300 - 28, 200 - 28)) << "inside the margin and the border";
+    const QImage image = shot();
+    EXPECT_EQ(image.pixelColor(11, 100), QColor(Qt::blue)) << "the border";
+    EXPECT_EQ(image.pixelColor(5, 100).alpha(), 0) << "the margin";
+    ASSERT_TRUE(view->dots());
+    const QRect dots(view->dots()->mapTo(m_window.get(), QPoint()), view->dots()->size());
+    EXPECT_TRUE(pages.contains(dots)) << "the dots stand over the pages' foot";
+}
+
+TEST_F(PagerViewTest, ThePlaceholderOfAPagerWithoutPagesSitsInTheMiddle) {
+    const auto page = framePage(QStringLiteral("<VYN><PAGER id=\"p\"/></VYN>"));
+    showPager(find<PagerModel>(page.get(), QStringLiteral("p")));
+    TextView* text = nullptr;
+    for (TextView* view : findViews<TextView>(m_window.get()))
+        if (view->visibleText() == PagerModel::missingPageText())
+            text = view;
+    ASSERT_TRUE(text);
+    const QPoint centre = text->mapTo(m_window.get(), text->rect().center());
+    EXPECT_NEAR(centre.x(), 150, 2);
+    EXPECT_NEAR(centre.y(), 100, 2);
 }
 
 } // namespace

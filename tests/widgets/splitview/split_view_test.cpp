@@ -83,5 +83,48 @@ TEST_F(SplitViewTest, StackedPanesAndPanesThatStandIn) {
     EXPECT_DOUBLE_EQ(dynamic_cast<SplitModel*>(view->model())->ratio(), 0.6);
 }
 
+struct SplitShareCase {
+    const char* what;
+    const char* panes;
+    const char* ratio;
+    int dividerLeft;
+};
+
+TEST_F(SplitViewTest, PanesFillTheirSharesWhateverTheyHoldAndTheRatioIsKeptWithinTheEnds) {
+    registerTextElements();
+    registerTextViews();
+    // 1000 wide, a divider of 8: 992 to share.
+    const SplitShareCase cases[] = {
+        {"columns of little text",
+         R"(<COLUMN color="#0000FF"><TEXT value="a"/></COLUMN><COLUMN color="#00FF00"><TEXT value="b"/></COLUMN>)",
+         "0.5", 496},
+        {"a ratio above 1 is 1", R"(<VIEW color="#0000FF"/><VIEW color="#00FF00"/>)", "1.5", 992},
+        {"a ratio below 0 is 0", R"(<VIEW color="#0000FF"/><VIEW color="#00FF00"/>)", "-0.5", 0},
+    };
+    for (const SplitShareCase& c : cases) {
+        SplitView* view = showSplit(
+            QStringLiteral(
+                R"(<SPLITVIEW id="s" dividerwidth="8" ratio="%1" dividercolor="#FF0000">%2</SPLITVIEW>)")
+                .arg(QLatin1String(c.ratio), QLatin1String(c.panes)));
+        ASSERT_TRUE(view && view->divider()) << c.what;
+        EXPECT_EQ(view->divider()->geometry(), QRect(c.dividerLeft, 0, 8, 400)) << c.what;
+        EXPECT_EQ(paneRect(view, 0).width(), c.dividerLeft) << c.what;
+        EXPECT_EQ(paneRect(view, 1).width(), 992 - c.dividerLeft) << c.what;
+        const QImage image = shot();
+        EXPECT_TRUE(near(image.pixelColor(c.dividerLeft + 4, 200), QColor(Qt::red), 10)) << c.what;
+        if (c.dividerLeft > 0)
+            EXPECT_TRUE(near(image.pixelColor(c.dividerLeft / 2, 300), QColor(Qt::blue), 10)) << c.what;
+        if (c.dividerLeft < 992)
+            EXPECT_TRUE(near(image.pixelColor((c.dividerLeft + 1000) / 2 + 4, 300), QColor(Qt::green), 10))
+                << c.what;
+    }
+    // A split of its own width holds to it.
+    SplitView* sized = showSplit(QStringLiteral(
+        R"(<SPLITVIEW id="s" width="600" dividerwidth="8" ratio="0.25"><COLUMN><TEXT value="a"/></COLUMN><COLUMN/></SPLITVIEW>)"));
+    ASSERT_TRUE(sized && sized->divider());
+    EXPECT_EQ(sized->divider()->geometry().left(), 148);
+    EXPECT_EQ(paneRect(sized, 1).right(), 599);
+}
+
 } // namespace
 } // namespace vyn::test

@@ -346,5 +346,46 @@ TEST_F(TableModelTest, NewDataPostsTheEditsOfTheRowsItReplaces) {
     EXPECT_TRUE(waitFor([&] { return !table->dirty(); }));
 }
 
+TEST_F(TableModelTest, NewDataKeepsAnEditItCannotPostShownDirtyAndPostedWithTheNextCompletion) {
+    // No broker answers: the edit can go nowhere yet.
+    const auto page = tablePage(kOrders, QStringLiteral(R"X(
+        <POST id="send" url="submit"/>
+        <TABLE id="t" data="rows">
+          <TH><TD><TEXT value="Item"/></TD><TD><TEXT value="Qty"/></TD></TH>
+          <TR><TD><TEXT value="{data.item}"/></TD><TD><INPUT id="qty" value="{data.qty}"/></TD></TR>
+        </TABLE>)X"));
+    TableModel* table = loadedTable(page);
+    ASSERT_TRUE(table);
+    auto row = table->getRowModel(0);
+    answer(dynamic_cast<FormFieldModel*>(&row->fields().front()->fieldModel()), QStringLiteral("12345"));
+    auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
+    run(source->start(DataSourceModel::StartArgs{}));
+    ASSERT_TRUE(waitFor([&] { return row->isDisposed() && table->cachedRow(0) && !table->busy(); }));
+    TableRowModel* again = table->cachedRow(0);
+    EXPECT_EQ(again->fields().front()->value(), Value(QStringLiteral("12345")));
+    EXPECT_EQ(column(*table, QStringLiteral("qty")), (QStringList{"12345", "2", "3"}));
+    EXPECT_TRUE(again->dirty());
+    EXPECT_TRUE(table->dirty());
+    EXPECT_FALSE(run(table->complete())) << "still nowhere to post it";
+    EXPECT_TRUE(again->dirty());
+}
+
+TEST_F(TableModelTest, APostedAnswerLivesInTheRecordSoARowBuiltAgainShowsIt) {
+    server.script(QStringLiteral("/app/submit"), HttpResponse::text("ok"));
+    server.script(QStringLiteral("/app/audit"), HttpResponse::text("ok"));
+    const auto page = tablePage(kOrders, kOrderTable);
+    TableModel* table = loadedTable(page);
+    ASSERT_TRUE(table);
+    auto row = table->getRowModel(1);
+    answer(dynamic_cast<FormFieldModel*>(&row->fields().front()->fieldModel()), QStringLiteral("777"));
+    ASSERT_TRUE(run(table->complete()));
+    table->retainRows(100, 110, 0);
+    EXPECT_TRUE(row->isDisposed()) << "a clean row far from the window goes";
+    auto rebuilt = table->getRowModel(1);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(rebuilt->fields().front()->value(), Value(QStringLiteral("777")));
+    EXPECT_EQ(column(*table, QStringLiteral("qty")), (QStringList{"1", "777", "3"}));
+}
+
 } // namespace
 } // namespace vyn::test

@@ -10,6 +10,7 @@
 #include "views/layout_views.h"
 #include "widgets/form/form_view.h"
 #include "widgets/framework/page_services.h"
+#include "widgets/scrollbar/scrollbar_view.h"
 #include "widgets/table/header/cell/table_header_cell_view.h"
 #include "widgets/table/header/table_header_view.h"
 #include "widgets/table/row/cell/table_row_cell_view.h"
@@ -18,7 +19,12 @@
 #include "widgets/table/table_view.h"
 #include "widgets/text/text_view.h"
 
+#include "support/fake_clock.h"
+
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 namespace vyn::test {
 namespace {
@@ -194,6 +200,16 @@ TEST_F(TableViewTest, TheFooterPagesThroughTheRecordsAndChangesThePageSize) {
     EXPECT_EQ(box.bottom(), 599) << "at the table's bottom";
     QComboBox* sizes = footer->pageSizeBox();
     ASSERT_TRUE(sizes->isVisibleTo(m_window.get()));
+    // The label and the drop-down stand in the strip, about its middle.
+    const QRect drop(sizes->mapTo(m_window.get(), QPoint()), sizes->size());
+    EXPECT_TRUE(box.contains(drop)) << "inside the footer";
+    EXPECT_NEAR(drop.left(), box.center().x(), 120);
+    auto* label = footer->findChild<QLabel*>();
+    ASSERT_TRUE(label && label->isVisibleTo(m_window.get()));
+    EXPECT_EQ(label->text(), QStringLiteral("Page size"));
+    const QRect said(label->mapTo(m_window.get(), QPoint()), label->size());
+    EXPECT_TRUE(box.contains(said));
+    EXPECT_LT(said.right(), drop.left());
     EXPECT_EQ(sizes->count(), 4);
     EXPECT_EQ(sizes->itemText(3), QStringLiteral("57"));
     sizes->setCurrentIndex(1);
@@ -222,6 +238,14 @@ TEST_F(TableViewTest, AHeaderCellWithAWidthPinsItsColumnAndAnOverWideTableShrink
     frame();
     EXPECT_LT(table->getContentWidth(), before);
     EXPECT_NEAR(table->getContentWidth(), 100, 2);
+    // A layout of no width at all, then the window as wide as before: the columns come back.
+    m_window->resize(0, 300);
+    frame();
+    m_window->resize(400, 300);
+    frame();
+    frame();
+    EXPECT_EQ(table->getContentWidth(), before) << "shrunk from the widths they were given";
+    EXPECT_EQ(table->getCellWidth(0), 120);
 }
 
 TEST_F(TableViewTest, AHundredThousandRowsHaveViewsOnlyForTheWindow) {
@@ -289,18 +313,29 @@ TEST_F(TableViewTest, EventsScrollExportAndLeaveOtherElementsToOthers) {
     EXPECT_TRUE(view->verticalController().isAnimating()) << "brought into view";
     view->verticalController().stopAnimation();
 
-    auto print = std::make_shared<Event>(
-        EventTypes::export_, Event::Parameters{{QStringLiteral("format"), QStringLiteral("print")}});
-    events->broadcastEvent(print);
-    EXPECT_FALSE(print->handled());
+    FakeClock clock;
     auto csv = std::make_shared<Event>(EventTypes::export_,
                                        Event::Parameters{{QStringLiteral("format"), QStringLiteral("csv")}});
     events->broadcastEvent(csv);
     EXPECT_TRUE(csv->handled());
+    // The message shows first, for a second; then the file is saved (and tells where it went).
+    EXPECT_EQ(toasts.value(toasts.size() - 1), QStringLiteral("Exporting data ..."));
+    EXPECT_TRUE(services.saved.isEmpty());
+    clock.advance(1000);
     ASSERT_TRUE(waitFor([&] { return !services.saved.isEmpty(); }));
     EXPECT_TRUE(services.saved.front().first.endsWith(QStringLiteral(".csv")));
     EXPECT_TRUE(services.saved.front().second.startsWith("name,age\r\nPerson 1,0\r\n"));
-    EXPECT_TRUE(toasts.contains(QStringLiteral("Exporting data ...")));
+
+    // "print" lays the rows out on pages and saves them as a document.
+    auto print = std::make_shared<Event>(
+        EventTypes::export_, Event::Parameters{{QStringLiteral("format"), QStringLiteral("print")}});
+    events->broadcastEvent(print);
+    EXPECT_TRUE(print->handled());
+    clock.advance(1000);
+    ASSERT_TRUE(waitFor([&] { return services.saved.size() == 2; }));
+    EXPECT_TRUE(services.saved.back().first.endsWith(QStringLiteral(".pdf")));
+    EXPECT_TRUE(services.saved.back().second.startsWith("%PDF"));
+    EXPECT_EQ(toasts.count(QStringLiteral("Exporting data ...")), 2);
 }
 
 TEST_F(TableViewTest, ACompleteFromARowsButtonCompletesThatRowOnly) {
@@ -327,6 +362,110 @@ TEST_F(TableViewTest, ACompleteFromARowsButtonCompletesThatRowOnly) {
     EXPECT_TRUE(other->dirty()) << "only the row the event came from";
     EXPECT_FALSE(events.join(QString()).contains(QStringLiteral("table done")))
         << "the table's oncomplete does not run";
+}
+
+TEST_F(TableViewTest, ARowsOwnOncompleteRunsOnceItsAnswersAreDelivered) {
+    server.script(QStringLiteral("/app/submit"), HttpResponse::text("ok"));
+    const auto page = tablePage(R"X([{"item":"pen","qty":"1"}])X", QStringLiteral(R"X(
+        <POST id="send" url="submit"/>
+        <TABLE id="t" data="rows">
+          <TH><TD><TEXT value="Qty"/></TD></TH>
+          <TR id="r" postbroker="send" oncomplete="toast('row done {r.data.item}')"><TD><INPUT id="qty" value="{data.qty}"/></TD></TR>
+        </TABLE>)X"));
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view);
+    auto row = view->table()->getRowModel(0);
+    answer(dynamic_cast<FormFieldModel*>(&row->fields().front()->fieldModel()), QStringLiteral("5"));
+    auto complete =
+        std::make_shared<Event>(EventTypes::complete, std::nullopt, &row->fields().front()->fieldModel());
+    EventManager::of(view->table())->broadcastEvent(complete);
+    ASSERT_TRUE(waitFor([&] { return events.join('|').contains(QStringLiteral("row done pen")); }));
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/submit")), 1) << "after the posting";
+}
+
+TEST_F(TableViewTest, APressIntoACellsInputSelectsTheCellAndTheInputTakesTheTyping) {
+    const auto page =
+        tablePage(R"X([{"item":"pen","qty":"1"},{"item":"cup","qty":"2"}])X", QStringLiteral(R"X(
+        <TABLE id="t" data="rows" selectedcolor="#ff0000">
+          <TH><TD><TEXT value="Item"/></TD><TD><TEXT value="Qty"/></TD></TH>
+          <TR><TD><TEXT value="{data.item}"/></TD><TD><INPUT id="qty" value="{data.qty}"/></TD></TR>
+        </TABLE>)X"));
+    TableView* view = showTable(page, QSize(500, 300));
+    ASSERT_TRUE(view && view->rowView(1));
+    auto* edit = view->rowView(1)->cellViews()[1]->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+    frame();
+    EXPECT_EQ(Data::readValue(view->table()->selected(), QStringLiteral("item")),
+              Value(QStringLiteral("cup")));
+    EXPECT_EQ(view->table()->selectedCell(), view->rowView(1)->cellViews()[1]->cell());
+    EXPECT_EQ(m_window->focusWidget(), edit) << "the press still reaches the input";
+    QTest::keyClicks(edit, QStringLiteral("7"));
+    EXPECT_TRUE(edit->text().endsWith(QLatin1Char('7')));
+    // A second press into the same input keeps the cell selected (it does not toggle off twice).
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+    frame();
+    EXPECT_EQ(m_window->focusWidget(), edit);
+}
+
+TEST_F(TableViewTest, AResizeHandleStopsShortOfTheSortIndicator) {
+    const auto page = tablePage(peopleJson(3), kPeopleTable);
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view);
+    auto* name = findViews<TableHeaderCellView>(view->headerView())[0];
+    ASSERT_TRUE(name->indicatorRect());
+    const QRect indicator = name->indicatorRect()->translated(name->mapTo(m_window.get(), QPoint())).toRect();
+    ASSERT_FALSE(view->headerView()->handles().empty());
+    QWidget* handle = view->headerView()->handles().front();
+    const QRect grip(handle->mapTo(m_window.get(), QPoint()), handle->size());
+    EXPECT_FALSE(grip.intersects(indicator)) << "the whole indicator can be tapped";
+    EXPECT_GT(grip.width(), 8) << "over the next column the grip is still there";
+    // A tap on the indicator's right edge sorts by names, descending after the first sort.
+    click(centreOf(name, *name->indicatorRect()));
+    frame();
+    click(QPoint(indicator.right() - 1, indicator.center().y()));
+    frame();
+    EXPECT_EQ(shownRows(view).front(), QStringLiteral("Person 3|74")) << shownRows(view).join(",").toStdString();
+    // Dragging the grip still resizes the column on its left.
+    const int before = name->width();
+    dragFromTo(grip.center(), grip.center() + QPoint(30, 0));
+    frame();
+    EXPECT_NEAR(findViews<TableHeaderCellView>(view->headerView())[0]->width(), before + 30, 2);
+}
+
+TEST_F(TableViewTest, TheRowsScrollBarFollowsThePageShown) {
+    const auto page = tablePage(peopleJson(57), kPeopleTable);
+    // 400 high: 8 rows fit between header and footer; a page of 10 scrolls, the last page of 7 does not.
+    TableView* view = showTable(page, QSize(500, 400));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->verticalScrollbar());
+    EXPECT_TRUE(view->verticalScrollbar()->isVisibleTo(m_window.get()));
+    view->verticalController().jumpTo(60);
+    frame();
+    TablePagingView* footer = view->pagingView();
+    click(centreOf(footer, *footer->nextRect()));
+    frame();
+    EXPECT_EQ(view->verticalController().offset(), 0) << "another page starts at its first row";
+    EXPECT_EQ(shownRows(view).front(), QStringLiteral("Person 11|10"));
+    view->table()->setPage(Value(qint64(6)));
+    frame();
+    frame();
+    EXPECT_EQ(shownRows(view).size(), 7u);
+    EXPECT_FALSE(view->verticalScrollbar()->isVisibleTo(m_window.get())) << "the rows fit: nothing to drag";
+    // The row list itself shows no second bar beside the table's.
+    EXPECT_FALSE(view->rowList()->scrollbar());
+}
+
+TEST_F(TableViewTest, RowsDrawTheirBottomBorderAndTheLastCellItsRightOne) {
+    const auto page = tablePage(peopleJson(3), kPeopleTable);
+    TableView* view = showTable(page, QSize(300, 300));
+    ASSERT_TRUE(view && view->rowView(0));
+    const QImage image = shot();
+    TableRowCellView* last = view->rowView(0)->cellViews()[1];
+    const QRect cell(last->mapTo(m_window.get(), QPoint()), last->size());
+    EXPECT_EQ(image.pixelColor(cell.center().x(), cell.bottom()), QColor(Qt::black)) << "bottom";
+    EXPECT_EQ(image.pixelColor(cell.right(), cell.center().y()), QColor(Qt::black)) << "right";
+    EXPECT_EQ(image.pixelColor(cell.center().x(), cell.top()), QColor(Qt::black)) << "top";
 }
 
 } // namespace

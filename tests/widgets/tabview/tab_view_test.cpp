@@ -7,6 +7,7 @@
 #include "event/event_manager.h"
 #include "support/view_host.h"
 #include "views/layout_views.h"
+#include "views/view_theme.h"
 #include "widgets/form/form_view.h"
 #include "widgets/framework/page_services.h"
 #include "widgets/modal/modal_model.h"
@@ -18,6 +19,10 @@
 #include "widgets/treeview/tree_elements.h"
 #include "widgets/treeview/tree_model.h"
 #include "widgets/treeview/tree_view.h"
+
+#include <QMenu>
+#include <QTest>
+#include <QWidgetAction>
 
 namespace vyn::test {
 namespace {
@@ -137,7 +142,8 @@ TEST_F(TabViewTest, StaticTabsAreKeyedByIdOrPositionAndShowOneAtATime) {
     EXPECT_EQ(TabModel::titleOf(QStringLiteral("1")), QStringLiteral("1"));
     EXPECT_FALSE(tabs->index());
     TabView* view = showTabs(tabs);
-    EXPECT_FALSE(showsText(QStringLiteral("Home tab"))) << "no tab shown before one is chosen";
+    EXPECT_TRUE(showsText(QStringLiteral("Home tab"))) << "the first tab shows, as the bar marks it";
+    EXPECT_EQ(tabs->index(), 0);
     tabs->setIndex(Value(qint64(1)));
     settle();
     EXPECT_TRUE(showsText(QStringLiteral("Second tab")));
@@ -297,6 +303,60 @@ TEST_F(TabViewTest, CloseOtherTabsKeepsTheShownTabAtTheFront) {
     EXPECT_EQ(keys(*tabs), (QStringList{"people.xml"}));
     EXPECT_EQ(tabs->index(), 0);
     EXPECT_TRUE(orders.expired() || orders.lock()->disposed());
+}
+
+TEST_F(TabViewTest, TheShownTabsMarkerFillsItAndTheTabListColoursItsEntries) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN>
+        <TABVIEW id="tv"><TAB id="home"><TEXT value="Home tab"/></TAB><TAB id="next"><TEXT value="Next tab"/></TAB></TABVIEW></VYN>)X"));
+    auto* tabs = find<TabModel>(page.get(), QStringLiteral("tv"));
+    ASSERT_TRUE(tabs);
+    TabView* view = showTabs(tabs);
+    QWidget* bar = view->tabBar();
+    ASSERT_TRUE(bar);
+    const QImage image = shot();
+    const QPoint origin = bar->mapTo(m_window.get(), QPoint());
+    const QColor surface = ViewTheme::color(QStringLiteral("surface"));
+    // Down the middle of the shown tab, at its bottom edge and at its top part: the marker's colour.
+    const int middle = origin.x() + bar->width() / 4;
+    EXPECT_EQ(image.pixelColor(middle, origin.y() + bar->height() - 2), surface) << "bottom half";
+    EXPECT_EQ(image.pixelColor(middle, origin.y() + 3), surface) << "top half";
+    EXPECT_NE(image.pixelColor(origin.x() + bar->width() * 3 / 4, origin.y() + bar->height() - 2), surface)
+        << "the other tab is unmarked";
+
+    QWidget* button = view->tabButton();
+    ASSERT_TRUE(button);
+    click(button->mapTo(m_window.get(), button->rect().center()));
+    auto* menu = button->findChild<QMenu*>(QStringLiteral("tabList"));
+    ASSERT_TRUE(menu);
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    const auto hasColour = [](QWidget* entry, const QColor& colour) {
+        const QImage drawn = entry->grab().toImage();
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                        std::abs(c.blue() - colour.blue()) <
+                    40)
+                    return true;
+            }
+        return false;
+    };
+    std::vector<QWidget*> entries;
+    for (QAction* action : actions) {
+        auto* widgetAction = qobject_cast<QWidgetAction*>(action);
+        ASSERT_TRUE(widgetAction);
+        entries.push_back(widgetAction->defaultWidget());
+        EXPECT_EQ(entries.back()->minimumHeight(), 48);
+    }
+    EXPECT_TRUE(hasColour(entries[1], ViewTheme::color(QStringLiteral("primary")))) << "the shown tab";
+    EXPECT_TRUE(hasColour(entries[2], ViewTheme::color(QStringLiteral("secondary")))) << "the others";
+    EXPECT_FALSE(hasColour(entries[2], ViewTheme::color(QStringLiteral("primary"))));
+    // Choosing an entry shows its tab.
+    QTest::mouseClick(entries[2], Qt::LeftButton, {}, entries[2]->rect().center());
+    settle();
+    EXPECT_EQ(tabs->index(), 1);
+    EXPECT_TRUE(showsText(QStringLiteral("Next tab")));
 }
 
 } // namespace

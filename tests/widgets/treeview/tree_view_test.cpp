@@ -115,12 +115,19 @@ TEST_F(TreeViewTest, BranchesOpenAndCloseAndLeavesWithOnclickSelectThemselves) {
 
     auto* a1 = find<TreeNodeModel>(page.get(), QStringLiteral("A1"));
     EXPECT_FALSE(nodeView(QStringLiteral("A1"))->header().dash);
+    const std::optional<QRectF> before = nodeView(QStringLiteral("A1"))->headerRect();
+    const int belowBefore = nodeView(QStringLiteral("A2"))->mapTo(m_window.get(), QPoint()).y();
     tapHeader(nodeView(QStringLiteral("A1")));
     EXPECT_TRUE(a1->selected());
     ASSERT_TRUE(waitFor([&] { return events.join('|').contains(QStringLiteral("toast('A1')")); }));
+    frame();
     const TreeNodeView::Header header = nodeView(QStringLiteral("A1"))->header();
     EXPECT_TRUE(header.dash) << "the dash before a selected leaf";
+    EXPECT_FALSE(header.icon.isNone()) << "drawn, whether or not the page asked for the icon table";
     EXPECT_EQ(header.labelRole, QStringLiteral("primary"));
+    // The dash takes the place of the space before the label: nothing moves.
+    EXPECT_EQ(nodeView(QStringLiteral("A1"))->headerRect(), before);
+    EXPECT_EQ(nodeView(QStringLiteral("A2"))->mapTo(m_window.get(), QPoint()).y(), belowBefore);
 
     tapHeader(plain);
     EXPECT_FALSE(find<TreeNodeModel>(page.get(), QStringLiteral("B"))->selected()) << "takes no taps";
@@ -144,7 +151,6 @@ TEST_F(TreeViewTest, ATreeWithDataHidesItsFirstRootAndContentTakesTheLabelsPlace
         frame();
     EXPECT_FALSE(nodeView(QStringLiteral("hidden")));
     ASSERT_TRUE(nodeView(QStringLiteral("shown")));
-    EXPECT_FALSE(nodeView(QStringLiteral("shown"))->headerRect()) << "no label drawn";
     bool shows = false;
     for (TextView* text : findViews<TextView>(m_window.get()))
         shows = shows ||
@@ -152,6 +158,25 @@ TEST_F(TreeViewTest, ATreeWithDataHidesItsFirstRootAndContentTakesTheLabelsPlace
     EXPECT_TRUE(shows);
     tree->dispose();
     tree->dispose();
+}
+
+TEST_F(TreeViewTest, ContentChildrenOfANodeFormItsHeaderRow) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN><TREEVIEW id="t">
+        <NODE id="n"><TEXT value="First"/><TEXT value="Second"/></NODE><NODE id="after" label="After"/></TREEVIEW></VYN>)X"));
+    auto* tree = find<TreeModel>(page.get(), QStringLiteral("t"));
+    ASSERT_TRUE(tree);
+    showModel(tree->shared_from_this(), QSize(300, 300));
+    for (int i = 0; i < 4; ++i)
+        frame();
+    std::map<QString, QRect> texts;
+    for (TextView* text : findViews<TextView>(m_window.get()))
+        texts[text->visibleText()] = QRect(text->mapTo(m_window.get(), QPoint()), text->size());
+    ASSERT_TRUE(texts.count(QStringLiteral("First")) && texts.count(QStringLiteral("Second")));
+    EXPECT_EQ(texts[QStringLiteral("Second")].top(), texts[QStringLiteral("First")].top()) << "one row";
+    EXPECT_EQ(texts[QStringLiteral("Second")].left(), texts[QStringLiteral("First")].right() + 1);
+    ASSERT_TRUE(nodeView(QStringLiteral("n"))->headerRect());
+    EXPECT_NEAR(nodeView(QStringLiteral("n"))->headerRect()->height(),
+                texts[QStringLiteral("First")].height(), 1);
 }
 
 } // namespace

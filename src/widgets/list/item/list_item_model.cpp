@@ -22,27 +22,13 @@ const int kListItemFieldDirtyTag = 0;
 } // namespace
 
 ListItemModel::ListItemModel(WidgetModel* parent, const QString& id, const Value& data)
-    : BoxModel(parent, id, true, Scope::create({}, parent ? Scope::of(parent) : nullptr)) {
-    m_ownScope = scope();
-    // The row first, so the bindings of the children read it.
-    if (!data.isNone())
-        setData(data);
-    m_dirty =
-        BooleanObservable::create(attributeKey(QStringLiteral("dirty")), Value(false), observableOptions({}));
-}
+    : CollectionItemModel(parent, id, data, true) {}
 
 ListItemModel::~ListItemModel() = default;
 
 std::shared_ptr<ListItemModel> ListItemModel::fromXml(WidgetModel* parent, const XmlElement& element,
                                                       const Value& data) {
-    return std::static_pointer_cast<ListItemModel>(
-        ElementFactory::guarded(QStringLiteral("item.Model"), [&]() -> WidgetModel::Ptr {
-            auto item = std::make_shared<ListItemModel>(
-                parent, element.isNull() ? QString() : ElementFactory::elementId(element), data);
-            if (!element.isNull())
-                item->deserialize(element);
-            return item;
-        }));
+    return build<ListItemModel>(QStringLiteral("item.Model"), parent, element, data);
 }
 
 void ListItemModel::deserialize(const XmlElement& element) {
@@ -54,7 +40,7 @@ void ListItemModel::deserialize(const XmlElement& element) {
     AttributeSpec quiet;
     quiet.listen = false;
     setAttribute(m_title, QStringLiteral("title"), read("title"));
-    setAttribute(m_selected, QStringLiteral("selected"), read("selected"), quiet);
+    readSelected(node);
     setAttribute(m_onclick, QStringLiteral("onclick"), read("onclick"), lazy);
     setAttribute(m_selectable, QStringLiteral("selectable"), read("selectable"), quiet);
     setAttribute(m_backgroundcolor, QStringLiteral("backgroundcolor"), read("backgroundcolor"));
@@ -72,9 +58,7 @@ void ListItemModel::dispose() {
     if (isDisposed())
         return;
     m_fields.clear();
-    BoxModel::dispose();
-    if (const auto own = std::exchange(m_ownScope, nullptr))
-        own->dispose();
+    CollectionItemModel::dispose();
 }
 
 ListModel* ListItemModel::list() const {
@@ -83,34 +67,6 @@ ListModel* ListItemModel::list() const {
 
 std::optional<QString> ListItemModel::title() const {
     return slot::text(m_title);
-}
-
-std::optional<bool> ListItemModel::selected() const {
-    return slot::flag(m_selected);
-}
-
-void ListItemModel::setSelected(bool selected) {
-    AttributeSpec quiet;
-    quiet.listen = false;
-    if (m_selected)
-        m_selected->set(Value(selected));
-    else
-        m_selected = BooleanObservable::create(attributeKey(QStringLiteral("selected")), Value(selected),
-                                               observableOptions(quiet));
-    // The view draws the selection.
-    notifyListeners(QStringLiteral("selected"), Value(selected));
-}
-
-void ListItemModel::setIndex(qint64 index) {
-    if (m_index)
-        m_index->set(Value(index));
-    else
-        m_index = IntegerObservable::create(attributeKey(QStringLiteral("index")), Value(index),
-                                            observableOptions({}));
-}
-
-std::optional<qint64> ListItemModel::index() const {
-    return slot::integer(m_index);
 }
 
 bool ListItemModel::hasOnclick() const {
@@ -130,10 +86,6 @@ bool ListItemModel::dirty() const {
     return slot::flag(m_dirty).value_or(false);
 }
 
-void ListItemModel::setClean() {
-    m_dirty->set(Value(false));
-}
-
 void ListItemModel::onDirtyListener() {
     m_dirty->set(Value(subform::anyDirty(m_fields)));
 }
@@ -141,12 +93,17 @@ void ListItemModel::onDirtyListener() {
 QCoro::Task<bool> ListItemModel::complete() {
     const auto self = shared_from_this();
     setBusy(true);
-    const bool posted = dirty() ? co_await subform::post(*this, m_fields, m_postbroker) : true;
+    const bool wasDirty = dirty();
+    const bool posted = wasDirty ? co_await subform::post(*this, m_fields, m_postbroker) : true;
     if (isDisposed())
         co_return posted;
-    if (posted)
+    if (posted) {
+        // What was posted is what the record holds now: an item built again for it shows the answers.
+        if (wasDirty)
+            subform::keepAnswersInRecord(*this, m_fields);
         for (const auto& field : m_fields)
             field->setDirty(false);
+    }
     setBusy(false);
     co_return posted;
 }

@@ -2,6 +2,7 @@
 
 #include "widgets/box/box_model.h"
 #include "widgets/field/form_field.h"
+#include "widgets/list/collection_item_model.h"
 
 #include <QStringList>
 
@@ -11,9 +12,7 @@
 
 namespace vyn {
 
-class BooleanObservable;
 class ColorObservable;
-class IntegerObservable;
 class ListModel;
 class StringObservable;
 
@@ -21,7 +20,7 @@ class StringObservable;
 /// was built for (none for an item written in the template). It is also a small form of its own: it is
 /// dirty while any field below it is, and completing it posts those fields through the data sources its
 /// POSTBROKER names.
-class ListItemModel final : public BoxModel {
+class ListItemModel final : public CollectionItemModel<BoxModel> {
 public:
     ListItemModel(WidgetModel* parent, const QString& id, const Value& data);
     ~ListItemModel() override;
@@ -36,11 +35,6 @@ public:
     ListModel* list() const;
 
     std::optional<QString> title() const;
-    /// Unset reads as none.
-    std::optional<bool> selected() const;
-    void setSelected(bool selected);
-    void setIndex(qint64 index);
-    std::optional<qint64> index() const;
     bool hasOnclick() const;
 
     /// The tap: the list's selection first, then the item's ONCLICK; true.
@@ -50,21 +44,15 @@ public:
     const std::vector<std::shared_ptr<IFormField>>& fields() const { return m_fields; }
     const std::optional<QStringList>& postbroker() const { return m_postbroker; }
     bool dirty() const;
-    const std::shared_ptr<BooleanObservable>& dirtyObservable() const { return m_dirty; }
-    void setClean();
     /// Posts the fields when dirty and marks them clean once posted; the outcome.
     QCoro::Task<bool> complete();
 
 private:
     void onDirtyListener();
 
-    std::shared_ptr<Scope> m_ownScope;
     std::vector<std::shared_ptr<IFormField>> m_fields;
     std::optional<QStringList> m_postbroker;
-    std::shared_ptr<BooleanObservable> m_dirty;
-    std::shared_ptr<BooleanObservable> m_selected;
     std::shared_ptr<BooleanObservable> m_selectable;
-    std::shared_ptr<IntegerObservable> m_index;
     std::shared_ptr<StringObservable> m_title;
     std::shared_ptr<StringObservable> m_onclick;
     std::shared_ptr<ColorObservable> m_backgroundcolor;

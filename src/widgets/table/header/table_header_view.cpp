@@ -33,26 +33,30 @@ public:
     }
 
     QColor color;
+    /// How much of the handle's left part is left out; its line stays on the edge between the columns.
+    double cut = 0;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(QRectF(width() / 2.0 - 0.5, 0, 1, height()), color);
+        painter.fillRect(QRectF(TableHeaderView::kHandleWidth / 2.0 - cut - 0.5, 0, 1, height()), color);
     }
     void mousePressEvent(QMouseEvent* event) override {
-        // The pointer keeps its place within the handle while it drags.
-        m_grab = event->position().x();
+        // The column's edge follows the pointer from where it was pressed.
+        m_pressedAt = event->globalPosition().x();
+        m_startWidth = m_header.columnWidth(m_column);
         event->accept();
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         if (event->buttons() & Qt::LeftButton)
-            m_header.resizeColumn(m_column, event->globalPosition().x() - m_grab);
+            m_header.dragColumnTo(m_column, m_startWidth + event->globalPosition().x() - m_pressedAt);
     }
 
 private:
     TableHeaderView& m_header;
     int m_column;
-    double m_grab = 0;
+    double m_pressedAt = 0;
+    double m_startWidth = 0;
 };
 
 } // namespace
@@ -91,6 +95,7 @@ std::unique_ptr<RenderBox> TableHeaderView::build(const BoxConstraints& constrai
     auto layers = std::make_unique<RenderLayers>();
     std::vector<std::pair<std::unique_ptr<RenderBox>, Rect>> placed;
     m_handleLefts.clear();
+    m_handleCuts.clear();
     double sum = 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         double w = 0;
@@ -103,11 +108,15 @@ std::unique_ptr<RenderBox> TableHeaderView::build(const BoxConstraints& constrai
             continue;
         placed.emplace_back(view->mount(), Rect{sum, 0, w, h});
         sum += w;
-        m_handleLefts.push_back(std::max(0.0, sum - kHandleWidth / 2));
+        const double left = std::max(0.0, sum - kHandleWidth / 2);
+        m_handleLefts.push_back(left);
+        m_handleCuts.push_back(cells[i]->sortField() ? std::max(0.0, sum - left) : 0.0);
     }
     // The last column has no handle.
-    if (!m_handleLefts.empty())
+    if (!m_handleLefts.empty()) {
         m_handleLefts.pop_back();
+        m_handleCuts.pop_back();
+    }
     layers->addLayer(std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({sum, h}), emptyBox()));
     for (auto& [node, rect] : placed) {
         const Rect at = rect;
@@ -133,10 +142,24 @@ void TableHeaderView::layoutCompleted() {
             continue;
         }
         handle->color = color;
-        handle->setGeometry(int(std::lround(m_handleLefts[i])), 0, int(kHandleWidth), height());
+        handle->cut = m_handleCuts[i];
+        handle->setGeometry(int(std::lround(m_handleLefts[i] + m_handleCuts[i])), 0,
+                            int(std::lround(kHandleWidth - m_handleCuts[i])), height());
         handle->show();
         handle->raise();
     }
+}
+
+double TableHeaderView::columnWidth(int column) const {
+    return m_table ? m_table->getCellWidth(column) + m_table->getCellPadding(column) : 0;
+}
+
+void TableHeaderView::dragColumnTo(int column, double width) {
+    if (!m_table)
+        return;
+    // The pointer position at which the resize step gives the column `width`.
+    const double left = mapToGlobal(QPoint(0, 0)).x();
+    resizeColumn(column, width + left + m_table->getCellPosition(column) - kHandleWidth);
 }
 
 void TableHeaderView::resizeColumn(int column, double globalX) {
@@ -161,6 +184,8 @@ void TableHeaderView::resizeColumn(int column, double globalX) {
             if (folded >= 0)
                 table.setCellWidth(j, folded);
         }
+        // What the drag left is what the columns are given from now on.
+        table.keepGivenWidths();
         table.notifyListeners(QStringLiteral("width"), Value(wanted));
     } catch (const std::exception& e) {
         Log::exception(QString::fromUtf8(e.what()));

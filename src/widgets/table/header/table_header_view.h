@@ -13,7 +13,8 @@ class TableModel;
 
 /// The header row of a table: its cells side by side at their columns' widths (width and padding) and
 /// the header height, with a resize handle over the right edge of every column but the last; dragging a
-/// handle widens its column and narrows the next by as much.
+/// handle widens its column and narrows the next by as much. A handle stops short of the sort indicator
+/// at the right edge of its column, which stays a place to tap.
 class TableHeaderView final : public WidgetView {
 public:
     static constexpr double kHandleWidth = 23;
@@ -29,6 +30,10 @@ public:
     const std::vector<QWidget*>& handles() const { return m_handles; }
     /// One drag update of the handle of `column` at the pointer's global x.
     void resizeColumn(int column, double globalX);
+    /// A drag of the handle of `column` that makes the column `width` wide (padding included).
+    void dragColumnTo(int column, double width);
+    /// The width of `column` with its padding.
+    double columnWidth(int column) const;
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
@@ -41,6 +46,9 @@ private:
     std::map<int, double> m_paddings;
     std::vector<QWidget*> m_handles;
     std::vector<double> m_handleLefts;
+    // How much of each handle's left part is left out, so that it stops short of the sort indicator of
+    // its column.
+    std::vector<double> m_handleCuts;
 };
 
 } // namespace vyn

@@ -204,21 +204,29 @@ QCoro::Task<bool> TableRowModel::post() {
 QCoro::Task<bool> TableRowModel::complete() {
     const auto self = shared_from_this();
     setBusy(true);
+    const bool wasDirty = dirty();
     const bool posted = co_await post();
     if (isDisposed())
         co_return posted;
-    if (posted)
+    if (posted) {
+        // What was posted is what the record holds now: a row built again for it shows the answers.
+        if (wasDirty)
+            subform::keepAnswersInRecord(*this, m_fields);
         for (const auto& field : m_fields)
             field->setDirty(false);
+    }
     setBusy(false);
     co_return posted;
 }
 
 QCoro::Task<bool> TableRowModel::onComplete() {
     const auto self = shared_from_this();
-    if (!dirty())
+    if (dirty() && !co_await complete())
+        co_return false;
+    // The row's own event string, once its answers are delivered.
+    if (isDisposed() || !m_oncomplete || S::isNullOrEmpty(m_oncomplete->get()))
         co_return true;
-    co_return co_await complete();
+    co_return co_await WidgetRuntime::runEvent(*this, m_oncomplete);
 }
 
 } // namespace vyn

@@ -72,7 +72,8 @@ public:
     void setClean();
     /// Posts the fields when dirty; true when posted or nothing was to post. Clean fields after.
     QCoro::Task<bool> complete();
-    /// Completes the row when it is still dirty; true otherwise.
+    /// Completes the row when it is still dirty, then runs its ONCOMPLETE; false when the completion
+    /// failed, else the answer of the event string (true without one).
     QCoro::Task<bool> onComplete();
     /// Follows the fields' dirty flags.
     void onDirtyListener();

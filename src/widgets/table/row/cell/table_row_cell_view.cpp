@@ -20,6 +20,7 @@ namespace vyn {
 TableRowCellView::TableRowCellView(std::shared_ptr<TableRowCellModel> model, QWidget* parent)
     : WidgetView(std::move(model), parent) {
     setCursor(Qt::PointingHandCursor);
+    watchTapsThrough();
 }
 
 TableRowCellView::~TableRowCellView() = default;
@@ -82,11 +83,11 @@ void TableRowCellView::paintEvent(QPaintEvent*) {
     const TableRowModel* row = model->row();
     const int last = row ? int(row->cells().size()) - 1 : -1;
     painter.fillRect(QRectF(box.left(), box.top(), box.width(), width), *border);
-    painter.fillRect(QRectF(box.left(), box.bottom() + 1 - width, box.width(), width), *border);
+    painter.fillRect(QRectF(box.left(), box.bottom() - width, box.width(), width), *border);
     if (index == 0)
         painter.fillRect(QRectF(box.left(), box.top(), width, box.height()), *border);
     if (index == last)
-        painter.fillRect(QRectF(box.right() + 1 - width, box.top(), width, box.height()), *border);
+        painter.fillRect(QRectF(box.right() - width, box.top(), width, box.height()), *border);
 }
 
 bool TableRowCellView::expand() {
@@ -94,9 +95,8 @@ bool TableRowCellView::expand() {
     if (!model || (!model->expandedwidth() && !model->expandedheight()))
         return false;
     // The copy shown in the window expands nothing, and selects nothing.
-    for (QWidget* around = parentWidget(); around; around = around->parentWidget())
-        if (dynamic_cast<ModalView*>(around))
-            return true;
+    if (insideWindow())
+        return true;
     ModalModel::Options options;
     std::optional<double> w = model->expandedwidth();
     std::optional<double> h = model->expandedheight();
@@ -122,18 +122,30 @@ bool TableRowCellView::expand() {
     return false;
 }
 
-void TableRowCellView::mousePressEvent(QMouseEvent* event) {
-    // The copy in an expanded window reacts to nothing.
-    if (expand()) {
-        event->accept();
+bool TableRowCellView::insideWindow() const {
+    for (QWidget* around = parentWidget(); around; around = around->parentWidget())
+        if (dynamic_cast<ModalView*>(around))
+            return true;
+    return false;
+}
+
+void TableRowCellView::onPressThrough() {
+    if (expand())
         return;
-    }
     if (TableRowCellModel* model = cell()) {
+        // Before a field in the cell takes the press (and the focus with it).
         WidgetModel::unfocus();
         model->onSelect();
     }
-    // The row hears of the press too (its onclick).
-    event->ignore();
+}
+
+void TableRowCellView::mousePressEvent(QMouseEvent* event) {
+    // The press selected the cell on its way in; the copy in an expanded window takes it, otherwise the
+    // row hears of it too (its onclick).
+    if (insideWindow() && cell() && (cell()->expandedwidth() || cell()->expandedheight()))
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace vyn

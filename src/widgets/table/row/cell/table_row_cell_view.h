@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/tap_through.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QColor>
@@ -13,8 +14,8 @@ class TableRowCellModel;
 
 /// A cell of a table row: its content stacked inside a padding of 1, on the zebra colour of its row's
 /// slot (or its selection colour), bordered on the sides a cell of its place in the row shows. A press
-/// selects the cell, and the press goes on to the row.
-class TableRowCellView final : public WidgetView {
+/// selects the cell, also one that a field inside the cell takes, and the press goes on to the row.
+class TableRowCellView final : public WidgetView, public IPressThroughTarget {
 public:
     TableRowCellView(std::shared_ptr<TableRowCellModel> model, QWidget* parent = nullptr);
     ~TableRowCellView() override;
@@ -29,6 +30,8 @@ public:
     /// The colour of a colour value, or none.
     static std::optional<QColor> colorOf(const Value& value);
 
+    void onPressThrough() override;
+
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void paintEvent(QPaintEvent* event) override;
@@ -38,6 +41,8 @@ private:
     /// Opens the cell in a window over the table when it has an expanded size; true when this view is
     /// itself the copy in such a window.
     bool expand();
+    /// Whether this view is the copy shown in an expanded cell's window.
+    bool insideWindow() const;
 
     int m_slot = 0;
 };
