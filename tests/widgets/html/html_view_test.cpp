@@ -224,11 +224,21 @@ TEST_F(HtmlViewTest, NestingCountsOnlyElementsThatMustBeClosed) {
         QString html;
         bool shown;
     } cases[] = {
+        {"items left open",
+         QStringLiteral("<ul>") + QStringLiteral("<li>item ").repeated(300) + QStringLiteral("</ul>"), true},
+        {"paragraphs left open", QStringLiteral("<p>para ").repeated(300), true},
+        {"rows and cells left open",
+         QStringLiteral("<table>") + QStringLiteral("<tr><td>a<td>b").repeated(300) +
+             QStringLiteral("</table>"),
+         true},
         {"empty elements", QStringLiteral("<p>a<br>b<img src='x'/></p>").repeated(400), true},
         {"divs inside divs", nested(QStringLiteral("<div>"), QStringLiteral("</div>"), 300), false},
         {"lists inside lists", nested(QStringLiteral("<ul><li>"), QStringLiteral("</li></ul>"), 300), false},
         {"eight tables deep",
          nested(QStringLiteral("<table><tr><td>"), QStringLiteral("</td></tr></table>"), 8), true},
+        {"nine tables deep",
+         nested(QStringLiteral("<table><tr><td>"), QStringLiteral("</td></tr></table>"), 9), false},
+        {"twenty tables in few bytes", nested(QStringLiteral("<table><td>"), QString(), 20), false},
         {"too long", QString(HtmlModel::kMaxLength + 1, QLatin1Char('a')), false},
     };
     for (const auto& c : cases) {
