@@ -4,7 +4,7 @@
 #include "postmaster/post_master.h"
 #include "shell/application_shell_widget.h"
 #include "system/system.h"
-#include "widgets/iframe/web_engine_view.h"
+#include "widgets/iframe/lazy_web_view.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,7 +13,7 @@
 using namespace vyn;
 
 int main(int argc, char* argv[]) {
-    WebEngineViews::prepareApplication();
+    WebEngineLibrary::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vyn"));
     QApplication::setOrganizationName(QStringLiteral("vyn"));
@@ -46,7 +46,7 @@ int main(int argc, char* argv[]) {
     int code = 0;
     {
         ApplicationShell::Options options;
-        options.webViews = WebEngineViews::factory();
+        options.webViews = WebEngineLibrary::factory();
         ApplicationShell shell(std::move(options));
         shell.resize(1024, 768);
         shell.show();

@@ -176,19 +176,49 @@ std::optional<QString> Platform::fileSaveAs(const QByteArray& bytes, const QStri
         state().downloads.value_or(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     if (folder.isEmpty() || !createFolder(folder))
         folder = QDir::tempPath();
-    if (folder.isEmpty() || safe.isEmpty()) {
+    // The name stays a name in that folder: not the folder itself nor the one above it.
+    if (folder.isEmpty() || safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String("..")) {
+        Log::exception(QStringLiteral("No file name to save under"),
+                       caller(" => bool fileWriteBytes(", name));
         System::toast(QStringLiteral("Unable to save file"));
         return std::nullopt;
     }
-    const QString target = QDir(folder).filePath(safe);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        Log::exception(file.errorString(), caller(" => bool fileWriteBytes(", target));
+    const std::optional<QString> saved = writeNewFile(QDir(folder).absolutePath(), safe, bytes);
+    if (!saved) {
         System::toast(QStringLiteral("Unable to save file"));
         return std::nullopt;
     }
-    System::toast(QStringLiteral("Saved to ") + QDir::toNativeSeparators(target));
-    return target;
+    System::toast(QStringLiteral("Saved to ") + QDir::toNativeSeparators(*saved));
+    return saved;
+}
+
+std::optional<QString> Platform::writeNewFile(const QString& folder, const QString& name,
+                                              const QByteArray& bytes) {
+    const QFileInfo named(name);
+    const QString stem = named.completeBaseName().isEmpty() ? name : named.completeBaseName();
+    const QString suffix = named.completeBaseName().isEmpty() || named.suffix().isEmpty()
+                               ? QString()
+                               : QLatin1Char('.') + named.suffix();
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".vyn-save-XXXXXX")));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+        Log::exception(file.errorString(), caller(" => bool fileWriteBytes(", QDir(folder).filePath(name)));
+        return std::nullopt;
+    }
+    // A file already there is the user's: the new one takes the first free name, "a (1).txt" and on.
+    // Renaming never replaces, so a file that appears meanwhile is kept too.
+    for (int copy = 0; copy <= kMaxSavedCopies; ++copy) {
+        const QString target = QDir(folder).filePath(
+            copy == 0 ? name : QStringLiteral("%1 (%2)%3").arg(stem).arg(copy).arg(suffix));
+        if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+            continue;
+        if (file.rename(target)) {
+            file.setAutoRemove(false);
+            return target;
+        }
+    }
+    Log::exception(QStringLiteral("No free name"),
+                   caller(" => bool fileWriteBytes(", QDir(folder).filePath(name)));
+    return std::nullopt;
 }
 
 void Platform::setDownloadFolder(const std::optional<QString>& folder) {

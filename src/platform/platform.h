@@ -53,9 +53,16 @@ public:
     static std::optional<QFileInfo> getFile(const std::optional<QString>& path);
 
     /// Saves `bytes` under a safe form of `name` in the downloads folder (else the temporary folder) and
-    /// tells the user where it went. The file is never opened by itself: a page could otherwise write
-    /// a script and have the system run it. The saved path, or none.
+    /// tells the user where it went. A file of that name is kept: the new one is saved as "name (1).ext"
+    /// (or the next free number). The file is never opened by itself: a page could otherwise write a
+    /// script and have the system run it. The saved path, or none.
     static std::optional<QString> fileSaveAs(const QByteArray& bytes, const QString& name);
+    /// Writes `bytes` as a new file `name` in `folder`, or under the first free numbered name beside it;
+    /// never replaces a file. The path written, or none.
+    static std::optional<QString> writeNewFile(const QString& folder, const QString& name,
+                                               const QByteArray& bytes);
+    /// How many numbered copies of one name are tried before a save gives up.
+    static constexpr int kMaxSavedCopies = 999;
     /// Replaces the downloads folder (tests); none goes back to the system's.
     static void setDownloadFolder(const std::optional<QString>& folder);
 };

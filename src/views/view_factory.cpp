@@ -83,7 +83,10 @@ WidgetView* ViewFactory::create(const std::shared_ptr<WidgetModel>& model, QWidg
     const bool animated =
         it->second.reactive && viewable && !viewable->animations().empty() && animationWrapper();
     WidgetView* view = guarded(model, parent, animated ? animationWrapper() : it->second.builder);
-    // The installed wrappers wrap the outermost view, in the order they were installed.
+    // The installed wrappers wrap the outermost view, in the order they were installed; a view shown
+    // bare (the inline frame) gets none of them either.
+    if (!it->second.reactive)
+        return view;
     for (const auto& [name, wrap] : wrappers()) {
         if (view && wrap) {
             view = guarded(model, parent, [&wrap, view](const std::shared_ptr<WidgetModel>& m, QWidget* p) {

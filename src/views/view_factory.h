@@ -17,8 +17,8 @@ class ViewFactory {
 public:
     using Builder = std::function<WidgetView*(const std::shared_ptr<WidgetModel>& model, QWidget* parent)>;
 
-    /// `reactive` views are wrapped in the animations attached to their model (see `setAnimationWrapper`);
-    /// the others are always shown bare.
+    /// `reactive` views are wrapped in the animations attached to their model (see `setAnimationWrapper`)
+    /// and by the installed wrappers (see `setWrapper`); the others are always shown bare.
     static void registerBuilder(const std::type_info& modelType, Builder builder, bool reactive = true);
     /// Registers `V(std::shared_ptr<M>, QWidget*)` as the view of models of exactly class `M`.
     template <class M, class V> static void registerView(bool reactive = true) {

@@ -106,6 +106,35 @@ TEST_F(PlatformFilesTest, SaveAsCannotLeaveItsFolder) {
     const auto saved = Platform::fileSaveAs(QByteArray("x"), QStringLiteral("../../evil.sh"));
     ASSERT_TRUE(saved);
     EXPECT_EQ(QFileInfo(*saved).path(), at("downloads"));
+    for (const QString name : {QStringLiteral(".."), QStringLiteral(".")}) {
+        toasts.clear();
+        EXPECT_EQ(Platform::fileSaveAs(QByteArray("x"), name), std::nullopt) << name.toStdString();
+        EXPECT_EQ(toasts, QStringList{QStringLiteral("Unable to save file")});
+    }
+    EXPECT_EQ(QDir(at("downloads")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+TEST_F(PlatformFilesTest, SaveAsNeverReplacesAFile) {
+    Platform::setDownloadFolder(at("downloads"));
+    ASSERT_TRUE(QDir().mkpath(at("downloads")));
+    // What is there already: a file of the name, and a link of the next name to a file elsewhere.
+    ASSERT_TRUE(Platform::writeFile(at("downloads/x.html"), QStringLiteral("mine")));
+    ASSERT_TRUE(QFile::link(at("elsewhere.txt"), at("downloads/x (1).html")));
+    const auto first = Platform::fileSaveAs(QByteArray("one"), QStringLiteral("x.html"));
+    const auto second = Platform::fileSaveAs(QByteArray("two"), QStringLiteral("x.html"));
+    const auto plain = Platform::fileSaveAs(QByteArray("three"), QStringLiteral("notes"));
+    const auto again = Platform::fileSaveAs(QByteArray("four"), QStringLiteral("notes"));
+    EXPECT_EQ(first, at("downloads/x (2).html"));
+    EXPECT_EQ(second, at("downloads/x (3).html"));
+    EXPECT_EQ(plain, at("downloads/notes"));
+    EXPECT_EQ(again, at("downloads/notes (1)"));
+    EXPECT_EQ(Platform::readFile(at("downloads/x.html")), QStringLiteral("mine"));
+    EXPECT_EQ(Platform::readFile(at("downloads/x (2).html")), QStringLiteral("one"));
+    EXPECT_EQ(Platform::readFile(at("downloads/x (3).html")), QStringLiteral("two"));
+    EXPECT_FALSE(QFileInfo::exists(at("elsewhere.txt")));
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(at("downloads")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 6);
 }
 
 } // namespace

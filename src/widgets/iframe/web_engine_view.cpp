@@ -1,6 +1,8 @@
-#include "widgets/iframe/web_engine_view.h"
+// The web engine library: inline frames' pages in the system's web engine. The program loads it when a
+// page first shows an inline frame, so that a program whose pages have none never maps the engine.
 
-#include <QCoreApplication>
+#include "widgets/iframe/web_view.h"
+
 #include <QFile>
 #include <QPointer>
 #include <QWebChannel>
@@ -11,24 +13,45 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include <unistd.h>
-
 namespace vyn {
 
 namespace {
 
-/// The host side of a page's message channel.
+/// The host side of a page's message channel. Only a page at an address the frame may host is heard:
+/// the channel's script is in every document of the view, so a page that got elsewhere must not reach
+/// the model through it.
 class MessageBridge final : public QObject {
     Q_OBJECT
 public:
-    explicit MessageBridge(std::function<void(const QString&)> onMessage, QObject* parent)
+    MessageBridge(QWebEnginePage* page, std::function<void(const QString&)> onMessage, QObject* parent)
         : QObject(parent)
+        , m_page(page)
         , m_onMessage(std::move(onMessage)) {}
 
-    Q_INVOKABLE void postMessage(const QString& message) { m_onMessage(message); }
+    Q_INVOKABLE void postMessage(const QString& message) {
+        if (m_page && WebViews::mayHost(m_page->url()))
+            m_onMessage(message);
+    }
 
 private:
+    QPointer<QWebEnginePage> m_page;
     std::function<void(const QString&)> m_onMessage;
+};
+
+/// A page that goes only where a frame may: whatever asks (the program, a link, a script, a redirect),
+/// the main document never moves to a local file, a script address or the engine's own pages, and no
+/// inner document to a local file.
+class FramePage final : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (isMainFrame)
+            return WebViews::mayHost(url);
+        const QString scheme = url.scheme().toLower();
+        return scheme != QLatin1String("file") && scheme != QLatin1String("qrc");
+    }
 };
 
 /// The script every page gets before its own: the channel object `name` whose postMessage reaches the
@@ -55,7 +78,16 @@ QString channelScript(const QString& name) {
 class EngineWebView final : public IWebView {
 public:
     explicit EngineWebView(QWidget* parent)
-        : m_view(new QWebEngineView(parent)) {}
+        : m_view(new QWebEngineView(parent)) {
+        m_view->setPage(new FramePage(m_view));
+        // A hosted page reads nothing from the user's disk, and what it shows stays in its frame.
+        QWebEngineSettings* settings = m_view->settings();
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    }
     ~EngineWebView() override { delete m_view.data(); }
 
     QWidget* widget() const override { return m_view; }
@@ -66,7 +98,7 @@ public:
     }
 
     void load(const QUrl& url) override {
-        if (m_view)
+        if (m_view && WebViews::mayHost(url))
             m_view->load(url);
     }
 
@@ -75,7 +107,7 @@ public:
             return;
         QWebEnginePage* page = m_view->page();
         auto* channel = new QWebChannel(page);
-        channel->registerObject(name, new MessageBridge(std::move(onMessage), channel));
+        channel->registerObject(name, new MessageBridge(page, std::move(onMessage), channel));
         page->setWebChannel(channel, QWebEngineScript::MainWorld);
         QWebEngineScript script;
         script.setName(QStringLiteral("channel-") + name);
@@ -92,16 +124,15 @@ private:
 
 } // namespace
 
-void WebEngineViews::prepareApplication() {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
-WebViews::Factory WebEngineViews::factory() {
-    return
-        [](QWidget* parent) -> std::unique_ptr<IWebView> { return std::make_unique<EngineWebView>(parent); };
-}
+class WebEnginePlugin final : public QObject, public IWebEngine {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID VYN_WEB_ENGINE_IID)
+    Q_INTERFACES(vyn::IWebEngine)
+public:
+    std::unique_ptr<IWebView> createView(QWidget* parent) override {
+        return std::make_unique<EngineWebView>(parent);
+    }
+};
 
 } // namespace vyn
 

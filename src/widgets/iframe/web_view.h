@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtPlugin>
 
 #include <functional>
 #include <memory>
@@ -25,6 +27,13 @@ public:
                                    std::function<void(const QString& message)> onMessage) = 0;
 };
 
+/// What the web engine library gives the program once it is loaded: its web views.
+class IWebEngine {
+public:
+    virtual ~IWebEngine() = default;
+    virtual std::unique_ptr<IWebView> createView(QWidget* parent) = 0;
+};
+
 /// Makes the web views of inline frames.
 class WebViews {
 public:
@@ -37,6 +46,20 @@ public:
     static bool hasFactory();
     /// A new web view under `parent`.
     static std::unique_ptr<IWebView> create(QWidget* parent);
+
+    /// Whether a hosted page may be at `url`: a web page (http, https), a page carried in a data address,
+    /// or the empty page. Local files, scripts as addresses and the engine's own pages never are, and
+    /// only pages at such addresses get the message channel. Inline, so that the engine library keeps
+    /// the same rule without linking the program's code.
+    static bool mayHost(const QUrl& url) {
+        const QString scheme = url.scheme().toLower();
+        return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+               scheme == QLatin1String("data") ||
+               (scheme == QLatin1String("about") && url.path() == QLatin1String("blank"));
+    }
 };
 
 } // namespace vyn
+
+#define VYN_WEB_ENGINE_IID "vyn.WebEngine/1"
+Q_DECLARE_INTERFACE(vyn::IWebEngine, VYN_WEB_ENGINE_IID)

@@ -3,6 +3,7 @@
 #include "datasources/http/http_client.h"
 #include "helper/s.h"
 #include "helper/uri.h"
+#include "widgets/image/vector_picture.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -95,7 +96,8 @@ ImageLoad checkVector(const QByteArray& bytes) {
     if (reader.hasError() || !sawRoot)
         return {nullptr, reader.hasError() ? reader.errorString() : QStringLiteral("not a vector picture")};
     auto loaded = std::make_shared<LoadedImage>();
-    loaded->svg = bytes;
+    // What a served picture refers to outside itself (a file on this machine, say) is not drawn.
+    loaded->svg = VectorPictures::selfContained(bytes);
     loaded->size = size;
     return {loaded, {}};
 }

@@ -13,6 +13,7 @@
 #include "views/view_theme.h"
 #include "widgets/busy/busy_model.h"
 #include "widgets/busy/busy_view.h"
+#include "widgets/image/vector_picture.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -247,7 +248,7 @@ void MenuItemView::paintEvent(QPaintEvent* event) {
                 const QRectF at(inner.center().x() - 24, y, 48, 48);
                 const DataUri& data = *model->image();
                 if (data.mimeType == QLatin1String("image/svg+xml")) {
-                    QSvgRenderer svg(data.contentAsBytes());
+                    QSvgRenderer svg(VectorPictures::selfContained(data.contentAsBytes()));
                     if (svg.isValid())
                         svg.render(&painter, at);
                 } else {

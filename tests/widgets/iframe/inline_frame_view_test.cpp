@@ -5,6 +5,8 @@
 
 #include "helper/s.h"
 #include "observable/observables/string_observable.h"
+#include "views/interaction_views.h"
+#include "widgets/gesture/interaction_elements.h"
 #include "widgets/iframe/inline_frame_model.h"
 #include "widgets/iframe/inline_frame_view.h"
 #include "widgets/text/text_model.h"
@@ -117,6 +119,63 @@ TEST_F(InlineFrameViewTest, AnAddressThatDoesNotParseLoadsNothing) {
 
 TEST_F(InlineFrameViewTest, TransitionsDoNotWrapIt) {
     const auto p = page(QStringLiteral("<IFRAME id='f' url='https://pages.invalid/'><FADE/></IFRAME>"));
+    WidgetView* root = showModel(p->children().front());
+    EXPECT_TRUE(dynamic_cast<InlineFrameView*>(root));
+}
+
+TEST_F(InlineFrameViewTest, LoadsOnlyWhatAPageMayOpen) {
+    const struct {
+        const char* url;
+        const char* loaded; // empty: nothing is loaded and the page gets no channel
+    } cases[] = {
+        {"file:///etc/passwd", ""},
+        {"FILE:///etc/passwd", ""},
+        {"javascript:fetch('http://127.0.0.1:1/leak')", ""},
+        {"qrc:/qtwebchannel/qwebchannel.js", ""},
+        {"chrome://gpu", ""},
+        {"about:config", ""},
+        {"view-source:https://pages.invalid/", ""},
+        {"blob:https://pages.invalid/0f", ""},
+        {"https://pages.invalid/a.html", "https://pages.invalid/a.html"},
+        {"http://127.0.0.1:8080/a.html", "http://127.0.0.1:8080/a.html"},
+        {"about:blank", "about:blank"},
+        {"data:text/html,<p>hi</p>", "data:text/html,<p>hi</p>"},
+    };
+    for (const auto& c : cases) {
+        const QString url = QString::fromUtf8(c.url).toHtmlEscaped();
+        auto* view = show<InlineFrameView>(QStringLiteral("<IFRAME url=\"%1\"/>").arg(url));
+        ASSERT_TRUE(view && web) << c.url;
+        if (QByteArray(c.loaded).isEmpty()) {
+            EXPECT_TRUE(web->loads.isEmpty()) << c.url;
+            EXPECT_TRUE(web->channels.isEmpty()) << c.url;
+        } else {
+            ASSERT_EQ(web->loads.size(), 1) << c.url;
+            EXPECT_EQ(web->loads.front(), QUrl(QString::fromUtf8(c.loaded))) << c.url;
+            EXPECT_EQ(web->channels, QStringList{WebViews::kChannel}) << c.url;
+            EXPECT_TRUE(web->javaScript) << c.url;
+        }
+    }
+}
+
+TEST_F(InlineFrameViewTest, AnAddressItMayNotShowEmptiesTheFrame) {
+    const auto p = page(QStringLiteral("<IFRAME id='frame' url='https://pages.invalid/a.html'/>"));
+    showModel(p->children().front());
+    auto iframe = std::static_pointer_cast<InlineFrameModel>(p->children().front());
+    iframe->setUrl(Value(QStringLiteral("file:///etc/passwd")));
+    frame();
+    EXPECT_EQ(web->loads, (QList<QUrl>{QUrl(QStringLiteral("https://pages.invalid/a.html")),
+                                       QUrl(QStringLiteral("about:blank"))}));
+    EXPECT_EQ(log->entries.size(), 1) << "the refusal is logged once";
+    iframe->setUrl(Value(QStringLiteral("https://pages.invalid/b.html")));
+    frame();
+    EXPECT_EQ(web->loads.last(), QUrl(QStringLiteral("https://pages.invalid/b.html")));
+}
+
+TEST_F(InlineFrameViewTest, TooltipsDoNotWrapIt) {
+    registerInteractionElements();
+    registerInteractionViews();
+    const auto p = page(QStringLiteral("<IFRAME id='f' url='https://pages.invalid/'><TOOLTIP id='tip'><TEXT "
+                                       "value='x'/></TOOLTIP></IFRAME>"));
     WidgetView* root = showModel(p->children().front());
     EXPECT_TRUE(dynamic_cast<InlineFrameView*>(root));
 }

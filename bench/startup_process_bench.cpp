@@ -1,0 +1,102 @@
+// What a user waits for when starting the program: from the start of the process to the launcher's first
+// paint, and the peak resident memory until then, beside a bare Qt Widgets window started the same way.
+// The two programs start in turn within each iteration, so a busy machine weighs on both alike; the
+// ratios are what count.
+
+#include "startup_probe.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Started {
+    double ms = 0;
+    double peakMiB = 0;
+};
+
+/// Starts `program` with `arguments`, reads the time of its first paint, and waits for it to end.
+std::optional<Started> startOnce(const std::string& program, const std::vector<std::string>& arguments) {
+    int out[2];
+    if (pipe(out) != 0)
+        return std::nullopt;
+    const long long start = vyn::bench::monotonicNs();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    long long painted = 0;
+    const size_t at = text.find("painted ");
+    if (at == std::string::npos || std::sscanf(text.c_str() + at, "painted %lld", &painted) != 1)
+        return std::nullopt;
+    return Started{double(painted - start) / 1e6, double(usage.ru_maxrss) / 1024.0};
+}
+
+void BM_ProgramStartToLauncherPaintBesideABareWindow(benchmark::State& state) {
+    std::vector<Started> program;
+    std::vector<Started> bare;
+    for (auto _ : state) {
+        QTemporaryDir root;
+        const auto ours = startOnce(VYN_STARTUP_PROGRAM, {"--root", root.path().toStdString()});
+        const auto anchor = startOnce(VYN_STARTUP_ANCHOR, {});
+        if (!ours || !anchor) {
+            state.SkipWithError(ours ? "the bare window never painted" : "the launcher never painted");
+            return;
+        }
+        program.push_back(*ours);
+        bare.push_back(*anchor);
+        state.SetIterationTime(ours->ms / 1000);
+    }
+    const auto median = [](std::vector<Started> runs, double Started::*field) {
+        std::sort(runs.begin(), runs.end(),
+                  [field](const Started& a, const Started& b) { return a.*field < b.*field; });
+        return runs[runs.size() / 2].*field;
+    };
+    const double programMs = median(program, &Started::ms);
+    const double bareMs = median(bare, &Started::ms);
+    const double programMiB = median(program, &Started::peakMiB);
+    const double bareMiB = median(bare, &Started::peakMiB);
+    state.counters["vyn_ms"] = programMs;
+    state.counters["bare_ms"] = bareMs;
+    state.counters["time_ratio"] = programMs / bareMs;
+    state.counters["vyn_peak_MiB"] = programMiB;
+    state.counters["bare_peak_MiB"] = bareMiB;
+    state.counters["memory_ratio"] = programMiB / bareMiB;
+}
+BENCHMARK(BM_ProgramStartToLauncherPaintBesideABareWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+
+} // namespace
+
+BENCHMARK_MAIN();

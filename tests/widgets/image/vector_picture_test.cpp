@@ -1,0 +1,128 @@
+// Served vector pictures that refer to files on this machine: drawn through the image element's own
+// loading and the renderer it uses, the outside picture is neither drawn nor opened; what the picture
+// holds itself still is.
+
+#include "widgets/animation/media_fixture.h"
+
+#include "support/file_watch.h"
+#include "support/http_server.h"
+#include "support/temp_root.h"
+
+#include "widgets/image/vector_picture.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTest>
+
+namespace vyn {
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kGreen(0, 255, 0);
+
+QByteArray png(const QColor& color) {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+/// A 40 × 40 picture: a blue square with `inside` over it (a picture element covering it all).
+QByteArray svg(const QString& inside, const QString& doctype = {}) {
+    return (doctype +
+            QStringLiteral(
+                R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                R"(width="40" height="40"><rect width="40" height="40" fill="#0000ff"/>%1</svg>)")
+                .arg(inside))
+        .toUtf8();
+}
+
+class VectorPictureTest : public test::MediaTest {
+protected:
+    void SetUp() override {
+        MediaTest::SetUp();
+        QFile file(secret());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png(kRed));
+    }
+    QString secret() const { return folder.filePath(QStringLiteral("secret.png")); }
+
+    /// The colour an image element shows in its middle for `picture`, served as a vector picture.
+    QColor drawn(const QByteArray& picture) {
+        server.script(QStringLiteral("/p.svg"), test::HttpResponse::text(picture, 200, "image/svg+xml"));
+        ImageCache::instance().clear();
+        auto* view = show<ImageView>(QStringLiteral("<IMAGE url='%1' fit='fill'/>")
+                                         .arg(server.url(QStringLiteral("/p.svg")).toString()),
+                                     QSize(40, 40));
+        EXPECT_TRUE(view);
+        if (!view)
+            return {};
+        QTest::qWaitFor([view] { return !view->isLoading(); }, 5000);
+        frame();
+        EXPECT_TRUE(view->picture() && view->picture()->isVector());
+        return shotOnWhite().pixelColor(20, 20);
+    }
+
+    test::TempRoot folder;
+    test::HttpServer server;
+};
+
+TEST_F(VectorPictureTest, AFileItNamesIsNeitherDrawnNorOpened) {
+    test::FileOpenWatch watch(secret());
+    ASSERT_TRUE(watch.isWatching());
+    const QString at = QStringLiteral(R"(x="0" y="0" width="40" height="40")");
+    const QString path = secret();
+    const struct {
+        const char* name;
+        QString inside;
+        QString doctype;
+    } cases[] = {
+        {"path", QStringLiteral(R"(<image %1 xlink:href="%2"/>)").arg(at, path), {}},
+        {"file address", QStringLiteral(R"(<image %1 xlink:href="file://%2"/>)").arg(at, path), {}},
+        {"plain href", QStringLiteral(R"(<image %1 href="%2"/>)").arg(at, path), {}},
+        {"inside a group", QStringLiteral(R"(<g><g><image %1 xlink:href="%2"/></g></g>)").arg(at, path), {}},
+        {"through an entity", QStringLiteral(R"(<image %1 xlink:href="&p;"/>)").arg(at),
+         QStringLiteral(R"(<!DOCTYPE svg [<!ENTITY p "%1">]>)").arg(path)},
+    };
+    for (const auto& c : cases) {
+        const QByteArray picture = svg(c.inside, c.doctype);
+        EXPECT_TRUE(near(drawn(picture), kBlue)) << c.name;
+        EXPECT_FALSE(watch.opened()) << c.name;
+    }
+    // The same picture drawn as it came would show the file: the check above sees what it should.
+    QSvgRenderer raw(svg(cases[0].inside));
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    raw.render(&painter);
+    painter.end();
+    EXPECT_TRUE(near(image.pixelColor(20, 20), kRed));
+    EXPECT_TRUE(watch.opened());
+}
+
+TEST_F(VectorPictureTest, WhatThePictureHoldsItselfIsStillDrawn) {
+    const QString at = QStringLiteral(R"(x="0" y="0" width="40" height="40")");
+    const QString data =
+        QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png(kGreen).toBase64());
+    EXPECT_TRUE(near(drawn(svg(QStringLiteral(R"(<image %1 xlink:href="%2"/>)").arg(at, data))), kGreen));
+    EXPECT_TRUE(
+        near(drawn(svg(QStringLiteral(R"(<defs><rect id="r" width="40" height="40" fill="#00ff00"/></defs>)"
+                                      R"(<use xlink:href="#r"/>)"))),
+             kGreen));
+    // Another element that refers outside loses only the reference.
+    EXPECT_TRUE(near(
+        drawn(svg(QStringLiteral(R"(<a xlink:href="%1"><rect width="40" height="40" fill="#00ff00"/></a>)")
+                      .arg(secret()))),
+        kGreen));
+    // A picture without outside references is handed on as it came.
+    const QByteArray plain = svg(QStringLiteral("<!-- note --><text>a &amp; b</text>"));
+    EXPECT_EQ(VectorPictures::selfContained(plain), plain);
+}
+
+} // namespace
+} // namespace vyn
