@@ -1,5 +1,5 @@
-// A line chart of 10,000 points: its plan made from the chart model and painted into an image, as a
-// build and a paint of the chart view do.
+// A line chart of 10,000 points, on a numeric and on a category x axis: its plan made from the chart
+// model and painted into an image, as a build and a paint of the chart view do. Target: under 30 ms.
 
 #include "view_bench_main.h"
 #include "observable/application_context.h"
@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -28,18 +29,21 @@ using namespace vyn;
 
 constexpr int kPoints = 10000;
 
-std::shared_ptr<test::FakePageModel> linePage() {
+std::shared_ptr<test::FakePageModel> linePage(const char* axis) {
     auto document = std::make_shared<pugi::xml_document>();
-    document->load_string(R"(<VYN><CHART id="c"><XAXIS type="numeric"/>
-        <SERIES id="s" type="line" data="d" x="{data.x}" y="{data.y}" color="#1E88E5"/></CHART></VYN>)");
+    const std::string markup = std::string(R"(<VYN><CHART id="c"><XAXIS type=")") + axis + R"("/>
+        <SERIES id="s" type="line" data="d" x="{data.x}" y="{data.y}" color="#1E88E5"/></CHART></VYN>)";
+    document->load_string(markup.c_str());
     auto page = std::make_shared<test::FakePageModel>(nullptr, QStringLiteral("page"),
                                                       Scope::create(QStringLiteral("page")));
     page->deserialize(XmlElement::rootOf(document));
     return page;
 }
 
-void BM_LineChartPlannedAndPainted(benchmark::State& state) {
-    const auto page = linePage();
+/// `axis` is the x axis type; a category axis gets texts, one category per point.
+void lineChart(benchmark::State& state, const char* axis) {
+    const bool categories = std::string(axis) == "category";
+    const auto page = linePage(axis);
     auto* chart = dynamic_cast<ChartModel*>(page->scope()->model(QStringLiteral("c")));
     if (!chart) {
         state.SkipWithError("no chart");
@@ -47,8 +51,9 @@ void BM_LineChartPlannedAndPainted(benchmark::State& state) {
     }
     Data rows;
     for (int i = 0; i < kPoints; ++i)
-        rows.add(Value::map({{QStringLiteral("x"), Value(qint64(i))},
-                             {QStringLiteral("y"), Value(50 + 40 * std::sin(i / 100.0))}}));
+        rows.add(Value::map(
+            {{QStringLiteral("x"), categories ? Value(QStringLiteral("day %1").arg(i)) : Value(qint64(i))},
+             {QStringLiteral("y"), Value(50 + 40 * std::sin(i / 100.0))}}));
     chart->takeRows(QStringLiteral("d"), rows);
     QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -61,7 +66,16 @@ void BM_LineChartPlannedAndPainted(benchmark::State& state) {
     }
     page->dispose();
 }
+
+void BM_LineChartPlannedAndPainted(benchmark::State& state) {
+    lineChart(state, "numeric");
+}
 BENCHMARK(BM_LineChartPlannedAndPainted)->Unit(benchmark::kMillisecond);
+
+void BM_CategoryLineChartPlannedAndPainted(benchmark::State& state) {
+    lineChart(state, "category");
+}
+BENCHMARK(BM_CategoryLineChartPlannedAndPainted)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

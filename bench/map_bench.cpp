@@ -17,26 +17,40 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
 using namespace vyn;
 
-/// Writes every tile of zoom 3 as a PNG under `folder`/3/x/y.png.
+constexpr int kMaxWrittenZoom = 5;
+
+/// Writes every tile of zooms 0 to kMaxWrittenZoom as a PNG under `folder`/z/x/y.png: the markers' fit
+/// picks the zoom, so every zoom it may pick has its tiles. Each tile has its own red and green and
+/// the blue 128, which the map's grey background does not have.
 void writeTiles(const QString& folder) {
-    for (int x = 0; x < 8; ++x) {
-        QDir().mkpath(QStringLiteral("%1/3/%2").arg(folder).arg(x));
-        for (int y = 0; y < 8; ++y) {
-            QImage tile(256, 256, QImage::Format_RGB32);
-            tile.fill(QColor(30 * x, 30 * y, 128));
-            tile.save(QStringLiteral("%1/3/%2/%3.png").arg(folder).arg(x).arg(y));
+    for (int z = 0; z <= kMaxWrittenZoom; ++z) {
+        const int count = 1 << z;
+        for (int x = 0; x < count; ++x) {
+            QDir().mkpath(QStringLiteral("%1/%2/%3").arg(folder).arg(z).arg(x));
+            for (int y = 0; y < count; ++y) {
+                QImage tile(256, 256, QImage::Format_RGB32);
+                tile.fill(QColor(255 * x / count, 255 * y / count, 128));
+                tile.save(QStringLiteral("%1/%2/%3/%4.png").arg(folder).arg(z).arg(x).arg(y));
+            }
         }
     }
+}
+
+/// A tile's colour (blue 128), not the background a missing tile leaves.
+bool showsTile(const QImage& canvas, QPoint at) {
+    return canvas.pixelColor(at).blue() == 128;
 }
 
 void BM_MapPanWithoutNewTiles(benchmark::State& state) {
@@ -56,15 +70,13 @@ void BM_MapPanWithoutNewTiles(benchmark::State& state) {
         QSize(800, 600));
     auto* view = dynamic_cast<MapView*>(shown.window->rootView());
     QImage canvas(800, 600, QImage::Format_ARGB32_Premultiplied);
-    // Everything a wide pan shows is loaded first.
-    for (int i = 0; i < 200 && MapTileCache::instance().memoryCount() < 64; ++i) {
-        for (int x = 0; x < 8; ++x)
-            for (int y = 0; y < 8; ++y)
-                MapTileCache::instance().tile(MapProjection::tileAddress(layer, 3, x, y));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    // The two-marker fit happens at build; the pan then moves from where the fit left the map.
+    // The markers' fit places the map at build; the pan then moves from where the fit left it.
     MapCamera camera = view->camera();
+    if (camera.zoom >= kMaxWrittenZoom + 1) {
+        state.SkipWithError("the markers' fit chose a zoom that has no tiles written");
+        URI::setRootPath(previousRoot);
+        return;
+    }
     double step = 4;
     const auto pan = [&] {
         camera.centre = MapProjection::fromView({400 + step, 300}, camera, {800, 600});
@@ -78,9 +90,20 @@ void BM_MapPanWithoutNewTiles(benchmark::State& state) {
     const int before = MapTileCache::instance().fetches();
     for (int i = 0; i < 2; ++i)
         pan();
-    for (int i = 0; i < 200 && MapTileCache::instance().pendingCount() > 0; ++i)
+    // Tiles are read and decoded by workers: their answers are waited for, not a number of turns.
+    const QDeadlineTimer deadline(30000);
+    while (MapTileCache::instance().pendingCount() > 0 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
     const int fetches = MapTileCache::instance().fetches();
+    // What is timed paints real tiles, not the background of tiles that failed to load.
+    pan();
+    if (!showsTile(canvas, {10, 10}) || !showsTile(canvas, {790, 590})) {
+        state.SkipWithError("the pan painted no tile");
+        URI::setRootPath(previousRoot);
+        return;
+    }
     for (auto _ : state)
         pan();
     state.counters["warm-up tiles"] = double(fetches - before);

@@ -1,4 +1,5 @@
-// 10,000 small messages through each streaming source to a listener, end to end: from a WebSocket
+// 10,000 small messages through each streaming source, end to end (the messages of a frame are
+// published together): from a WebSocket
 // server on 127.0.0.1, from a mosquitto broker on 127.0.0.1 (published by a plain client), and from an
 // event stream of a local HTTP server. Targets: WebSocket and MQTT at least 20,000 messages per second;
 // the event stream parser at least 100 MB/s.
@@ -70,10 +71,11 @@ void BM_WebSocketMessages(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        listener.deliveries = 0;
+        // The messages of a frame are published together: what counts is that each was taken.
+        const qint64 before = socket->received();
         for (int i = 0; i < kMessages; ++i)
             server.sendText(message(i));
-        if (!waitUntil([&] { return listener.deliveries >= kMessages; }))
+        if (!waitUntil([&] { return socket->received() - before >= kMessages && !socket->busy(); }))
             state.SkipWithError("the messages did not arrive");
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
@@ -126,9 +128,9 @@ void BM_MqttMessages(benchmark::State& state) {
     for (int i = 0; i < kMessages; ++i)
         payloads.append(message(i).toUtf8());
     for (auto _ : state) {
-        listener.deliveries = 0;
+        const qint64 before = subscriber->received();
         publisher.publish("bench/t", payloads);
-        if (!waitUntil([&] { return listener.deliveries >= kMessages; }))
+        if (!waitUntil([&] { return subscriber->received() - before >= kMessages && !subscriber->busy(); }))
             state.SkipWithError("the messages did not arrive");
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
@@ -183,12 +185,18 @@ void BM_SseMessages(benchmark::State& state) {
     QByteArray events;
     for (int i = 0; i < kMessages; ++i)
         events += "event: update\ndata: " + message(i).toUtf8() + "\n\n";
+    const auto last = [&] {
+        const std::optional<Data> rows = sse->rows();
+        return rows && !rows->isEmpty() &&
+               rows->at(0).asMap().value(QStringLiteral("n")) == Value(qint64(kMessages - 1));
+    };
     for (auto _ : state) {
-        listener.deliveries = 0;
+        sse->clear(std::nullopt, std::nullopt);
         // In chunks of about 16 KiB, as a busy server would send them.
         for (qsizetype at = 0; at < events.size(); at += 16384)
             server.send(events.mid(at, 16384));
-        if (!waitUntil([&] { return listener.deliveries >= kMessages; }))
+        // The events of a frame are published together: the last one's rows end the round.
+        if (!waitUntil([&] { return last() && !sse->busy(); }))
             state.SkipWithError("the events did not arrive");
     }
     state.SetItemsProcessed(state.iterations() * kMessages);

@@ -101,11 +101,19 @@ ApplicationModel::ApplicationModel(WidgetModel* parent, const QString& url, cons
         base.setQuery(QString());
         if (!m_host.isEmpty() || m_scheme == QLatin1String("file"))
             m_domain = URI::removeEmptySegments(Url(base)).toString();
+        // An application opened from a folder of the user's ("file:///home/me/app") reads its pages and
+        // data there.
+        m_localFolder = Url(base).localFolder();
+        if (m_localFolder)
+            URI::addLocalFolder(*m_localFolder);
     }
     m_user = std::make_unique<UserModel>(m_domain.value_or(QString()), m_storedToken.value_or(QString()));
 }
 
-ApplicationModel::~ApplicationModel() = default;
+ApplicationModel::~ApplicationModel() {
+    if (m_localFolder)
+        URI::removeLocalFolder(*m_localFolder);
+}
 
 QCoro::Task<std::vector<ApplicationModel::Ptr>> ApplicationModel::loadAll(WidgetModel* parent) {
     std::vector<Ptr> out;

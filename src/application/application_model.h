@@ -162,6 +162,8 @@ private:
     QString m_scheme;
     QString m_host;
     std::optional<QString> m_domain;
+    /// The folder of an application opened from a local folder, whose files it reads.
+    std::optional<QString> m_localFolder;
     std::optional<QString> m_startPage;
     QHash<QString, QString> m_parameters;
     bool m_startPageOpened = false;

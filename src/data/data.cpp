@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -17,6 +18,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vyn {
 
@@ -68,6 +70,33 @@ QString attributeKey(const pugi::xml_attribute& a) {
     return QLatin1Char('_') + QString::fromUtf8(a.name());
 }
 
+/// The text of the run of text, CDATA, comment and processing-instruction nodes from `node` up to the
+/// next element (which `next` receives, or null): text and CDATA as they stand, comments and
+/// processing instructions left out. A text node of blanks alone lies between tags and is left out, and
+/// a line feed that begins a text node follows a tag's ">" and is left out with it; neither happens
+/// inside CDATA. Whether the run held any text at all goes to `any`.
+QString textRun(pugi::xml_node node, pugi::xml_node& next, bool& any) {
+    QString text;
+    any = false;
+    for (; node && node.type() != pugi::node_element; node = node.next_sibling()) {
+        if (node.type() == pugi::node_cdata) {
+            text += QString::fromUtf8(node.value());
+            any = true;
+        } else if (node.type() == pugi::node_pcdata) {
+            const char* value = node.value();
+            const bool blank = std::all_of(value, value + std::strlen(value), [](char c) {
+                return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            });
+            if (blank)
+                continue;
+            text += QString::fromUtf8(*value == '\n' ? value + 1 : value);
+            any = true;
+        }
+    }
+    next = node;
+    return text;
+}
+
 /// Converts the elements of `document` into `out`. Each element becomes an entry of the map it lies in:
 /// a text when its content begins with text, else a map of its attributes and child elements.
 /// Elements after a leading text land beside their element. The elements still to convert wait on a
@@ -96,11 +125,11 @@ bool convertElements(const pugi::xml_node& document, ValueMap& out) {
             return false;
         const pugi::xml_node element = step.element;
         const QString name = QString::fromUtf8(element.name());
-        const pugi::xml_node first = element.first_child();
-        const bool textFirst =
-            !first || first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata;
-        if (textFirst) {
-            const QString text = first ? QString::fromUtf8(first.value()) : QString(QLatin1String(""));
+        pugi::xml_node firstElement;
+        bool hasText = false;
+        const QString text = textRun(element.first_child(), firstElement, hasText);
+        // Content that begins with text (or holds nothing but comments and blanks) is a value.
+        if (hasText || !firstElement) {
             if (element.first_attribute()) {
                 auto map = std::make_shared<ValueMap>();
                 for (const pugi::xml_attribute& a : element.attributes())
@@ -110,15 +139,14 @@ bool convertElements(const pugi::xml_node& document, ValueMap& out) {
             } else {
                 store(*step.into, name, text);
             }
-            if (first)
-                push(first.next_sibling(), step.into, step.depth + 1);
+            push(firstElement, step.into, step.depth + 1);
             continue;
         }
         auto map = std::make_shared<ValueMap>();
         for (const pugi::xml_attribute& a : element.attributes())
             map->insert(attributeKey(a), QString::fromUtf8(a.value()));
         store(*step.into, name, Value(map));
-        push(first, map.get(), step.depth + 1);
+        push(firstElement, map.get(), step.depth + 1);
     }
     return true;
 }
@@ -126,12 +154,7 @@ bool convertElements(const pugi::xml_node& document, ValueMap& out) {
 /// One row holding the XML document as a map; text that is not XML, or goes deeper than the data
 /// limit, gives no value and the reason in `error`.
 std::optional<Data> rowsFromXml(const QString& text, QString& error) {
-    QString cleaned = text.trimmed();
-    cleaned.replace(QStringLiteral(">\n"), QStringLiteral(">"));
-    // Each thread its own: a worker may read a body while the UI thread reads another.
-    thread_local const QRegularExpression between(QStringLiteral(R"(>\s+<)"));
-    cleaned.replace(between, QStringLiteral("><"));
-    const QByteArray utf8 = cleaned.toUtf8();
+    const QByteArray utf8 = text.trimmed().toUtf8();
     pugi::xml_document doc;
     const pugi::xml_parse_result result =
         doc.load_buffer(utf8.constData(), size_t(utf8.size()),
@@ -183,12 +206,37 @@ Data narrow(const Data& data, const QString& root) {
     return Data::fromDotNotation(data, *notation).value_or(Data());
 }
 
-QString csvField(QString text) {
-    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
-        text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
-        return QLatin1Char('"') + text + QLatin1Char('"');
-    return text;
+/// A text a spreadsheet would run as a formula ("=...", "+...", "-...", "@...", or one that starts with
+/// a tab or a carriage return) opens as the text it is after a single quote. A text that is a plain
+/// number ("-1", "+41791") is no formula and stays as it is.
+QString guardFormula(const QString& text) {
+    if (text.isEmpty() || !QStringView(u"=+-@\t\r").contains(text.front()))
+        return text;
+    thread_local const QRegularExpression number(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"([+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?)")));
+    if (number.match(text).hasMatch())
+        return text;
+    return QLatin1Char('\'') + text;
+}
+
+/// One field: quoted when it holds a comma, a double quote or a line break, inner quotes doubled.
+QString csvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+/// The field of a row's entry: numbers and booleans as they are, every other value guarded.
+QString csvValue(const Value* entry) {
+    if (!entry)
+        return {};
+    const QString text = S::toStr(*entry).value_or(QStringLiteral("null"));
+    if (entry->isInt() || entry->isDouble() || entry->isBool() || entry->isNone())
+        return csvField(text);
+    return csvField(guardFormula(text));
 }
 
 } // namespace
@@ -424,37 +472,46 @@ Data Data::clone() const {
 }
 
 QString Data::toCsv() const {
+    static const QString kLineEnd = QStringLiteral("\r\n");
+    // The columns are the keys of the rows in the order first met, so a key only later rows hold keeps
+    // its column.
     QStringList columns;
-    if (!isEmpty() && at(0).isMap())
-        columns = at(0).asMap().keys();
+    if (!isEmpty() && at(0).isMap()) {
+        QSet<QString> seen;
+        for (const Value& row : *m_rows) {
+            if (!row.isMap())
+                continue;
+            for (const QString& key : row.asMap().keys())
+                if (!seen.contains(key)) {
+                    seen.insert(key);
+                    columns.append(key);
+                }
+        }
+    }
     QString out;
     QStringList fields;
     for (const QString& column : columns)
-        fields.append(csvField(column));
-    out += fields.join(QStringLiteral(", ")) + QLatin1Char('\n');
-    if (!columns.isEmpty()) {
-        qsizetype begun = 0;
-        for (const Value& row : *m_rows) {
-            ++begun;
-            if (!row.isMap()) {
-                Log::debug(QStringLiteral("Error - Creating CSV column[%1]").arg(begun), kDataCaller);
-                Log::exception(QStringLiteral("A row to write as CSV is not a map: ") +
-                                   S::toStr(row).value_or(QStringLiteral("null")),
-                               kDataCaller);
-                return {};
-            }
-            fields.clear();
-            const ValueMap& map = row.asMap();
-            for (const QString& column : columns) {
-                const Value* entry = map.find(column);
-                fields.append(
-                    csvField(entry ? S::toStr(*entry).value_or(QStringLiteral("null")) : QString()));
-            }
-            out += fields.join(QStringLiteral(", ")) + QLatin1Char('\n');
+        fields.append(csvField(guardFormula(column)));
+    out += fields.join(QLatin1Char(',')) + kLineEnd;
+    if (columns.isEmpty())
+        return out;
+    qsizetype begun = 0;
+    for (const Value& row : *m_rows) {
+        ++begun;
+        if (!row.isMap()) {
+            Log::debug(QStringLiteral("Error - Creating CSV column[%1]").arg(begun), kDataCaller);
+            Log::exception(QStringLiteral("A row to write as CSV is not a map: ") +
+                               S::toStr(row).value_or(QStringLiteral("null")),
+                           kDataCaller);
+            return {};
         }
+        fields.clear();
+        const ValueMap& map = row.asMap();
+        for (const QString& column : columns)
+            fields.append(csvValue(map.find(column)));
+        out += fields.join(QLatin1Char(',')) + kLineEnd;
     }
-    out.chop(1);
-    return out + QStringLiteral("\r\n");
+    return out;
 }
 
 } // namespace vyn

@@ -82,7 +82,11 @@ public:
 
     /// A deep copy: lists and maps are copied recursively, other values shared.
     Data clone() const;
-    /// The rows as CSV: a header of the first row's keys, one line per row.
+    /// The rows as CSV text (RFC 4180: fields joined by ",", records ended by CRLF, a field quoted when
+    /// it holds a comma, a quote or a line break): a header of the rows' keys in the order first met
+    /// (none when the first row is not a map), then one record per row. A text a spreadsheet would run
+    /// as a formula, a key included, is written after a single quote; numbers stay numbers. The empty
+    /// text, logged, when a later row is not a map.
     QString toCsv() const;
 
     // List operations on the backing list.

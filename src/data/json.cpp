@@ -5,7 +5,10 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -391,6 +394,147 @@ void writeValue(QString& out, const Value& v) {
     }
 }
 
+/// The parts of a JSON number: its sign, integer digits, fraction digits and exponent text.
+struct NumberParts {
+    bool negative = false;
+    std::string_view integer;
+    std::string_view fraction;
+    std::string_view exponent; // with its sign, without the "e"
+};
+
+/// `token` read by the JSON number grammar; none when it is no JSON number.
+std::optional<NumberParts> numberParts(std::string_view token) {
+    NumberParts parts;
+    size_t i = 0;
+    const auto digits = [&token, &i]() {
+        const size_t from = i;
+        while (i < token.size() && token[i] >= '0' && token[i] <= '9')
+            ++i;
+        return token.substr(from, i - from);
+    };
+    if (i < token.size() && token[i] == '-') {
+        parts.negative = true;
+        ++i;
+    }
+    parts.integer = digits();
+    if (parts.integer.empty() || (parts.integer.size() > 1 && parts.integer.front() == '0'))
+        return std::nullopt;
+    if (i < token.size() && token[i] == '.') {
+        ++i;
+        parts.fraction = digits();
+        if (parts.fraction.empty())
+            return std::nullopt;
+    }
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        const size_t from = ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+            ++i;
+        if (digits().empty())
+            return std::nullopt;
+        parts.exponent = token.substr(from, i - from);
+    }
+    if (i != token.size())
+        return std::nullopt;
+    return parts;
+}
+
+/// A well-formed JSON number the parser cannot hold, written as one it can: an integer past 64 bits
+/// becomes a real, a real past the largest one becomes the largest of its sign (as JavaScript reads
+/// them, but finite). None when `token` is no JSON number or is held as it stands.
+std::optional<std::string> widenedNumber(std::string_view token) {
+    const std::optional<NumberParts> parts = numberParts(token);
+    if (!parts)
+        return std::nullopt;
+    const char* first = token.data();
+    const char* last = token.data() + token.size();
+    const bool integer = parts->fraction.empty() && parts->exponent.empty();
+    if (integer) {
+        int64_t i = 0;
+        uint64_t u = 0;
+        if (std::from_chars(first, last, i).ec == std::errc() ||
+            std::from_chars(first, last, u).ec == std::errc())
+            return std::nullopt;
+    }
+    double real = 0;
+    const std::from_chars_result read = std::from_chars(first, last, real);
+    if (read.ec == std::errc::result_out_of_range) {
+        // Out of range below (a magnitude under the smallest real) reads as 0 already: only one past the
+        // largest is widened. Its place is where its first significant digit stands, moved by the
+        // exponent (which may itself be too large for any integer).
+        const size_t lead = parts->integer.find_first_not_of('0');
+        const size_t fractionLead = parts->fraction.find_first_not_of('0');
+        if (lead == std::string_view::npos && fractionLead == std::string_view::npos)
+            return std::nullopt;
+        const int64_t place = lead != std::string_view::npos ? int64_t(parts->integer.size() - lead) - 1
+                                                             : -int64_t(fractionLead) - 1;
+        int64_t exponent = 0;
+        if (!parts->exponent.empty()) {
+            const bool down = parts->exponent.front() == '-';
+            std::string_view magnitude = parts->exponent;
+            if (magnitude.front() == '+' || magnitude.front() == '-')
+                magnitude.remove_prefix(1);
+            if (std::from_chars(magnitude.data(), magnitude.data() + magnitude.size(), exponent).ec !=
+                std::errc())
+                exponent = std::numeric_limits<int32_t>::max();
+            exponent = std::min<int64_t>(exponent, std::numeric_limits<int32_t>::max());
+            if (down)
+                exponent = -exponent;
+        }
+        if (place + exponent < 0)
+            return std::nullopt;
+        real = parts->negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+    } else if (read.ec != std::errc() || !integer) {
+        return std::nullopt;
+    }
+    char buffer[32];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, real);
+    std::string out(buffer, written.ptr);
+    // Written as a real, so that the parser does not take it for an integer again.
+    if (out.find_first_of(".eE") == std::string::npos)
+        out += ".0";
+    return out;
+}
+
+/// `utf8` with each number the parser cannot hold widened (`widenedNumber`); none when there is none.
+/// Only a document the parser refused on a number comes here, so the common path pays nothing.
+std::optional<QByteArray> widenNumbers(const QByteArray& utf8) {
+    QByteArray out;
+    bool changed = false;
+    bool inText = false;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        if (inText) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inText = false;
+            continue;
+        }
+        if (c == '"') {
+            inText = true;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9'))
+            continue;
+        qsizetype end = i;
+        while (end < utf8.size() && std::strchr("0123456789+-.eE", utf8.at(end)) && utf8.at(end) != '\0')
+            ++end;
+        const std::string_view token(utf8.constData() + i, size_t(end - i));
+        if (const std::optional<std::string> wider = widenedNumber(token)) {
+            out.append(utf8.constData() + copied, i - copied);
+            out.append(wider->data(), qsizetype(wider->size()));
+            copied = end;
+            changed = true;
+        }
+        i = end - 1;
+    }
+    if (!changed)
+        return std::nullopt;
+    out.append(utf8.constData() + copied, utf8.size() - copied);
+    return out;
+}
+
 constexpr size_t kLargeDocument = 64 * 1024;
 
 // The builder recurses once per level: the parser's own limit keeps that bounded.
@@ -409,7 +553,10 @@ std::optional<Value> Json::parseUtf8(QByteArray utf8, QString* error) {
     const size_t length = size_t(utf8.size());
     const bool fits = size_t(utf8.data_ptr().freeSpaceAtEnd()) >= simdjson::SIMDJSON_PADDING;
     simdjson::dom::element root;
-    const auto code = parser.parse(utf8.constData(), length, !fits).get(root);
+    auto code = parser.parse(utf8.constData(), length, !fits).get(root);
+    std::optional<QByteArray> widened;
+    if (code == simdjson::NUMBER_ERROR && (widened = widenNumbers(utf8)))
+        code = parser.parse(widened->constData(), size_t(widened->size()), true).get(root);
     if (code != simdjson::SUCCESS) {
         if (error)
             *error =

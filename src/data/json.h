@@ -10,7 +10,8 @@
 namespace vyn {
 
 /// JSON text to `Value` and back. Objects become maps in document order, arrays lists, integers
-/// int64 (beyond its range: reals), reals doubles, null no value.
+/// int64 (beyond its range: reals), reals doubles (beyond their range: the largest of that sign), null
+/// no value.
 class Json {
 public:
     /// The decoded value, or no value when the text is not JSON (`error`, when given, says why).

@@ -14,6 +14,8 @@ struct Context {
     QString domain;
     QString root;
     std::shared_ptr<IUriLoader> loader;
+    /// The folders of the local applications that live, each with the number of applications in it.
+    QHash<QString, int> localFolders;
 };
 
 Context& context() {
@@ -35,8 +37,36 @@ IUriLoader& loader() {
 }
 
 QUrl parseUrl(const QString& text) {
-    QUrl url(text, QUrl::TolerantMode);
-    return url.isValid() ? url : QUrl();
+    return URI::readUrl(text).value_or(QUrl());
+}
+
+/// Whether the port written in `text` is past 65535. The URL parser takes a port of twenty digits
+/// modulo 2^64 (":18446744073709551697" as 81) rather than refusing it, so the digits are read here.
+bool portOutOfRange(const QString& text) {
+    // The authority follows "//" at the start, or after the scheme.
+    qsizetype start = 2;
+    if (!text.startsWith(QLatin1String("//"))) {
+        const qsizetype scheme = text.indexOf(QLatin1String("://"));
+        if (scheme <= 0)
+            return false;
+        for (qsizetype i = 0; i < scheme; ++i)
+            if (!text.at(i).isLetterOrNumber() && !QStringView(u"+-.").contains(text.at(i)))
+                return false;
+        start = scheme + 3;
+    }
+    qsizetype end = start;
+    while (end < text.size() && !QStringView(u"/?#").contains(text.at(end)))
+        ++end;
+    QStringView authority = QStringView(text).mid(start, end - start);
+    authority = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
+    const qsizetype bracket = authority.lastIndexOf(QLatin1Char(']'));
+    const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0 || colon < bracket)
+        return false;
+    QStringView port = authority.mid(colon + 1);
+    while (port.startsWith(QLatin1Char('0')))
+        port = port.mid(1);
+    return port.size() > 5;
 }
 
 bool isSafeSegment(const QString& decoded) {
@@ -45,12 +75,25 @@ bool isSafeSegment(const QString& decoded) {
            !decoded.contains(QChar(0));
 }
 
+bool inside(const QString& clean, const QString& base) {
+    return clean == base || clean.startsWith(base + QLatin1Char('/'));
+}
+
 /// `path` when, cleaned, it lies inside `<root>/applications`.
 std::optional<QString> confined(const QString& path) {
     const QString base = QDir::cleanPath(URI::rootPath() + QStringLiteral("/applications"));
     const QString clean = QDir::cleanPath(path);
-    if (clean == base || clean.startsWith(base + QLatin1Char('/')))
+    if (inside(clean, base))
         return clean;
+    return std::nullopt;
+}
+
+/// `path` when, cleaned, it lies inside the folder of a local application.
+std::optional<QString> confinedLocal(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    for (auto it = context().localFolders.cbegin(); it != context().localFolders.cend(); ++it)
+        if (inside(clean, it.key()))
+            return clean;
     return std::nullopt;
 }
 
@@ -153,8 +196,33 @@ Url Url::removeQuery() const {
     return Url(parseUrl(text.left(text.indexOf(QLatin1Char('?')))));
 }
 
+bool Url::isLocalFolder() const {
+    return !isData() && m_url.scheme() == QLatin1String("file") && m_url.host().isEmpty() &&
+           m_url.path().startsWith(QLatin1Char('/'));
+}
+
+std::optional<QString> Url::localFolder() const {
+    if (!isLocalFolder())
+        return std::nullopt;
+    QStringList parts;
+    for (const QString& segment : removePage().pathSegments()) {
+        if (segment.trimmed().isEmpty())
+            continue;
+        if (!isSafeSegment(segment))
+            return std::nullopt;
+        parts.append(segment);
+    }
+    return QDir::cleanPath(QLatin1Char('/') + parts.join(QLatin1Char('/')));
+}
+
 std::optional<QString> Url::asFolderPath() const {
-    if (isData() || URI::rootPath().isEmpty())
+    if (isData())
+        return std::nullopt;
+    if (isLocalFolder()) {
+        const std::optional<QString> folder = localFolder();
+        return folder ? confinedLocal(*folder) : std::nullopt;
+    }
+    if (URI::rootPath().isEmpty())
         return std::nullopt;
     QString host = m_url.host();
     if (!isSafeSegment(host) && !host.isEmpty())
@@ -187,21 +255,30 @@ std::optional<QString> Url::asFilePath() const {
     const auto folder = asFolderPath();
     if (!folder)
         return std::nullopt;
-    return confined(*folder + QLatin1Char('/') + *p);
+    const QString path = *folder + QLatin1Char('/') + *p;
+    return isLocalFolder() ? confinedLocal(path) : confined(path);
+}
+
+std::optional<QUrl> URI::readUrl(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || portOutOfRange(trimmed))
+        return std::nullopt;
+    QUrl url(trimmed, QUrl::TolerantMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
 }
 
 std::optional<Url> URI::parse(const QString& text, const std::optional<QString>& domain) {
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
     QUrl url = parseUrl(text);
     if (url.isEmpty())
         return std::nullopt;
     if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
-        auto data = DataUri::parse(text);
+        auto data = DataUri::parse(text.trimmed());
         return data ? std::optional<Url>(Url(*data)) : std::nullopt;
     }
     if (text.contains(QLatin1String("/#"))) {
-        QString again = text;
+        QString again = text.trimmed();
         again.replace(again.indexOf(QLatin1String("/#")), 2, QStringLiteral("/"));
         url = parseUrl(again);
         if (url.isEmpty())
@@ -285,6 +362,34 @@ std::optional<QString> URI::assetKey(const Url& url) {
     if (QUrl::fromPercentEncoding(key.toUtf8()).split(QLatin1Char('/')).contains(QStringLiteral("..")))
         return std::nullopt;
     return key;
+}
+
+QStringList URI::assetPaths(const Url& url) {
+    if (url.isData() || url.scheme() != QLatin1String("file") || url.isLocalFolder())
+        return {};
+    const QString key =
+        QStringLiteral("assets/") + url.host() + QLatin1Char('/') + url.pathSegments().join(QLatin1Char('/'));
+    if (key.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return {};
+    return {QStringLiteral(":/") + key, QCoreApplication::applicationDirPath() + QLatin1Char('/') + key};
+}
+
+QStringList URI::localPaths(const Url& url) {
+    QStringList paths = assetPaths(url);
+    if (const std::optional<QString> file = url.asFilePath())
+        paths.append(*file);
+    return paths;
+}
+
+void URI::addLocalFolder(const QString& folder) {
+    ++context().localFolders[QDir::cleanPath(folder)];
+}
+
+void URI::removeLocalFolder(const QString& folder) {
+    const QString key = QDir::cleanPath(folder);
+    auto it = context().localFolders.find(key);
+    if (it != context().localFolders.end() && --it.value() <= 0)
+        context().localFolders.erase(it);
 }
 
 QCoro::Task<std::optional<QByteArray>> URI::loadAsset(QString key) {

@@ -47,9 +47,18 @@ public:
     /// The address without its query (and whatever follows it).
     Url removeQuery() const;
 
-    /// The local folder mirroring this address: `<root>/applications/<host[_port]>/<path>`. No value when
-    /// the address would leave that folder (decoded "." or ".." segments, separators inside a segment)
-    /// or when no root folder is set.
+    /// Whether this is a "file:" address of an absolute folder ("file:///home/me/app"), not one under
+    /// the applications folder ("file://NAME").
+    bool isLocalFolder() const;
+    /// The folder an absolute "file:" address names, its page removed; none for any other address or
+    /// one with decoded "." or ".." segments. Not checked against the local applications.
+    std::optional<QString> localFolder() const;
+
+    /// The local folder of this address. An absolute "file:" address names its own folder, which must
+    /// lie inside the folder of a local application (`URI::addLocalFolder`). Any other address maps to
+    /// the folder mirroring it: `<root>/applications/<host[_port]>/<path>`, "applications/" not repeated
+    /// for the host "applications". No value when the address would leave that folder (decoded "." or
+    /// ".." segments, separators inside a segment) or when no root folder is set.
     std::optional<QString> asFolderPath() const;
     /// The folder path and the page; no value without a page or where `asFolderPath` gives none.
     std::optional<QString> asFilePath() const;
@@ -76,6 +85,9 @@ public:
 /// Addresses relative to the current application.
 class URI {
 public:
+    /// The URL `text` holds, blanks around it ignored; none for text that is not a URL or whose port is
+    /// past 65535.
+    static std::optional<QUrl> readUrl(const QString& text);
     /// Parses `text`; a relative address resolves under `domain`, or the current domain when none.
     static std::optional<Url> parse(const QString& text, const std::optional<QString>& domain = std::nullopt);
     /// A URL without scheme placed under `domain` (none: the current domain).
@@ -96,6 +108,17 @@ public:
     /// The key of the program asset an "assets:" address names (assets://images/a.png gives
     /// "assets/images/a.png"); none when it would reach outside the assets.
     static std::optional<QString> assetKey(const Url& url);
+    /// The program's own copies of what a "file:" address names (":/assets/<host>/<path>", then the same
+    /// under the program's folder); none for an absolute folder or a name that climbs out of the assets.
+    static QStringList assetPaths(const Url& url);
+    /// Where a "file:" address is read, in order: its `assetPaths`, then the file `asFilePath` gives.
+    /// Pages and data sources of an application read their files by this one rule.
+    static QStringList localPaths(const Url& url);
+    /// Lets the files inside `folder` be read through absolute "file:" addresses while it is added (an
+    /// application opened from that folder adds it for its lifetime; the count of adds is kept).
+    static void addLocalFolder(const QString& folder);
+    static void removeLocalFolder(const QString& folder);
+
     /// The program asset under `key`, through the installed loader; none when there is none.
     static QCoro::Task<std::optional<QByteArray>> loadAsset(QString key);
 

@@ -4,6 +4,7 @@
 #include "helper/input_limits.h"
 #include "helper/log.h"
 #include "helper/s.h"
+#include "helper/uri.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -383,12 +384,10 @@ void Http::cancelPending() {
 }
 
 std::optional<QUrl> Http::encodeUri(const QString& text, bool refresh) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    std::optional<QUrl> read = URI::readUrl(text);
+    if (!read)
         return std::nullopt;
-    QUrl url(trimmed, QUrl::TolerantMode);
-    if (!url.isValid())
-        return std::nullopt;
+    QUrl url = std::move(*read);
     if (url.isRelative()) {
         const auto current = session();
         const QUrl base(current ? current->domain() : QString());

@@ -97,6 +97,7 @@ public:
 
 namespace {
 
+const QString kProgramTitle = QStringLiteral("Vyn Markup Language 2.0.0");
 const EventListenerKey kOpen{nullptr, QStringLiteral("onOpen")};
 const EventListenerKey kTheme{nullptr, QStringLiteral("onTheme")};
 const EventListenerKey kOpenJs{nullptr, QStringLiteral("onOpenJsTemplate")};
@@ -159,7 +160,7 @@ ApplicationShell::ApplicationShell(Options options, QWidget* parent)
     , m_options(std::move(options)) {
     initAssets();
     setObjectName(QStringLiteral("shell"));
-    setWindowTitle(QStringLiteral("Vyn Markup Language 2.0.0"));
+    setWindowTitle(kProgramTitle);
     setFocusPolicy(Qt::StrongFocus);
     if (m_options.platformServices) {
         m_desktop = std::make_unique<DesktopServices>();
@@ -204,6 +205,7 @@ ApplicationShell::~ApplicationShell() {
     *m_alive = false;
     removeSystemListeners();
     System::setToaster({});
+    System::setTitleListener({});
     Store::setOpener({});
     ApplicationModel::setThemeNotifier({});
     delete m_stack;
@@ -269,8 +271,19 @@ void ApplicationShell::mount() {
         if (m_snackBar)
             m_snackBar->showMessage(message, seconds);
     });
-    delete m_splash;
-    m_splash = nullptr;
+    // The top page's title is the window's; the launcher has the program's.
+    System::setTitleListener([this](const QString& title) { setWindowTitle(title); });
+    navigation.addListener([this] {
+        const auto& pages = NavigationManager::instance().pages();
+        if (!pages.empty() && pages.back()->kind == NavigationPage::Kind::Store)
+            setWindowTitle(kProgramTitle);
+    });
+    // An address given at start opens straight into its application: the splash stays over the
+    // launcher until the application's first page is on top of it.
+    if (m_openingAddress)
+        m_splash->raise();
+    else
+        dropSplash();
 
     Store::setOpener([](const ApplicationModel::Ptr&, const QString& page) {
         NavigationManager::instance().setNewRoutePath(
@@ -405,6 +418,8 @@ void ApplicationShell::back() {
 }
 
 void ApplicationShell::openAddress(const QString& address) {
+    if (!m_mounted)
+        m_openingAddress = true;
     whenMounted([this, address] {
         [](QPointer<ApplicationShell> self, QString address) -> QCoro::Task<> {
             Store& store = Store::instance();
@@ -417,12 +432,24 @@ void ApplicationShell::openAddress(const QString& address) {
                 options.kept = false;
                 application = ApplicationModel::create(System::existing(), address, options);
                 co_await application->initialized();
-                if (!self || !Store::existing())
+                if (!self)
                     co_return;
+                if (!Store::existing()) {
+                    self->dropSplash();
+                    co_return;
+                }
             }
             co_await Store::instance().launch(application);
+            if (self)
+                self->dropSplash();
         }(this, address);
     });
+}
+
+void ApplicationShell::dropSplash() {
+    m_openingAddress = false;
+    delete m_splash;
+    m_splash = nullptr;
 }
 
 void ApplicationShell::offerShippedApplications() {

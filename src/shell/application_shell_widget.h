@@ -65,7 +65,8 @@ public:
     /// Goes back a page; on a page alone on the stack, asks whether to close the program.
     void back();
     /// Opens the application at `address` once the shell is mounted: the connected one of that address,
-    /// or a new one that is not kept in the launcher's list.
+    /// or a new one that is not kept in the launcher's list. Asked before the shell is mounted, the
+    /// splash stays until the application's first page is on top (the launcher waits beneath it).
     void openAddress(const QString& address);
 
 protected:
@@ -79,6 +80,7 @@ private:
     void registerSystemListeners();
     void removeSystemListeners();
     void offerShippedApplications();
+    void dropSplash();
 
     Options m_options;
     std::unique_ptr<DesktopServices> m_desktop;
@@ -97,6 +99,8 @@ private:
     std::vector<std::function<void()>> m_whenMounted;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_mounted = false;
+    /// An address asked for before mounting is being opened.
+    bool m_openingAddress = false;
 };
 
 } // namespace vyn

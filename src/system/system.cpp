@@ -41,6 +41,7 @@ struct SystemGlobals {
     std::shared_ptr<System> instance;
     System::Startup startup;
     System::Toaster toaster;
+    System::TitleListener titleListener;
 };
 
 SystemGlobals& systemGlobals() {
@@ -458,6 +459,12 @@ void System::setApplicationTitle(const std::optional<QString>& title) {
     if (S::isNullOrEmpty(Value(label)))
         return;
     PlatformServices::programControl().setTaskDescription(label, QColor::fromRgba(0xFF2196F3));
+    if (const TitleListener& listener = systemGlobals().titleListener)
+        listener(label);
+}
+
+void System::setTitleListener(TitleListener listener) {
+    systemGlobals().titleListener = std::move(listener);
 }
 
 void System::registerEventListener(EventTypes type, const EventListenerKey& key, EventListener listener,

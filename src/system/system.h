@@ -117,9 +117,12 @@ public:
     const std::optional<Location>& lastLocation() const { return m_lastLocation; }
     void setLastLocation(const std::optional<Location>& location) { m_lastLocation = location; }
 
-    /// Sets the task switcher's label (none: the application's APPLICATION_NAME); a blank result
-    /// changes nothing.
+    /// Sets the task switcher's label and the window's title (none: the application's
+    /// APPLICATION_NAME); a blank result changes nothing.
     void setApplicationTitle(const std::optional<QString>& title);
+    /// Told each title `setApplicationTitle` sets (the program's window shows it).
+    using TitleListener = std::function<void(const QString& title)>;
+    static void setTitleListener(TitleListener listener);
 
     // IEventManager
     void registerEventListener(EventTypes type, const EventListenerKey& key, EventListener listener,

@@ -168,7 +168,7 @@ QString Template::errorTemplate(const QString& title, const std::optional<QStrin
             R"x(<ICON icon="arrow_back" color="white" size="40"/></BOX></BUTTON>)x");
     return QStringLiteral(
                R"x(<ERROR linkable="true"><BOX width="100%" height="100%" color="#add4de" layout="stack">)x"
-               R"x(<POS bottom="0" right="0"><IMAGE url="assets/assets/images/404.png" )x"
+               R"x(<POS bottom="0" right="0"><IMAGE url="assets://assets/images/404.png" )x"
                R"x(width="={SYSTEM.screenwidth} &lt; 700 ? '100%' : '50%'"/></POS>)x"
                R"x(<BOX pad="20" center="true">)x") +
            QStringLiteral(R"x(<TEXT id="e1")x") + text + QStringLiteral(R"x( bold="true"><VALUE>)x") +

@@ -7,7 +7,6 @@
 #include "mirror/mirror.h"
 #include "store/records.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 namespace vyn {
@@ -50,17 +49,10 @@ void TemplateManager::toMemory(const QString& url, const XmlDocument& document) 
 }
 
 std::optional<QString> TemplateManager::fromAssetsBundle(const QString& url) const {
-    QString key = url;
-    const qsizetype at = key.indexOf(QLatin1String("file://"));
-    if (at < 0)
+    const std::optional<Url> parsed = URI::parse(url);
+    if (!parsed)
         return std::nullopt;
-    key.replace(at, 7, QStringLiteral("assets/"));
-    key = QUrl::fromPercentEncoding(key.toUtf8());
-    // Asset keys are relative names inside the bundle: nothing may climb out of it.
-    if (key.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return std::nullopt;
-    for (const QString& path :
-         {QStringLiteral(":/") + key, QCoreApplication::applicationDirPath() + QLatin1Char('/') + key})
+    for (const QString& path : URI::assetPaths(*parsed))
         if (auto text = readText(path))
             return text;
     return std::nullopt;

@@ -78,7 +78,11 @@ QColor ViewTheme::color(const QString& role) {
                 if (const auto argb = Color::of(v)) {
                     return QColor::fromRgba(*argb);
                 }
+                // The theme keeps its roles as the printed form of a colour ("Color(0xff006493)").
                 if (v.isText()) {
+                    if (const auto argb = ColorHelper::toColor(v.toText())) {
+                        return QColor::fromRgba(*argb);
+                    }
                     if (const auto argb = ColorHelper::toThemeColor(v.toText())) {
                         return QColor::fromRgba(*argb);
                     }

@@ -37,11 +37,24 @@ public:
             area.bounds = QRectF(-kUnbounded / 2, -kUnbounded / 2, kUnbounded, kUnbounded);
         } else if (!radius.isZero()) {
             area.rounded = BoxPainter::roundedPath(area.bounds, radius);
+            // Every pixel the outline touches: the views inside paint them whole, and the box that
+            // clips them smooths its edge over them (BoxView's corner cover).
+            // Only the curves widen: a straight edge keeps the views inside within the box.
+            const BorderRadius wider{radius.topLeft + kEdgeReach, radius.topRight + kEdgeReach,
+                                     radius.bottomLeft + kEdgeReach, radius.bottomRight + kEdgeReach};
+            QPainterPath box;
+            box.addRect(area.bounds);
+            area.touched = BoxPainter::roundedPath(
+                               area.bounds.adjusted(-kEdgeReach, -kEdgeReach, kEdgeReach, kEdgeReach), wider)
+                               .intersected(box);
         }
         if (!m_clips.empty()) {
             const ClipArea& outer = m_clips.back();
-            if (area.rounded || outer.rounded)
+            if (area.rounded || outer.rounded) {
+                const QPainterPath touched = area.touchedPath().intersected(outer.touchedPath());
                 area.rounded = area.path().intersected(outer.path());
+                area.touched = touched;
+            }
             area.bounds &= outer.bounds;
         }
         m_clips.push_back(std::move(area));
@@ -137,6 +150,7 @@ public:
                 child->hide();
             }
         }
+        view.childrenPlaced();
         // Whether a shadow below may reach outside this view, which its parent then paints.
         view.m_shadowsBelow =
             std::any_of(view.m_paintOrder.begin(), view.m_paintOrder.end(), [](const WidgetView* child) {
@@ -182,7 +196,7 @@ private:
             const bool inside = clip.rounded ? clip.rounded->contains(placed) : clip.bounds.contains(placed);
             if (!inside) {
                 region = clip.rounded
-                             ? QRegion(clip.rounded->translated(-QPointF(origin)).toFillPolygon().toPolygon())
+                             ? QRegion(clip.touched->translated(-QPointF(origin)).toFillPolygon().toPolygon())
                              : QRegion(clip.bounds.translated(-QPointF(origin)).toAlignedRect());
                 *region &= QRect(QPoint(), rect.size());
             }
@@ -218,10 +232,16 @@ private:
     static inline const QRegion kCutAway{-1, -1, 1, 1};
     static constexpr double kUnbounded = 1e9;
 
+    /// How far outside a rounded outline the views inside it paint: a pixel the outline touches has its
+    /// centre within half a diagonal of it, and the outline's curves are drawn as chords.
+    static constexpr double kEdgeReach = 1.5;
+
     struct ClipArea {
         QRectF bounds;
         /// The outline when a clip on the way has rounded corners.
         std::optional<QPainterPath> rounded;
+        /// With `rounded`: the outline widened to the pixels it touches.
+        std::optional<QPainterPath> touched;
 
         QPainterPath path() const {
             if (rounded)
@@ -230,6 +250,7 @@ private:
             p.addRect(bounds);
             return p;
         }
+        QPainterPath touchedPath() const { return touched ? *touched : path(); }
     };
 
     struct Entry {

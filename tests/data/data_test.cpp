@@ -4,6 +4,11 @@
 #include "helper/input_limits.h"
 #include "helper/log.h"
 
+#include "support/temp_root.h"
+
+#include <QFile>
+#include <QProcess>
+
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
@@ -179,6 +184,27 @@ TEST_F(DataTest, XmlElementShapes) {
         {"text then attributed text", R"(<R><E>1</E><E a="x">2</E></R>)",
          R"({"R":{"E":["1",{"_a":"x","value":"2"}]}})"},
         {"blanks between tags removed", "<R>\n  <E>1</E>\n  <E>2</E>\n</R>", R"({"R":{"E":["1","2"]}})"},
+        // Comments and processing instructions take no part in a value; text and CDATA reach the rows
+        // as they stand.
+        {"comment before the text", "<R><E><!-- c -->Ann</E></R>", R"({"R":{"E":"Ann"}})"},
+        {"instruction before the text", "<R><E><?note x?>Ann</E></R>", R"({"R":{"E":"Ann"}})"},
+        {"text around a comment", "<R><E>An<!--c-->n</E></R>", R"({"R":{"E":"Ann"}})"},
+        {"comment alone", "<R><E><!--c--></E></R>", R"({"R":{"E":""}})"},
+        {"comment before attributed text", R"(<R><E a="1"><!--c-->x</E></R>)",
+         R"({"R":{"E":{"_a":"1","value":"x"}}})"},
+        {"cdata as it stands", "<R><E><![CDATA[if (a> \n <b)]]></E></R>", R"x({"R":{"E":"if (a> \n <b)"}})x"},
+        {"text and cdata", "<R><E>x<![CDATA[<y> ]]>z</E></R>", R"({"R":{"E":"x<y> z"}})"},
+        {"cdata set out on its own lines", "<R><E>\n  <![CDATA[x]]>\n</E></R>", R"({"R":{"E":"x"}})"},
+        {"a sign and a line break in text", "<R><E>a >\n b</E></R>", R"({"R":{"E":"a >\n b"}})"},
+        {"a sign and blanks in an attribute", R"(<R><E a="x> &#10; &lt;y"/></R>)",
+         R"({"R":{"E":{"_a":"x> \n <y","value":""}}})"},
+        {"references", "<R><E>&lt;&#65;&#x42;&amp;&quot;</E></R>", R"({"R":{"E":"<AB&\""}})"},
+        {"line ends", "<R><E>a\r\nb\rc</E></R>", R"({"R":{"E":"a\nb\nc"}})"},
+        {"text on its own lines", "<R>\n<E>\n  Ann\n</E>\n</R>", R"({"R":{"E":"  Ann\n"}})"},
+        {"declaration, doctype and comments around the root",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE R [<!ELEMENT R ANY>]>\n<!-- a -->"
+         "<R><E>1</E></R><!-- b --><?end?>",
+         R"({"R":{"E":"1"}})"},
     };
     for (const Case& c : cases) {
         const auto d = Data::fromXml(c.xml);
@@ -318,25 +344,63 @@ TEST_F(DataTest, CloneIsDeep) {
     EXPECT_EQ(Json::write(copy.toValue()), R"([{"a":{"b":[1,2]}}])");
 }
 
-TEST_F(DataTest, Csv) {
+// The CSV text as a standard reader sees it: each case's text is read back with Python's csv module,
+// which must find exactly the cells written (keys first met in later rows included), and formulas
+// made inert while numbers stay numbers.
+TEST_F(DataTest, CsvReadsBackAsTheCellsWritten) {
     struct Case {
         const char* name;
-        Value rows;
-        const char* expected;
+        const char* rows;
+        const char* cells;
     };
     const std::vector<Case> cases{
-        {"empty", Value::list(), "\r\n"},
-        {"no map first", Value::list({"x"}), "\r\n"},
-        {"plain", json(R"([{"a":1,"b":"x"},{"a":2.5,"c":3},{"b":null}])"), "a, b\n1, x\n2.5, \n, null\r\n"},
-        {"quoting",
-         Value::list({Value::map({{"k,1", "a,b"}, {"q", "say \"hi\""}, {"nl", "l1\nl2"}, {"cr", "x\ry"}})}),
-         "\"k,1\", q, nl, cr\n\"a,b\", \"say \"\"hi\"\"\", \"l1\nl2\", \"x\ry\"\r\n"},
+        {"plain, a key first met later, none and missing values",
+         R"([{"a":1,"b":"x"},{"a":2.5,"c":3},{"b":null}])",
+         R"([["a","b","c"],["1","x",""],["2.5","","3"],["","null",""]])"},
+        {"commas, quotes and line breaks",
+         R"([{"k,1":"a,b","q":"say \"hi\"","nl":"l1\nl2","crlf":"x\r\ny","cr":"p\rq"}])",
+         R"([["k,1","q","nl","crlf","cr"],["a,b","say \"hi\"","l1\nl2","x\r\ny","p\rq"]])"},
+        {"blanks and other scripts", R"([{"city":"Paris, France","pad":" both ","name":"Bé 😀","e":""}])",
+         R"([["city","pad","name","e"],["Paris, France"," both ","Bé 😀",""]])"},
+        {"formulas inert, numbers as they are",
+         R"x([{"=cmd|' /C calc'!A0":"=HYPERLINK(\"http://x\")","n":-1,"r":-2.5,"phone":"+41791",)x"
+         R"x("minus":"-x","at":"@SUM(1)","exp":"-1.5e3","tab":"\tx","plus":"+","ok":"a=b"}])x",
+         R"x([["'=cmd|' /C calc'!A0","n","r","phone","minus","at","exp","tab","plus","ok"],)x"
+         R"x(["'=HYPERLINK(\"http://x\")","-1","-2.5","+41791","'-x","'@SUM(1)","-1.5e3","'\tx","'+","a=b"]])x"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Data(c.rows).toCsv(), c.expected) << c.name;
+    const test::TempRoot folder;
+    QStringList files;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QString file = folder.path() + QStringLiteral("/case%1.csv").arg(i);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(Data(json(cases[i].rows)).toCsv().toUtf8());
+        files.append(file);
+    }
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 QStringList{QStringLiteral("-c"),
+                             QStringLiteral("import csv, json, sys\n"
+                                            "print(json.dumps([list(csv.reader(open(f, newline='', "
+                                            "encoding='utf-8'), strict=True)) for f in sys.argv[1:]]))")} +
+                     files);
+    ASSERT_TRUE(python.waitForFinished(30000)) << "python3 runs (scripts/install-deps installs it)";
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const std::optional<Value> read = Json::parse(QString::fromUtf8(python.readAllStandardOutput()));
+    ASSERT_TRUE(read && read->isList());
+    ASSERT_EQ(read->asList().size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(Json::write(read->asList()[i]), Json::write(json(cases[i].cells))) << cases[i].name;
 
+    // Every record ends with CRLF; fields are joined by a bare comma.
+    EXPECT_EQ(Data(json(cases[0].rows)).toCsv(), "a,b,c\r\n1,x,\r\n2.5,,3\r\n,null,\r\n");
+}
+
+TEST_F(DataTest, CsvFailsOnARowThatIsNoMap) {
     EXPECT_EQ(Data(Value::list({Value::map({{"a", 1}}), "bad"})).toCsv(), "");
     EXPECT_EQ(m_sink->entries.size(), 1); // the exception (debug entries are not recorded)
+    EXPECT_EQ(Data(Value::list()).toCsv(), "\r\n");
+    EXPECT_EQ(Data(Value::list({"x"})).toCsv(), "\r\n");
 }
 
 } // namespace

@@ -45,6 +45,47 @@ TEST(JsonTest, RejectsWhatIsNotJson) {
     EXPECT_TRUE(null->isNone());
 }
 
+// Numbers past what 64-bit integers and reals hold are read as reals (the largest one past it), as
+// browsers read them, rather than failing the whole answer; a malformed number still fails.
+TEST(JsonTest, NumbersPastTheirRangeReadAsReals) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const std::string zeros(400, '0');
+    struct Case {
+        std::string text;
+        double expected;
+    };
+    const std::vector<Case> cases{
+        {"100000000000000000000", 1e20},
+        {"18446744073709551616", 18446744073709551616.0},
+        {"-9223372036854775809", -9223372036854775808.0},
+        {"1" + zeros, kMax},
+        {"-1" + zeros, -kMax},
+        {"1e309", kMax},
+        {"-1e309", -kMax},
+        {"1.5E+99999999999999999999", kMax},
+        {"0.000e99999", 0},
+        {"1e-400", 0},
+    };
+    for (const Case& c : cases) {
+        // Inside a row beside other values, which keep their own kinds.
+        const QString text =
+            QString::fromStdString(R"({"n":)" + c.text + R"(,"s":"1e309","i":7,"x":[-1e309]})");
+        const auto v = Json::parse(text);
+        ASSERT_TRUE(v && v->isMap()) << c.text;
+        const ValueMap& m = v->asMap();
+        EXPECT_TRUE(m.value("n").isDouble()) << c.text;
+        EXPECT_EQ(m.value("n").toDouble(), c.expected) << c.text;
+        EXPECT_EQ(m.value("s"), Value("1e309")) << "a text is left alone";
+        EXPECT_EQ(m.value("i"), Value(qint64(7)));
+        EXPECT_EQ(m.value("x").asList().front().toDouble(), -kMax);
+    }
+    for (const char* bad : {"[01e999]", "[1e999.]", "[-]", "[1e999, 02]", "[1.e999]"}) {
+        QString error;
+        EXPECT_FALSE(Json::parse(bad, &error)) << bad;
+        EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+}
+
 TEST(JsonTest, DuplicateKeysKeepTheFirstPlaceAndTheLastValue) {
     const auto v = Json::parse(R"({"a":1,"b":2,"a":3})");
     ASSERT_TRUE(v);

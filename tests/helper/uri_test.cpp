@@ -2,8 +2,10 @@
 
 #include "support/temp_root.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,14 @@ TEST_F(UriTest, ParsesAgainstTheDomain) {
         {"http://h:8080/x/%20/y/", "http://h:8080/x/y"},
         {"  ", "<none>"},
         {"http://h:port/", "<none>"},
+        // Blanks around an address are no part of it, as for an HTTP source's address.
+        {" page.xml ", "https://host.example/app/page.xml"},
+        {"\thttps://other.example/x.json\n", "https://other.example/x.json"},
+        // A port past 65535 is refused, however many digits it has (the parser would wrap it).
+        {"http://h:18446744073709551697/x", "<none>"},
+        {"http://u@[::1]:99999999999999999999/", "<none>"},
+        {"http://h:65535/x", "http://h:65535/x"},
+        {"http://h:00000000000080/x", "http://h:80/x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text(URI::parse(c.input, d)), c.expected) << c.input;
@@ -146,6 +156,50 @@ TEST_F(UriTest, LocalPathsStayUnderApplications) {
     EXPECT_EQ(URI::parse("https://h.example/app/main.xml")->asFolderPath(), std::nullopt);
 }
 
+// An application opened from a folder of the user's ("file:///home/me/app") reads its pages and its
+// data there, by the same rule; no other absolute address reaches a file, and an application under
+// the applications folder ("file://NAME") keeps reading there and in the program's own copy.
+TEST_F(UriTest, LocalApplicationFoldersAreReadOnlyWhileOpen) {
+    const test::TempRoot mine;
+    const QString folder = QDir::cleanPath(mine.path() + "/my app");
+    const QString address = QUrl::fromLocalFile(folder).toString();
+    const auto page = URI::parse(address + "/sub/main.xml");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isLocalFolder());
+    EXPECT_EQ(page->localFolder(), folder + "/sub");
+    EXPECT_EQ(page->asFilePath(), std::nullopt) << "no application opened from the folder yet";
+
+    URI::addLocalFolder(folder);
+    URI::addLocalFolder(folder);
+    EXPECT_EQ(page->asFilePath(), folder + "/sub/main.xml");
+    EXPECT_EQ(URI::localPaths(*page), QStringList{folder + "/sub/main.xml"}) << "no asset for a folder";
+    // Relative addresses of a page of that application land beside it.
+    URI::setCurrentDomain(address);
+    EXPECT_EQ(URI::parse("data/people.json")->asFilePath(), folder + "/data/people.json");
+    EXPECT_EQ(URI::parse("../secret.json")->asFilePath(), std::nullopt) << "no climbing out of the folder";
+    for (const char* outside : {"file:///etc/passwd.json", "file:///%2E%2E/x.json"})
+        EXPECT_EQ(URI::parse(outside)->asFilePath(), std::nullopt) << outside;
+    EXPECT_EQ(URI::parse(address + "/%2E%2E/x.json")->asFilePath(), std::nullopt);
+    EXPECT_EQ(URI::parse(QUrl::fromLocalFile(folder + " other/x.json").toString())->asFilePath(),
+              std::nullopt)
+        << "a folder whose name merely begins the same";
+
+    URI::removeLocalFolder(folder);
+    EXPECT_TRUE(page->asFilePath()) << "one application still has the folder open";
+    URI::removeLocalFolder(folder);
+    EXPECT_EQ(page->asFilePath(), std::nullopt);
+
+    const auto named = URI::parse("file://demo/data/x.json");
+    ASSERT_TRUE(named);
+    EXPECT_FALSE(named->isLocalFolder());
+    EXPECT_EQ(URI::localPaths(*named),
+              (QStringList{":/assets/demo/data/x.json",
+                           QCoreApplication::applicationDirPath() + "/assets/demo/data/x.json",
+                           QDir::cleanPath(m_root.path() + "/applications/demo/data/x.json")}));
+    const auto bundled = URI::parse("file://applications/demo/x.json");
+    EXPECT_EQ(URI::localPaths(*bundled).last(), QDir::cleanPath(m_root.path() + "/applications/demo/x.json"));
+}
+
 TEST_F(UriTest, FetchesContentAsDataAddresses) {
     m_loader->responses.insert("https://h.example/app/logo.png", {200, QByteArray("PNGDATA")});
     m_loader->assets.insert("assets/images/logo.svg", QByteArray("<svg/>"));
@@ -168,7 +222,7 @@ TEST_F(UriTest, FetchesContentAsDataAddresses) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("hello");
     file.close();
-    const auto local = QCoro::waitFor(URI::toUriData("file:///app/note.txt"));
+    const auto local = QCoro::waitFor(URI::toUriData("file://app/note.txt"));
     ASSERT_TRUE(local);
     EXPECT_EQ(local->mimeType, "text/plain");
     EXPECT_EQ(local->contentAsString(), "hello");

@@ -52,15 +52,19 @@ class LogExportFormatTest : public LogExportTest, public ::testing::WithParamInt
 
 TEST_P(LogExportFormatTest, ExcelInAnyCaseWritesCsvAnythingElseHtml) {
     m_log.record("info", "hello", "Here");
+    // What a server said, logged: a spreadsheet must not run it.
+    m_log.record("error", "=HYPERLINK(\"http://x\",\"y\")", "-Here");
     exportLog(QString::fromLatin1(GetParam().format), false);
     ASSERT_EQ(saved.size(), 1);
     const QString expected = LogExport::fileName(clock.nowMillis()) + QLatin1String(GetParam().extension);
     EXPECT_EQ(saved[0].name, expected);
     EXPECT_TRUE(saved[0].name.startsWith("log-"));
-    if (QLatin1String(GetParam().extension) == QLatin1String(".csv"))
-        EXPECT_TRUE(saved[0].text.startsWith("key, type, epoch, date, message, caller\n"))
+    if (QLatin1String(GetParam().extension) == QLatin1String(".csv")) {
+        EXPECT_TRUE(saved[0].text.startsWith("key,type,epoch,date,message,caller\r\n"))
             << saved[0].text.toStdString();
-    else
+        EXPECT_TRUE(saved[0].text.contains(",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'-Here\r\n"))
+            << saved[0].text.toStdString();
+    } else
         EXPECT_TRUE(saved[0].text.startsWith("<html><head>"));
 }
 

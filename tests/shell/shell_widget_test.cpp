@@ -508,8 +508,9 @@ TEST_F(ShellTest, APageThatCannotLoadShowsWhyInsteadOfWaiting) {
 TEST_F(ShellTest, AVideoOnAPageShowsItsFirstFrameAndPlaysFromAnEvent) {
     const QString clip = QDir(site.path()).filePath(QStringLiteral("app/bars.avi"));
     QDir().mkpath(QFileInfo(clip).path());
-    if (const QString why = test::makeBarsClip(clip, 1); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+    // A missing tool is a missing step of scripts/install-deps: it fails, it never skips.
+    const QString why = test::makeBarsClip(clip, 1);
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
     serve(
         QStringLiteral("app/main.xml"),
         (QStringLiteral(

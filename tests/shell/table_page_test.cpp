@@ -82,7 +82,7 @@ TEST_F(TablePageTest, ShowsServedRowsSortsOnAClickAndExportsThemAsCsv) {
         QDir(downloads).filePath(QDir(downloads).entryList({QStringLiteral("*.csv")}).front());
     QFile csv(file);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_EQ(csv.readAll(), QByteArray("name, city\nAda, '=London\nBo, Paris\nCleo, Rome\r\n"));
+    EXPECT_EQ(csv.readAll(), QByteArray("name,city\r\nAda,'=London\r\nBo,Paris\r\nCleo,Rome\r\n"));
     Platform::setDownloadFolder(std::nullopt);
 }
 

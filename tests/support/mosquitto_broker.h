@@ -46,7 +46,8 @@ public:
         return QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(m_port);
     }
     bool isRunning() const { return m_process && m_process->state() == QProcess::Running; }
-    /// What the broker wrote so far (its log goes to stderr).
+    /// What the broker wrote so far, over all its runs (its log goes to stderr): errors, warnings and
+    /// the clients that connected and went.
     QString output() const { return m_output; }
 
     /// Starts the broker and waits until it accepts connections; false when it did not come up.
@@ -65,6 +66,8 @@ public:
                                   "log_dest stderr\n"
                                   "log_type error\n"
                                   "log_type warning\n"
+                                  "log_type notice\n"
+                                  "connection_messages true\n"
                                   "max_queued_messages 0\n")
                        .arg(m_port)
                        .toUtf8());

@@ -99,6 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"GradientLeftToRight",
                   R"(<BOX width="80" height="40" color="#FF0000,#0000FF" start="left" end="right"/>)", 78, 20,
                   kBlue},
+        // A word that names no point runs the gradient from (or to) the point facing the other end.
+        PixelCase{"UnknownStartFacesTheEnd",
+                  R"(<BOX width="80" height="40" color="#FF0000,#0000FF" start="middle" end="right"/>)", 1,
+                  20, kRed},
+        PixelCase{"UnknownEndFacesTheStart",
+                  R"(<BOX width="80" height="40" color="#FF0000,#0000FF" start="right" end="nowhere"/>)", 1,
+                  20, kBlue},
+        PixelCase{"UnknownWordsRunTopToBottom",
+                  R"(<BOX width="40" height="80" color="#FF0000,#0000FF" start="up" end="down"/>)", 20, 78,
+                  kBlue},
         PixelCase{"VerticalBorderTop",
                   R"(<BOX width="40" height="40" border="vertical" bordercolor="#FF0000"/>)", 20, 0, kRed},
         PixelCase{"VerticalBorderLeavesTheSides",
@@ -241,6 +251,16 @@ TEST_F(BoxViewTest, GradientWordsAndBorders) {
     EXPECT_FALSE(BoxView::toGradientAlignment(QStringLiteral("center")));
     EXPECT_EQ(BoxView::getGradientColors(kRed, kBlue, std::nullopt, kGreen).size(), 3u);
 
+    // An unknown gradient word is logged once, not at every build.
+    auto* gradient = show<BoxView>(
+        QStringLiteral(R"(<BOX width="40" height="40" color="#FF0000,#0000FF" start="middle"/>)"));
+    ASSERT_TRUE(gradient);
+    gradient->markNeedsBuild();
+    frame();
+    EXPECT_EQ(log->entries.filter(QStringLiteral("\"middle\"")).size(), 1)
+        << log->entries.join('\n').toStdString();
+    EXPECT_EQ(gradient->decoration().begin, Alignment::topCenter());
+
     auto* view = show<BoxView>(QStringLiteral(R"(<BOX border="horizontal" borderwidth="2" elevation="3"/>)"));
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->border());
@@ -256,6 +276,48 @@ TEST_F(BoxViewTest, GradientWordsAndBorders) {
 
 namespace vyn::test {
 namespace {
+
+// A child cut by a rounded corner meets what lies behind the box with a smooth edge: each pixel on
+// the outline is a blend of the child and the background only, never of the box's own colour.
+TEST_F(BoxViewTest, ChildrenCutByARoundedCornerGetASmoothEdgeWithoutTheBoxsColour) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<BOX><BOX id="card" width="80" height="80" radius="20" color="#FF0000"
+        layout="stack"><BOX id="fill" color="#0000FF"/></BOX></BOX>)")));
+    const QImage image = shotOnWhite();
+    EXPECT_TRUE(near(image.pixelColor(40, 40), kBlue, 2));
+    EXPECT_TRUE(near(image.pixelColor(0, 0), Qt::white, 2));
+    // White and blue blend to equal red and green; the box's red would lift red above green.
+    int blended = 0;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(60, 0), QPoint(0, 60), QPoint(60, 60)}) {
+        for (int y = corner.y(); y < corner.y() + 20; ++y) {
+            for (int x = corner.x(); x < corner.x() + 20; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                ASSERT_LE(std::abs(c.red() - c.green()), 3)
+                    << "at " << x << "," << y << ": " << c.name().toStdString();
+                if (c.red() > 30 && c.red() < 225)
+                    ++blended;
+            }
+        }
+    }
+    EXPECT_GT(blended, 4 * 10) << "the edge is antialiased";
+
+    // Once the child no longer reaches the outline, the box draws its own rounded corners again.
+    auto* fill = dynamic_cast<BoxModel*>(find(QStringLiteral("fill")));
+    ASSERT_TRUE(fill);
+    fill->setVisible(Value(false));
+    const QImage alone = shotOnWhite();
+    EXPECT_TRUE(near(alone.pixelColor(40, 40), kRed, 2));
+    EXPECT_TRUE(near(alone.pixelColor(0, 0), Qt::white, 2));
+    EXPECT_GT(alone.pixelColor(6, 6).red(), alone.pixelColor(6, 6).green()) << "the box's own smooth corner";
+}
+
+TEST_F(BoxViewTest, RemovingAllChildrenRedrawsTheEmptiedBox) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<BOX><BOX id="b" width="60" height="60" color="#FF0000" layout="stack">
+        <BOX id="c" width="30" height="30" color="#0000FF"/></BOX></BOX>)")));
+    EXPECT_TRUE(near(shot().pixelColor(10, 10), kBlue));
+    const auto box = find(QStringLiteral("b"))->shared_from_this();
+    result(box->execute(QStringLiteral("b"), QStringLiteral("removechildren"), Value::list()));
+    EXPECT_TRUE(near(shot().pixelColor(10, 10), kRed));
+}
 
 TEST_F(BoxViewTest, ThemeElementGivesItsChildrenItsColoursOnly) {
     ASSERT_TRUE(

@@ -39,9 +39,12 @@ void BeaconModel::deserialize(const XmlElement& element) {
                  {.listen = false});
     setAttribute(m_minor, QStringLiteral("minor"), Xml::get(node, QStringLiteral("minor")),
                  {.listen = false});
-    if (const auto distance = Xml::get(node, QStringLiteral("distance")))
-        setProperty(m_distance, QStringLiteral("distance"), Value(S::toInt(Value(*distance))),
-                    {.listen = false});
+    // Bound like major and minor; each value, written or bound, is read as a whole number.
+    setAttribute(m_distance, QStringLiteral("distance"), Xml::get(node, QStringLiteral("distance")),
+                 {.listen = false, .setter = [](const Value& v) {
+                      const auto n = S::toInt(v);
+                      return n ? Value(*n) : Value();
+                  }});
 }
 
 std::optional<qint64> BeaconModel::major() const {

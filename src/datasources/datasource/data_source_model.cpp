@@ -2,6 +2,7 @@
 
 #include "observable/observables/slot_value.h"
 #include "datasources/data/data_model.h"
+#include "datasources/datasource/stream_backlog.h"
 #include "http/http_client.h"
 #include "datasources/transform/transform_model.h"
 #include "helper/clock.h"
@@ -240,6 +241,31 @@ void DataSourceModel::setRows(const std::optional<Data>& rows) {
     // A fresh list each time: listeners may still hold the previous one.
     setData(rows ? rows->toValue() : Value(emptyList()));
     setProperty(m_rowcount, QStringLiteral("rowcount"), Value(rows ? rows->length() : qint64(0)));
+}
+
+Data DataSourceModel::batchRows(const std::vector<StreamMessage>& batch,
+                                const std::function<Data(const StreamMessage&)>& rowsOf) const {
+    const QString type = queuetype();
+    const bool keepsHeld = type == QLatin1String("fifo") || type == QLatin1String("append") ||
+                           type == QLatin1String("lifo") || type == QLatin1String("prepend");
+    if (batch.empty())
+        return Data();
+    if (!keepsHeld)
+        return rowsOf(batch.back());
+    // Each message's rows go behind those before them (fifo, append) or in front (lifo, prepend).
+    const bool newestFirst = type == QLatin1String("lifo") || type == QLatin1String("prepend");
+    Data rows;
+    const auto add = [&](const StreamMessage& message) { rows.addAll(*rowsOf(message).list()); };
+    if (newestFirst)
+        std::for_each(batch.rbegin(), batch.rend(), add);
+    else
+        std::for_each(batch.begin(), batch.end(), add);
+    return rows;
+}
+
+void DataSourceModel::setStatusCode(std::optional<qint64> code, const QString& message) {
+    setProperty(m_statuscode, QStringLiteral("statuscode"), code ? Value(*code) : Value(), {.listen = false});
+    setStatusmessage(message);
 }
 
 QCoro::Task<> DataSourceModel::applyTransforms(Data rows, const TransformModel* from) {

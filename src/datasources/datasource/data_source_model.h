@@ -21,6 +21,7 @@ class ListObservable;
 class Observable;
 class StringObservable;
 class TimerHandle;
+struct StreamMessage;
 
 /// The base of every data-source element: it holds the rows, the listeners and the state observables
 /// (status, status code and message, row count), merges each result into its rows by its queue type and
@@ -128,8 +129,8 @@ public:
 
     /// Ties `enabled` to the page being on top: index 0 enables, anything else disables.
     void onIndexChange(Observable& index);
-    /// One autoquery tick.
-    void onTimer();
+    /// One autoquery tick: starts the source.
+    virtual void onTimer();
 
     /// `ttl` and `autoquery` texts: a number with an optional unit d, h, m or s, each unit worth the
     /// factor given for it; anything unreadable or negative gives 0.
@@ -145,6 +146,13 @@ protected:
     bool pageDisposed() const;
     /// Sets the held rows (none: no rows) and the row count.
     void setRows(const std::optional<Data>& rows);
+    /// The rows of a stream's messages published as one result, `rowsOf` giving each message's rows:
+    /// the last message's alone when each result replaces the rows held, else every message's, in the
+    /// order one result per message would have left them.
+    Data batchRows(const std::vector<StreamMessage>& batch,
+                   const std::function<Data(const StreamMessage&)>& rowsOf) const;
+    /// The status code and message a result is about to publish, for event strings that run before it.
+    void setStatusCode(std::optional<qint64> code, const QString& message);
 
 private:
     /// Transforms, merge with `held` by the queue type, limit, publication.

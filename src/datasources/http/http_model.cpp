@@ -2,7 +2,6 @@
 
 #include "helper/input_limits.h"
 #include "helper/uri.h"
-#include "platform/platform.h"
 
 #include <QFile>
 #include <QUrl>
@@ -249,16 +248,10 @@ QString HttpModel::answerMessage(const HttpResponse& answer, const Data& rows) {
     return message;
 }
 
-HttpResponse HttpModel::readLocalFile(const QString& address) {
-    // "file://applications/<app>/<file>": the program's bundled copy, else the one in the root folder.
-    // Nothing may climb out of either; a file past the data limit is refused.
-    const QString rest =
-        QUrl::fromPercentEncoding(address.mid(address.indexOf(QLatin1String("file://")) + 7).toUtf8())
-            .section(QLatin1Char('?'), 0, 0);
-    if (rest.isEmpty() || rest.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return HttpResponse::failure(404, QStringLiteral("Not Found: ") + address);
-    for (const QString& path :
-         {QStringLiteral(":/assets/") + rest, Platform::path() + QLatin1Char('/') + rest}) {
+HttpResponse HttpModel::readLocalFile(const Url& address) {
+    // An application's data files are found as its pages are: its bundled copy, then its folder on
+    // disk. A file past the data limit is refused.
+    for (const QString& path : URI::localPaths(address)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -270,7 +263,7 @@ HttpResponse HttpModel::readLocalFile(const QString& address) {
         answer.body = QString::fromUtf8(*answer.bytes);
         return answer;
     }
-    return HttpResponse::failure(404, QStringLiteral("Not Found: ") + address);
+    return HttpResponse::failure(404, QStringLiteral("Not Found: ") + address.toString());
 }
 
 QCoro::Task<bool> HttpModel::request(StartArgs args) {
@@ -313,7 +306,7 @@ QCoro::Task<bool> HttpModel::request(StartArgs args) {
         // A local application reads its own files from its folder.
         if (const std::optional<Url> local = URI::parse(*target);
             local && !local->isData() && local->scheme() == QLatin1String("file"))
-            answer = readLocalFile(local->toString());
+            answer = readLocalFile(*local);
         else
             answer = co_await Http::get(*target, m_headers, args.refresh, timeout());
         break;

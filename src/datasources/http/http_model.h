@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datasources/datasource/data_source_model.h"
+#include "helper/uri.h"
 #include "http/http_client.h"
 
 #include <optional>
@@ -42,7 +43,7 @@ public:
     const std::optional<HeaderMap>& headers() const { return m_headers; }
 
     /// The listener of `url`: once initialised, a changed URL starts an auto-executing source.
-    void onUrlChange(Observable& url);
+    virtual void onUrlChange(Observable& url);
 
 protected:
     /// The execute name that sends besides start and fire ("get", "post", ...); empty for HTTP.
@@ -53,7 +54,7 @@ private:
     bool hasUnresolvedBindings() const;
     QCoro::Task<bool> request(StartArgs args);
     /// The file of a local application a GET names, read from its folder.
-    static HttpResponse readLocalFile(const QString& address);
+    static HttpResponse readLocalFile(const Url& address);
     /// The rows of a cached answer to `url`, when the request may be answered from the cache.
     std::optional<Data> cachedRows(bool cacheable, const QString& url, bool refresh) const;
     /// Stores the request for the post queue and wakes it; false when it could not be stored.

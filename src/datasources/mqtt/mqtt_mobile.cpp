@@ -54,6 +54,7 @@ struct MqttMobile::Bridge {
     std::weak_ptr<MqttMobile> owner;
     // Guarded by the registry's lock.
     std::deque<Received> inbox;
+    qsizetype inboxBytes = 0;
     bool drainPosted = false;
     qint64 dropped = 0;
 
@@ -147,14 +148,20 @@ struct MqttMobile::Bridge {
             std::lock_guard lock(registry().mutex);
             auto* bridge = static_cast<Bridge*>(context);
             if (registry().bridges.contains(bridge)) {
-                if (message->payloadlen > kMaxPayloadBytes ||
-                    qsizetype(bridge->inbox.size()) >= kMaxWaitingMessages) {
+                if (message->payloadlen > kMaxPayloadBytes) {
                     ++bridge->dropped;
                 } else {
                     const QString topic =
                         topicLen > 0 ? QString::fromUtf8(topicName, topicLen) : QString::fromUtf8(topicName);
                     bridge->inbox.push_back(
                         {topic, QByteArray(static_cast<const char*>(message->payload), message->payloadlen)});
+                    bridge->inboxBytes += message->payloadlen;
+                    // The oldest make room; the newest stays.
+                    while (bridge->inboxBytes > kMaxWaitingBytes && bridge->inbox.size() > 1) {
+                        bridge->inboxBytes -= bridge->inbox.front().payload.size();
+                        bridge->inbox.pop_front();
+                        ++bridge->dropped;
+                    }
                 }
                 // One hand-over serves every message that arrives until it runs.
                 if (!bridge->drainPosted) {
@@ -401,43 +408,25 @@ void MqttMobile::onUnsubscribeResult(const QString& topic) {
 }
 
 void MqttMobile::drainInbox() {
-    // Messages that arrive while a batch is handed over join this turn (no new hand-over is posted
-    // for them), up to a limit per turn, so a burst neither wakes the thread per message nor holds the
-    // window up.
-    qsizetype handed = 0;
-    for (;;) {
-        std::vector<Bridge::Received> batch;
-        qint64 dropped = 0;
-        {
-            std::lock_guard lock(Bridge::registry().mutex);
-            std::deque<Bridge::Received>& inbox = m_bridge->inbox;
-            std::swap(dropped, m_bridge->dropped);
-            const qsizetype take = std::min<qsizetype>(qsizetype(inbox.size()), kMessagesPerTurn - handed);
-            batch.assign(std::make_move_iterator(inbox.begin()),
-                         std::make_move_iterator(inbox.begin() + take));
-            inbox.erase(inbox.begin(), inbox.begin() + take);
-            if (inbox.empty())
-                m_bridge->drainPosted = false;
-            else if (handed + take >= kMessagesPerTurn)
-                Bridge::post(m_bridge->owner, [](MqttMobile& o) { o.drainInbox(); });
-        }
-        if (dropped > 0)
-            Log::warning(QStringLiteral("MQTT:: ") + QString::number(dropped) +
-                             QStringLiteral(" messages dropped: too large, or too many waiting"),
-                         kMqttCaller);
-        if (batch.empty())
+    // What waits is bounded in bytes, so one turn takes it all: a burst neither wakes the thread per
+    // message nor holds the window up.
+    std::deque<Bridge::Received> batch;
+    qint64 dropped = 0;
+    {
+        std::lock_guard lock(Bridge::registry().mutex);
+        std::swap(batch, m_bridge->inbox);
+        std::swap(dropped, m_bridge->dropped);
+        m_bridge->inboxBytes = 0;
+        m_bridge->drainPosted = false;
+    }
+    m_dropLog.add(dropped);
+    for (const Bridge::Received& received : batch) {
+        const auto l = listener();
+        if (!l)
             return;
-        for (const Bridge::Received& received : batch) {
-            const auto l = listener();
-            if (!l)
-                return;
-            const QString text = QString::fromUtf8(received.payload);
-            l->onMessage(MqttTopicPayload{received.topic, text});
-            l->onPublished(received.topic, text);
-        }
-        handed += qsizetype(batch.size());
-        if (handed >= kMessagesPerTurn)
-            return;
+        const QString text = QString::fromUtf8(received.payload);
+        l->onMessage(MqttTopicPayload{received.topic, text});
+        l->onPublished(received.topic, text);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datasources/datasource/stream_backlog.h"
 #include "helper/completion.h"
 
 #include <QByteArray>
@@ -55,10 +56,9 @@ public:
     static constexpr int kConnectTimeoutSeconds = 30;
     /// The largest payload taken; a larger message is dropped.
     static constexpr qsizetype kMaxPayloadBytes = 16 * 1024 * 1024;
-    /// Messages waiting for the user-interface thread beyond this are dropped (QoS 0 allows it).
-    static constexpr qsizetype kMaxWaitingMessages = 100000;
-    /// Messages handed to the source in one turn of the event loop.
-    static constexpr qsizetype kMessagesPerTurn = 500;
+    /// Payload bytes that may wait for the user-interface thread: beyond them the oldest messages are
+    /// dropped (QoS 0 allows it), the newest always stays.
+    static constexpr qsizetype kMaxWaitingBytes = 4 * 1024 * 1024;
 
     /// Where and how a url connects.
     struct Endpoint {
@@ -140,6 +140,8 @@ private:
     // What the connect options point at must outlive the connect call.
     QByteArray m_usernameBytes;
     QByteArray m_passwordBytes;
+    /// Messages too large, or dropped while too many bytes waited.
+    DropLog m_dropLog{QStringLiteral("MqttMobile"), QStringLiteral("MQTT:: ")};
 };
 
 /// Makes the client wrapper of a source.

@@ -96,15 +96,48 @@ QCoro::Task<bool> MqttModel::start(StartArgs) {
         setConnected(false);
         co_return false;
     }
+    m_wanted = true;
     const std::shared_ptr<MqttMobile> client = m_client;
     const bool open = co_await client->connect();
-    if (!isDisposed())
-        setConnected(open);
+    if (isDisposed())
+        co_return open;
+    setConnected(client->isConnected());
+    if (!open)
+        scheduleReconnect();
     co_return open;
+}
+
+void MqttModel::scheduleReconnect() {
+    if (!m_wanted || !m_client || isDisposed() || pageDisposed() || m_backoff.isWaiting())
+        return;
+    const std::weak_ptr<WidgetModel> weak = weak_from_this();
+    m_backoff.schedule([weak] {
+        if (const auto model = std::static_pointer_cast<MqttModel>(weak.lock()))
+            model->reconnect();
+    });
+}
+
+QCoro::Task<> MqttModel::reconnect() {
+    const auto self = shared_from_this();
+    if (isDisposed() || !m_wanted || !m_client)
+        co_return;
+    const std::shared_ptr<MqttMobile> client = m_client;
+    m_retrying = true;
+    const bool open = co_await client->connect();
+    m_retrying = false;
+    if (isDisposed() || !m_wanted)
+        co_return;
+    setConnected(client->isConnected());
+    if (!open)
+        scheduleReconnect();
 }
 
 QCoro::Task<bool> MqttModel::stop() {
     const auto self = shared_from_this();
+    m_wanted = false;
+    // The end of an attempt under way is this stop's disconnection, told as such.
+    m_retrying = false;
+    m_backoff.reset();
     if (m_client)
         m_client->disconnect();
     co_await DataSourceModel::stop();
@@ -113,6 +146,8 @@ QCoro::Task<bool> MqttModel::stop() {
 }
 
 void MqttModel::dispose() {
+    m_wanted = false;
+    m_backoff.cancel();
     if (m_client)
         m_client->disconnect();
     DataSourceModel::dispose();
@@ -155,6 +190,8 @@ QCoro::Task<> MqttModel::onConnected() {
     const auto self = shared_from_this();
     if (isDisposed())
         co_return;
+    m_backoff.reset();
+    setConnected(true);
     const std::shared_ptr<MqttMobile> client = m_client;
     if (client) {
         for (const QString& topic : m_subscriptions)
@@ -167,6 +204,14 @@ QCoro::Task<> MqttModel::onDisconnected(QString origin) {
     const auto self = shared_from_this();
     if (isDisposed())
         co_return;
+    // A failed attempt to connect again ends no connection: the loss was told when it happened.
+    if (m_retrying && origin == QLatin1String("client"))
+        co_return;
+    if (m_backlog)
+        m_backlog->flush();
+    setConnected(false);
+    if (origin == QLatin1String("server"))
+        scheduleReconnect();
     co_await runIfSet(m_ondisconnected);
     if (isDisposed())
         co_return;
@@ -182,20 +227,41 @@ QCoro::Task<> MqttModel::onUnsubscribed(QString) {
 }
 
 QCoro::Task<> MqttModel::onPublished(QString, QString) {
-    co_await runIfSet(m_onpublished);
+    co_return;
 }
 
 void MqttModel::onMessage(const MqttTopicPayload& payload) {
     if (isDisposed() || !enabled())
         return;
-    setProperty(m_received, QStringLiteral("received"), Value(received() + 1), {.listen = false});
-    m_topic->set(Value(payload.topic));
-    m_message->set(Value(payload.message));
-    Data rows = Data::from(Value(payload.message), root().value_or(QString()));
-    if (rows.isEmpty())
-        rows.add(Value::map({{QStringLiteral("topic"), Value(payload.topic)},
-                             {QStringLiteral("message"), Value(payload.message)}}));
+    if (!m_backlog) {
+        const std::weak_ptr<WidgetModel> weak = weak_from_this();
+        m_backlog = std::make_unique<StreamBacklog>(
+            [weak](std::vector<StreamMessage> batch) {
+                if (const auto model = std::static_pointer_cast<MqttModel>(weak.lock()))
+                    model->publish(std::move(batch));
+            },
+            QStringLiteral("mqtt.Model"), QStringLiteral("MQTT:: "));
+    }
+    m_backlog->add(StreamMessage{payload.message, payload.topic});
+}
+
+void MqttModel::publish(std::vector<StreamMessage> batch) {
+    if (isDisposed() || batch.empty())
+        return;
+    setProperty(m_received, QStringLiteral("received"), Value(received() + qint64(batch.size())),
+                {.listen = false});
+    m_topic->set(Value(batch.back().topic));
+    m_message->set(Value(batch.back().text));
+    const Data rows = batchRows(batch, [this](const StreamMessage& m) {
+        Data parsed = Data::from(Value(m.text), root().value_or(QString()));
+        if (parsed.isEmpty())
+            parsed.add(Value::map(
+                {{QStringLiteral("topic"), Value(m.topic)}, {QStringLiteral("message"), Value(m.text)}}));
+        return parsed;
+    });
     onSuccess(rows, 200, std::nullopt, m_onmessage);
+    // Each message went through the client: onpublished follows the publication.
+    runIfSet(m_onpublished);
 }
 
 } // namespace vyn

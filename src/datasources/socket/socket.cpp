@@ -29,6 +29,12 @@ struct LaterDeleter {
 } // namespace
 
 struct Socket::Channel {
+    ~Channel() {
+        // A send waiting for the connection to drain must not wait for ever.
+        if (drained)
+            drained->complete(false);
+    }
+
     std::unique_ptr<QWebSocket, LaterDeleter> socket;
     /// The context of this side's connections to the socket's signals: it goes first, so the socket's
     /// last signals reach nobody.
@@ -40,6 +46,10 @@ struct Socket::Channel {
     /// Settled when the connection has closed.
     std::shared_ptr<Completion<bool>> closed = std::make_shared<Completion<bool>>();
     std::unique_ptr<TimerHandle> handshakeTimer;
+    /// Bytes handed to the socket and not yet written out.
+    qint64 unsent = 0;
+    /// Settled when the unsent bytes fell to the bound (or the connection closed).
+    std::shared_ptr<Completion<bool>> drained;
 };
 
 Socket::Socket(const std::optional<QString>& url, std::weak_ptr<ISocketListener> listener)
@@ -137,6 +147,9 @@ void Socket::openChannel() {
     QWebSocket* socket = channel->socket.get();
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    // What the page has not taken yet stays in the connection: a turn of the event loop handles a
+    // bounded part of a fast server's messages, and the server is held back instead of filling memory.
+    socket->setReadBufferSize(kReadBufferBytes);
 
     const std::weak_ptr<Socket> weak = weak_from_this();
     QObject::connect(socket, &QWebSocket::connected, channel->context.get(), [weak, channel] {
@@ -158,6 +171,11 @@ void Socket::openChannel() {
                      [weak, channel](const QString& text) {
                          if (const auto s = weak.lock())
                              s->onChannelMessage(channel, text);
+                     });
+    QObject::connect(socket, &QWebSocket::bytesWritten, channel->context.get(),
+                     [weak, channel](qint64 bytes) {
+                         if (const auto s = weak.lock())
+                             s->onChannelWritten(channel, bytes);
                      });
     // Binary messages are not for this source: they are ignored.
 
@@ -189,10 +207,20 @@ void Socket::onChannelError(const Channel* channel) {
         l->onError();
 }
 
+void Socket::onChannelWritten(const Channel* channel, qint64 bytes) {
+    if (m_channel.get() != channel)
+        return;
+    m_channel->unsent = std::max<qint64>(0, m_channel->unsent - bytes);
+    if (m_channel->drained && m_channel->unsent <= kMaxUnsentBytes)
+        m_channel->drained->complete(true);
+}
+
 void Socket::onChannelDone(const Channel* channel) {
     if (m_channel.get() != channel)
         return;
     m_channel->closed->complete(true);
+    if (m_channel->drained)
+        m_channel->drained->complete(false);
     if (m_opening && !m_opening->isDone()) {
         m_opening->complete(false);
         return;
@@ -239,18 +267,24 @@ QCoro::Task<> Socket::reconnect(QString url) {
     if (url.trimmed().isEmpty() || url.trimmed() == QLatin1String("null"))
         co_return;
     Log::info(QStringLiteral("SOCKET:: Attempting Reconnect ..."));
-    const QUrl address(url, QUrl::StrictMode);
-    if (!address.isValid()) {
+    // The address of a change follows the rules of the first one: relative and web addresses become
+    // WebSocket addresses of the application's security.
+    const std::optional<QUrl> address = channelAddress(url);
+    if (!address) {
         Log::error(QStringLiteral("SOCKET:: The supplied url => ") + url + QStringLiteral(" is invalid"));
         if (m_connected)
             co_await disconnect();
         m_uri.reset();
         co_return;
     }
-    if (m_connected && uriText() != address.toString()) {
+    if (uriText() == address->toString())
+        co_return;
+    const bool open = m_connected || (m_opening && !m_opening->isDone());
+    // A connection that is not open connects to the new address next time.
+    m_uri = address;
+    if (open) {
         Log::info(QStringLiteral("SOCKET:: Reconnecting ..."));
         co_await disconnect();
-        m_uri = address;
         co_await connect(true);
     }
 }
@@ -281,7 +315,8 @@ QCoro::Task<bool> Socket::send(Payload value) {
         co_await connect();
         if (!m_connected || !m_channel)
             co_return true;
-        QWebSocket* socket = m_channel->socket.get();
+        Channel* channel = m_channel.get();
+        QWebSocket* socket = channel->socket.get();
         qint64 written = 0;
         qint64 size = 0;
         if (const auto* text = std::get_if<QString>(&value)) {
@@ -294,6 +329,13 @@ QCoro::Task<bool> Socket::send(Payload value) {
         }
         if (size > 0 && written <= 0)
             throw std::runtime_error("the connection did not take the message");
+        channel->unsent += written;
+        m_peakUnsent = std::max(m_peakUnsent, channel->unsent);
+        if (channel->unsent > kMaxUnsentBytes) {
+            const auto drained = std::make_shared<Completion<bool>>();
+            channel->drained = drained;
+            co_await drained->future();
+        }
     } catch (const std::exception& e) {
         Log::error(QStringLiteral("SOCKET:: Error sending message to ") + uriText());
         Log::exception(QString::fromUtf8(e.what()), QStringLiteral("Socket => send()"));

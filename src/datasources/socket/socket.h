@@ -40,10 +40,15 @@ class Socket final : public std::enable_shared_from_this<Socket> {
 public:
     /// The largest text message accepted; a larger one ends the connection.
     static constexpr qint64 kMaxMessageBytes = 16 * 1024 * 1024;
+    /// Bytes read from the connection ahead of the page.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
     /// How long the opening handshake may take.
     static constexpr qint64 kHandshakeTimeoutMs = 30000;
     /// How long a closing handshake is waited for before the connection is dropped.
     static constexpr qint64 kCloseTimeoutMs = 5000;
+    /// Bytes handed to the connection and not yet written out beyond which a send waits for them to
+    /// drain, so a large file goes out part by part instead of piling up in memory.
+    static constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 
     using Payload = std::variant<QString, QByteArray>;
 
@@ -70,13 +75,17 @@ public:
     /// Opens the connection unless it is open (always with `forceReconnect`) and waits for the opening
     /// handshake; answers whether the connection is open.
     QCoro::Task<bool> connect(bool forceReconnect = false);
-    /// Moves an open connection to `url`, taken as written; a url that is not an address disconnects
-    /// and clears the address.
+    /// Takes `url` as the address (by the rules of `channelAddress`) and moves an open connection there;
+    /// a closed one connects there next time. A url that is not an address disconnects and clears the
+    /// address.
     QCoro::Task<> reconnect(QString url);
     /// Closes the connection and waits for the closing handshake. Always answers true.
     QCoro::Task<bool> disconnect();
-    /// Connects when needed, then sends a text as a text message or bytes as a binary message.
+    /// Connects when needed, then sends a text as a text message or bytes as a binary message; waits
+    /// while more than `kMaxUnsentBytes` are still to be written out.
     QCoro::Task<bool> send(Payload value);
+    /// The most bytes that waited to be written out at once on any connection of this socket.
+    qint64 peakUnsentBytes() const { return m_peakUnsent; }
 
 private:
     struct Channel;
@@ -85,6 +94,7 @@ private:
     void onChannelError(const Channel* channel);
     void onChannelDone(const Channel* channel);
     void onChannelMessage(const Channel* channel, const QString& text);
+    void onChannelWritten(const Channel* channel, qint64 bytes);
     /// Closes the current channel, if any, and waits until it is closed (or the time-out passed).
     QCoro::Task<> closeChannel();
     std::shared_ptr<ISocketListener> listener() const;
@@ -97,6 +107,7 @@ private:
     /// The opening handshake in progress: settled true when the server accepted it.
     std::shared_ptr<Completion<bool>> m_opening;
     bool m_connected = false;
+    qint64 m_peakUnsent = 0;
 };
 
 } // namespace vyn

@@ -12,6 +12,7 @@
 #include "widgets/widget/element_factory.h"
 
 #include <QStringDecoder>
+#include <QWebSocketProtocol>
 
 #include <exception>
 #include <stdexcept>
@@ -57,9 +58,9 @@ void SocketModel::deserialize(const XmlElement& element) {
     const pugi::xml_node node = element.node();
     const AttributeSpec plain{.listen = false};
     if (const auto url = Xml::get(node, QStringLiteral("url"))) {
-        setAttribute(
-            m_url, QStringLiteral("url"), url,
-            {.listen = true, .listener = modelListener([this](Observable& o) { onUrlChange(o); }, &kSocketUrlTag)});
+        setAttribute(m_url, QStringLiteral("url"), url,
+                     {.listen = true,
+                      .listener = modelListener([this](Observable& o) { onUrlChange(o); }, &kSocketUrlTag)});
     }
     setAttribute(m_onconnected, QStringLiteral("onconnected"), Xml::get(node, QStringLiteral("onconnected")),
                  plain);
@@ -107,16 +108,51 @@ QCoro::Task<bool> SocketModel::start(StartArgs) {
         setConnected(false);
         co_return false;
     }
+    m_wanted = true;
     const std::shared_ptr<Socket> socket = m_socket;
     const bool open = co_await socket->connect();
-    if (isDisposed())
+    if (isDisposed() || m_socket != socket)
         co_return open;
-    setConnected(open);
+    // A connect that a later one overtook does not speak for the connection.
+    setConnected(socket->isConnected());
     co_return open;
+}
+
+bool SocketModel::closeIsTransient(qint64 code) {
+    // A normal closure, and a closure for what this side sent or lacks, would only happen again.
+    switch (code) {
+    case QWebSocketProtocol::CloseCodeNormal:
+    case QWebSocketProtocol::CloseCodeProtocolError:
+    case QWebSocketProtocol::CloseCodeDatatypeNotSupported:
+    case QWebSocketProtocol::CloseCodeWrongDatatype:
+    case QWebSocketProtocol::CloseCodePolicyViolated:
+    case QWebSocketProtocol::CloseCodeTooMuchData:
+    case QWebSocketProtocol::CloseCodeMissingExtension:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void SocketModel::scheduleReconnect() {
+    if (!m_wanted || isDisposed() || pageDisposed() || !m_socket)
+        return;
+    const std::weak_ptr<WidgetModel> weak = weak_from_this();
+    const qint64 delay = m_backoff.nextDelay();
+    m_backoff.schedule([weak] {
+        const auto model = std::static_pointer_cast<SocketModel>(weak.lock());
+        if (!model || model->isDisposed() || !model->m_wanted)
+            return;
+        Log::info(QStringLiteral("SOCKET:: Reconnecting ..."));
+        model->start(StartArgs{});
+    });
+    Log::debug(QStringLiteral("SOCKET:: next attempt in ") + QString::number(delay) + QStringLiteral(" ms"));
 }
 
 QCoro::Task<bool> SocketModel::stop() {
     const auto self = shared_from_this();
+    m_wanted = false;
+    m_backoff.reset();
     if (m_socket) {
         // The socket keeps itself alive until its connection has closed.
         m_socket->disconnect();
@@ -127,6 +163,8 @@ QCoro::Task<bool> SocketModel::stop() {
 }
 
 void SocketModel::dispose() {
+    m_wanted = false;
+    m_backoff.cancel();
     if (m_socket) {
         m_socket->disconnect();
         m_socket.reset();
@@ -237,14 +275,21 @@ QCoro::Task<bool> SocketModel::sendFile(std::shared_ptr<FileBase> file, bool bin
                 }
             }
         } else {
-            // Ranges of the file, each read and handed over before the next: a large file is never held
-            // whole.
+            // Ranges of the file, each read when the connection has taken the one before: a large file
+            // is never held whole. Content held in memory is decoded once, not once per part.
             const qint64 chunk = *chunkSize;
             const qint64 parts = (size + chunk - 1) / chunk;
+            const std::optional<QByteArray> held = file->bytes();
             for (qint64 i = 0; i < parts; ++i) {
-                const std::optional<QByteArray> part = co_await file->read(i * chunk, i * chunk + chunk);
-                if (part)
-                    co_await socket->send(*part);
+                std::optional<QByteArray> part;
+                if (held)
+                    part = held->mid(i * chunk, chunk);
+                else
+                    part = co_await file->read(i * chunk, i * chunk + chunk);
+                if (part && !part->isEmpty() && !co_await socket->send(*part))
+                    break;
+                if (isDisposed())
+                    co_return false;
             }
         }
     } catch (const std::exception& e) {
@@ -258,6 +303,7 @@ QCoro::Task<> SocketModel::onConnected() {
     const auto self = shared_from_this();
     if (isDisposed())
         co_return;
+    m_backoff.reset();
     if (m_onconnected && !S::isNullOrEmpty(m_onconnected->get()))
         co_await runEventString(m_onconnected);
     if (!isDisposed())
@@ -274,15 +320,42 @@ Data SocketModel::messageRows(const QString& text) const {
 void SocketModel::onMessage(const QString& text) {
     if (isDisposed() || !enabled())
         return;
-    setProperty(m_received, QStringLiteral("received"), Value(received() + 1), {.listen = false});
-    m_message->set(Value(text));
-    onSuccess(messageRows(text), 200, std::nullopt, m_onmessage);
+    if (!m_backlog) {
+        const std::weak_ptr<WidgetModel> weak = weak_from_this();
+        m_backlog = std::make_unique<StreamBacklog>(
+            [weak](std::vector<StreamMessage> batch) {
+                if (const auto model = std::static_pointer_cast<SocketModel>(weak.lock()))
+                    model->publish(std::move(batch));
+            },
+            QStringLiteral("socket.Model"), QStringLiteral("SOCKET:: "));
+    }
+    m_backlog->add(StreamMessage{text, {}});
+}
+
+void SocketModel::publish(std::vector<StreamMessage> batch) {
+    if (isDisposed() || batch.empty())
+        return;
+    setProperty(m_received, QStringLiteral("received"), Value(received() + qint64(batch.size())),
+                {.listen = false});
+    m_message->set(Value(batch.back().text));
+    const Data rows = batchRows(batch, [this](const StreamMessage& m) { return messageRows(m.text); });
+    onSuccess(rows, 200, std::nullopt, m_onmessage);
 }
 
 QCoro::Task<> SocketModel::onDisconnected(qint64 code, std::optional<QString> reason) {
     const auto self = shared_from_this();
     if (isDisposed())
         co_return;
+    // The messages that came before the close are published before it.
+    if (m_backlog)
+        m_backlog->flush();
+    // What the event string reads is already the close: its code, its reason, no connection.
+    setStatusCode(code, reason ? *reason
+                               : (code == 1000 ? QStringLiteral("Ok")
+                                               : QStringLiteral("Error: ") + QString::number(code)));
+    setConnected(false);
+    if (closeIsTransient(code))
+        scheduleReconnect();
     if (m_ondisconnected && !S::isNullOrEmpty(m_ondisconnected->get()))
         co_await runEventString(m_ondisconnected);
     if (isDisposed())
@@ -292,7 +365,6 @@ QCoro::Task<> SocketModel::onDisconnected(qint64 code, std::optional<QString> re
         onData(rows, code, reason);
     else
         onFail(rows, code, reason);
-    setConnected(false);
 }
 
 QCoro::Task<> SocketModel::onError() {
@@ -307,15 +379,42 @@ void SocketModel::onConnectFailed(const QString& reason) {
     if (isDisposed())
         return;
     setConnected(false);
+    const bool retrying = m_backoff.nextDelay() > ReconnectBackoff::kFirstDelayMs;
+    scheduleReconnect();
+    // A failure is reported once; the attempts after it only log.
+    if (retrying)
+        return;
     // 1006: the connection ended without a closing handshake. The rows held stay.
     onFail(rows(), 1006, reason);
 }
 
 void SocketModel::onUrlChange(Observable& url) {
-    if (!initialized() || autoexecute() != true || !enabled() || !m_socket)
+    if (!m_socket)
         return;
     const Value value = url.get();
-    m_socket->reconnect(value.isText() ? value.toText() : QString());
+    const QString text = value.isText() ? value.toText() : QString();
+    const bool follows = initialized() && autoexecute() == true && enabled();
+    moveTo(text, follows);
+}
+
+QCoro::Task<> SocketModel::moveTo(QString url, bool connect) {
+    const auto self = shared_from_this();
+    const std::shared_ptr<Socket> socket = m_socket;
+    if (!socket)
+        co_return;
+    if (!connect) {
+        // An open connection stays where it is; the next connect goes to the new address.
+        socket->setUri(url);
+        co_return;
+    }
+    co_await socket->reconnect(url);
+    if (isDisposed() || m_socket != socket)
+        co_return;
+    // A source waiting to connect again tries the corrected address at once.
+    if (m_wanted && !socket->isConnected() && socket->uri()) {
+        m_backoff.reset();
+        start(StartArgs{});
+    }
 }
 
 } // namespace vyn

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "datasources/datasource/data_source_model.h"
+#include "datasources/datasource/reconnect_backoff.h"
+#include "datasources/datasource/stream_backlog.h"
 #include "datasources/socket/socket.h"
 
 #include <memory>
@@ -26,6 +28,8 @@ public:
 
     void deserialize(const XmlElement& element) override;
     /// Makes the socket from `url` when there is none and connects it; answers whether it is connected.
+    /// From then on a connection that fails or that the server drops is tried again, after a growing
+    /// pause, until `stop`.
     QCoro::Task<bool> start(StartArgs args) override;
     /// Closes the connection (not waited for) and drops the socket; the next start makes a new one.
     QCoro::Task<bool> stop() override;
@@ -43,7 +47,8 @@ public:
     void onMessage(const QString& text) override;
     void onConnectFailed(const QString& reason) override;
 
-    /// The listener of `url`: moves an open connection of an initialised, auto-executing, enabled source.
+    /// The listener of `url`: the socket takes the new address; an initialised, auto-executing, enabled
+    /// source moves its connection there, or connects there when it is waiting to connect again.
     void onUrlChange(Observable& url);
 
     std::optional<QString> url() const;
@@ -51,6 +56,10 @@ public:
     std::optional<QString> message() const;
     std::optional<bool> connected() const;
     const std::shared_ptr<Socket>& socket() const { return m_socket; }
+    /// True while a lost connection waits to be tried again.
+    bool reconnecting() const { return m_backoff.isWaiting(); }
+    /// What waits to be published; none before the first message.
+    const StreamBacklog* backlog() const { return m_backlog.get(); }
 
 private:
     QCoro::Task<bool> sendText(QString message, bool binary, std::optional<qint64> chunkSize);
@@ -59,8 +68,20 @@ private:
     /// The rows of a message: its JSON or XML rows, else one row holding the text as "message".
     Data messageRows(const QString& text) const;
     std::shared_ptr<ISocketListener> asListener();
+    void publish(std::vector<StreamMessage> batch);
+    /// Takes `url` as the socket's address; with `connect` an open connection moves there and a source
+    /// that wants a connection connects there.
+    QCoro::Task<> moveTo(QString url, bool connect);
+    /// After a loss this side did not ask for: a later attempt to connect, while the source wants one.
+    void scheduleReconnect();
+    /// Whether a connection closed with `code` may come back.
+    static bool closeIsTransient(qint64 code);
 
     std::shared_ptr<Socket> m_socket;
+    std::unique_ptr<StreamBacklog> m_backlog;
+    ReconnectBackoff m_backoff;
+    /// Started and not stopped: a lost connection is tried again.
+    bool m_wanted = false;
     std::shared_ptr<StringObservable> m_url;
     std::shared_ptr<StringObservable> m_onconnected;
     std::shared_ptr<StringObservable> m_ondisconnected;

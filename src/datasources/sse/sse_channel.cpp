@@ -13,24 +13,15 @@ namespace {
 
 const QString kChannelCaller = QStringLiteral("SseModel");
 
-/// The streams' own client: an event stream carries none of the HTTP client's default headers,
-/// token, time-out or cache.
-QNetworkAccessManager& streamManager() {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
-}
-
-/// Aborts and deletes the reply on the next turn of the event loop: the reply may be in the middle of
-/// emitting the signal that ended the stream, and must not hear of this side again.
-void abortLater(QNetworkReply* reply) {
+/// Aborts the reply and deletes it with its client on the next turn of the event loop: the reply may
+/// be in the middle of emitting the signal that ended the stream, and must not hear of this side again.
+void abortLater(QNetworkReply* reply, QNetworkAccessManager* manager) {
     QMetaObject::invokeMethod(
-        reply,
-        [reply] {
-            if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
+        manager,
+        [reply = QPointer<QNetworkReply>(reply), manager] {
+            if (reply && !reply->isFinished() && reply->error() == QNetworkReply::NoError)
                 reply->abort();
-            reply->deleteLater();
+            manager->deleteLater();
         },
         Qt::QueuedConnection);
 }
@@ -51,8 +42,8 @@ IOSseChannel::IOSseChannel(QUrl address, std::optional<QString> body, QStringLis
 
 IOSseChannel::~IOSseChannel() {
     m_context.reset();
-    if (m_reply)
-        abortLater(m_reply);
+    if (m_manager)
+        abortLater(m_reply, m_manager);
 }
 
 std::shared_ptr<IOSseChannel> IOSseChannel::connect(QUrl address, std::optional<QString> body,
@@ -89,6 +80,12 @@ IOSseChannel::RequestHeaders IOSseChannel::requestHeaders(const std::optional<He
     return headers;
 }
 
+QString IOSseChannel::nameOf(const SseEvent& event) {
+    if (!event.event || event.event->isEmpty())
+        return QStringLiteral("message");
+    return *event.event;
+}
+
 QByteArray IOSseChannel::requestMethod(const std::optional<QString>& method) {
     const QString text = method.value_or(QString()).trimmed();
     return text.isEmpty() ? QByteArray("GET") : text.toUpper().toLatin1();
@@ -104,9 +101,23 @@ void IOSseChannel::listen(Listener listener) {
     for (const auto& [name, value] : requestHeaders(m_headers))
         request.setRawHeader(name, value);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Like every data source, a stream does not follow redirects: its headers would go to whatever
+    // host the answer names.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(0);
-    QNetworkReply* reply = streamManager().sendCustomRequest(request, requestMethod(m_method),
-                                                             m_body.value_or(QString()).toUtf8());
+    // A client of its own: a shared one holds at most six connections to a host, and a seventh stream
+    // from that host would wait for ever. The application owns it, so one whose deletion was still
+    // queued when the program ends goes with the application.
+    m_manager = new QNetworkAccessManager(QCoreApplication::instance());
+    // What the page has not taken yet stays in the connection: a server that sends faster than the
+    // page reads is held back instead of filling memory. The client holds back only a request that
+    // sends no body, so an empty body is not sent as one.
+    const QByteArray body = m_body.value_or(QString()).toUtf8();
+    QNetworkReply* reply =
+        body.isEmpty()
+            ? m_manager->sendCustomRequest(request, requestMethod(m_method), static_cast<QIODevice*>(nullptr))
+            : m_manager->sendCustomRequest(request, requestMethod(m_method), body);
+    reply->setReadBufferSize(kReadBufferBytes);
     m_reply = reply;
     const std::weak_ptr<IOSseChannel> weak = weak_from_this();
     QObject::connect(reply, &QNetworkReply::metaDataChanged, m_context.get(), [weak] {
@@ -130,9 +141,11 @@ void IOSseChannel::onMetaData() {
     if (!status.isValid())
         return;
     const int code = status.toInt();
-    // A redirect is followed by the client; only the final answer counts.
-    if (code >= 300 && code < 400)
+    if (code >= 300 && code < 400) {
+        fail(code, QStringLiteral("The event stream was redirected with status ") + QString::number(code) +
+                       QStringLiteral("; streams do not follow redirects"));
         return;
+    }
     if (code != 200) {
         QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         if (reason.isEmpty())
@@ -143,17 +156,39 @@ void IOSseChannel::onMetaData() {
     m_answered = true;
 }
 
-void IOSseChannel::onReadyRead() {
+void IOSseChannel::onReadyRead(bool all) {
     if (m_closed || !m_reply)
         return;
     onMetaData();
     if (m_closed || !m_answered)
         return;
-    const QByteArray bytes = m_reply->readAll();
+    // A request with a body is not held back by the client: what it buffered is bounded here.
+    if (!all && m_reply->bytesAvailable() > kMaxWaitingBytes) {
+        fail(std::nullopt, QStringLiteral("The event stream sends faster than the page can take it: more "
+                                          "than %1 bytes wait")
+                               .arg(kMaxWaitingBytes));
+        return;
+    }
+    // A turn of the event loop reads a bounded part; the rest waits for the next turn, so the window
+    // paints between them.
+    const QByteArray bytes = all ? m_reply->readAll() : m_reply->read(kReadBufferBytes);
+    if (!all && m_reply->bytesAvailable() > 0 && !m_readPosted) {
+        m_readPosted = true;
+        const std::weak_ptr<IOSseChannel> weak = weak_from_this();
+        QMetaObject::invokeMethod(
+            m_context.get(),
+            [weak] {
+                if (const auto channel = weak.lock()) {
+                    channel->m_readPosted = false;
+                    channel->onReadyRead();
+                }
+            },
+            Qt::QueuedConnection);
+    }
     // The channel may close while an event is handed over: what follows is dropped.
     const std::shared_ptr<IOSseChannel> self = shared_from_this();
     m_parser.add(bytes, [this](SseEvent&& event) {
-        if (m_closed || !event.event || !m_eventNames.contains(*event.event))
+        if (m_closed || !m_eventNames.contains(nameOf(event)))
             return;
         if (m_listener.onData)
             m_listener.onData(std::move(event.data));
@@ -169,7 +204,7 @@ void IOSseChannel::onFinished() {
     if (m_closed)
         return;
     if (m_answered) {
-        onReadyRead();
+        onReadyRead(true);
         if (!m_closed)
             fail(std::nullopt, QStringLiteral("The event stream ended"));
         return;
@@ -197,14 +232,17 @@ void IOSseChannel::finish(bool fromReply) {
         return;
     m_closed = true;
     m_context.reset();
-    if (m_reply) {
+    if (m_manager) {
         QNetworkReply* reply = m_reply;
+        QNetworkAccessManager* manager = m_manager;
         m_reply = nullptr;
+        m_manager = nullptr;
         if (fromReply) {
-            abortLater(reply);
+            abortLater(reply, manager);
         } else {
-            reply->abort();
-            reply->deleteLater();
+            if (reply)
+                reply->abort();
+            manager->deleteLater();
         }
     }
     // A copy runs: the listener may drop the channel.

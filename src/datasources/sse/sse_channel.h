@@ -16,17 +16,26 @@
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace vyn {
 
-/// One event stream: a request whose answer is parsed into events, of which those named in the
-/// channel's list hand their data to the listener. The stream ends, after an error the listener hears
-/// of, when the server answers with another status than 200, when the request fails, when the answer
-/// ends or breaks a limit of the parser; `close` ends it quietly and aborts the request.
+/// One event stream on a connection of its own: a request whose answer is parsed into events, of which
+/// those named in the channel's list hand their data to the listener. The stream ends, after an error
+/// the listener hears of, when the server answers with another status than 200 (a redirect included:
+/// it is not followed), when the request fails, when the answer ends or breaks a limit of the parser;
+/// `close` ends it quietly and aborts the request.
 class IOSseChannel final : public std::enable_shared_from_this<IOSseChannel> {
 public:
     using RequestHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+    /// Bytes of the answer held for the page at most (the rest waits in the connection), and read in
+    /// one turn of the event loop.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
+    /// Bytes of the answer of a request with a body (which the client does not hold back) that may
+    /// wait unread; past them the stream fails.
+    static constexpr qint64 kMaxWaitingBytes = 16 * 1024 * 1024;
 
     /// What the channel tells its listener.
     struct Listener {
@@ -64,13 +73,16 @@ public:
     static RequestHeaders requestHeaders(const std::optional<HeaderMap>& declared);
     /// The method sent: the text given, in upper case, or GET.
     static QByteArray requestMethod(const std::optional<QString>& method);
+    /// The name an event is delivered under: its own, or "message" when it has none.
+    static QString nameOf(const SseEvent& event);
 
     const QUrl& address() const { return m_address; }
     const QStringList& eventNames() const { return m_eventNames; }
 
 private:
     void onMetaData();
-    void onReadyRead();
+    /// Reads a bounded part of what arrived (or `all` of it, when the answer has ended).
+    void onReadyRead(bool all = false);
     void onFinished();
     /// Reports the failure, then ends the stream.
     void fail(std::optional<qint64> code, const QString& message);
@@ -85,12 +97,16 @@ private:
     SseTransformer m_parser;
     Listener m_listener;
     QPointer<QNetworkReply> m_reply;
+    /// The channel's own client; the reply is its child.
+    QPointer<QNetworkAccessManager> m_manager;
     /// The context of the channel's connections to the reply: dropped when the stream ends, so the
     /// reply's last signals reach nobody.
     std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
     bool m_listening = false;
     bool m_answered = false;
     bool m_closed = false;
+    /// A read of what is left is waiting for the next turn of the event loop.
+    bool m_readPosted = false;
 };
 
 } // namespace vyn

@@ -40,6 +40,18 @@ void SseModel::setConnected(bool connected) {
     setProperty(m_connected, QStringLiteral("connected"), Value(connected));
 }
 
+std::optional<QUrl> SseModel::streamAddress(const QString& text, QString& failure) const {
+    const std::optional<Url> address = URI::parse(text);
+    if (!address || address->isData())
+        return std::nullopt;
+    const QString scheme = address->url().scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        failure = QStringLiteral("only http and https addresses are streamed");
+        return std::nullopt;
+    }
+    return address->url();
+}
+
 QCoro::Task<bool> SseModel::start(StartArgs) {
     const auto self = shared_from_this();
     setBusy(true);
@@ -47,29 +59,62 @@ QCoro::Task<bool> SseModel::start(StartArgs) {
     QString failure;
     if (!text) {
         failure = QStringLiteral("the source has no url");
-    } else if (m_channel && m_channel->isOpen()) {
-        // The open stream goes on: it stays connected.
-        failure = QStringLiteral("the event stream is open already");
     } else {
-        setConnected(false);
-        const std::optional<Url> address = URI::parse(*text);
-        if (address && !address->isData()) {
-            const QString scheme = address->url().scheme().toLower();
-            if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-                openChannel(address->url());
-            else
-                failure = QStringLiteral("only http and https addresses are streamed");
+        const std::optional<QUrl> address = streamAddress(*text, failure);
+        if (address && m_channel && m_channel->isOpen() && m_channel->address() == *address) {
+            // The open stream goes on; this start opened nothing.
+            failure = QStringLiteral("the event stream is open already");
+        } else if (address) {
+            // A stream to another address gives way to the one the url names now.
+            closeChannel();
+            setConnected(false);
+            openChannel(*address);
+        } else if (!m_channel || !m_channel->isOpen()) {
+            setConnected(false);
         }
     }
     if (!failure.isEmpty()) {
-        if (!m_channel || !m_channel->isOpen())
-            setConnected(false);
+        setConnected(false);
         Log::error(QStringLiteral("Error Connecting to ") + text.value_or(QString()) +
                        QStringLiteral(". Error is ") + failure,
                    kSseCaller);
     }
     setBusy(false);
     co_return true;
+}
+
+void SseModel::onTimer() {
+    if (m_channel && m_channel->isOpen())
+        return;
+    HttpModel::onTimer();
+}
+
+void SseModel::onUrlChange(Observable& observable) {
+    if (!m_channel || !m_channel->isOpen() || !enabled()) {
+        HttpModel::onUrlChange(observable);
+        return;
+    }
+    const std::optional<QString> text = url();
+    QString failure;
+    const std::optional<QUrl> address = text ? streamAddress(*text, failure) : std::nullopt;
+    if (address && *address == m_channel->address())
+        return;
+    closeChannel();
+    setConnected(false);
+    if (address)
+        openChannel(*address);
+    else if (!failure.isEmpty())
+        Log::error(QStringLiteral("Error Connecting to ") + text.value_or(QString()) +
+                       QStringLiteral(". Error is ") + failure,
+                   kSseCaller);
+}
+
+void SseModel::closeChannel() {
+    if (!m_channel)
+        return;
+    const std::shared_ptr<IOSseChannel> channel = std::move(m_channel);
+    m_channel.reset();
+    channel->close();
 }
 
 void SseModel::openChannel(const QUrl& address) {
@@ -108,11 +153,28 @@ void SseModel::openChannel(const QUrl& address) {
 }
 
 void SseModel::onChannelData(const std::optional<QString>& data) {
-    const Value text = data ? Value(*data) : Value();
-    onSuccess(Data::from(text, root().value_or(QString())));
+    if (!m_backlog) {
+        const std::weak_ptr<WidgetModel> weak = weak_from_this();
+        m_backlog = std::make_unique<StreamBacklog>(
+            [weak](std::vector<StreamMessage> batch) {
+                if (const auto model = std::static_pointer_cast<SseModel>(weak.lock()))
+                    model->publish(std::move(batch));
+            },
+            kSseCaller, QStringLiteral("SSE:: "));
+    }
+    m_backlog->add(StreamMessage{data.value_or(QString()), {}});
+}
+
+void SseModel::publish(std::vector<StreamMessage> batch) {
+    if (isDisposed() || batch.empty())
+        return;
+    const QString path = root().value_or(QString());
+    onSuccess(batchRows(batch, [&path](const StreamMessage& m) { return Data::from(Value(m.text), path); }));
 }
 
 void SseModel::onChannelError(std::optional<qint64> code, const QString& message) {
+    if (m_backlog)
+        m_backlog->flush();
     setConnected(false);
     // The rows held stay: a stream that ended has not taken them back.
     onFail(rows(), code, message);
@@ -122,9 +184,7 @@ QCoro::Task<bool> SseModel::stop() {
     const auto self = shared_from_this();
     bool stopped = false;
     if (m_channel) {
-        const std::shared_ptr<IOSseChannel> channel = std::move(m_channel);
-        m_channel.reset();
-        channel->close();
+        closeChannel();
         setConnected(false);
         stopped = true;
     }

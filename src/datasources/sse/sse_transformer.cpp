@@ -22,6 +22,26 @@ bool is(QByteArrayView field, const char* name) {
 bool SseTransformer::add(QByteArrayView bytes, const Emit& deliver) {
     if (m_error)
         return false;
+    if (m_atStart) {
+        // A byte-order mark may open the stream, itself split between chunks: it is not text.
+        static constexpr char kBom[] = "\xEF\xBB\xBF";
+        qsizetype at = 0;
+        while (m_bomBytes < 3 && at < bytes.size() && bytes[at] == kBom[m_bomBytes]) {
+            ++m_bomBytes;
+            ++at;
+        }
+        if (m_bomBytes < 3 && at == bytes.size())
+            return true;
+        m_atStart = false;
+        // Bytes that only began like a mark are text after all.
+        if (m_bomBytes < 3 && m_bomBytes > 0 && !parse(QByteArrayView(kBom, m_bomBytes), deliver))
+            return false;
+        bytes = bytes.sliced(at);
+    }
+    return parse(bytes, deliver);
+}
+
+bool SseTransformer::parse(QByteArrayView bytes, const Emit& deliver) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     if (m_afterCr && p < end) {

@@ -20,7 +20,8 @@ struct SseEvent {
 };
 
 /// Turns the bytes of a text/event-stream answer into events, chunk by chunk: a line, and a UTF-8
-/// character, may be split anywhere between two chunks. Lines end at "\n", "\r\n" or "\r"; a blank line
+/// character, may be split anywhere between two chunks. A byte-order mark that opens the stream is
+/// skipped. Lines end at "\n", "\r\n" or "\r"; a blank line
 /// ends the current event; "event", "data" (one line each, joined by line feeds) and "id" set its
 /// fields; a line starting with ":" is a comment; other fields are ignored. An event not ended by a
 /// blank line when the input stops is never emitted.
@@ -40,6 +41,7 @@ public:
     const std::optional<QString>& error() const { return m_error; }
 
 private:
+    bool parse(QByteArrayView bytes, const Emit& deliver);
     void line(QByteArrayView text, const Emit& deliver);
     void dispatch(const Emit& deliver);
     void fail(const QString& reason);
@@ -52,6 +54,9 @@ private:
     std::optional<QByteArray> m_event;
     std::optional<QByteArray> m_data;
     std::optional<QString> m_error;
+    /// Nothing but the start of a byte-order mark came so far.
+    bool m_atStart = true;
+    qsizetype m_bomBytes = 0;
 };
 
 } // namespace vyn

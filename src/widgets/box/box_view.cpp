@@ -1,5 +1,6 @@
 #include "widgets/box/box_view.h"
 
+#include "helper/log.h"
 #include "views/render_view_host.h"
 #include "layout/flex_renderer.h"
 #include "layout/render_wrappers.h"
@@ -230,6 +231,26 @@ BoxDecoration BoxView::getBoxDecoration(const BorderRadius& radius) const {
             getGradientColors(*color, *color2, colorOf(box->color3()), colorOf(box->color4()));
         decoration.begin = toGradientAlignment(box->start());
         decoration.end = toGradientAlignment(box->end());
+        if (!decoration.begin || !decoration.end) {
+            // A word that names no point of the box takes the point facing the other end (the defaults
+            // top and bottom face each other), so the gradient still runs across the box.
+            const QString words = box->start() + QLatin1Char('/') + box->end();
+            if (words != m_unknownGradientWords) {
+                m_unknownGradientWords = words;
+                Log::warning(QStringLiteral("Gradient start \"%1\" or end \"%2\" names no point of the box; "
+                                            "it runs to the point facing the other end")
+                                 .arg(box->start(), box->end()),
+                             QStringLiteral("box.View"));
+            }
+            if (!decoration.begin && !decoration.end) {
+                decoration.begin = Alignment::topCenter();
+                decoration.end = Alignment::bottomCenter();
+            } else if (!decoration.begin) {
+                decoration.begin = Alignment{-decoration.end->x, -decoration.end->y};
+            } else {
+                decoration.end = Alignment{-decoration.begin->x, -decoration.begin->y};
+            }
+        }
     } else {
         decoration.color = color;
     }
@@ -406,19 +427,26 @@ double BoxView::viewOpacity() const {
     return std::isnan(*opacity) ? 0.0 : std::clamp(*opacity, 0.0, 1.0);
 }
 
-void BoxPainter::paintFrost(QPainter& painter, const QRectF& rect, const BorderRadius& radius, double sigma) {
+std::optional<std::pair<QImage, QRect>> BoxPainter::paintedBeneath(QPainter& painter, const QRectF& rect) {
     // What lies behind is what has been painted so far on the device this painter draws on (the
     // window's backing store, or the image a window is rendered into).
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image || rect.isEmpty())
-        return;
+        return std::nullopt;
     auto* target = static_cast<QImage*>(device);
     const QRect area = painter.deviceTransform().mapRect(rect).toAlignedRect() & target->rect();
     if (area.isEmpty())
+        return std::nullopt;
+    return std::pair{target->copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied), area};
+}
+
+void BoxPainter::paintFrost(QPainter& painter, const QRectF& rect, const BorderRadius& radius, double sigma) {
+    auto beneath = paintedBeneath(painter, rect);
+    if (!beneath)
         return;
-    QImage behind = target->copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const qreal ratio = target->devicePixelRatio();
+    auto& [behind, area] = *beneath;
+    const qreal ratio = static_cast<QImage*>(painter.paintEngine()->paintDevice())->devicePixelRatio();
     blurImage(behind, std::max(1, int(std::lround(sigma * ratio))));
     behind.setDevicePixelRatio(ratio);
     painter.save();
@@ -426,6 +454,119 @@ void BoxPainter::paintFrost(QPainter& painter, const QRectF& rect, const BorderR
     const QTransform toLogical = painter.deviceTransform().inverted();
     painter.drawImage(toLogical.mapRect(QRectF(area)), behind);
     painter.restore();
+}
+
+/// Laid over a rounded box's child views while one of them crosses the outline: the box paints its
+/// corners on it (`BoxView::paintCorners`). It takes no input and is not a view of any model.
+class BoxCornerCover final : public QWidget {
+public:
+    explicit BoxCornerCover(BoxView& box)
+        : QWidget(&box)
+        , m_box(box) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        m_box.paintCorners(painter);
+    }
+
+private:
+    BoxView& m_box;
+};
+
+std::optional<QRectF> BoxView::outlineRect() const {
+    return rectOf(m_borderNode ? static_cast<RenderBox*>(m_borderNode)
+                               : static_cast<RenderBox*>(m_backgroundNode));
+}
+
+bool BoxView::childCrossesOutline() const {
+    if (m_decoration.radius.isZero())
+        return false;
+    const std::optional<QRectF> rect = decorationRect();
+    if (!rect)
+        return false;
+    const QPainterPath outline = BoxPainter::roundedPath(*rect, m_decoration.radius);
+    for (QObject* object : children()) {
+        const auto* child = dynamic_cast<WidgetView*>(object);
+        if (child && !child->isHidden() && !outline.contains(QRectF(child->geometry())))
+            return true;
+    }
+    return false;
+}
+
+bool BoxView::coversCorners() const {
+    return m_cover && !m_cover->isHidden();
+}
+
+void BoxView::childrenPlaced() {
+    const bool cover = childCrossesOutline();
+    if (cover == coversCorners()) {
+        if (cover) {
+            if (m_cover->geometry() != rect())
+                m_cover->setGeometry(rect());
+            m_cover->raise();
+        }
+        return;
+    }
+    if (cover) {
+        if (!m_cover)
+            m_cover = new BoxCornerCover(*this);
+        m_cover->setGeometry(rect());
+        m_cover->show();
+        m_cover->raise();
+    } else {
+        m_cover->hide();
+    }
+    // The box paints its background and border differently under the cover.
+    update();
+}
+
+void BoxView::paintCorners(QPainter& painter) {
+    const std::optional<QRectF> outer = outlineRect();
+    if (!outer)
+        return;
+    const QPainterPath outline = BoxPainter::roundedPath(*outer, m_decoration.radius);
+    // Outside the outline within the box's rectangle: the outline lies inside it, so the odd-even fill
+    // of both is the corners.
+    QPainterPath corners;
+    corners.addRect(outer->adjusted(-1, -1, 1, 1));
+    corners.addPath(outline);
+    corners.setFillRule(Qt::OddEvenFill);
+    const QTransform toDevice = painter.deviceTransform();
+    const QTransform toLogical = toDevice.inverted();
+    for (auto [behind, area] : m_behind) {
+        // Each pixel keeps of what the box and its children painted as much as the outline covers, and
+        // takes the rest from what lay behind: first the painted part is cleared as much as the corners
+        // cover, then the part of what lay behind is added.
+        QImage coverage(behind.size(), QImage::Format_ARGB32_Premultiplied);
+        coverage.fill(Qt::transparent);
+        {
+            QPainter mask(&coverage);
+            mask.setRenderHint(QPainter::Antialiasing);
+            mask.setTransform(toDevice * QTransform::fromTranslate(-area.left(), -area.top()));
+            mask.fillPath(corners, Qt::black);
+        }
+        {
+            QPainter patch(&behind);
+            patch.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            patch.drawImage(0, 0, coverage);
+        }
+        const QRectF target = toLogical.mapRect(QRectF(area));
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.drawImage(target, coverage);
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        painter.drawImage(target, behind);
+        painter.restore();
+    }
+    if (m_border) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        BoxPainter::paintBorder(painter, *outer, *m_border, m_decoration.radius);
+    }
 }
 
 bool BoxView::isFrosted() const {
@@ -437,14 +578,43 @@ bool BoxView::isFrosted() const {
 void BoxView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const bool covered = coversCorners();
+    m_behind.clear();
+    if (covered) {
+        // What lies behind the rounded corners, before the box paints over them.
+        if (const auto outer = outlineRect()) {
+            const BorderRadius& r = m_decoration.radius;
+            const QRectF& o = *outer;
+            const double most = std::min(o.width(), o.height()) / 2;
+            const auto capture = [&](double radius, bool right, bool bottom) {
+                const double side = std::min(radius, most);
+                if (side <= 0)
+                    return;
+                const QPointF at(right ? o.right() - side : o.left(), bottom ? o.bottom() - side : o.top());
+                if (auto beneath = BoxPainter::paintedBeneath(painter, QRectF(at, QSizeF(side, side))))
+                    m_behind.push_back(std::move(*beneath));
+            };
+            capture(r.topLeft, false, false);
+            capture(r.topRight, true, false);
+            capture(r.bottomLeft, false, true);
+            capture(r.bottomRight, true, true);
+        }
+    }
     if (isFrosted()) {
-        if (const auto rect = rectOf(m_borderNode ? static_cast<RenderBox*>(m_borderNode)
-                                                  : static_cast<RenderBox*>(m_backgroundNode)))
+        if (const auto rect = outlineRect())
             BoxPainter::paintFrost(painter, *rect, m_decoration.radius, 8);
     }
-    if (const auto rect = decorationRect())
-        BoxPainter::paintBackground(painter, *rect, m_decoration);
-    if (m_border) {
+    if (const auto rect = decorationRect()) {
+        if (covered) {
+            // Square: the corners are cut over the child views, with an antialiased edge.
+            BoxDecoration square = m_decoration;
+            square.radius = {};
+            BoxPainter::paintBackground(painter, *rect, square);
+        } else {
+            BoxPainter::paintBackground(painter, *rect, m_decoration);
+        }
+    }
+    if (m_border && !covered) {
         if (const auto rect = rectOf(m_borderNode))
             BoxPainter::paintBorder(painter, *rect, *m_border, m_decoration.radius);
     }

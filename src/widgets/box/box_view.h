@@ -4,11 +4,13 @@
 #include "widgets/widget/widget_view.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vyn {
@@ -38,7 +40,7 @@ struct BoxDecoration {
     std::optional<QColor> color;
     /// Two or more colours, evenly spread from `begin` to `end`; empty without a gradient.
     std::vector<QColor> gradient;
-    /// None when the start or end word names no point of the box (nothing is painted then).
+    /// The points the gradient runs between (none without a gradient).
     std::optional<Alignment> begin;
     std::optional<Alignment> end;
     BorderRadius radius;
@@ -59,6 +61,9 @@ public:
                             const BorderRadius& radius);
     /// Blurs (by `sigma`) what has been painted beneath `rect` within the rounded outline.
     static void paintFrost(QPainter& painter, const QRectF& rect, const BorderRadius& radius, double sigma);
+    /// A copy of what has been painted so far beneath `rect` on the image the painter draws on, with
+    /// where it lies on that image (in its pixels); none when the painter draws on no image.
+    static std::optional<std::pair<QImage, QRect>> paintedBeneath(QPainter& painter, const QRectF& rect);
     /// The shadow of a box lying at `rect`.
     static void paintShadow(QPainter& painter, const QRectF& rect, const BorderRadius& radius,
                             const BoxShadow& shadow);
@@ -92,6 +97,10 @@ public:
     /// Where the decoration lies in this widget after the last frame (none before it, or when hidden).
     std::optional<QRectF> decorationRect() const;
 
+    /// Whether the corners are drawn over the child views that reach the rounded outline (see
+    /// `paintCorners`).
+    bool coversCorners() const;
+
     void paintShadow(QPainter& painter, const QPoint& origin) override;
     std::optional<QRect> shadowBounds() const override;
     /// The model's opacity, kept within 0 and 1 (1 without one).
@@ -101,6 +110,7 @@ protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void paintEvent(QPaintEvent* event) override;
     void layoutCompleted() override;
+    void childrenPlaced() override;
 
     /// The layout renderer with the child views.
     std::unique_ptr<RenderBox> buildInnerContent(const WidgetAlignment& alignment);
@@ -118,8 +128,24 @@ private:
     bool isFrosted() const;
     TextDirection ambientDirection() const;
 
+    friend class BoxCornerCover;
+    /// Paints, above the child views, what lay behind the box outside its rounded outline (with the
+    /// outline's antialiased edge) and the border. Child views cut by the outline paint every pixel
+    /// it touches; this gives the edge its smoothness without a rim of the box's own colour.
+    void paintCorners(QPainter& painter);
+    /// The outline the corners follow: the border's outer edge, or the decoration's without a border.
+    std::optional<QRectF> outlineRect() const;
+    /// Whether a child view reaches outside the rounded outline.
+    bool childCrossesOutline() const;
+
     BoxDecoration m_decoration;
     std::optional<BoxBorder> m_border;
+    /// Laid over the child views while one of them crosses the rounded outline.
+    QWidget* m_cover = nullptr;
+    /// What lay behind the corners when the box last painted (image pixels and where on the image).
+    std::vector<std::pair<QImage, QRect>> m_behind;
+    /// The gradient words last logged as naming no point, so a rebuild does not log them again.
+    mutable QString m_unknownGradientWords;
     // Nodes of the last build, owned by the render tree.
     RenderDecoratedBox* m_backgroundNode = nullptr;
     RenderDecoratedBox* m_borderNode = nullptr;

@@ -3,16 +3,20 @@
 #include "datasources/detectors/detector_model.h"
 #include "helper/log.h"
 #include "helper/s.h"
+#include "helper/uri.h"
 #include "helper/xml.h"
 #include "observable/observables/boolean_observable.h"
 #include "observable/observables/double_observable.h"
 #include "observable/observables/integer_observable.h"
 #include "observable/observables/slot_value.h"
 #include "observable/observables/string_observable.h"
+#include "observable/scope.h"
 #include "widgets/widget/element_factory.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QImage>
 
@@ -76,7 +80,11 @@ QCoro::Task<Value> CameraModel::execute(QString caller, QString function, Value 
         if (method == QLatin1String("snapshot"))
             co_return Value(co_await m_view->snapshot());
     }
-    co_return co_await CameraImageModel::execute(caller, function, arguments);
+    const Value answer = co_await CameraImageModel::execute(caller, function, arguments);
+    // A row method (clear, remove) may have let go of pictures.
+    if (!isDisposed())
+        forgetPicturesNotHeld();
+    co_return answer;
 }
 
 QCoro::Task<bool> CameraModel::onInitialized() {
@@ -103,13 +111,67 @@ std::shared_ptr<File> CameraModel::pictureFile(const CameraPicture& picture) {
         const QString address = QStringLiteral("data:") + type + QStringLiteral(";base64,") +
                                 QString::fromLatin1(jpeg.toBase64());
         file = std::make_shared<File>(address, address, name, type, jpeg.size());
+        // The data address holds the picture now.
+        QFile::remove(picture.path);
+    } else if (picture.path.startsWith(QLatin1String("blob:"))) {
+        file = std::make_shared<File>(picture.path, picture.path, name, type, QFileInfo(picture.path).size());
     } else {
-        const QString address = picture.path.startsWith(QLatin1String("blob:"))
-                                    ? picture.path
-                                    : QStringLiteral("file:") + picture.path;
-        file = std::make_shared<File>(picture.path, address, name, type, QFileInfo(picture.path).size());
+        const QString address = QStringLiteral("file:") + picture.path;
+        // The picture shows what the camera saw: it is deleted when nothing holds it any more.
+        file =
+            std::shared_ptr<File>(new File(picture.path, address, name, type, QFileInfo(picture.path).size()),
+                                  [path = picture.path](File* taken) {
+                                      delete taken;
+                                      QFile::remove(path);
+                                  });
+        m_pictures.append(address);
     }
     return file;
+}
+
+QCoro::Task<bool> CameraModel::deliverPicture(CameraPicture picture) {
+    const auto self = shared_from_this();
+    const bool delivered = co_await onFile(pictureFile(picture));
+    if (!isDisposed())
+        forgetPicturesNotHeld();
+    co_return delivered;
+}
+
+void CameraModel::forgetPicturesNotHeld() {
+    const auto s = scope();
+    if (!s)
+        return;
+    QSet<QString> held;
+    if (const std::optional<Data> rows = this->rows())
+        for (const Value& row : *rows)
+            if (row.isMap())
+                if (const auto address = S::toStr(row.asMap().value(QStringLiteral("file"))))
+                    held.insert(*address);
+    QStringList kept;
+    for (const QString& address : std::as_const(m_pictures)) {
+        if (held.contains(address))
+            kept.append(address);
+        else
+            s->removeFile(address);
+    }
+    m_pictures = kept;
+}
+
+void CameraModel::dispose() {
+    if (const auto s = scope())
+        for (const QString& address : std::as_const(m_pictures))
+            s->removeFile(address);
+    m_pictures.clear();
+    CameraImageModel::dispose();
+}
+
+QString CameraModel::pictureFolder() {
+    const QString folder = QDir(URI::rootPath()).filePath(QStringLiteral("pictures"));
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    // The pictures are the user's: nobody else on the machine reads them.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
 }
 
 void CameraModel::detect(const DetectableImage& image, bool frames) {

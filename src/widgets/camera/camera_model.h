@@ -42,12 +42,21 @@ public:
     void deserialize(const XmlElement& element) override;
     QCoro::Task<bool> start(StartArgs args) override;
     QCoro::Task<Value> execute(QString caller, QString function, Value arguments) override;
+    /// Also deletes the pictures taken.
+    void dispose() override;
+
+    /// The program's own folder for the pictures the camera takes ("pictures" under the root folder),
+    /// made on first use, readable by its owner only.
+    static QString pictureFolder();
 
     /// Runs `oninitialized`; true when there is none.
     QCoro::Task<bool> onInitialized();
     /// The camera's picture as the file delivered: a front camera's picture mirrored into a data
-    /// address, any other one the picture file itself.
+    /// address (the picture file is then deleted), any other one the picture file itself, deleted once
+    /// nothing holds the file any more.
     std::shared_ptr<File> pictureFile(const CameraPicture& picture);
+    /// Delivers the picture as a row, then lets go of the pictures no row holds any more.
+    QCoro::Task<bool> deliverPicture(CameraPicture picture);
     /// Hands a picture (or a live frame) to every detector that takes pictures (or frames), without
     /// waiting for them.
     void detectInImage(const DetectableImage& image);
@@ -78,6 +87,8 @@ public:
 
 private:
     void detect(const DetectableImage& image, bool frames);
+    /// Takes the pictures whose rows are gone out of the scope's file table, which deletes them.
+    void forgetPicturesNotHeld();
 
     std::shared_ptr<StringObservable> m_oninitialized;
     std::shared_ptr<BooleanObservable> m_controls;
@@ -91,6 +102,8 @@ private:
     std::shared_ptr<StringObservable> m_orientation;
     ICameraViewState* m_view = nullptr;
     bool m_stream = false;
+    /// The addresses of the picture files taken and still in the scope's file table.
+    QStringList m_pictures;
 };
 
 /// Registers the CAMERA element with the element factory.

@@ -311,7 +311,7 @@ QCoro::Task<bool> CameraView::onSnapshot(CameraPicture picture) {
             camera->detectInImage(DetectableImage::fromFilePath(picture.path));
         }
     }
-    co_await camera->onFile(camera->pictureFile(picture));
+    co_await camera->deliverPicture(picture);
     co_return true;
 }
 

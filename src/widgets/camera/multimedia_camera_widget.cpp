@@ -1,6 +1,7 @@
 #include "widgets/camera/multimedia_camera_widget.h"
 
 #include "helper/s.h"
+#include "widgets/camera/camera_model.h"
 
 #include <QCamera>
 #include <QCameraDevice>
@@ -99,7 +100,8 @@ public:
 
     QCoro::Task<std::optional<CameraPicture>> takePicture(CameraError* error) override {
         const QString name = S::newId() + QStringLiteral(".jpg");
-        const QString path = QDir(QDir::tempPath()).filePath(name);
+        // In the program's own folder, not the shared temporary one: the picture is the user's.
+        const QString path = QDir(CameraModel::pictureFolder()).filePath(name);
         QImageCapture* capture = &m_capture;
         const int id = capture->captureToFile(path);
         if (id < 0) {

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QImage>
 #include <QPolygonF>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +121,7 @@ QPointF ChartPainter::toScreen(double domain, double measure) const {
 
 double ChartPainter::domainPixel(const Value& x) const {
     if (m_plan.x.family == AxisFamily::category) {
-        const qsizetype index = m_categories.indexOf(x.isText() ? x.toText() : QString());
+        const qsizetype index = m_categoryIndex.value(x.isText() ? x.toText() : QString(), 0);
         const double band = domainLength() / std::max<qsizetype>(1, m_categories.size());
         return (double(std::max<qsizetype>(0, index)) + 0.5) * band;
     }
@@ -204,11 +205,10 @@ void ChartPainter::layout() {
 
     // Domain scale.
     if (m_plan.x.family == AxisFamily::category) {
-        QSet<QString> seen;
         for (const PlanSeries& s : m_plan.series)
             for (const PlottedPoint& point : s.points)
-                if (point.x.isText() && !seen.contains(point.x.toText())) {
-                    seen.insert(point.x.toText());
+                if (point.x.isText() && !m_categoryIndex.contains(point.x.toText())) {
+                    m_categoryIndex.insert(point.x.toText(), m_categories.size());
                     m_categories << point.x.toText();
                 }
     } else {
@@ -454,8 +454,10 @@ void ChartPainter::paint(QPainter& painter, const std::vector<SelectedDatum>& se
         paintPie(painter);
     } else {
         paintAxes(painter);
-        paintAnnotations(painter);
+        // Bands and lines lie under the data, their texts over it.
+        paintAnnotations(painter, false);
         paintSeries(painter);
+        paintAnnotations(painter, true);
     }
     paintHighlight(painter, selection);
     painter.restore();
@@ -586,29 +588,66 @@ void ChartPainter::paintAxes(QPainter& painter) const {
             if (m_domainTicks[i] >= m_domainLow - 1e-9 && m_domainTicks[i] <= m_domainHigh + 1e-9)
                 ticks.emplace_back(domainPixel(Value(m_domainTicks[i])), domainLabel(i));
     }
+    // A label that would overlap the one drawn before it is left out (many categories make more
+    // labels than the axis has room for); every label stays inside the chart.
+    constexpr double kLabelGap = 8;
+    std::optional<double> lastEnd;
+    double lastWidth = 0;
+    const double rotation = labels.rotation * M_PI / 180;
+    // The tick marks go in one call; a label is measured only when it may be drawn (a text's measure
+    // is the costly part of an axis of thousands of categories).
+    if (!m_horizontal) {
+        QVarLengthArray<QLineF, 64> marks;
+        for (const auto& tick : ticks) {
+            const QPointF at = toScreen(tick.first, 0);
+            marks.append(QLineF(at, at + QPointF(0, 4)));
+        }
+        painter.drawLines(marks.constData(), int(marks.size()));
+    }
     for (const auto& [d, text] : ticks) {
         if (m_horizontal) {
-            painter.drawText(QRectF(m_area.left(), m_plot.top() + d - xMetrics.height() / 2,
-                                    m_plot.left() - 4 - m_area.left(), xMetrics.height()),
+            const double top = m_plot.top() + d - xMetrics.height() / 2;
+            if (lastEnd && top < *lastEnd)
+                continue;
+            lastEnd = top + xMetrics.height();
+            painter.drawText(QRectF(m_area.left(), top, m_plot.left() - 4 - m_area.left(), xMetrics.height()),
                              Qt::AlignRight | Qt::AlignVCenter, text);
             continue;
         }
         const QPointF at = toScreen(d, 0);
-        painter.drawLine(at, at + QPointF(0, 4));
+        if (labels.rotation == 0) {
+            // A label as wide as the one measured last that would start too close to the one drawn
+            // before is left out unmeasured (a narrower one may be left out where it would just have
+            // fitted); else its own width decides.
+            if (lastEnd && std::max(at.x() - lastWidth / 2, m_area.left()) < *lastEnd + kLabelGap)
+                continue;
+            const double w = xMetrics.horizontalAdvance(text);
+            lastWidth = w;
+            const double left =
+                std::clamp(at.x() - w / 2, m_area.left(), std::max(m_area.left(), m_area.right() - w - 1));
+            if (lastEnd && left < *lastEnd + kLabelGap)
+                continue;
+            lastEnd = left + w;
+            painter.drawText(QRectF(left, at.y() + labels.offsetFromAxis - 4, w + 1, xMetrics.height()),
+                             Qt::AlignCenter, text);
+            continue;
+        }
+        // A turned label ends at its tick; along the axis it takes the width of its turned height.
+        const double across = std::abs(xMetrics.height() / std::sin(rotation));
+        if (lastEnd && at.x() - across / 2 < *lastEnd)
+            continue;
+        lastEnd = at.x() + across / 2;
+        const double w = xMetrics.horizontalAdvance(text);
         painter.save();
         painter.translate(at.x(), at.y() + labels.offsetFromAxis - 4);
         painter.rotate(labels.rotation);
-        const double w = xMetrics.horizontalAdvance(text);
-        const QRectF box = labels.rotation == 0
-                               ? QRectF(-w / 2, 0, w + 1, xMetrics.height())
-                               : QRectF(-w, -xMetrics.height() / 2, w + 1, xMetrics.height());
-        painter.drawText(box, Qt::AlignCenter, text);
+        painter.drawText(QRectF(-w, -xMetrics.height() / 2, w + 1, xMetrics.height()), Qt::AlignCenter, text);
         painter.restore();
     }
     painter.setFont(m_font);
 }
 
-void ChartPainter::paintAnnotations(QPainter& painter) const {
+void ChartPainter::paintAnnotations(QPainter& painter, bool texts) const {
     for (const Annotation& a : m_plan.annotations) {
         double from, to;
         if (a.domain) {
@@ -629,12 +668,15 @@ void ChartPainter::paintAnnotations(QPainter& painter) const {
             strip = QRectF(m_plot.left(), m_plot.top() + from, m_plot.width(), to - from);
         else if (m_horizontal && !a.domain)
             strip = QRectF(m_plot.left() + from, m_plot.top(), to - from, m_plot.height());
-        const QColor fill = colorOf(a.fill);
-        if (strip.width() < 0.5 || strip.height() < 0.5) {
-            painter.setPen(QPen(fill, 1));
-            painter.drawLine(strip.topLeft(), strip.bottomRight());
-        } else {
-            painter.fillRect(strip, fill);
+        if (!texts) {
+            const QColor fill = colorOf(a.fill);
+            if (strip.width() < 0.5 || strip.height() < 0.5) {
+                painter.setPen(QPen(fill, 1));
+                painter.drawLine(strip.topLeft(), strip.bottomRight());
+            } else {
+                painter.fillRect(strip, fill);
+            }
+            continue;
         }
         QFont font = sized(m_font, a.fontSize);
         painter.setFont(font);

@@ -3,6 +3,7 @@
 #include "widgets/chart/chart_plan.h"
 
 #include <QFont>
+#include <QHash>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -63,7 +64,8 @@ private:
     void paintLegend(QPainter& painter) const;
     void paintTitles(QPainter& painter) const;
     void paintAxes(QPainter& painter) const;
-    void paintAnnotations(QPainter& painter) const;
+    /// The bands and lines, or (`texts`) their labels.
+    void paintAnnotations(QPainter& painter, bool texts) const;
     void paintSeries(QPainter& painter) const;
     void paintPie(QPainter& painter) const;
     void paintHighlight(QPainter& painter, const std::vector<SelectedDatum>& selection) const;
@@ -76,6 +78,7 @@ private:
     bool m_horizontal = false;
     // Domain scale.
     QStringList m_categories;
+    QHash<QString, qsizetype> m_categoryIndex;
     double m_domainLow = 0;
     double m_domainHigh = 1;
     std::vector<double> m_domainTicks;

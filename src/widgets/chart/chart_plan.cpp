@@ -257,6 +257,19 @@ QString PlanSeries::labelAt(size_t index) const {
     return {};
 }
 
+namespace {
+
+/// A measure as the markup gave it: a whole number reads as an integer ("20", not "20.0").
+Value measureValue(std::optional<double> y) {
+    if (!y)
+        return Value();
+    if (*y == std::floor(*y) && std::abs(*y) < 9e15)
+        return Value(qint64(*y));
+    return Value(*y);
+}
+
+} // namespace
+
 std::optional<ChartType> ChartPlanner::chartType(ChartModel& chart) {
     const auto isPie = [](const std::optional<QString>& word) {
         if (!word)
@@ -339,6 +352,12 @@ std::vector<PlanSeries> ChartPlanner::seriesList(ChartModel& chart, std::optiona
         plan.displayName = series.name().value_or(series.id());
         plan.type = series.type().value_or(QString());
         plan.seriesColor = series.color();
+        // A series without a colour takes the palette's colour of its place, so that series and their
+        // legend entries tell apart; a pie colours its slices from the palette instead.
+        if (!plan.seriesColor && type != ChartType::pieChart) {
+            const std::vector<quint32>& palette = ColorHelper::niceColors();
+            plan.seriesColor = palette[list.size() % palette.size()];
+        }
         plan.group = series.group();
         if (xType == QLatin1String("category"))
             plan.stack = series.stack();
@@ -535,7 +554,7 @@ std::optional<Value> ChartPlanner::selectionValue(const ChartPlan& plan,
         const PlottedPoint& point = series->points[datum.index];
         maps.push_back(Value::map({{QStringLiteral("_id"), Value(datum.seriesId)},
                                    {QStringLiteral("_x"), point.x},
-                                   {QStringLiteral("_y"), point.y ? Value(*point.y) : Value()},
+                                   {QStringLiteral("_y"), measureValue(point.y)},
                                    {QStringLiteral("_label"), Value(point.label)}}));
     }
     return Value::list(std::move(maps));

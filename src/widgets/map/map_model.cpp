@@ -1,11 +1,13 @@
 #include "widgets/map/map_model.h"
 
 #include "helper/log.h"
+#include "helper/s.h"
 #include "helper/xml.h"
 #include "observable/observables/boolean_observable.h"
 #include "observable/observables/double_observable.h"
 #include "observable/observables/slot_value.h"
 #include "observable/scope.h"
+#include "store/records.h"
 #include "widgets/map/marker/map_marker_model.h"
 #include "widgets/widget/data_source_model_interface.h"
 #include "widgets/widget/element_factory.h"
@@ -16,8 +18,9 @@ namespace vyn {
 
 namespace {
 
-QString& defaultTileTemplate() {
-    static QString address = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+/// The layer a program sets for itself (tests do); empty when none.
+QString& fixedTileTemplate() {
+    static QString address;
     return address;
 }
 
@@ -35,11 +38,16 @@ WidgetModel::Ptr MapModel::fromXml(WidgetModel* parent, const XmlElement& elemen
 }
 
 QString MapModel::defaultLayer() {
-    return defaultTileTemplate();
+    if (!fixedTileTemplate().isEmpty())
+        return fixedTileTemplate();
+    const std::optional<QString> set = S::toStr(Settings::instance().get(QStringLiteral("mapTileServer")));
+    if (set && !set->trimmed().isEmpty())
+        return set->trimmed();
+    return QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
 }
 
 void MapModel::setDefaultLayer(const QString& address) {
-    defaultTileTemplate() = address;
+    fixedTileTemplate() = address;
 }
 
 void MapModel::deserialize(const XmlElement& element) {

@@ -41,8 +41,10 @@ public:
     const QStringList& layers() const { return m_layers; }
     const std::vector<std::shared_ptr<MapMarkerModel>>& markers() const { return m_markers; }
 
-    /// The tile template of a map without layers (a setting).
+    /// The tile template of a map without layers: the one set by `setDefaultLayer`, else the setting
+    /// "mapTileServer", else a public tile server.
     static QString defaultLayer();
+    /// Sets the template for this run; an empty text goes back to the setting.
     static void setDefaultLayer(const QString& address);
 
 private:

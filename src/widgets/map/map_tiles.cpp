@@ -1,9 +1,18 @@
 #include "widgets/map/map_tiles.h"
 
+#include "helper/clock.h"
 #include "helper/log.h"
+#include "helper/s.h"
 #include "helper/uri.h"
+#include "store/records.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QtConcurrent>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -18,9 +27,6 @@
 namespace vyn {
 
 namespace {
-
-/// Tiles larger than this are refused (a tile is a small picture).
-constexpr qint64 kMaxTileBytes = 4 * 1024 * 1024;
 
 double worldSize(double zoom) {
     return MapProjection::kTileSize * std::pow(2.0, zoom);
@@ -101,10 +107,19 @@ MapTileCache::MapTileCache(QString folder)
     : m_folder(std::move(folder)) {}
 
 MapTileCache::~MapTileCache() {
-    *m_alive = false;
+    m_context.reset();
+}
+
+QObject* MapTileCache::context() {
+    if (!m_context)
+        m_context = std::make_unique<QObject>();
+    return m_context.get();
 }
 
 QByteArray MapTileCache::userAgent() {
+    const std::optional<QString> set = S::toStr(Settings::instance().get(QStringLiteral("mapUserAgent")));
+    if (set && !set->trimmed().isEmpty())
+        return set->trimmed().toUtf8();
     return QByteArrayLiteral("VYN/2.0 (map tiles)");
 }
 
@@ -113,59 +128,199 @@ QString MapTileCache::diskPath(const QString& address) const {
     return QDir(m_folder).filePath(QString::fromLatin1(hash) + QStringLiteral(".tile"));
 }
 
+namespace {
+
+struct Decoded {
+    QImage image;
+    QString error;
+};
+
+/// The picture of a tile, decoded within the size a tile may have.
+Decoded decodeTile(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() &&
+        (size.width() > MapTileCache::kMaxTileSide || size.height() > MapTileCache::kMaxTileSide))
+        return {{},
+                QStringLiteral("the picture is %1 x %2 pixels, more than a tile may have")
+                    .arg(size.width())
+                    .arg(size.height())};
+    // A picture that does not say its size is held to the same bound while it is decoded.
+    const qint64 side = MapTileCache::kMaxTileSide;
+    reader.setAllocationLimit(int(side * side * 4 / (1024 * 1024)) + 1);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {{}, reader.errorString()};
+    if (image.width() > side || image.height() > side)
+        return {{}, QStringLiteral("the picture is larger than a tile may be")};
+    return {image.convertToFormat(QImage::Format_ARGB32_Premultiplied), {}};
+}
+
+/// Keeps what is written under `folder` to its owner: the tiles show where the user looked.
+void makePrivateFolder(const QString& folder) {
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void writePrivate(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        file.commit();
+}
+
+/// Runs `done` with the result of `future` on the user-interface thread, unless `context` is gone by then.
+template <class T, class F> void whenDone(QFuture<T> future, QObject* context, F done) {
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(future);
+}
+
+} // namespace
+
+qint64 MapTileCache::trimDisk(const QString& folder, qint64 limit) {
+    QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.tile")}, QDir::Files, QDir::Time | QDir::Reversed);
+    qint64 total = 0;
+    for (const QFileInfo& info : files)
+        total += info.size();
+    // Oldest first: the least recently fetched go.
+    for (const QFileInfo& info : files) {
+        if (total <= limit)
+            break;
+        if (QFile::remove(info.filePath()))
+            total -= info.size();
+    }
+    return total;
+}
+
 QImage MapTileCache::tile(const QString& address) {
     if (const QImage* image = m_memory.object(address))
         return *image;
-    if (QFile file(diskPath(address)); file.exists() && file.open(QIODevice::ReadOnly)) {
-        const QImage image = QImage::fromData(file.read(kMaxTileBytes));
-        if (!image.isNull()) {
-            m_memory.insert(address, new QImage(image));
-            return image;
-        }
-    }
-    if (!m_pending.contains(address) && !m_failed.contains(address))
-        fetch(address);
+    if (m_pending.contains(address))
+        return {};
+    if (const auto failure = m_failed.constFind(address);
+        failure != m_failed.cend() && Clock::instance().nowMillis() < failure->retryAt)
+        return {};
+    load(address);
     return {};
 }
 
-void MapTileCache::fetch(const QString& address) {
+void MapTileCache::load(const QString& address) {
+    m_pending.insert(address);
+    const QString path = diskPath(address);
+    const QFileInfo info(path);
+    const bool onDisk = info.exists();
+    const bool fresh =
+        onDisk && info.lastModified().msecsTo(QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMillis())) <
+                      kDiskMaxAgeMs;
+    if (!fresh) {
+        fetch(address, onDisk);
+        return;
+    }
+    const QFuture<Decoded> reading = QtConcurrent::run([path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return Decoded{{}, file.errorString()};
+        return decodeTile(file.read(kMaxTileBytes));
+    });
+    whenDone(reading, context(), [this, address](const Decoded& decoded) {
+        if (decoded.image.isNull()) {
+            // A damaged file is fetched again.
+            QFile::remove(diskPath(address));
+            fetch(address, false);
+            return;
+        }
+        arrived(address, decoded.image);
+    });
+}
+
+void MapTileCache::fetch(const QString& address, bool staleOnDisk) {
     if (!m_network)
         m_network = std::make_unique<QNetworkAccessManager>();
-    m_pending.insert(address);
     ++m_fetches;
     QNetworkRequest request{QUrl(address)};
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(m_timeoutMs);
     QNetworkReply* reply = m_network->get(request);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxTileBytes)
             reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, alive = m_alive, reply, address] {
+    QObject::connect(reply, &QNetworkReply::finished, context(), [this, reply, address, staleOnDisk] {
         reply->deleteLater();
-        if (!*alive)
-            return;
-        m_pending.remove(address);
-        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-        const QImage image = QImage::fromData(bytes);
-        if (image.isNull()) {
-            m_failed.insert(address);
-            Log::warning(QStringLiteral("No map tile at ") + address + QStringLiteral(": ") +
-                             reply->errorString(),
-                         QStringLiteral("widget.map.View"));
-            return;
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        const QString error = reply->errorString();
+        const QByteArray bytes = ok ? reply->read(kMaxTileBytes) : QByteArray();
+        const QString path = diskPath(address);
+        // Made before any worker writes into it.
+        if (ok && !m_folderReady) {
+            makePrivateFolder(m_folder);
+            m_folderReady = true;
         }
-        m_memory.insert(address, new QImage(image));
-        if (QDir().mkpath(m_folder)) {
-            QSaveFile file(diskPath(address));
-            if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-                file.commit();
-        }
-        const auto listeners = m_listeners;
-        for (const auto& [id, listener] : listeners)
-            if (m_listeners.count(id))
-                listener(address);
+        const QFuture<Decoded> decoding = QtConcurrent::run([bytes, path, staleOnDisk, ok, error] {
+            Decoded decoded = ok ? decodeTile(bytes) : Decoded{{}, error};
+            if (!decoded.image.isNull()) {
+                writePrivate(path, bytes);
+            } else if (staleOnDisk) {
+                // Without the network an old tile is better than none.
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly)) {
+                    Decoded old = decodeTile(file.read(kMaxTileBytes));
+                    if (!old.image.isNull())
+                        return old;
+                }
+            }
+            return decoded;
+        });
+        whenDone(decoding, context(), [this, address](const Decoded& decoded) {
+            if (decoded.image.isNull()) {
+                failed(address, decoded.error);
+                return;
+            }
+            arrived(address, decoded.image);
+            if (++m_writesSinceTrim >= 64) {
+                m_writesSinceTrim = 0;
+                QtConcurrent::run([folder = m_folder, limit = m_diskLimit] { trimDisk(folder, limit); });
+            }
+        });
     });
+}
+
+void MapTileCache::arrived(const QString& address, const QImage& image) {
+    m_pending.remove(address);
+    m_failed.remove(address);
+    m_retryTimers.erase(address);
+    m_memory.insert(address, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
+    notify(address);
+}
+
+void MapTileCache::failed(const QString& address, const QString& reason) {
+    m_pending.remove(address);
+    Failure& failure = m_failed[address];
+    const qint64 pause = std::min(kMaxRetryMs, kFirstRetryMs << std::min(failure.count, 16));
+    ++failure.count;
+    failure.retryAt = Clock::instance().nowMillis() + pause;
+    Log::warning(QStringLiteral("No map tile at ") + address + QStringLiteral(": ") + reason +
+                     QStringLiteral("; asked again in ") + QString::number(pause / 1000) +
+                     QStringLiteral(" s"),
+                 QStringLiteral("widget.map.View"));
+    // When the pause is over, whoever shows the tile asks for it again.
+    m_retryTimers[address] = Clock::instance().singleShot(pause, [this, address] { notify(address); });
+}
+
+void MapTileCache::notify(const QString& address) {
+    const auto listeners = m_listeners;
+    for (const auto& [id, listener] : listeners)
+        if (m_listeners.count(id))
+            listener(address);
 }
 
 int MapTileCache::listen(std::function<void(const QString&)> listener) {

@@ -16,8 +16,11 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QObject;
 
 namespace vyn {
+
+class TimerHandle;
 
 /// A point on the earth.
 struct GeoPoint {
@@ -52,11 +55,24 @@ public:
     static QString tileAddress(const QString& pattern, int zoom, int x, int y);
 };
 
-/// The tiles of every map: a bounded memory cache over a disk cache in the program's folder, filled
-/// from the network. Each address is fetched once while nothing holds it.
+/// The tiles of every map: a memory cache bounded in bytes over a private disk cache under the
+/// program's folder (bounded in bytes, its tiles fetched again once a week old), filled from the
+/// network. Reading, decoding and writing happen off the user-interface thread; a tile's picture is at
+/// most `kMaxTileSide` pixels square. A tile that could not be had is asked for again after a pause
+/// that grows with each failure.
 class MapTileCache {
 public:
-    static constexpr int kDefaultMemoryTiles = 256;
+    static constexpr qint64 kDefaultMemoryBytes = 64 * 1024 * 1024;
+    static constexpr qint64 kDefaultDiskBytes = 256 * 1024 * 1024;
+    /// A tile on disk older than this is fetched again (and still shown while the network fails).
+    static constexpr qint64 kDiskMaxAgeMs = 7LL * 24 * 3600 * 1000;
+    static constexpr int kTimeoutMs = 20000;
+    /// The largest tile, in bytes on the wire and in pixels along a side.
+    static constexpr qint64 kMaxTileBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxTileSide = 1024;
+    /// The pause before a failed tile is asked for again, doubling with each failure up to the most.
+    static constexpr qint64 kFirstRetryMs = 5000;
+    static constexpr qint64 kMaxRetryMs = 5 * 60 * 1000;
 
     /// The shared cache, its disk folder "tiles" under the program's root folder.
     static MapTileCache& instance();
@@ -64,43 +80,66 @@ public:
     explicit MapTileCache(QString folder);
     ~MapTileCache();
 
-    /// The tile at `address` from memory or disk; otherwise null, and the fetch is started.
+    /// The tile at `address` from memory; otherwise null, and it is read from disk or fetched.
     QImage tile(const QString& address);
     /// Whether `address` is in memory.
     bool holds(const QString& address) const { return m_memory.contains(address); }
 
-    /// Called with the address of every tile that arrived; the answer removes the listener.
+    /// Called with the address of every tile that arrived or may be asked for again; the answer
+    /// removes the listener.
     int listen(std::function<void(const QString&)> listener);
     void unlisten(int id);
 
-    void setMemoryLimit(int tiles) { m_memory.setMaxCost(tiles); }
+    void setMemoryLimit(qint64 bytes) { m_memory.setMaxCost(bytes); }
     int memoryCount() const { return m_memory.count(); }
+    qint64 memoryBytes() const { return m_memory.totalCost(); }
+    void setDiskLimit(qint64 bytes) { m_diskLimit = bytes; }
+    /// How long a tile request may take (`kTimeoutMs` unless set).
+    void setTimeout(int ms) { m_timeoutMs = ms; }
     void clearMemory() {
         m_memory.clear();
         m_failed.clear();
     }
-    /// The fetches under way.
+    /// The reads and fetches under way.
     int pendingCount() const { return int(m_pending.size()); }
     /// The fetches started since the cache was made.
     int fetches() const { return m_fetches; }
     const QString& folder() const { return m_folder; }
-    /// The value of the "User-Agent" header of every tile request (a setting).
+    /// The value of the "User-Agent" header of every tile request: the setting "mapUserAgent", else
+    /// the program's own.
     static QByteArray userAgent();
+    /// The file a tile is kept in.
+    QString diskPath(const QString& address) const;
+    /// Removes the oldest tiles on disk until they fit the disk limit; answers the bytes left.
+    static qint64 trimDisk(const QString& folder, qint64 limit);
 
 private:
-    QString diskPath(const QString& address) const;
-    void fetch(const QString& address);
+    struct Failure {
+        int count = 0;
+        qint64 retryAt = 0;
+    };
+    void load(const QString& address);
+    void fetch(const QString& address, bool staleOnDisk);
+    void arrived(const QString& address, const QImage& image);
+    void failed(const QString& address, const QString& reason);
+    void notify(const QString& address);
+    QObject* context();
 
     QString m_folder;
-    QCache<QString, QImage> m_memory{kDefaultMemoryTiles};
+    QCache<QString, QImage> m_memory{kDefaultMemoryBytes};
     QSet<QString> m_pending;
-    // Addresses that failed are not asked again until the memory is cleared.
-    QSet<QString> m_failed;
+    QHash<QString, Failure> m_failed;
+    qint64 m_diskLimit = kDefaultDiskBytes;
+    int m_timeoutMs = kTimeoutMs;
+    int m_writesSinceTrim = 0;
+    bool m_folderReady = false;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    /// Receives what the workers hand back; it goes first, so nothing arrives for a cache that is gone.
+    std::unique_ptr<QObject> m_context;
     std::map<int, std::function<void(const QString&)>> m_listeners;
+    std::map<QString, std::unique_ptr<TimerHandle>> m_retryTimers;
     int m_nextListener = 1;
     int m_fetches = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace vyn

@@ -483,21 +483,7 @@ QString TableModel::csvText() const {
 }
 
 QString TableModel::csvTextOf(const Value& records) {
-    // A value a spreadsheet would run as a formula is written after a single quote, so that it opens
-    // as the text it is.
-    Data rows = Data::from(records).clone();
-    for (qsizetype i = 0; i < rows.length(); ++i) {
-        if (!rows[i].isMap())
-            continue;
-        ValueMap& record = rows[i].asMap();
-        for (const QString& key : record.keys()) {
-            const Value* entry = record.find(key);
-            const std::optional<QString> text = entry ? S::toStr(*entry) : std::nullopt;
-            if (text && !text->isEmpty() && QStringLiteral("=+-@").contains(text->front()))
-                record.insert(key, Value(QLatin1Char('\'') + *text));
-        }
-    }
-    return rows.toCsv();
+    return Data::from(records).toCsv();
 }
 
 QCoro::Task<bool> TableModel::exportCsv() {

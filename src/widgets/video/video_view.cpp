@@ -221,9 +221,12 @@ void VideoView::onVideoController() {
     const bool playing = m_player->isPlaying();
     m_icon->setIcon(Value(playing ? QStringLiteral("play_arrow") : QStringLiteral("pause")));
     m_icon->setSize(Value(kIconSize));
-    // At the end the video goes back to its start and waits there.
-    if (!playing && m_player->position() == m_player->duration() && m_player->position() != 0)
+    // At the end the video goes back to its start and waits there, showing its first picture: a player
+    // that stopped draws nothing more until it is paused again.
+    if (!playing && m_player->position() == m_player->duration() && m_player->position() != 0) {
         m_player->seekTo(0);
+        m_player->pause();
+    }
 }
 
 std::unique_ptr<RenderBox> VideoView::build(const BoxConstraints& constraints) {

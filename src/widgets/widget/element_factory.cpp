@@ -102,7 +102,7 @@ const std::vector<Row>& table() {
             {L({"autocomplete"}), always("InputModel")},
             {L({"barcode"}), always("BarcodeDetectorModel")},
             {L({"beacon"}), always("BeaconModel")},
-            {L({"biometric"}), always("BiometricsDetectorModel")},
+            {L({"biometric", "biometic"}), always("BiometricsDetectorModel")},
             {L({"box", "container"}), always("BoxModel")},
             {L({"breadcrumb"}), always("BreadcrumbModel")},
             {L({"busy"}), always("BusyModel")},
@@ -339,13 +339,13 @@ WidgetModel::Ptr ElementFactory::guarded(const QString& callerTag,
 
 bool ElementFactory::isDataSource(const QString& name) {
     static const QSet<QString> names = {
-        QStringLiteral("barcode"),    QStringLiteral("beacon"), QStringLiteral("biometric"),
-        QStringLiteral("data"),       QStringLiteral("delete"), QStringLiteral("detector"),
-        QStringLiteral("filepicker"), QStringLiteral("get"),    QStringLiteral("gps"),
-        QStringLiteral("http"),       QStringLiteral("log"),    QStringLiteral("mqtt"),
-        QStringLiteral("nfc"),        QStringLiteral("ocr"),    QStringLiteral("post"),
-        QStringLiteral("put"),        QStringLiteral("socket"), QStringLiteral("sse"),
-        QStringLiteral("stash"),      QStringLiteral("zebra"),
+        QStringLiteral("barcode"),  QStringLiteral("beacon"),     QStringLiteral("biometric"),
+        QStringLiteral("biometic"), QStringLiteral("data"),       QStringLiteral("delete"),
+        QStringLiteral("detector"), QStringLiteral("filepicker"), QStringLiteral("get"),
+        QStringLiteral("gps"),      QStringLiteral("http"),       QStringLiteral("log"),
+        QStringLiteral("mqtt"),     QStringLiteral("nfc"),        QStringLiteral("ocr"),
+        QStringLiteral("post"),     QStringLiteral("put"),        QStringLiteral("socket"),
+        QStringLiteral("sse"),      QStringLiteral("stash"),      QStringLiteral("zebra"),
     };
     return names.contains(name.toLower());
 }

@@ -218,6 +218,7 @@ void WidgetModel::removeAllChildren() {
             child->dispose();
     }
     m_children.emplace();
+    ++m_childRevision;
 }
 
 } // namespace vyn

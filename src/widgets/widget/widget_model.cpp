@@ -85,10 +85,12 @@ void WidgetModel::insertChild(const Ptr& child, qsizetype index) {
         m_children->push_back(child);
     else
         m_children->insert(m_children->begin() + index, child);
+    ++m_childRevision;
 }
 
 void WidgetModel::replaceChildList(std::vector<Ptr> children) {
     m_children = std::move(children);
+    ++m_childRevision;
 }
 
 void WidgetModel::removeChildAt(qsizetype index) {
@@ -100,6 +102,7 @@ void WidgetModel::removeChildAt(qsizetype index) {
     const auto it = std::find(m_children->begin(), m_children->end(), child);
     if (it != m_children->end())
         m_children->erase(it);
+    ++m_childRevision;
 }
 
 void WidgetModel::reorderChildren(const std::vector<Ptr>& ordered) {
@@ -107,6 +110,7 @@ void WidgetModel::reorderChildren(const std::vector<Ptr>& ordered) {
         !std::is_permutation(m_children->begin(), m_children->end(), ordered.begin(), ordered.end()))
         return;
     *m_children = ordered;
+    ++m_childRevision;
 }
 
 qsizetype WidgetModel::indexOfChild(const WidgetModel* child) const {
@@ -163,6 +167,7 @@ void WidgetModel::deserialize(const XmlElement& element) {
     if (m_children)
         m_children->clear();
     buildChildren(element);
+    ++m_childRevision;
     listenToDataSource();
     setBusy(false);
 }
@@ -236,6 +241,7 @@ void WidgetModel::dispose() {
         for (const Ptr& child : children)
             child->dispose();
         m_children->clear();
+        ++m_childRevision;
     }
 }
 
@@ -495,8 +501,8 @@ IModelListener* WidgetModel::findListenerOfExactType(const std::type_info& type)
 }
 
 void WidgetModel::removeChildrenOfExactType(const std::type_info& type) {
-    if (m_children)
-        std::erase_if(*m_children, [&](const Ptr& child) { return typeid(*child) == type; });
+    if (m_children && std::erase_if(*m_children, [&](const Ptr& child) { return typeid(*child) == type; }))
+        ++m_childRevision;
 }
 
 } // namespace vyn

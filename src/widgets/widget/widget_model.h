@@ -85,6 +85,9 @@ public:
     /// (a model that lays out another's children borrows them so).
     void replaceChildList(std::vector<Ptr> children);
     qsizetype indexOfChild(const WidgetModel* child) const;
+    /// Counts the changes of the child list: a view built at one count shows children that are gone
+    /// once it differs.
+    quint64 childRevision() const { return m_childRevision; }
 
     /// Data sources built from this element's data-source children or added later.
     const std::vector<Ptr>& datasources() const;
@@ -241,6 +244,7 @@ private:
     std::shared_ptr<BooleanObservable> m_debug;
     WidgetModel* m_parent = nullptr;
     std::optional<std::vector<Ptr>> m_children;
+    quint64 m_childRevision = 0;
     std::shared_ptr<Scope> m_scope;
     std::shared_ptr<StringObservable> m_state;
     std::shared_ptr<DoubleObservable> m_depth;

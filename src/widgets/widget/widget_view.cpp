@@ -315,7 +315,13 @@ WidgetView* WidgetView::childView(const std::shared_ptr<WidgetModel>& model) {
 
 WidgetView* WidgetView::keptChildView(const std::shared_ptr<WidgetModel>& key,
                                       const std::function<WidgetView*(QWidget* parent)>& make) {
-    return keptView(static_cast<const WidgetModel*>(key.get()), make);
+    WidgetView* view = keptView(static_cast<const WidgetModel*>(key.get()), make);
+    // A model whose children changed without telling its own views (an edit that rebuilds only the
+    // parent, such as removechildren) is built again with this one.
+    if (view && !view->m_needsBuild && view->m_model &&
+        view->m_builtChildRevision != view->m_model->childRevision())
+        view->markNeedsBuild();
+    return view;
 }
 
 WidgetView* WidgetView::keptView(const void* key, const std::function<WidgetView*(QWidget* parent)>& make) {
@@ -344,6 +350,7 @@ void WidgetView::runBuilder(RenderLayoutBuilder& self, const BoxConstraints& con
     }
     m_used.clear();
     m_building = true;
+    m_builtChildRevision = m_model ? m_model->childRevision() : 0;
     std::unique_ptr<RenderBox> content;
     try {
         content = build(constraints);

@@ -108,6 +108,8 @@ protected:
     virtual std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) = 0;
     /// Runs after the frame in which `onLayout` was called, while the view still exists.
     virtual void layoutCompleted() {}
+    /// Runs each time the frame has placed, shown, hidden and restacked the child views' widgets.
+    virtual void childrenPlaced() {}
     /// Hands the incoming constraints to the model and asks for `layoutCompleted` after the frame.
     void onLayout(const BoxConstraints& constraints);
     /// Paints the shadows of the child views, in paint order, and the parts of the shadows further
@@ -164,6 +166,8 @@ private:
     bool m_building = false;
     bool m_needsUpdate = true;
     std::optional<BoxConstraints> m_builtFor;
+    /// The model's child revision when the view was last built.
+    quint64 m_builtChildRevision = 0;
     int m_buildCount = 0;
     // Keyed by the child's model, or by the key of a view kept without one.
     std::unordered_map<const void*, WidgetView*> m_children;

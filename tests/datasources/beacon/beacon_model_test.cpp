@@ -152,6 +152,37 @@ TEST_F(BeaconTest, TheFiltersKeepTheMatchingBeaconsAndOneBeaconIsPublishedAsIs) 
     }
 }
 
+TEST_F(BeaconTest, BoundFiltersFollowTheirBindings) {
+    const auto p =
+        page(QStringLiteral(R"x(<VARIABLE id="range" value="2"/><VARIABLE id="group" value="7"/>)x"
+                            R"x(<BEACON id="b" distance="{range.value}" major="{group.value}"/>)x"));
+    auto* source = sourceOf<BeaconModel>(p, QStringLiteral("b"));
+    ASSERT_TRUE(source);
+    const auto tagged = [](double distance, qint64 major) {
+        Beacon b = at(distance);
+        b.major = major;
+        return b;
+    };
+    const QList<Beacon> batch{tagged(0.5, 7), tagged(1.5, 7), tagged(2.5, 7), tagged(1, 8)};
+    source->onBeaconData(batch);
+    settle();
+    EXPECT_EQ(column(source->rows(), QStringLiteral("distance")), QStringLiteral("0.5,1.5"));
+
+    p->scope()->setObservable(QStringLiteral("range.value"), Value(QStringLiteral("1")));
+    source->onBeaconData(batch);
+    settle();
+    EXPECT_EQ(source->distance(), 1);
+    EXPECT_EQ(column(source->rows(), QStringLiteral("distance")), QStringLiteral("0.5"));
+
+    // A distance with decimals is read as a whole number, as the written one is.
+    p->scope()->setObservable(QStringLiteral("range.value"), Value(QStringLiteral("2.6")));
+    p->scope()->setObservable(QStringLiteral("group.value"), Value(QStringLiteral("8")));
+    source->onBeaconData(batch);
+    settle();
+    EXPECT_EQ(source->distance(), 3);
+    EXPECT_EQ(column(source->rows(), QStringLiteral("distance")), QStringLiteral("1.0"));
+}
+
 TEST_F(BeaconTest, OnlyTheFirstEmptyBatchAfterBeaconsIsPublished) {
     BeaconModel* source = beacon();
     test::RecordingListener listener;

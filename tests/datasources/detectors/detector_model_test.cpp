@@ -122,6 +122,11 @@ TEST_F(DetectorTest, TheAttributesAreReadAsWritten) {
         auto* d = build<BarcodeDetectorModel>(QStringLiteral("<BARCODE id=\"b\" source=\"%1\"/>").arg(text));
         EXPECT_EQ(d->source(), wanted) << text.toStdString();
     }
+    // The face detector answers to both of its spellings.
+    for (const char* name : {"BIOMETRIC", "biometic", "Biometic"})
+        EXPECT_TRUE(
+            build<BiometricsDetectorModel>(QStringLiteral("<%1 id=\"face\"/>").arg(QLatin1String(name))))
+            << name;
     auto* d = build<BarcodeDetectorModel>(QStringLiteral("<BARCODE id=\"b\" tryharder=\"false\"/>"));
     EXPECT_FALSE(d->tryharder());
     EXPECT_TRUE(d->invert());

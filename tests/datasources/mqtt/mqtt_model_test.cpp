@@ -8,6 +8,7 @@
 #include "support/mosquitto_broker.h"
 #include "support/mqtt_packets.h"
 #include "support/event_wait.h"
+#include "support/stream_flood.h"
 
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -28,8 +29,8 @@ public:
     }
     bool subscribe(const QByteArray& filter) {
         const int before = m_subacks;
-        m_socket.write(
-            test::mqtt::packet(0x82, QByteArray("\x00\x01", 2) + test::mqtt::lengthPrefixed(filter) + char(0)));
+        m_socket.write(test::mqtt::packet(0x82, QByteArray("\x00\x01", 2) +
+                                                    test::mqtt::lengthPrefixed(filter) + char(0)));
         return wait([&] { return m_subacks > before; });
     }
     void publish(const QByteArray& topic, const QByteArray& payload) {
@@ -187,7 +188,7 @@ TEST_F(MqttModelTest, TheBrokerKilledAndRestartedReconnectsAndSubscribesAgain) {
     broker.kill();
     ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("gone()")) == 1 && !m->busy(); }, 10000));
     EXPECT_EQ(m->statusmessage(), QStringLiteral("Disconnected by server"));
-    EXPECT_EQ(m->connected(), true) << "a drop leaves connected as the last start set it";
+    EXPECT_EQ(m->connected(), false) << "connected follows the connection";
 
     ASSERT_TRUE(broker.start()) << broker.output().toStdString();
     clock.advance(10000);
@@ -202,6 +203,66 @@ TEST_F(MqttModelTest, TheBrokerKilledAndRestartedReconnectsAndSubscribesAgain) {
     EXPECT_EQ(m->message(), QStringLiteral("back"));
 }
 
+// Without autoquery: a broker that goes away (politely or as in a crash) leaves the source not
+// connected, and when it comes back the source connects again by itself after its pause, subscribes to
+// its topics again and gets the messages, while the attempts that failed meanwhile told nobody.
+TEST_F(MqttModelTest, ALostBrokerIsNotConnectedAndIsConnectedAgainWhenItComesBack) {
+    for (const bool crash : {false, true}) {
+        SCOPED_TRACE(crash ? "killed" : "stopped");
+        const QString id = crash ? QStringLiteral("k") : QStringLiteral("s");
+        const auto said = [&](const QString& event) { return count(id + QStringLiteral(": ") + event); };
+        auto* m = build<MqttModel>(
+            QStringLiteral(R"x(<MQTT id="%1" url="%2" subscriptions="live/#" ondisconnected="gone()" )x"
+                           R"x(onsubscribed="subscribed()" onconnected="hello()"/>)x")
+                .arg(id, broker.url()));
+        EXPECT_TRUE(run(m->start()));
+        ASSERT_TRUE(waitFor([&] { return said(QStringLiteral("subscribed()")) == 1; }));
+        EXPECT_EQ(m->connected(), true);
+        const QString client = m->client()->clientIdentifier();
+
+        if (crash)
+            broker.kill();
+        else
+            broker.stop();
+        ASSERT_TRUE(waitFor([&] { return said(QStringLiteral("gone()")) == 1 && !m->busy(); }, 10000));
+        EXPECT_EQ(m->connected(), false);
+        EXPECT_EQ(m->statusmessage(), QStringLiteral("Disconnected by server"));
+        EXPECT_TRUE(m->reconnecting());
+
+        // Attempts while the broker is away fail quietly and wait longer each time.
+        clock.advance(1000);
+        ASSERT_TRUE(waitFor([&] { return m->reconnecting(); }));
+        clock.advance(2000);
+        ASSERT_TRUE(waitFor([&] { return m->reconnecting(); }));
+        waitFor([] { return false; }, 200);
+        EXPECT_EQ(said(QStringLiteral("gone()")), 1) << "a failed attempt ends no connection";
+        EXPECT_EQ(m->connected(), false);
+
+        ASSERT_TRUE(broker.start()) << broker.output().toStdString();
+        clock.advance(4000);
+        ASSERT_TRUE(waitFor([&] { return said(QStringLiteral("subscribed()")) == 2; }, 10000));
+        EXPECT_EQ(m->connected(), true);
+        EXPECT_EQ(said(QStringLiteral("hello()")), 2);
+        EXPECT_FALSE(m->reconnecting());
+        // The broker saw the same client come again.
+        ASSERT_TRUE(waitFor([&] { return broker.output().count(QStringLiteral(" as ") + client) == 2; }))
+            << broker.output().toStdString();
+
+        PlainClient plain;
+        ASSERT_TRUE(plain.connect(broker.port()));
+        plain.publish("live/1", R"x([{"n":7,"x":0}])x");
+        ASSERT_TRUE(waitFor([&] { return m->received() == 1 && !m->busy(); }));
+        EXPECT_EQ(column(m->rows()), QStringLiteral("7"))
+            << column(m->rows(), QStringLiteral("message")).toStdString();
+        EXPECT_EQ(m->statusmessage(), QStringLiteral("Ok"));
+
+        // A stopped source is not connected again.
+        run(m->stop());
+        EXPECT_FALSE(m->reconnecting());
+        EXPECT_EQ(m->connected(), false);
+    }
+}
+
 TEST_F(MqttModelTest, AnUnreachableBrokerLeavesTheSourceDisconnected) {
     const quint16 port = broker.port();
     broker.stop();
@@ -211,6 +272,12 @@ TEST_F(MqttModelTest, AnUnreachableBrokerLeavesTheSourceDisconnected) {
     EXPECT_EQ(m->connected(), false);
     ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("gone()")) == 1 && !m->busy(); }));
     EXPECT_EQ(m->statusmessage(), QStringLiteral("Disconnected by client"));
+
+    // It keeps trying, and connects once the broker is there.
+    ASSERT_TRUE(broker.start());
+    clock.advance(1000);
+    ASSERT_TRUE(waitFor([&] { return m->connected() == true; }));
+    EXPECT_EQ(count(QStringLiteral("gone()")), 1);
 }
 
 TEST_F(MqttModelTest, APasswordGoesInClearOnlyToThisMachine) {
@@ -244,6 +311,44 @@ TEST_F(MqttModelTest, DisposingThePageWhileMessagesArriveTouchesNothing) {
     m_pages.clear();
     waitFor([] { return false; }, 300);
     EXPECT_LE(listener.deliveries.size(), seen + 1);
+}
+
+/// Counts what it is handed without keeping it.
+class CountingListener final : public IDataSourceListener {
+public:
+    QCoro::Task<bool> onDataSourceSuccess(IDataSourceModel*, Data) override {
+        ++deliveries;
+        co_return true;
+    }
+    void onDataSourceException() override {}
+    void setBusy(bool) override {}
+    int deliveries = 0;
+};
+
+// A publisher sending 4 MB messages as fast as the broker takes them: the event loop keeps turning (a
+// window would paint), what waits stays bounded, the messages still arrive, and what had to be dropped
+// is logged with its count.
+TEST_F(MqttModelTest, AFloodOfLargeMessagesKeepsTheWindowPaintingAndTheMemoryBounded) {
+    auto* m =
+        mqtt(QStringLiteral(R"x(subscriptions="flood/#" onsubscribed="subscribed()" onmessage="got()")x"));
+    CountingListener listener;
+    m->registerDataListener(&listener);
+    EXPECT_TRUE(run(m->start()));
+    ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("subscribed()")) == 1; }));
+    const QByteArray payload(4 * 1024 * 1024, 'x');
+    test::FloodOutcome flooded;
+    {
+        test::MqttFlood flood(broker.port(), "flood/big", payload);
+        flooded = test::watchFlood(3000);
+    }
+    EXPECT_TRUE(test::stayedResponsive(flooded, 400));
+    EXPECT_GT(m->received(), 0);
+    ASSERT_TRUE(m->backlog());
+    EXPECT_LE(m->backlog()->peakBytes(), StreamBacklog::kMaxBytes + 2 * payload.size());
+    EXPECT_LE(listener.deliveries, m->received()) << "a publication per frame, not per message";
+    EXPECT_LE(count(QStringLiteral("got()")), listener.deliveries) << "onmessage runs once a publication";
+    if (m->backlog()->droppedTotal() > 0)
+        EXPECT_FALSE(log->entries.filter(QStringLiteral("messages dropped")).isEmpty());
 }
 
 TEST(MqttAddressTest, SchemeAndPortGiveTransportSecurityAndPort) {

@@ -9,6 +9,7 @@
 #include "datasources/socket/socket_model.h"
 #include "helper/uri.h"
 #include "support/event_wait.h"
+#include "support/stream_flood.h"
 #include "support/websocket_server.h"
 
 #include <QFile>
@@ -85,7 +86,8 @@ TEST_F(SocketModelTest, TheServersCloseGivesItsCodeAndReason) {
           Case{QWebSocketProtocol::CloseCodeNormal, "", "success", "last words", false}}) {
         SCOPED_TRACE(c.reason);
         events.clear();
-        auto* s = socket(QStringLiteral(R"x(ondisconnected="gone()" onfail="failed()")x"));
+        auto* s = socket(
+            QStringLiteral(R"x(statuscode="0" ondisconnected="gone({s.statuscode})" onfail="failed()")x"));
         ASSERT_TRUE(open(s));
         ws.sendText(QStringLiteral("last words"));
         ASSERT_TRUE(waitFor([&] { return s->received() == 1 && !s->busy(); }));
@@ -97,7 +99,8 @@ TEST_F(SocketModelTest, TheServersCloseGivesItsCodeAndReason) {
             << "without a reason the last message stands in";
         EXPECT_EQ(s->status(), QString::fromUtf8(c.status));
         EXPECT_FALSE(s->rows()) << "the reason is no JSON: no rows";
-        EXPECT_EQ(events.filter(QStringLiteral("gone()")).size(), 1);
+        EXPECT_EQ(events.filter(QStringLiteral("gone(%1)").arg(int(c.code))).size(), 1)
+            << "ondisconnected reads the close code: " << events.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(events.filter(QStringLiteral("failed()")).size(), c.onfail ? 1 : 0);
         EXPECT_FALSE(s->socket()->isConnected());
     }
@@ -244,9 +247,9 @@ TEST_F(SocketModelTest, TheServerGoingAwayAndComingBackReconnectsOnTheNextAutoqu
     EXPECT_EQ(events.filter(QStringLiteral("gone()")).size(), 1);
 
     clock.advance(5000);
-    ASSERT_TRUE(waitFor([&] { return s->status() == QLatin1String("error") && s->statuscode() == 1006; }))
-        << "the tick finds the server away";
+    ASSERT_TRUE(waitFor([&] { return !s->busy() && s->reconnecting(); })) << "the tick finds the server away";
     EXPECT_EQ(s->connected(), false);
+    EXPECT_EQ(events.filter(QStringLiteral("gone()")).size(), 1);
 
     ASSERT_TRUE(ws.listen(port));
     clock.advance(5000);
@@ -256,7 +259,7 @@ TEST_F(SocketModelTest, TheServerGoingAwayAndComingBackReconnectsOnTheNextAutoqu
     EXPECT_EQ(s->message(), QStringLiteral("second"));
 }
 
-TEST_F(SocketModelTest, AUrlChangeMovesAnOpenConnectionToTheAddressAsWritten) {
+TEST_F(SocketModelTest, AUrlChangeMovesAnOpenConnectionByTheRulesOfTheFirstAddress) {
     const auto p = page(
         QStringLiteral(
             R"x(<VARIABLE id="where" value="%1"/><SOCKET id="s" url="{where.value}" autoexecute="true"/>)x")
@@ -268,12 +271,119 @@ TEST_F(SocketModelTest, AUrlChangeMovesAnOpenConnectionToTheAddressAsWritten) {
 
     p->scope()->setObservable(QStringLiteral("where.value"),
                               Value(ws.url(QStringLiteral("/one")).toString()));
-    p->scope()->setObservable(QStringLiteral("where.value"),
-                              Value(ws.url(QStringLiteral("/two")).toString()));
+    EXPECT_EQ(ws.connectionCount(), 1) << "the same address changes nothing";
+    // A web address is a WebSocket address of the application's security, as it is at the first connect.
+    const QString web =
+        ws.url(QStringLiteral("/two")).toString().replace(QStringLiteral("ws:"), QStringLiteral("http:"));
+    p->scope()->setObservable(QStringLiteral("where.value"), Value(web));
     ASSERT_TRUE(waitFor([&] { return ws.connectionCount() == 2 && ws.openCount() == 1; }));
     EXPECT_EQ(ws.requestUrls().last().path(), QStringLiteral("/two"));
     EXPECT_EQ(s->socket()->url(), ws.url(QStringLiteral("/two")).toString());
+    EXPECT_EQ(s->connected(), true);
     EXPECT_FALSE(log->entries.filter(QStringLiteral("SOCKET:: Reconnecting ...")).isEmpty());
+    EXPECT_TRUE(log->entries.filter(QStringLiteral("Unsupported")).isEmpty());
+}
+
+TEST_F(SocketModelTest, AUrlCorrectedWhileNotConnectedIsTheOneTriedNext) {
+    server.script(QStringLiteral("/refuse"), test::HttpResponse::error(404));
+    const QString refused = server.url(QStringLiteral("/refuse"))
+                                .toString()
+                                .replace(QStringLiteral("http:"), QStringLiteral("ws:"));
+    const auto p = page(
+        QStringLiteral(
+            R"x(<VARIABLE id="where" value="%1"/><SOCKET id="s" url="{where.value}" autoexecute="true" onfail="failed()"/>)x")
+            .arg(refused));
+    auto* s = sourceOf<SocketModel>(p, QStringLiteral("s"));
+    p->initialize();
+    ASSERT_TRUE(waitFor([&] { return s->status() == QLatin1String("error"); }));
+    EXPECT_EQ(s->connected(), false);
+    EXPECT_EQ(requestsTo(QStringLiteral("/refuse")), 1);
+
+    p->scope()->setObservable(QStringLiteral("where.value"),
+                              Value(ws.url(QStringLiteral("/ws/good")).toString()));
+    ASSERT_TRUE(waitFor([&] { return ws.openCount() == 1 && s->connected() == true; }));
+    EXPECT_EQ(ws.requestUrls().last().path(), QStringLiteral("/ws/good"));
+    clock.advance(120000);
+    waitFor([] { return false; });
+    EXPECT_EQ(requestsTo(QStringLiteral("/refuse")), 1) << "the old address is not tried again";
+    EXPECT_EQ(events.filter(QStringLiteral("failed()")).size(), 1);
+}
+
+// Without autoquery: a server that goes away leaves the source not connected, the source tries again
+// after a pause that grows while the server stays away (reporting the loss once), and takes up the
+// messages when the server is back.
+TEST_F(SocketModelTest, AServerThatGoesAwayAndComesBackIsConnectedAgainBySelf) {
+    auto* s = socket(QStringLiteral(R"x(ondisconnected="gone()" onfail="failed()" onconnected="hello()")x"));
+    ASSERT_TRUE(open(s));
+    ws.sendText(QStringLiteral("first"));
+    ASSERT_TRUE(waitFor([&] { return s->received() == 1 && !s->busy(); }));
+
+    const quint16 port = ws.port();
+    ws.stop();
+    ASSERT_TRUE(waitFor([&] { return s->connected() == false && !s->busy(); }));
+    EXPECT_EQ(s->statuscode(), 1006);
+    EXPECT_TRUE(s->reconnecting());
+
+    clock.advance(1000);
+    ASSERT_TRUE(waitFor([&] { return s->reconnecting() && !s->busy(); })) << "the attempt finds nobody";
+    EXPECT_EQ(s->connected(), false);
+    EXPECT_EQ(events.filter(QStringLiteral("gone()")).size(), 1);
+    EXPECT_EQ(events.filter(QStringLiteral("failed()")).size(), 1) << "the loss is reported once";
+
+    ASSERT_TRUE(ws.listen(port));
+    clock.advance(2000);
+    ASSERT_TRUE(waitFor([&] { return ws.openCount() == 1 && s->connected() == true; }));
+    EXPECT_EQ(ws.connectionCount(), 2) << "one connection before the server went, one after it came back";
+    EXPECT_EQ(events.filter(QStringLiteral("hello()")).size(), 2);
+    ws.sendText(QStringLiteral(R"x([{"n":2,"x":0}])x"));
+    ASSERT_TRUE(waitFor([&] { return s->received() == 2 && !s->busy(); }));
+    EXPECT_EQ(column(s->rows()), QStringLiteral("2"));
+
+    // A normal closure is the server's wish: nothing tries again.
+    ws.closeAll(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("bye"));
+    ASSERT_TRUE(waitFor([&] { return s->connected() == false; }));
+    EXPECT_FALSE(s->reconnecting());
+}
+
+TEST_F(SocketModelTest, AFloodOfMessagesKeepsTheWindowPaintingAndIsPublishedOnceAFrame) {
+    test::WebSocketFlood flood(QStringLiteral(R"x({"n":1,"t":21.5})x"));
+    auto* s = build<SocketModel>(
+        QStringLiteral(R"x(<SOCKET id="s" url="%1" onmessage="got()"/>)x").arg(flood.url()));
+    test::RecordingListener listener;
+    s->registerDataListener(&listener);
+    EXPECT_TRUE(run(s->start()));
+    const test::FloodOutcome flooded = test::watchFlood(3000);
+    run(s->stop());
+    EXPECT_TRUE(test::stayedResponsive(flooded, 300));
+    EXPECT_GT(s->received(), 10000) << "the messages do arrive";
+    EXPECT_LT(listener.deliveries.size(), s->received() / 10) << "a publication holds many messages";
+    EXPECT_EQ(events.filter(QStringLiteral("got()")).size(), listener.deliveries.size());
+    ASSERT_TRUE(s->backlog());
+    EXPECT_LE(s->backlog()->peakBytes(), StreamBacklog::kMaxBytes + 64);
+}
+
+TEST_F(SocketModelTest, AFileInPartsIsReadAsTheConnectionTakesItNotAllAtOnce) {
+    const QString path = root.filePath(QStringLiteral("large.bin"));
+    QByteArray content(8 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 % 251);
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    const auto p = page(QStringLiteral(R"x(<SOCKET id="s" url="%1"/>)x").arg(ws.url().toString()));
+    auto* s = sourceOf<SocketModel>(p, QStringLiteral("s"));
+    const auto file = File::fromPath(path);
+    p->scope()->addFile(file->url(), file);
+    ASSERT_TRUE(open(s));
+
+    const qint64 chunk = 64 * 1024;
+    EXPECT_TRUE(run(s->send(file->url(), std::nullopt, chunk)));
+    ASSERT_TRUE(waitFor([&] { return ws.binaries().size() == content.size() / chunk; }));
+    EXPECT_EQ(ws.binaries().join(), content);
+    EXPECT_LE(s->socket()->peakUnsentBytes(), Socket::kMaxUnsentBytes + chunk + 1024)
+        << "no more than a part beyond the bound waited to be written";
+    EXPECT_TRUE(file->dataUri().isNull()) << "the file was not read whole";
 }
 
 TEST(SocketAddressTest, ARelativeOrWebAddressTakesTheApplicationsSecurityAndAWebSocketOneKeepsItsOwn) {

@@ -6,6 +6,7 @@
 
 #include "datasources/sse/sse_model.h"
 #include "helper/uri.h"
+#include "support/stream_flood.h"
 
 namespace vyn {
 namespace {
@@ -162,9 +163,12 @@ TEST_F(SseModelTest, StopAndLeavingThePageCloseTheConnectionAndAStoppedSourceSta
     auto* e = sse();
     ASSERT_TRUE(open(e));
     EXPECT_TRUE(run(e->start())) << "a second start answers true";
-    EXPECT_EQ(e->connected(), true) << "the open stream goes on";
+    EXPECT_EQ(e->connected(), false) << "a second start opened nothing";
     EXPECT_FALSE(log->entries.filter(QStringLiteral("Error Connecting to feed. Error is")).isEmpty());
     EXPECT_EQ(requestsTo(QStringLiteral("/app/feed")), 1);
+    push("event: update\ndata: [{\"a\":3,\"b\":0}]\n\n");
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return e->rowcount() == 1 && !e->busy(); }))
+        << "the first stream goes on publishing";
 
     EXPECT_TRUE(run(e->stop()));
     EXPECT_EQ(e->connected(), false);
@@ -175,14 +179,118 @@ TEST_F(SseModelTest, StopAndLeavingThePageCloseTheConnectionAndAStoppedSourceSta
     EXPECT_TRUE(run(e->start()));
     ASSERT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 1; }));
     push("event: update\ndata: [{\"a\":5,\"b\":0}]\n\n");
-    ASSERT_TRUE(HttpServer::waitUntil([&] { return e->rowcount() == 1 && !e->busy(); }));
-    EXPECT_EQ(column(e->rows(), QStringLiteral("a")), QStringLiteral("5"));
+    ASSERT_TRUE(HttpServer::waitUntil(
+        [&] { return column(e->rows(), QStringLiteral("a")) == QLatin1String("5") && !e->busy(); }));
 
     // Leaving the page disposes it.
     for (const auto& p : m_pages)
         p->dispose();
     m_pages.clear();
     EXPECT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 0; }));
+}
+
+TEST_F(SseModelTest, AnEventWithoutANameIsAMessageAndAByteOrderMarkIsNoText) {
+    auto* e = sse(QStringLiteral(R"x(events="message" queuetype="append")x"));
+    ASSERT_TRUE(open(e));
+    push("\xEF\xBB\xBF");
+    push("data: [{\"n\":1,\"x\":0}]\n\n");
+    push("event:\ndata: [{\"n\":2,\"x\":0}]\n\nevent: update\ndata: [{\"n\":3,\"x\":0}]\n\nevent: "
+         "message\ndata: [{\"n\":4,\"x\":0}]\n\n");
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return e->rowcount() == 3 && !e->busy(); }));
+    EXPECT_EQ(column(e->rows()), QStringLiteral("1,2,4"));
+}
+
+TEST_F(SseModelTest, AUrlChangeMovesTheStreamAndTicksLeaveAHealthyStreamAlone) {
+    server.script(QStringLiteral("/app/other"), Reply::eventStream());
+    const auto p = page(QStringLiteral(
+        R"x(<VARIABLE id="where" value="feed"/>)x"
+        R"x(<SSE id="e" url="{where.value}" events="update" autoquery="5s" autoexecute="true"/>)x"));
+    auto* e = sourceOf<SseModel>(p, QStringLiteral("e"));
+    ASSERT_TRUE(e);
+    p->initialize();
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 1; }));
+    EXPECT_EQ(e->connected(), true);
+    // A result arms the ticks.
+    push("event: update\ndata: [{\"n\":4,\"x\":0}]\n\n");
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return e->rowcount() == 1 && !e->busy(); }));
+
+    clock.advance(15000);
+    HttpServer::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/feed")), 1);
+    EXPECT_TRUE(log->entries.filter(QStringLiteral("Error Connecting")).isEmpty())
+        << "ticks on a healthy stream";
+
+    p->scope()->setObservable(QStringLiteral("where.value"), Value(QStringLiteral("other")));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return requestsTo(QStringLiteral("/app/other")) == 1; }));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 1; })) << "the old one closed";
+    EXPECT_EQ(e->connected(), true);
+    EXPECT_TRUE(log->entries.filter(QStringLiteral("Error Connecting")).isEmpty());
+    server.push(QStringLiteral("/app/other"), "event: update\ndata: [{\"n\":5,\"x\":0}]\n\n");
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return column(e->rows()) == QLatin1String("5") && !e->busy(); }));
+
+    // A stream the server ended is not connected; the next tick opens it again.
+    server.endStreams();
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return e->connected() == false; }));
+    clock.advance(5000);
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return requestsTo(QStringLiteral("/app/other")) == 2; }));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 1; }));
+    EXPECT_EQ(e->connected(), true);
+    server.push(QStringLiteral("/app/other"), "event: update\ndata: [{\"n\":6,\"x\":0}]\n\n");
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return column(e->rows()) == QLatin1String("6"); }));
+}
+
+TEST_F(SseModelTest, EveryStreamHasItsOwnConnectionHoweverManyComeFromOneServer) {
+    QString sources;
+    for (int i = 0; i < 9; ++i)
+        sources += QStringLiteral(R"x(<SSE id="e%1" url="feed" events="update"/>)x").arg(i);
+    const auto p = page(sources);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(run(sourceOf<SseModel>(p, QStringLiteral("e%1").arg(i))->start()));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 9; }))
+        << server.openStreamCount() << " streams open";
+    push("event: update\ndata: [{\"n\":1,\"x\":0}]\n\n");
+    for (int i = 0; i < 9; ++i) {
+        auto* e = sourceOf<SseModel>(p, QStringLiteral("e%1").arg(i));
+        ASSERT_TRUE(HttpServer::waitUntil([&] { return e->rowcount() == 1; })) << i;
+    }
+    // Stopped and started again, a stream opens again.
+    auto* last = sourceOf<SseModel>(p, QStringLiteral("e8"));
+    run(last->stop());
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 8; }));
+    run(last->start());
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return server.openStreamCount() == 9; }));
+}
+
+TEST_F(SseModelTest, ARedirectIsNotFollowedAndTheHeadersGoNowhereElse) {
+    server.script(QStringLiteral("/app/moved"),
+                  Reply::text("", 302).withHeader(
+                      "Location", server.url(QStringLiteral("/app/feed")).toString().toUtf8()));
+    auto* e = build<SseModel>(QStringLiteral(R"x(<SSE id="e" url="moved" events="update" onfail="failed()">)x"
+                                             R"x(<HEADER key="X-Api-Key" value="k-123"/></SSE>)x"));
+    EXPECT_TRUE(run(e->start()));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return e->status() == QLatin1String("error"); }));
+    EXPECT_EQ(e->statuscode(), 302);
+    EXPECT_EQ(e->connected(), false);
+    HttpServer::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/feed")), 0);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().header("X-Api-Key"), "k-123");
+}
+
+TEST_F(SseModelTest, AFloodOfEventsKeepsTheWindowPaintingAndTheMemoryBounded) {
+    test::EventStreamFlood flood("event: update\ndata: [{\"n\":1,\"t\":21.5}]\n\n");
+    auto* e = build<SseModel>(
+        QStringLiteral(R"x(<SSE id="e" url="%1" events="update" onsuccess="got()"/>)x").arg(flood.url()));
+    test::RecordingListener listener;
+    e->registerDataListener(&listener);
+    EXPECT_TRUE(run(e->start()));
+    const test::FloodOutcome flooded = test::watchFlood(3000);
+    run(e->stop());
+    EXPECT_TRUE(test::stayedResponsive(flooded, 300));
+    EXPECT_GT(listener.deliveries.size(), 10);
+    EXPECT_EQ(column(e->rows()), QStringLiteral("1"));
+    ASSERT_TRUE(e->backlog());
+    EXPECT_LE(e->backlog()->peakBytes(), StreamBacklog::kMaxBytes + 64);
 }
 
 TEST_F(SseModelTest, AnAddressThatIsNotAWebAddressIsNotOpened) {

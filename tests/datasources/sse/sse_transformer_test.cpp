@@ -77,6 +77,20 @@ TEST(SseTransformerTest, AStreamSplitAtEveryByteGivesTheSameEvents) {
         ASSERT_EQ(parse({stream.left(cut), stream.mid(cut)}), whole) << "cut at " << cut;
 }
 
+TEST(SseTransformerTest, AByteOrderMarkOpeningTheStreamIsSkippedWhereverItIsCut) {
+    const QByteArray events = "event: update\ndata: 1\n\nevent: update\ndata: 2\n\n";
+    const QList<SseEvent> plain = parse({events});
+    ASSERT_EQ(plain.size(), 2);
+    const QByteArray marked = "\xEF\xBB\xBF" + events;
+    for (qsizetype cut = 0; cut <= 4; ++cut)
+        EXPECT_EQ(parse({marked.left(cut), marked.mid(cut)}), plain) << "cut at " << cut;
+    // Only at the start: bytes that merely begin like a mark are text, and a later mark is text too.
+    EXPECT_EQ(parse({"\xEF\xBB", "data: x\n\n"}), (QList<SseEvent>{event(std::nullopt, std::nullopt)}))
+        << "the two bytes join the field name, which no field has";
+    EXPECT_EQ(parse({"data: \xEF\xBB\xBFx\n\n"}),
+              (QList<SseEvent>{event(std::nullopt, QString::fromUtf8("\xEF\xBB\xBFx"))}));
+}
+
 TEST(SseTransformerTest, ALineOrAnEventPastItsLimitStopsTheParserAndSaysWhy) {
     SseTransformer parser;
     QList<SseEvent> events;

@@ -9,6 +9,7 @@
 #include "data/data.h"
 #include "observable/color.h"
 #include "observable/icon.h"
+#include "helper/uri.h"
 #include "widgets/camera/camera_model.h"
 #include "widgets/camera/camera_view.h"
 #include "widgets/camera/multimedia_camera_widget.h"
@@ -390,6 +391,55 @@ TEST_F(CameraViewTest, PicturesBecomeFileRowsAndAFrontCamerasIsMirrored) {
               QByteArray::fromBase64(address.section(QLatin1Char(','), 1).toLatin1()).size());
 }
 
+TEST_F(CameraViewTest, APictureIsDeletedWithItsRowAndTheFrontCamerasAtOnce) {
+    show(QString());
+    const auto shotPath = [&](int n) {
+        return QDir(root.path()).filePath(QStringLiteral("shot%1.jpg").arg(n));
+    };
+    EXPECT_EQ(call(QStringLiteral("snapshot")), Value(true));
+    EXPECT_TRUE(QFile::exists(shotPath(1)));
+    EXPECT_EQ(call(QStringLiteral("snapshot")), Value(true));
+    EXPECT_EQ(camera->rowcount(), 1);
+    EXPECT_FALSE(QFile::exists(shotPath(1))) << "its row was replaced";
+    EXPECT_TRUE(QFile::exists(shotPath(2)));
+    EXPECT_TRUE(camera->scope()->files().size() == 1);
+
+    EXPECT_EQ(call(QStringLiteral("clear")), Value(true));
+    EXPECT_FALSE(QFile::exists(shotPath(2))) << "its row was cleared";
+    EXPECT_TRUE(camera->scope()->files().empty());
+
+    // The front camera's picture lives on in its data address only.
+    camera->setIndex(Value(qint64(1)));
+    settleView();
+    EXPECT_EQ(call(QStringLiteral("snapshot")), Value(true));
+    EXPECT_FALSE(QFile::exists(shotPath(3)));
+
+    // Leaving the page deletes what its rows held.
+    camera->setIndex(Value(qint64(0)));
+    settleView();
+    EXPECT_EQ(call(QStringLiteral("snapshot")), Value(true));
+    EXPECT_TRUE(QFile::exists(shotPath(4)));
+    m_window.reset();
+    for (const auto& p : m_pages)
+        p->dispose();
+    m_pages.clear();
+    camera.reset();
+    EXPECT_FALSE(QFile::exists(shotPath(4)));
+}
+
+TEST_F(CameraViewTest, PicturesAreKeptInTheProgramsOwnFolderForItsOwnerOnly) {
+    const QString before = URI::rootPath();
+    URI::setRootPath(root.path());
+    const QString folder = CameraModel::pictureFolder();
+    URI::setRootPath(before);
+    EXPECT_EQ(folder, QDir(root.path()).filePath(QStringLiteral("pictures")));
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QFile::permissions(folder) &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther |
+                   QFileDevice::WriteOther | QFileDevice::WriteGroup | QFileDevice::ExeGroup),
+              QFileDevice::Permissions());
+}
+
 TEST_F(CameraViewTest, ASnapshotWhileBusyIsRefused) {
     CameraView* view = show(QString());
     camera->setBusy(true);
@@ -438,17 +488,20 @@ TEST_F(CameraViewTest, AStreamingDetectorOpensTheCameraAtLowResolutionAndIsNotSt
     EXPECT_FALSE(camera->streams());
 }
 
-TEST_F(CameraViewTest, TheProgramsOwnCameraComponentReportsNoCameraCleanly) {
+TEST_F(CameraViewTest, TheProgramsOwnCameraComponentReportsWhatItFindsCleanly) {
     MultimediaCameraComponent real;
     ICameraComponent::setInstance(&real);
     const CameraListing listing = run(real.availableCameras());
     EXPECT_FALSE(listing.error);
-    if (!listing.cameras.empty())
-        GTEST_SKIP() << "this machine has a camera";
     CameraView* view = show(QString());
-    EXPECT_EQ(camera->statusmessage(), QStringLiteral("No camera available"));
-    EXPECT_FALSE(camera->busy());
-    EXPECT_EQ(view->controller(), nullptr);
+    if (listing.cameras.empty()) {
+        EXPECT_EQ(camera->statusmessage(), QStringLiteral("No camera available"));
+        EXPECT_FALSE(camera->busy());
+        EXPECT_EQ(view->controller(), nullptr);
+    } else {
+        // A machine with a camera: the view does not claim there is none.
+        EXPECT_NE(camera->statusmessage(), QStringLiteral("No camera available"));
+    }
     ICameraComponent::setInstance(&device);
 }
 

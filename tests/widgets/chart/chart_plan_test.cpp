@@ -105,13 +105,39 @@ TEST_F(ChartPlanTest, PointsAreParsedForTheirAxesColouredAndLabelled) {
     ASSERT_EQ(s.points.size(), 22u);
     // A numeric x that is no number lies at 0.
     EXPECT_EQ(s.points[21].x, Value(0.0));
+    // A series without a colour takes the palette's colour of its place, for every point.
     EXPECT_EQ(s.colorAt(0), ColorHelper::niceColors()[0]);
-    EXPECT_EQ(s.colorAt(20), 0xFF000000u);
+    EXPECT_EQ(s.colorAt(20), ColorHelper::niceColors()[0]);
     // A label falls back to a positive y, else to nothing.
     EXPECT_EQ(s.labelAt(3), QStringLiteral("3"));
     EXPECT_EQ(s.labelAt(0), QString());
-    EXPECT_EQ(s.areaColorAt(0), 0x1F000000u);
     EXPECT_EQ(s.rendererKey, QStringLiteral("s"));
+}
+
+TEST_F(ChartPlanTest, SeriesWithoutAColourTakeThePalettesColoursInTurnAndPieSlicesTheirOwn) {
+    ChartModel* model = chart(data(QStringLiteral("d"), kRows) + QStringLiteral(R"(<CHART id="c">
+        <SERIES id="first" type="bar" data="d" x="{data.x}" y="{data.y}"/>
+        <SERIES id="second" type="bar" data="d" x="{data.x}" y="{data.y}"/>
+        <SERIES id="own" type="bar" data="d" x="{data.x}" y="{data.y}" color="#102030"/></CHART>)"));
+    ASSERT_TRUE(model);
+    const ChartPlan plan = ChartPlanner::plan(*model);
+    ASSERT_EQ(plan.series.size(), 3u);
+    const std::vector<quint32>& palette = ColorHelper::niceColors();
+    EXPECT_EQ(plan.series[0].colorAt(0), palette[0]);
+    EXPECT_EQ(plan.series[0].colorAt(1), palette[0]);
+    EXPECT_EQ(plan.series[1].colorAt(0), palette[1]);
+    EXPECT_EQ(plan.series[2].colorAt(0), 0xFF102030u) << "a colour of its own stays";
+
+    QString rows = QStringLiteral("[");
+    for (int i = 0; i < 21; ++i)
+        rows += QStringLiteral(R"({"x":"s%1","y":1}%2)").arg(i).arg(i < 20 ? QStringLiteral(",") : QString());
+    ChartModel* pie =
+        chart(data(QStringLiteral("d"), rows + QLatin1Char(']')) + QStringLiteral(R"(<CHART id="c" type="pie">
+        <SERIES id="p" data="d" x="{data.x}" y="{data.y}"/></CHART>)"));
+    ASSERT_TRUE(pie);
+    const ChartPlan slices = ChartPlanner::plan(*pie);
+    EXPECT_EQ(slices.series.at(0).colorAt(1), palette[1]);
+    EXPECT_EQ(slices.series.at(0).colorAt(20), 0xFF000000u) << "the 21st slice is black";
 }
 
 TEST_F(ChartPlanTest, ALabelledSeriesPlotsOnlyLabelledPoints) {
@@ -306,7 +332,7 @@ TEST_F(ChartPlanTest, LabelsBecomeLinesAndBandsAndMisfitsAreSkipped) {
 TEST_F(ChartPlanTest, ASelectionWritesOneMapPerDatumFromItsOwnSeries) {
     ChartModel* model = chart(
         data(QStringLiteral("d"),
-             QStringLiteral(R"([{"x":"a","y":1,"l":"A"},{"x":"b","y":2},{"x":"c","y":3,"l":"C"}])")) +
+             QStringLiteral(R"([{"x":"a","y":1,"l":"A"},{"x":"b","y":2.5},{"x":"c","y":3,"l":"C"}])")) +
         data(QStringLiteral("e"), QStringLiteral(R"([{"x":"c","y":30}])")) + QStringLiteral(R"(<CHART id="c">
                                    <SERIES id="one" type="line" data="d" x="{data.x}" y="{data.y}" label="{data.l}"/>
                                    <SERIES id="two" type="line" data="e" x="{data.x}" y="{data.y}"/></CHART>)"));
@@ -321,7 +347,11 @@ TEST_F(ChartPlanTest, ASelectionWritesOneMapPerDatumFromItsOwnSeries) {
     const ValueMap& first = one->asList()[0].asMap();
     EXPECT_EQ(first.value(QStringLiteral("_id")), Value(QStringLiteral("one")));
     EXPECT_EQ(first.value(QStringLiteral("_x")), Value(QStringLiteral("c")));
-    EXPECT_EQ(first.value(QStringLiteral("_y")), Value(3.0));
+    EXPECT_EQ(first.value(QStringLiteral("_y")), Value(qint64(3))) << "a whole number reads as one";
+    EXPECT_EQ(S::toStr(first.value(QStringLiteral("_y"))), QStringLiteral("3"));
+    const auto half = ChartPlanner::selectionValue(plan, {{QStringLiteral("one"), 1}});
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->asList()[0].asMap().value(QStringLiteral("_y")), Value(2.5));
     EXPECT_EQ(first.value(QStringLiteral("_label")), Value(QStringLiteral("C")));
 
     // Two series: each map comes from its own datum.
@@ -331,7 +361,7 @@ TEST_F(ChartPlanTest, ASelectionWritesOneMapPerDatumFromItsOwnSeries) {
     ASSERT_EQ(both->asList().size(), 2u);
     const ValueMap& second = both->asList()[1].asMap();
     EXPECT_EQ(second.value(QStringLiteral("_id")), Value(QStringLiteral("two")));
-    EXPECT_EQ(second.value(QStringLiteral("_y")), Value(30.0));
+    EXPECT_EQ(second.value(QStringLiteral("_y")), Value(qint64(30)));
     EXPECT_EQ(second.value(QStringLiteral("_label")), Value());
 
     EXPECT_FALSE(ChartPlanner::selectionValue(plan, {{QStringLiteral("three"), 0}}));

@@ -121,6 +121,101 @@ TEST(ChartPainterTest, TheLegendTakesTheSideItWasAskedFor) {
     }
 }
 
+/// `plan` painted into the left `area` of a white picture wider than it.
+QImage painted(const ChartPlan& plan, const QRectF& area, QSize picture) {
+    QImage image(picture, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    ChartPainter(plan, area).paint(p);
+    p.end();
+    return image;
+}
+
+TEST(ChartPainterTest, AnAnnotationsTextIsPaintedOverTheDataAndItsBandUnder) {
+    ChartPlan plan;
+    plan.type = ChartType::barChart;
+    plan.x.family = AxisFamily::category;
+    PlanSeries s;
+    s.id = QStringLiteral("s");
+    s.seriesColor = 0xFFFF0000u;
+    s.renderer.kind = RendererKind::bar;
+    s.points = {{Value(QStringLiteral("a")), 100.0, std::nullopt, std::nullopt}};
+    plan.series = {s};
+    plan.y.viewport = std::pair(0.0, 100.0);
+    Annotation band;
+    band.domain = false;
+    band.start = Value(40.0);
+    band.end = Value(60.0);
+    band.fill = 0xFF00FF00u;
+    band.middleLabel = QStringLiteral("MMMMMMMM");
+    band.labelColor = 0xFF000000u;
+    band.fontSize = 16;
+    plan.annotations = {band};
+    const QRectF area(0, 0, 400, 300);
+    const QImage image = painted(plan, area, QSize(400, 300));
+    const ChartPainter painter(plan, area);
+    const auto bar = painter.positionOf({QStringLiteral("s"), 0});
+    ASSERT_TRUE(bar);
+    // Along the middle of the band, over the bar: the bar's red (not the band's green) and the label's
+    // black both show.
+    const QRectF plot = painter.plotRect();
+    const int middle = int(plot.bottom() - plot.height() / 2);
+    bool red = false, green = false, black = false;
+    for (int y = middle - 20; y <= middle + 20; ++y)
+        for (int x = int(bar->x()) - 30; x <= int(bar->x()) + 30; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red |= c.red() > 200 && c.green() < 60;
+            green |= c.green() > 200 && c.red() < 60 && c.blue() < 60;
+            black |= c.red() < 60 && c.green() < 60 && c.blue() < 60;
+        }
+    EXPECT_TRUE(red) << "the bar lies over the band";
+    EXPECT_TRUE(black) << "the label lies over the bar";
+    (void)green;
+}
+
+TEST(ChartPainterTest, AxisLabelsStayInsideTheChartAndDoNotOverlap) {
+    ChartPlan plan;
+    plan.type = ChartType::ordinalComboChart;
+    plan.x.family = AxisFamily::category;
+    plan.x.labels.color = 0xFF000000u;
+    plan.x.labels.offsetFromAxis = 8;
+    PlanSeries s;
+    s.id = QStringLiteral("s");
+    s.seriesColor = 0xFFFFFFFFu;
+    s.renderer.kind = RendererKind::line;
+    s.renderer.includePoints = false;
+    for (int i = 0; i < 2000; ++i)
+        s.points.push_back({Value(QStringLiteral("06/%1/2024").arg(i, 4, 10, QLatin1Char('0'))), 1.0,
+                            std::nullopt, std::nullopt});
+    plan.series = {s};
+    // The chart takes the left 300 pixels of a wider picture: nothing of it may show right of them.
+    const QImage image = painted(plan, QRectF(0, 0, 300, 200), QSize(400, 200));
+    for (int y = 0; y < 200; ++y)
+        for (int x = 301; x < 400; ++x)
+            ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+    // Two thousand labels do not fit 300 pixels: those drawn do not overlap, so the row of labels has
+    // gaps between texts wider than those between letters.
+    const ChartPainter painter(plan, QRectF(0, 0, 300, 200));
+    const int top = int(painter.plotRect().bottom()) + 6;
+    int gaps = 0;
+    int white = 0;
+    bool seenInk = false;
+    for (int x = int(painter.plotRect().left()); x < 300; ++x) {
+        bool ink = false;
+        for (int y = top; y <= top + 10; ++y)
+            ink |= image.pixelColor(x, y).red() < 128;
+        if (ink) {
+            if (seenInk && white >= 7)
+                ++gaps;
+            seenInk = true;
+            white = 0;
+        } else {
+            ++white;
+        }
+    }
+    EXPECT_GE(gaps, 2);
+}
+
 TEST_F(ChartViewTest, TappingSelectsTheNearestDataWithoutARebuild) {
     ChartView* view =
         show(data(QStringLiteral("d"), kBars) + QStringLiteral(R"(<VAR id="picked" value="{c.selected}"/>

@@ -212,7 +212,7 @@ TEST_F(GridViewTest, ExportSavesTheRowsAndPrintIsLeftToOthers) {
                     .match(services.saved.front().first)
                     .hasMatch())
         << services.saved.front().first.toStdString();
-    EXPECT_EQ(services.saved.front().second, QByteArray("name\n'=1+1\nBo\r\n")) << "formulas inert";
+    EXPECT_EQ(services.saved.front().second, QByteArray("name\r\n'=1+1\r\nBo\r\n")) << "formulas inert";
 
     auto elsewhere = std::make_shared<Event>(
         EventTypes::scrollto, Event::Parameters{{QStringLiteral("id"), QStringLiteral("nowhere")}});

@@ -8,6 +8,8 @@
 
 #include "datasources/datasource/data_source_model.h"
 #include "helper/uri.h"
+#include "store/database.h"
+#include "store/records.h"
 #include "layout/screen_size.h"
 #include "observable/icon.h"
 #include "widgets/map/map_model.h"
@@ -16,6 +18,7 @@
 #include "widgets/map/marker/map_marker_model.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -26,6 +29,17 @@ namespace {
 /// The colour of tile `x`, `y` at `zoom`: every tile differs from its neighbours.
 QColor tileColour(int zoom, int x, int y) {
     return QColor((40 * x + 17 * zoom) % 256, (40 * y + 90) % 256, ((x + y) % 2) ? 200 : 60);
+}
+
+/// A 256-pixel tile of one colour, as PNG.
+HttpResponse pngTile(const QColor& colour) {
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return HttpResponse::text(png, 200, "image/png");
 }
 
 class MapViewTest : public PageWindowTest {
@@ -41,20 +55,13 @@ protected:
             const int z = query.queryItemValue(QStringLiteral("z")).toInt();
             const int x = query.queryItemValue(QStringLiteral("x")).toInt();
             const int y = query.queryItemValue(QStringLiteral("y")).toInt();
-            QImage image(256, 256, QImage::Format_RGB32);
-            image.fill(tileColour(z, x, y));
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-            return HttpResponse::text(png, 200, "image/png");
+            return pngTile(tileColour(z, x, y));
         });
-        m_previousLayer = MapModel::defaultLayer();
         m_previousScreen = ScreenSize::get();
     }
     void TearDown() override {
         PageWindowTest::TearDown();
-        MapModel::setDefaultLayer(m_previousLayer);
+        MapModel::setDefaultLayer(QString());
         ScreenSize::set(m_previousScreen);
         URI::setRootPath(m_previousRoot);
     }
@@ -105,7 +112,6 @@ protected:
     TempRoot m_root;
     HttpServer m_server;
     QString m_previousRoot;
-    QString m_previousLayer;
     Size m_previousScreen;
 };
 
@@ -150,17 +156,163 @@ TEST_F(MapViewTest, TilesAreFetchedOnceThenServedFromMemoryAndThenFromDisk) {
     EXPECT_TRUE(QDir(m_root.path()).exists(QStringLiteral("tiles")));
 }
 
-TEST_F(MapViewTest, TheMemoryCacheKeepsNoMoreTilesThanItsLimit) {
+TEST_F(MapViewTest, TheMemoryCacheKeepsNoMoreBytesThanItsLimit) {
     MapTileCache& cache = MapTileCache::instance();
-    cache.setMemoryLimit(3);
+    const qint64 tileBytes = 256 * 256 * 4;
+    cache.setMemoryLimit(3 * tileBytes);
     show(QStringLiteral(
              R"(<VYN><MAP id="m" zoom="2" latitude="0" longitude="0"><LAYER url="%1"/></MAP></VYN>)")
              .arg(tilesXml()),
          QSize(300, 300));
     settleTiles();
     EXPECT_EQ(tileRequests().size(), 4);
+    EXPECT_LE(cache.memoryBytes(), 3 * tileBytes);
     EXPECT_LE(cache.memoryCount(), 3);
-    cache.setMemoryLimit(MapTileCache::kDefaultMemoryTiles);
+    cache.setMemoryLimit(MapTileCache::kDefaultMemoryBytes);
+}
+
+TEST_F(MapViewTest, AFailedTileIsAskedForAgainAfterAPauseThatGrows) {
+    // Every tile fails at its first request, tile (1, 1) at its second as well.
+    QHash<QByteArray, int> asked;
+    m_server.handle(QStringLiteral("/flaky"), [&](const HttpRequest& request) {
+        const int n = ++asked[request.target];
+        const bool stubborn = request.target.contains("x=1&y=1");
+        if (n == 1 || (stubborn && n == 2))
+            return HttpResponse::error(503);
+        return pngTile(tileColour(2, 1, 1));
+    });
+    const QString flaky =
+        m_server.url(QStringLiteral("/flaky")).toString() + QStringLiteral("?z={z}&amp;x={x}&amp;y={y}");
+    show(QStringLiteral(
+             R"(<VYN><MAP id="m" zoom="2" latitude="0" longitude="0"><LAYER url="%1"/></MAP></VYN>)")
+             .arg(flaky),
+         QSize(300, 300));
+    settleTiles();
+    const auto requests = [&] { return m_server.requestsTo(QStringLiteral("/flaky")).size(); };
+    EXPECT_EQ(requests(), 4);
+    MapView* view = mapView();
+    const QPoint middle = view->mapTo(m_window.get(), QPoint(150, 150));
+    EXPECT_NE(shot().pixelColor(middle + QPoint(20, 20)), tileColour(2, 1, 1)) << "nothing to show yet";
+    EXPECT_FALSE(log->entries.filter(QStringLiteral("asked again in 5 s")).isEmpty());
+
+    clock.advance(4000);
+    settleTiles();
+    EXPECT_EQ(requests(), 4) << "not before the pause is over";
+    clock.advance(1000);
+    settleTiles();
+    EXPECT_EQ(requests(), 8);
+    EXPECT_EQ(shot().pixelColor(middle + QPoint(20, 20)), tileColour(2, 1, 1));
+    EXPECT_NE(shot().pixelColor(middle - QPoint(20, 20)), tileColour(2, 1, 1)) << "(1, 1) failed again";
+
+    clock.advance(5000);
+    settleTiles();
+    EXPECT_EQ(requests(), 8) << "the second pause is longer";
+    clock.advance(5000);
+    settleTiles();
+    EXPECT_EQ(requests(), 9);
+    EXPECT_EQ(shot().pixelColor(middle - QPoint(20, 20)), tileColour(2, 1, 1));
+}
+
+TEST_F(MapViewTest, TilesOnDiskAreTheOwnersAloneBoundedAndFetchedAgainWhenAWeekOld) {
+    show(QStringLiteral(
+             R"(<VYN><MAP id="m" zoom="2" latitude="0" longitude="0"><LAYER url="%1"/></MAP></VYN>)")
+             .arg(tilesXml()),
+         QSize(300, 300));
+    settleTiles();
+    MapTileCache& cache = MapTileCache::instance();
+    ASSERT_TRUE(HttpServer::waitUntil(
+        [&] { return QDir(cache.folder()).entryList({QStringLiteral("*.tile")}, QDir::Files).size() == 4; }));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(cache.folder()) & others, QFileDevice::Permissions());
+    const QString oneTile = cache.diskPath(MapProjection::tileAddress(tiles(), 2, 1, 1));
+    ASSERT_TRUE(QFile::exists(oneTile));
+    EXPECT_EQ(QFile::permissions(oneTile) & others, QFileDevice::Permissions());
+
+    // A tile a week old is fetched again; the others come from the disk.
+    {
+        QFile old(oneTile);
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(
+            QDateTime::fromMSecsSinceEpoch(clock.nowMillis() - MapTileCache::kDiskMaxAgeMs - 1000),
+            QFileDevice::FileModificationTime));
+    }
+    const qsizetype before = tileRequests().size();
+    cache.clearMemory();
+    settleTiles();
+    EXPECT_EQ(tileRequests().size(), before + 1);
+    EXPECT_EQ(tileRequests().last(), QStringLiteral("/tile?z=2&x=1&y=1"));
+
+    // Past its limit the disk keeps the newest tiles.
+    const QStringList files = QDir(cache.folder()).entryList({QStringLiteral("*.tile")}, QDir::Files);
+    qint64 each = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        QFile file(QDir(cache.folder()).filePath(files[i]));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        each = std::max(each, file.size());
+        file.setFileTime(QDateTime::fromMSecsSinceEpoch(clock.nowMillis() - (i + 1) * 60000),
+                         QFileDevice::FileModificationTime);
+    }
+    EXPECT_LE(MapTileCache::trimDisk(cache.folder(), 2 * each), 2 * each);
+    const QStringList kept = QDir(cache.folder()).entryList({QStringLiteral("*.tile")}, QDir::Files);
+    EXPECT_EQ(kept, (QStringList{files[0], files[1]})) << "the two newest";
+}
+
+TEST_F(MapViewTest, ATilePictureLargerThanATileIsRefusedAndATileThatTakesTooLongFails) {
+    // Small on the wire, 5,600 pixels square once decoded.
+    QByteArray huge;
+    {
+        QImage image(5600, 5600, QImage::Format_Indexed8);
+        image.setColorTable({qRgb(255, 0, 0)});
+        image.fill(0);
+        QBuffer buffer(&huge);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    m_server.script(QStringLiteral("/huge"), HttpResponse::text(huge, 200, "image/png"));
+    m_server.script(QStringLiteral("/slow"), [] {
+        HttpResponse r = HttpResponse::text("", 200, "image/png");
+        r.hold = true;
+        return r;
+    }());
+    MapTileCache& cache = MapTileCache::instance();
+    cache.setTimeout(300);
+    for (const QString path : {QStringLiteral("/huge"), QStringLiteral("/slow")}) {
+        SCOPED_TRACE(path.toStdString());
+        log->entries.clear();
+        show(QStringLiteral(
+                 R"(<VYN><MAP id="m" zoom="1" latitude="0" longitude="0"><LAYER url="%1"/></MAP></VYN>)")
+                 .arg(m_server.url(path).toString() + QStringLiteral("?{z}-{x}-{y}")),
+             QSize(200, 200));
+        settleTiles();
+        EXPECT_EQ(cache.memoryCount(), 0);
+        EXPECT_EQ(cache.memoryBytes(), 0);
+        EXPECT_FALSE(log->entries.filter(QStringLiteral("No map tile at")).isEmpty());
+        if (path == QLatin1String("/huge"))
+            EXPECT_FALSE(log->entries.filter(QStringLiteral("5600 x 5600")).isEmpty());
+    }
+    cache.setTimeout(MapTileCache::kTimeoutMs);
+    m_server.release();
+}
+
+TEST_F(MapViewTest, TheTileServerAndTheUserAgentAreSettings) {
+    TempRoot store;
+    Database db;
+    Database::setInstance(&db);
+    ASSERT_TRUE(db.initialize(store.path()));
+    ASSERT_TRUE(Settings::instance().set(QStringLiteral("mapTileServer"), Value(tiles())));
+    ASSERT_TRUE(
+        Settings::instance().set(QStringLiteral("mapUserAgent"), Value(QStringLiteral("Field Maps/3.1"))));
+    MapModel::setDefaultLayer(QString());
+    show(QStringLiteral(R"(<VYN><MAP id="m" zoom="1"/></VYN>)"), QSize(200, 200));
+    settleTiles();
+    ASSERT_NE(mapView(), nullptr);
+    EXPECT_EQ(mapView()->layers(), QStringList{tiles()});
+    ASSERT_FALSE(tileRequests().isEmpty());
+    for (const HttpRequest& request : m_server.requestsTo(QStringLiteral("/tile")))
+        EXPECT_EQ(request.header("User-Agent"), "Field Maps/3.1");
+    m_window.reset();
+    Database::setInstance(nullptr);
 }
 
 TEST_F(MapViewTest, AMapWithoutLayersDrawsTheDefaultLayer) {

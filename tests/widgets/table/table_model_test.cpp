@@ -230,8 +230,8 @@ TEST_F(TableModelTest, CsvTextKeepsFormulasInertAndIsSavedAsAFile) {
     TableModel* table = loadedTable(page);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->csvText(),
-              QStringLiteral("name, age, city\nCleo, 31, '=cmd|' /C calc'!A0\nada, 9, London\n"
-                             "Bo, 100, Paris\r\n"));
+              QStringLiteral("name,age,city\r\nCleo,31,'=cmd|' /C calc'!A0\r\nada,9,London\r\n"
+                             "Bo,100,Paris\r\n"));
     EXPECT_TRUE(column(*table, QStringLiteral("city")).front().startsWith(QLatin1Char('=')))
         << "the data stays";
 }

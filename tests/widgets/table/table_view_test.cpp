@@ -299,7 +299,7 @@ TEST_F(TableViewTest, EventsScrollExportAndLeaveOtherElementsToOthers) {
     EXPECT_TRUE(csv->handled());
     ASSERT_TRUE(waitFor([&] { return !services.saved.isEmpty(); }));
     EXPECT_TRUE(services.saved.front().first.endsWith(QStringLiteral(".csv")));
-    EXPECT_TRUE(services.saved.front().second.startsWith("name, age\nPerson 1, 0\n"));
+    EXPECT_TRUE(services.saved.front().second.startsWith("name,age\r\nPerson 1,0\r\n"));
     EXPECT_TRUE(toasts.contains(QStringLiteral("Exporting data ...")));
 }
 

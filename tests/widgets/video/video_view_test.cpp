@@ -212,8 +212,8 @@ protected:
     static void TearDownTestSuite() { s_folder.reset(); }
 
     void SetUp() override {
-        if (!s_reason.isEmpty())
-            GTEST_SKIP() << s_reason.toStdString();
+        // A missing tool or codec is a missing step of scripts/install-deps: it fails, it never skips.
+        ASSERT_TRUE(s_reason.isEmpty()) << s_reason.toStdString();
         registerVideoElement();
         registerVideoView();
         registerTextViews();
@@ -322,6 +322,10 @@ TEST_F(VideoViewTest, AFinishedVideoWaitsAtItsStartAndTheControlPlaysItAgain) {
     ASSERT_TRUE(waitFor([&] { return !view->player()->isPlaying(); }, (kSeconds + 10) * 1000));
     ASSERT_TRUE(waitFor([&] { return view->player()->position() == 0; }));
     EXPECT_EQ(iconName(view), QStringLiteral("pause"));
+    // Back at its start it shows its first picture, not the last one it played.
+    EXPECT_TRUE(waitFor([&] { return near(barColour(view), kWhite); }))
+        << barColour(view).name().toStdString();
+    EXPECT_FALSE(view->player()->isPlaying());
 
     QTest::mouseClick(view, Qt::LeftButton, {}, view->controlRect()->center().toPoint());
     EXPECT_TRUE(waitFor([&] { return view->player()->isPlaying() && view->player()->position() > 100; }));

@@ -32,10 +32,12 @@ TEST_F(ElementFactoryTest, APageShapedTemplateBuildsExactlyTheModelsItNames) {
     EXPECT_TRUE(log->entries.isEmpty()) << log->entries.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(ElementFactoryTest, TheTableHas146DistinctNames) {
+TEST_F(ElementFactoryTest, TheTableHas147DistinctNames) {
+    // "biometic" and "biometric" both name the face detector.
     const QStringList names = ElementFactory::names();
-    EXPECT_EQ(names.size(), 146);
-    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 146);
+    EXPECT_EQ(names.size(), 147);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 147);
+    EXPECT_TRUE(names.contains(QStringLiteral("biometic")) && names.contains(QStringLiteral("biometric")));
 }
 
 struct Selection {
