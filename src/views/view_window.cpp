@@ -3,6 +3,7 @@
 #include "views/frame_scheduler.h"
 #include "views/render_view_host.h"
 #include "widgets/box/box_view.h"
+#include "widgets/widget/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <algorithm>
@@ -30,7 +31,8 @@ public:
 
     void pushClip(const Rect& rect, const BorderRadius& radius, Clip clip) override {
         ClipArea area;
-        area.bounds = QRectF(rect.left, rect.top, rect.width, rect.height);
+        // Inside a view that is moved, its clips move with it.
+        area.bounds = QRectF(rect.left + m_shift.x(), rect.top + m_shift.y(), rect.width, rect.height);
         if (clip == Clip::none) {
             area.bounds = QRectF(-kUnbounded / 2, -kUnbounded / 2, kUnbounded, kUnbounded);
         } else if (!radius.isZero()) {
@@ -67,19 +69,34 @@ public:
     void popOpacity() override {}
 
     bool enterView(WidgetView& view, const Offset& offset, const Size& size) override {
-        const int x0 = int(std::lround(offset.dx));
-        const int y0 = int(std::lround(offset.dy));
-        const int x1 = int(std::lround(offset.dx + size.width));
-        const int y1 = int(std::lround(offset.dy + size.height));
-        const QPoint parentOrigin = m_stack.empty() ? QPoint() : m_stack.back().origin;
-        const QRect rect(x0 - parentOrigin.x(), y0 - parentOrigin.y(), std::max(0, x1 - x0),
-                         std::max(0, y1 - y0));
+        const int x0 = int(std::lround(offset.dx)) + m_shift.x();
+        const int y0 = int(std::lround(offset.dy)) + m_shift.y();
+        const int x1 = int(std::lround(offset.dx + size.width)) + m_shift.x();
+        const int y1 = int(std::lround(offset.dy + size.height)) + m_shift.y();
+        const QRect laid(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+        // Where the widget goes in the window: where it was laid out, unless its drawing is moved.
+        QRect placed = laid;
+        auto* moving = dynamic_cast<MovedDrawing*>(&view);
+        QPoint moved;
+        bool turned = false;
+        if (!m_stack.empty()) {
+            if (const std::optional<QTransform> drawing = moving ? moving->drawingTransform() : std::nullopt) {
+                if (drawing->type() <= QTransform::TxTranslate) {
+                    moved = QPoint(int(std::lround(drawing->dx())), int(std::lround(drawing->dy())));
+                    placed.translate(moved);
+                } else {
+                    placed = MovedDrawing::drawingBounds(*drawing, laid.size()).translated(laid.topLeft());
+                    turned = true;
+                }
+            }
+        }
+        const QPoint parentOrigin = m_stack.empty() ? QPoint() : m_stack.back().bounds.topLeft();
+        const QRect rect = placed.translated(-parentOrigin);
         // A view wholly outside the clips around it, with the reach of what it casts, shows nothing of
         // itself nor of the views inside it (their widgets lie within its own). When nothing was laid
         // out since its subtree was last placed (the window only scrolled), it is placed and cut away,
         // and what lies inside it is left as it is until it comes back into sight.
-        const bool away = !m_stack.empty() && view.m_placedLayout == m_layouts &&
-                          outOfSight(QRect(x0, y0, rect.width(), rect.height()));
+        const bool away = !m_stack.empty() && view.m_placedLayout == m_layouts && outOfSight(placed);
         if (view.geometry() != rect) {
             // What a view casts on its parent (a shadow) reaches a little past its edges.
             if (!view.isHidden()) {
@@ -88,6 +105,8 @@ public:
             view.setGeometry(rect);
         }
         view.m_seenFrame = m_frame;
+        if (moving)
+            moving->m_layoutOrigin = laid.topLeft() - placed.topLeft();
         if (away) {
             addToOrder(view);
             if (m_clips.size() > m_stack.back().clipDepth)
@@ -104,16 +123,22 @@ public:
         }
         if (!m_stack.empty()) {
             addToOrder(view);
-            cutToClip(view, QPoint(x0, y0));
+            cutToClip(view, placed.topLeft(), m_stack.back().clipDepth,
+                      turned ? std::optional(laid.size()) : std::nullopt);
         }
         view.m_placedLayout = m_layouts;
-        m_stack.push_back({&view, QPoint(x0, y0), {}, m_clips.size()});
+        m_shift += moved;
+        m_stack.push_back({&view, placed, {}, m_clips.size(), moved, turned});
         return true;
     }
 
     void leaveView(WidgetView& view) override {
         Entry entry = std::move(m_stack.back());
         m_stack.pop_back();
+        m_shift -= entry.moved;
+        // A turned view draws a picture of itself and what lies inside it, placed just now.
+        if (entry.turned)
+            view.update();
         if (entry.order != view.m_paintOrder) {
             for (WidgetView* child : entry.order) {
                 child->raise();
@@ -165,26 +190,38 @@ private:
     }
 
     /// Cuts `view`'s widget (whose origin in the window is `origin`) to the clips pushed since its
-    /// parent view was entered; clips pushed before cut the parent, which cuts this widget with it. A
-    /// widget inside the clips shows whole.
-    void cutToClip(WidgetView& view, const QPoint& origin) {
+    /// parent widget's view was entered (`clipDepth` clips were there then); clips pushed before cut the
+    /// parent, which cuts this widget with it. A widget inside the clips shows whole. A turned view is
+    /// cut further to where its drawing lies (`laid` is its size as laid out), so that around that the
+    /// pointer reaches what lies beneath.
+    void cutToClip(WidgetView& view, const QPoint& origin, size_t clipDepth,
+                   std::optional<QSize> laid = std::nullopt) {
         const QRect rect = view.geometry();
-        if (m_clips.size() <= m_stack.back().clipDepth) {
-            setMask(view, QRegion());
-            return;
-        }
-        const ClipArea& clip = m_clips.back();
-        const QRectF placed(QPointF(origin), QSizeF(rect.size()));
-        const bool inside = clip.rounded ? clip.rounded->contains(placed) : clip.bounds.contains(placed);
-        if (inside) {
-            setMask(view, QRegion());
-            return;
-        }
-        QRegion region = clip.rounded
+        std::optional<QRegion> region;
+        if (m_clips.size() > clipDepth) {
+            const ClipArea& clip = m_clips.back();
+            const QRectF placed(QPointF(origin), QSizeF(rect.size()));
+            const bool inside = clip.rounded ? clip.rounded->contains(placed) : clip.bounds.contains(placed);
+            if (!inside) {
+                region = clip.rounded
                              ? QRegion(clip.touched->translated(-QPointF(origin)).toFillPolygon().toPolygon())
                              : QRegion(clip.bounds.translated(-QPointF(origin)).toAlignedRect());
-        region &= QRect(QPoint(), rect.size());
-        setMask(view, region.isEmpty() ? kCutAway : region);
+                *region &= QRect(QPoint(), rect.size());
+            }
+        }
+        auto* moving = dynamic_cast<MovedDrawing*>(&view);
+        if (laid && moving) {
+            if (const std::optional<QTransform> drawing = moving->drawingTransform()) {
+                // A pixel more on every side keeps the smoothed edges.
+                const QPolygonF outline = drawing->map(QRectF(QPointF(-1, -1), QSizeF(*laid) + QSizeF(2, 2)));
+                const QRegion shape(outline.translated(QPointF(moving->m_layoutOrigin)).toPolygon());
+                region = region ? *region & shape : shape;
+            }
+        }
+        if (!region)
+            setMask(view, QRegion());
+        else
+            setMask(view, region->isEmpty() ? kCutAway : *region);
     }
 
     /// Gives `view` the mask `region`, none when it is empty.
@@ -226,14 +263,21 @@ private:
 
     struct Entry {
         WidgetView* view = nullptr;
-        QPoint origin;
+        /// Where the view's widget lies in the window.
+        QRect bounds;
         std::vector<WidgetView*> order;
         /// How many clips were pushed when the view was entered.
         size_t clipDepth = 0;
+        /// How far the view moves its drawing and everything in it.
+        QPoint moved;
+        /// Whether it draws itself turned (the views inside it are drawn with it, within its widget).
+        bool turned = false;
     };
     qint64 m_frame;
     qint64 m_layouts;
     std::vector<Entry> m_stack;
+    /// How far the views being walked are moved, in all.
+    QPoint m_shift;
     std::vector<ClipArea> m_clips;
 };
 

@@ -69,6 +69,13 @@ QCoro::Task<Value> AnimationModel::execute(QString caller, QString function, Val
     co_return co_await ViewableWidgetModel::execute(caller, function, arguments);
 }
 
+void AnimationModel::dispose() {
+    if (!isDisposed())
+        if (IAnimationRunner* view = runner())
+            view->endWithModel();
+    ViewableWidgetModel::dispose();
+}
+
 IAnimationRunner* AnimationModel::runner() const {
     for (IModelListener* listener : listeners())
         if (auto* view = dynamic_cast<IAnimationRunner*>(listener))

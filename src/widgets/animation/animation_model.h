@@ -28,6 +28,9 @@ public:
     static Ptr fromXml(WidgetModel* parent, const XmlElement& element);
     void deserialize(const XmlElement& element) override;
     QCoro::Task<Value> execute(QString caller, QString function, Value arguments) override;
+    /// A run still away from its start when the model goes (its page is left) ends first, as its view
+    /// going away would end it, so "ondismiss" runs while the page is still there.
+    void dispose() override;
 
     bool autoplay() const;
     std::optional<QString> curve() const;

@@ -10,6 +10,8 @@ public:
     virtual void start() = 0;
     virtual void stop() = 0;
     virtual void reset() = 0;
+    /// The model goes away: a run that ends when its view goes ends now.
+    virtual void endWithModel() = 0;
 };
 
 } // namespace vyn

@@ -154,6 +154,12 @@ void AnimatedView::reset() {
     });
 }
 
+void AnimatedView::endWithModel() {
+    if (m_ownsController && m_stopsWhenDisposed &&
+        m_controller->status() != AnimationController::Status::dismissed)
+        stop();
+}
+
 void AnimatedView::onStatus(AnimationController::Status status) {
     if (status == AnimationController::Status::completed) {
         m_animation->setTargetValue(1);

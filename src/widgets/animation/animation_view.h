@@ -45,6 +45,8 @@ public:
     void stop() override;
     /// Back to the start of the run at once.
     void reset() override;
+    /// Stops a run of its own that is away from its start, when disposing the view would.
+    void endWithModel() override;
 
     /// The page event `animate`: for this animation (or any, without an id) starts it, or stops it when
     /// "enabled" reads false; marks the event handled.

@@ -40,31 +40,49 @@ void HtmlModel::setValue(const Value& value) {
 std::optional<QString> HtmlModel::exceedsLimits(const QString& html) {
     if (html.size() > kMaxLength)
         return QStringLiteral("HTML longer than the limit of %1 characters").arg(kMaxLength);
-    // Elements that never hold others.
-    static const QSet<QString> empty = {
-        QStringLiteral("area"),  QStringLiteral("base"), QStringLiteral("br"),    QStringLiteral("col"),
-        QStringLiteral("embed"), QStringLiteral("hr"),   QStringLiteral("img"),   QStringLiteral("input"),
-        QStringLiteral("link"),  QStringLiteral("meta"), QStringLiteral("param"), QStringLiteral("source"),
-        QStringLiteral("track"), QStringLiteral("wbr"),
+    // Elements that never hold others, and those whose end HTML leaves out (the next one, or the end
+    // of the element around, closes them): neither adds a level.
+    static const QSet<QString> uncounted = {
+        QStringLiteral("area"),     QStringLiteral("base"),     QStringLiteral("br"),
+        QStringLiteral("col"),      QStringLiteral("embed"),    QStringLiteral("hr"),
+        QStringLiteral("img"),      QStringLiteral("input"),    QStringLiteral("link"),
+        QStringLiteral("meta"),     QStringLiteral("param"),    QStringLiteral("source"),
+        QStringLiteral("track"),    QStringLiteral("wbr"),      QStringLiteral("li"),
+        QStringLiteral("dt"),       QStringLiteral("dd"),       QStringLiteral("p"),
+        QStringLiteral("rt"),       QStringLiteral("rp"),       QStringLiteral("option"),
+        QStringLiteral("optgroup"), QStringLiteral("tr"),       QStringLiteral("td"),
+        QStringLiteral("th"),       QStringLiteral("thead"),    QStringLiteral("tbody"),
+        QStringLiteral("tfoot"),    QStringLiteral("colgroup"), QStringLiteral("caption"),
+        QStringLiteral("html"),     QStringLiteral("head"),     QStringLiteral("body"),
     };
+    const QString table = QStringLiteral("table");
     int depth = 0;
+    int tables = 0;
     for (qsizetype i = html.indexOf(QLatin1Char('<')); i >= 0 && i + 1 < html.size();
          i = html.indexOf(QLatin1Char('<'), i + 1)) {
-        if (html.at(i + 1) == QLatin1Char('/')) {
-            depth = std::max(0, depth - 1);
+        const bool closing = html.at(i + 1) == QLatin1Char('/');
+        const qsizetype start = i + (closing ? 2 : 1);
+        if (start >= html.size() || !html.at(start).isLetter())
             continue;
-        }
-        if (!html.at(i + 1).isLetter())
-            continue;
-        qsizetype end = i + 1;
+        qsizetype end = start;
         while (end < html.size() && html.at(end).isLetterOrNumber())
             ++end;
+        const QString name = html.mid(start, end - start).toLower();
+        if (closing) {
+            if (!uncounted.contains(name))
+                depth = std::max(0, depth - 1);
+            if (name == table)
+                tables = std::max(0, tables - 1);
+            continue;
+        }
         const qsizetype close = html.indexOf(QLatin1Char('>'), end);
-        const bool selfClosing = close > 0 && html.at(close - 1) == QLatin1Char('/');
-        if (selfClosing || empty.contains(html.mid(i + 1, end - i - 1).toLower()))
+        if ((close > 0 && html.at(close - 1) == QLatin1Char('/')) || uncounted.contains(name))
             continue;
         if (++depth > kMaxDepth)
             return QStringLiteral("HTML nested deeper than %1 elements").arg(kMaxDepth);
+        // Each level of tables inside tables multiplies the work of laying them out.
+        if (name == table && ++tables > kMaxTableDepth)
+            return QStringLiteral("HTML with tables nested deeper than %1").arg(kMaxTableDepth);
     }
     return std::nullopt;
 }

@@ -12,6 +12,7 @@ public:
     /// The most HTML the element shows: text beyond it, or nested deeper, is not rendered.
     static constexpr qsizetype kMaxLength = 1024 * 1024;
     static constexpr int kMaxDepth = 256;
+    static constexpr int kMaxTableDepth = 8;
 
     using DecoratedWidgetModel::DecoratedWidgetModel;
     ~HtmlModel() override;
@@ -22,8 +23,9 @@ public:
     std::optional<QString> value() const;
     void setValue(const Value& value);
 
-    /// Why `html` is not rendered (longer than the limit, or elements nested deeper than it); none when
-    /// it is within the limits. The nesting is counted by a single pass over the tags.
+    /// Why `html` is not rendered (longer than the limit, elements or tables nested deeper than theirs);
+    /// none when it is within the limits. The nesting is counted by a single pass over the tags; an
+    /// element whose end tag HTML may leave out does not count.
     static std::optional<QString> exceedsLimits(const QString& html);
 
 private:

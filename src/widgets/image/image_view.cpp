@@ -223,6 +223,18 @@ std::unique_ptr<RenderBox> ImageView::build(const BoxConstraints& constraints) {
     return applyConstraints(std::move(node), m_image->constraints());
 }
 
+std::optional<QTransform> ImageView::drawingTransform() const {
+    const std::optional<double> rotation = m_image->rotation();
+    if (!rotation || !std::isfinite(*rotation) || std::fmod(*rotation, 360.0) == 0 || m_image->interactive())
+        return std::nullopt;
+    const std::optional<QRectF> box = rectOf(m_node);
+    if (!box || box->isEmpty())
+        return std::nullopt;
+    const QPointF centre = box->center();
+    return QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform().rotate(*rotation) *
+           QTransform::fromTranslate(centre.x(), centre.y());
+}
+
 void ImageView::paintEvent(QPaintEvent* event) {
     WidgetView::paintEvent(event);
     const std::optional<QRectF> box = rectOf(m_node);
@@ -231,8 +243,11 @@ void ImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRect(*box);
-    if (m_image->interactive()) {
+    // A turned picture's widget holds all of it; the layout's box lies inside.
+    painter.translate(layoutOrigin());
+    const bool interactive = m_image->interactive();
+    if (interactive) {
+        painter.setClipRect(*box);
         painter.translate(box->topLeft() + m_pan);
         painter.scale(m_zoom, m_zoom);
         painter.translate(-box->topLeft());
@@ -243,6 +258,10 @@ void ImageView::paintEvent(QPaintEvent* event) {
         painter.rotate(*rotation);
         painter.translate(-centre);
     }
+    // The picture is cut to its box, which turns with it; only the viewer of an interactive one cuts
+    // it to the box as laid out.
+    if (!interactive)
+        painter.setClipRect(*box);
     if (const auto opacity = m_image->opacity())
         painter.setOpacity(std::isnan(*opacity) ? 0.0 : std::clamp(*opacity, 0.0, 1.0));
     const QString flip = m_image->flip().value_or(QString()).toLower();

@@ -2,6 +2,7 @@
 
 #include "widgets/image/image_cache.h"
 #include "widgets/image/image_source.h"
+#include "widgets/widget/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QImage>
@@ -20,7 +21,7 @@ class RenderBox;
 /// box, flipped, made translucent and turned as the model says; web bitmaps without transitions and
 /// data pictures fade in from the placeholder over 300 milliseconds. An interactive image pans with
 /// the mouse and zooms with the wheel.
-class ImageView final : public WidgetView {
+class ImageView final : public WidgetView, public MovedDrawing {
 public:
     static constexpr int kFadeMs = 300;
     static constexpr double kBrokenIconSize = 36;
@@ -55,6 +56,8 @@ public:
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    /// A rotation turns the picture about its box's middle, beyond the box where it reaches.
+    std::optional<QTransform> drawingTransform() const override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

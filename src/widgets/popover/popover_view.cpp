@@ -152,7 +152,9 @@ void PopoverView::openMenu() {
                               .arg(vertical));
     // The menu holds a copy of the entries: a rebuild while it is open does not change it.
     for (const Entry& entry : m_entries) {
-        QAction* action = m_menu->addAction(entry.label);
+        // A menu takes "&" as the mark of a shortcut letter; the label shows as written.
+        QAction* action =
+            m_menu->addAction(QString(entry.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         const std::shared_ptr<Observable> onclick = entry.onclick;
         QPointer<PopoverView> self(this);
         connect(action, &QAction::triggered, this, [self, onclick] {

@@ -136,9 +136,16 @@ void ScrollbarView::onDragUpdate(double delta) {
     const qint64 now = Clock::instance().nowMillis();
     const qint64 elapsed = now - m_lastUpdate;
     m_lastUpdate = now;
-    if (elapsed <= 0 || delta == 0)
+    if (delta == 0)
         return;
     m_thumbOffset = std::clamp(m_thumbOffset + delta, 0.0, travel);
+    if (elapsed <= 0) {
+        // Within the same millisecond only the thumb follows the pointer; the content moves with the
+        // next update or the end of the drag.
+        if (isMounted())
+            update();
+        return;
+    }
     cancelTimer();
     double items = 0;
     if (m_itemExtent && *m_itemExtent > 0 && m_controller)

@@ -18,6 +18,8 @@
 #include "widgets/box/box_view.h"
 #include "widgets/text/text_model.h"
 
+#include <QMouseEvent>
+
 namespace vyn {
 namespace {
 
@@ -344,6 +346,106 @@ TEST_F(AnimationViewTest, RotateScaleAndTransformOnPixels) {
     EXPECT_TRUE(near(image.pixelColor(5, 105), kBlue));
     EXPECT_TRUE(near(image.pixelColor(25, 225), kWhite));
     EXPECT_TRUE(near(image.pixelColor(125, 225), kRed));
+}
+
+TEST_F(AnimationViewTest, AMovedElementIsDrawnWhereItGoesAndTakesThePointerThere) {
+    // One box holds them all (a box cuts what its content draws to its outline): a blue bar, a red bar
+    // that stands up, a box that slides two widths to the right and one that starts 200 to the right.
+    const auto p =
+        page(QStringLiteral("<COLUMN width='300' height='200'>"
+                            "<BOX width='300' height='40' color='#0000FF'/>"
+                            "<BOX id='bar' width='120' height='20' color='#FF0000'><ROTATE id='r' to='0.25' "
+                            "duration='100'/></BOX>"
+                            "<BOX id='slid' width='50' height='40' color='#FF0000'><SLIDE id='s' from='0,0' "
+                            "to='2' duration='100'/>"
+                            "</BOX>"
+                            "<BOX id='far' width='40' height='40' color='#FF0000'>"
+                            "<TRANSFORM id='t' translateFrom='200' translateTo='0' duration='100'/></BOX>"
+                            "</COLUMN>"));
+    showPage(p, QSize(300, 200));
+    const auto viewOf = [this, &p](const char* id) -> WidgetView* {
+        for (BoxView* box : findViews<BoxView>(m_window.get()))
+            if (box->model() == find(p, QLatin1String(id)).get())
+                return box;
+        return nullptr;
+    };
+    const auto takes = [this](WidgetView* view, QPoint at) {
+        QWidget* hit = m_window->childAt(at);
+        return hit && (hit == view || view->isAncestorOf(hit));
+    };
+    QImage image = shotOnWhite();
+    // At rest the box that starts 200 to the right is drawn there, outside its own place.
+    EXPECT_TRUE(near(image.pixelColor(220, 120), kRed));
+    EXPECT_TRUE(near(image.pixelColor(20, 120), kWhite));
+    EXPECT_TRUE(near(image.pixelColor(10, 50), kRed));
+    EXPECT_TRUE(near(image.pixelColor(25, 80), kRed));
+
+    for (const char* id : {"r", "s", "t"})
+        call(find(p, QLatin1String(id)), QStringLiteral("start"));
+    advance(100);
+    image = shotOnWhite();
+    // The bar stands up about its middle (60, 50): over the box before it and past its own place.
+    EXPECT_TRUE(near(image.pixelColor(60, 15), kRed)) << "drawn over the earlier neighbour";
+    EXPECT_TRUE(near(image.pixelColor(60, 90), kRed)) << "drawn past its own place";
+    EXPECT_TRUE(near(image.pixelColor(5, 15), kBlue));
+    EXPECT_TRUE(near(image.pixelColor(10, 50), kWhite));
+    // A press where the turned bar is seen reaches the bar where that point lies in it.
+    WidgetView* bar = viewOf("bar");
+    ASSERT_TRUE(bar);
+    QPoint pressedAt(-1, -1);
+    struct Presses final : QObject {
+        QPoint* at;
+        explicit Presses(QPoint* where)
+            : at(where) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::MouseButtonPress)
+                *at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            return false;
+        }
+    } presses(&pressedAt);
+    bar->installEventFilter(&presses);
+    click(QPoint(60, 90));
+    // 40 below the middle of the upright bar is 40 right of the middle of the lying one.
+    EXPECT_NEAR(pressedAt.x(), 100, 2);
+    EXPECT_NEAR(pressedAt.y(), 10, 2);
+    bar->removeEventFilter(&presses);
+    // The slid box is two widths to the right, and so is what takes the pointer.
+    WidgetView* slid = viewOf("slid");
+    ASSERT_TRUE(slid);
+    EXPECT_TRUE(near(image.pixelColor(125, 80), kRed));
+    EXPECT_TRUE(near(image.pixelColor(25, 80), kWhite));
+    EXPECT_TRUE(takes(slid, {125, 80}));
+    EXPECT_FALSE(takes(slid, {25, 80}));
+    // The far box has come home.
+    EXPECT_TRUE(near(image.pixelColor(20, 120), kRed));
+    EXPECT_TRUE(near(image.pixelColor(220, 120), kWhite));
+
+    // Back at the start everything is drawn and takes the pointer in place again.
+    for (const char* id : {"r", "s", "t"})
+        call(find(p, QLatin1String(id)), QStringLiteral("reset"));
+    advance(0);
+    image = shotOnWhite();
+    EXPECT_TRUE(near(image.pixelColor(10, 50), kRed));
+    EXPECT_TRUE(near(image.pixelColor(60, 15), kBlue));
+    EXPECT_TRUE(near(image.pixelColor(25, 80), kRed));
+    EXPECT_TRUE(near(image.pixelColor(220, 120), kRed));
+    EXPECT_TRUE(takes(slid, {25, 80}));
+}
+
+TEST_F(AnimationViewTest, AMovedElementIsCutByTheBoxThatHoldsIt) {
+    // A row is a box: what its content draws stays within its outline, turned or not.
+    const auto p =
+        page(QStringLiteral("<COLUMN width='300' height='200'><BOX width='300' height='40' color='#0000FF'/>"
+                            "<ROW height='40'><BOX width='120' height='20' color='#FF0000'><ROTATE id='r' "
+                            "to='0.25' duration='100'/>"
+                            "</BOX></ROW></COLUMN>"));
+    showPage(p, QSize(300, 200));
+    call(find(p, QStringLiteral("r")), QStringLiteral("start"));
+    advance(100);
+    const QImage image = shotOnWhite();
+    EXPECT_TRUE(near(image.pixelColor(60, 15), kBlue));
+    EXPECT_TRUE(near(image.pixelColor(60, 75), kRed));
+    EXPECT_TRUE(near(image.pixelColor(60, 90), kWhite));
 }
 
 TEST_F(AnimationViewTest, AScaleFollowsItsEndsAtOnceAFadeKeepsThem) {

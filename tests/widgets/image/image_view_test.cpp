@@ -155,6 +155,26 @@ TEST_F(ImageViewTest, FitTable) {
     EXPECT_EQ(ImageSources::fitOf(std::nullopt), ImageFit::cover);
 }
 
+TEST_F(ImageViewTest, ARotatedPictureReachesBeyondItsBox) {
+    // A 200 × 100 picture, red on the left and blue on the right, stood up in a column large enough.
+    const auto p = page(QStringLiteral("<COLUMN width='300' height='260'><BOX width='10' height='60'/>"
+                                       "<IMAGE width='200' height='100' fit='fill' rotation='90' url='%1'/>"
+                                       "<BOX width='10' height='60'/></COLUMN>")
+                            .arg(dataAddress(halves({200, 100}))));
+    showModel(p->children().front(), QSize(300, 260));
+    auto* view = findView<ImageView>(m_window.get());
+    ASSERT_TRUE(view);
+    settle(view);
+    advance(ImageView::kFadeMs);
+    const QImage shot = shotOnWhite();
+    // Turned about its middle (100, 110): 100 wide and 200 high, from 10 down to 210.
+    EXPECT_TRUE(near(shot.pixelColor(100, 20), kRed)) << "above its box";
+    EXPECT_TRUE(near(shot.pixelColor(100, 200), kBlue)) << "below its box";
+    EXPECT_TRUE(near(shot.pixelColor(60, 110), kRed) || near(shot.pixelColor(60, 110), kBlue));
+    EXPECT_TRUE(near(shot.pixelColor(20, 110), kWhite)) << "nothing left of the turned picture";
+    EXPECT_TRUE(near(shot.pixelColor(180, 110), kWhite)) << "nor right of it";
+}
+
 TEST_F(ImageViewTest, FlipRotationAndOpacity) {
     const QString above = dataAddress(halves({100, 100}, false));
     const QString beside = dataAddress(halves({100, 100}));

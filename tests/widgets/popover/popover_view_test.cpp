@@ -21,7 +21,7 @@ protected:
     PopoverView* popoverView() { return dynamic_cast<PopoverView*>(viewOf(QStringLiteral("p"))); }
     PopoverModel* popover() { return dynamic_cast<PopoverModel*>(find(QStringLiteral("p"))); }
 
-    /// Taps the button and answers the labels of the menu that opens.
+    /// Taps the button and answers the labels of the menu that opens, as the menu shows them.
     QStringList openMenu() {
         click(rectOf(QStringLiteral("p")).center());
         frame();
@@ -29,7 +29,7 @@ protected:
         QStringList labels;
         if (menu)
             for (QAction* action : menu->actions())
-                labels << action->text();
+                labels << action->iconText();
         return labels;
     }
     void choose(int index) {
@@ -45,12 +45,13 @@ protected:
 TEST_F(PopoverTest, WrittenItemsAreTheEntriesAndAChoiceRunsItsEventString) {
     showPage(
         QStringLiteral(R"x(<VYN><POPOVER id="p" label="More"><ITEM label="One" onclick="set('seen', 'one')"/>
-        <ITEM label="Two"/><POPOVERITEM label="Three" onclick="set('seen', 'three')"/></POPOVER></VYN>)x"));
+        <ITEM label="Two"/><POPOVERITEM label="Three" onclick="set('seen', 'three')"/>
+        <ITEM label="Fish &amp; Chips &amp;&amp; more"/></POPOVER></VYN>)x"));
     ASSERT_TRUE(popoverView());
     EXPECT_EQ(rectOf(QStringLiteral("p")).height(), 50);
     EXPECT_EQ(popoverView()->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(openMenu(),
-              (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")}));
+    EXPECT_EQ(openMenu(), (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"),
+                                       QStringLiteral("Fish & Chips && more")}));
     choose(0);
     EXPECT_EQ(value(QStringLiteral("seen.value")), QStringLiteral("one"));
     openMenu();

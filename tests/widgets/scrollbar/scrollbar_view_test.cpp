@@ -133,9 +133,13 @@ TEST_F(ScrollbarTest, AVerticalDragJumpsAtOnceUnlessItWouldSkipMoreThanTenRows) 
 
 TEST_F(ScrollbarTest, UpdatesWithoutTimeOrMovementChangeNothingAndTheThumbStaysOnTheTrack) {
     bar().onDragUpdate(50);
-    EXPECT_EQ(bar().thumbOffset(), 0) << "no time has passed since the bar was made";
+    EXPECT_EQ(bar().thumbOffset(), 50) << "the thumb follows at once";
+    EXPECT_EQ(controller.offset(), 0) << "no time has passed since the bar was made: the content waits";
     clock.advance(5);
     bar().onDragUpdate(0);
+    EXPECT_EQ(bar().thumbOffset(), 50);
+    EXPECT_EQ(controller.offset(), 0);
+    bar().onDragUpdate(-50);
     EXPECT_EQ(bar().thumbOffset(), 0);
     clock.advance(5);
     bar().onDragUpdate(5000);
@@ -152,8 +156,9 @@ TEST_F(ScrollbarTest, DraggingTheThumbWithTheMouseScrolls) {
     press(thumb);
     clock.advance(5);
     moveTo(thumb + QPoint(0, 20));
-    clock.advance(5);
+    // A second move within the same millisecond: the thumb stays under the pointer.
     moveTo(thumb + QPoint(0, 25));
+    EXPECT_EQ(bar().thumbOffset(), 25);
     release(thumb + QPoint(0, 25));
     frame();
     EXPECT_EQ(bar().thumbOffset(), 25);

@@ -2,9 +2,11 @@
 // press or the pointer (on a fake clock), its place beside the trigger, the barrier, the open and close
 // methods, and the single auto-hide time-out.
 
+#include "support/file_access.h"
 #include "support/page_window.h"
 
 #include "views/overlay_view.h"
+#include "views/view_theme.h"
 #include "widgets/box/box_model.h"
 #include "widgets/tooltip/v1/label_tooltip_model.h"
 #include "widgets/tooltip/v1/label_tooltip_view.h"
@@ -14,6 +16,7 @@
 
 #include <QEnterEvent>
 #include <QHelpEvent>
+#include <QTemporaryDir>
 #include <QToolTip>
 
 namespace vyn::test {
@@ -38,6 +41,13 @@ protected:
         return host ? dynamic_cast<TooltipView*>(host->parentWidget()) : nullptr;
     }
     QPoint hostCenter() { return rectOf(QStringLiteral("host")).center(); }
+    /// The pointer rests on `widget` at `point`: the toolkit asks it for its tooltip.
+    void rest(QWidget* widget, QPoint point) {
+        ASSERT_TRUE(widget);
+        QHelpEvent help(QEvent::ToolTip, point, widget->mapToGlobal(point));
+        QCoreApplication::sendEvent(widget, &help);
+        frame();
+    }
     void tap() {
         click(hostCenter());
         frame();
@@ -242,17 +252,69 @@ TEST_F(TooltipTest, ALabelTooltipShowsItsTextOverItsChildren) {
     WidgetView* child = viewOf(QStringLiteral("a"));
     ASSERT_TRUE(child);
     EXPECT_EQ(rectOf(QStringLiteral("a")).size(), QSize(40, 20)) << "the children are drawn in its place";
-    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), child->mapToGlobal(QPoint(5, 5)));
-    QCoreApplication::sendEvent(child, &help);
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("First"));
-    QToolTip::hideText();
+    auto* tip = dynamic_cast<LabelTooltipView*>(viewOf(QStringLiteral("t")));
+    ASSERT_TRUE(tip);
+    rest(child, QPoint(5, 5));
+    LabelBubbleView* bubble = tip->bubble();
+    ASSERT_TRUE(bubble) << "the pointer resting on a child shows the bubble";
+    EXPECT_EQ(bubble->text(), QStringLiteral("First"));
+    EXPECT_FALSE(QToolTip::isVisible()) << "the bubble is the element's own";
+    // Centred below the child, in the theme's surface-variant colour.
+    const QRect at(bubble->mapTo(m_window.get(), QPoint(0, 0)), bubble->size());
+    const QRect host = rectOf(QStringLiteral("a"));
+    EXPECT_NEAR(at.top(), host.center().y() + LabelTooltipView::kVerticalOffset, 1);
+    EXPECT_GE(at.height(), LabelBubbleView::kMinHeight);
+    const QImage shot = m_window->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(at.center().x(), at.top() + 2),
+              ViewTheme::color(QStringLiteral("surfacevariant")));
+    // It goes when the pointer leaves, and after a while when it stays.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(tip, &leave);
+    EXPECT_FALSE(tip->bubble());
+    rest(child, QPoint(5, 5));
+    ASSERT_TRUE(tip->bubble());
+    clock.advance(LabelTooltipView::kShowMs);
+    EXPECT_FALSE(tip->bubble());
 
     auto* empty = dynamic_cast<LabelTooltipView*>(viewOf(QStringLiteral("empty")));
     ASSERT_TRUE(empty);
-    EXPECT_TRUE(empty->toolTip().isEmpty()) << "an empty label gives no tooltip";
+    EXPECT_TRUE(empty->label().isEmpty()) << "an empty label gives no tooltip";
+    rest(viewOf(QStringLiteral("b")), QPoint(5, 5));
+    EXPECT_FALSE(empty->bubble());
     run(QStringLiteral("set('nothing', 'Now bound')"));
-    EXPECT_EQ(empty->toolTip(), QStringLiteral("Now bound"));
+    EXPECT_EQ(empty->label(), QStringLiteral("Now bound"));
+}
+
+TEST_F(TooltipTest, ALabelIsShownAsWrittenAndNamesNoFile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString picture = folder.filePath(QStringLiteral("red.png"));
+    QImage red(40, 40, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    test::OpenWatch watch(folder.path());
+    ASSERT_TRUE(watch.watching());
+    const qint64 before = test::residentKb();
+
+    const QString label =
+        QStringLiteral("<b>bold</b><img src='/dev/zero'><img src='%1'><img src='file://%1'>").arg(picture);
+    showPage(QStringLiteral(R"(<VYN><TIP id="t" label="%1"><BOX id="a" width="40" height="20"/></TIP></VYN>)")
+                 .arg(label.toHtmlEscaped()));
+    auto* tip = dynamic_cast<LabelTooltipView*>(viewOf(QStringLiteral("t")));
+    ASSERT_TRUE(tip);
+    rest(viewOf(QStringLiteral("a")), QPoint(5, 5));
+    ASSERT_TRUE(tip->bubble());
+    EXPECT_EQ(tip->bubble()->text(), label) << "markup is text";
+    EXPECT_GT(tip->bubble()->width(), 200) << "a long label wraps within the page, not within a few words";
+    const QImage shot = m_window->grab().toImage();
+    int reddish = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            reddish += shot.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_EQ(reddish, 0);
+    EXPECT_EQ(watch.events(), 0) << "the picture's file was not opened";
+    EXPECT_TRUE(test::openFiles(QStringLiteral("/dev/zero")).isEmpty());
+    EXPECT_LT(test::residentKb() - before, 64 * 1024);
 }
 
 } // namespace
