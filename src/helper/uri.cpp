@@ -75,6 +75,20 @@ bool isSafeSegment(const QString& decoded) {
            !decoded.contains(QChar(0));
 }
 
+/// The decoded segments of the folder `url` names (its page removed), blank ones left out; none when
+/// one would leave the folder (".", "..", a separator inside it).
+std::optional<QStringList> folderSegments(const Url& url) {
+    QStringList parts;
+    for (const QString& segment : url.removePage().pathSegments()) {
+        if (segment.trimmed().isEmpty())
+            continue;
+        if (!isSafeSegment(segment))
+            return std::nullopt;
+        parts.append(segment);
+    }
+    return parts;
+}
+
 bool inside(const QString& clean, const QString& base) {
     return clean == base || clean.startsWith(base + QLatin1Char('/'));
 }
@@ -204,15 +218,9 @@ bool Url::isLocalFolder() const {
 std::optional<QString> Url::localFolder() const {
     if (!isLocalFolder())
         return std::nullopt;
-    QStringList parts;
-    for (const QString& segment : removePage().pathSegments()) {
-        if (segment.trimmed().isEmpty())
-            continue;
-        if (!isSafeSegment(segment))
-            return std::nullopt;
-        parts.append(segment);
-    }
-    return QDir::cleanPath(QLatin1Char('/') + parts.join(QLatin1Char('/')));
+    const std::optional<QStringList> parts = folderSegments(*this);
+    return parts ? std::optional<QString>(QDir::cleanPath(QLatin1Char('/') + parts->join(QLatin1Char('/'))))
+                 : std::nullopt;
 }
 
 std::optional<QString> Url::asFolderPath() const {
@@ -234,14 +242,10 @@ std::optional<QString> Url::asFolderPath() const {
                                                                       : -1;
     if (port != -1 && port != defaultPort)
         host += QLatin1Char('_') + QString::number(port);
-    QStringList parts{host};
-    for (const QString& segment : removePage().pathSegments()) {
-        if (segment.trimmed().isEmpty())
-            continue;
-        if (!isSafeSegment(segment))
-            return std::nullopt;
-        parts.append(segment);
-    }
+    const std::optional<QStringList> segments = folderSegments(*this);
+    if (!segments)
+        return std::nullopt;
+    const QStringList parts = QStringList{host} + *segments;
     QString text = parts.join(QLatin1Char('/'));
     if (m_url.host() != QLatin1String("applications"))
         text = QStringLiteral("applications/") + text;

@@ -275,8 +275,11 @@ void ApplicationShell::mount() {
     System::setTitleListener([this](const QString& title) { setWindowTitle(title); });
     navigation.addListener([this] {
         const auto& pages = NavigationManager::instance().pages();
-        if (!pages.empty() && pages.back()->kind == NavigationPage::Kind::Store)
+        if (!pages.empty() && pages.back()->kind == NavigationPage::Kind::Store) {
             setWindowTitle(kProgramTitle);
+            // The task switcher's label too, which the window's frame shows beside its title.
+            PlatformServices::programControl().setTaskDescription(kProgramTitle, QColor::fromRgba(0xFF2196F3));
+        }
     });
     // An address given at start opens straight into its application: the splash stays over the
     // launcher until the application's first page is on top of it.

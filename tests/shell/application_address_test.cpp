@@ -5,6 +5,7 @@
 #include "shell/shell_fixture.h"
 
 #include "event/event.h"
+#include "helper/uri.h"
 #include "navigation/navigation_manager.h"
 #include "observable/color.h"
 #include "splash/splash_widget.h"
@@ -69,6 +70,9 @@ TEST_F(ApplicationAddressTest, AFolderOpensFromItsAddressReadsItsFilesAndShowsTh
     </VYN>)x");
     const QString address = QUrl::fromLocalFile(folder).toString();
     ASSERT_TRUE(address.startsWith(QStringLiteral("file:///")));
+    FakeProgramControl control;
+    PlatformServices::setProgramControl(&control);
+    const std::shared_ptr<void> uninstall(nullptr, [](void*) { PlatformServices::setProgramControl(nullptr); });
     startWith(address);
 
     ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Person Ada, of 2")); }))
@@ -109,7 +113,42 @@ TEST_F(ApplicationAddressTest, AFolderOpensFromItsAddressReadsItsFilesAndShowsTh
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([] { return NavigationManager::instance().pages().size() == 1; }));
     EXPECT_EQ(shell->windowTitle(), QStringLiteral("Vyn Markup Language 2.0.0"));
+    ASSERT_FALSE(control.labels.isEmpty());
+    EXPECT_EQ(control.labels.last(), QStringLiteral("Vyn Markup Language 2.0.0")) << "the task switcher's too";
     settle();
+}
+
+// A served page reaches no file of this machine: neither the folder of an open local application nor
+// one under the applications folder, however its GET names them.
+TEST_F(ApplicationAddressTest, AServedApplicationsSourcesReadNoLocalFile) {
+    write(QStringLiteral("people.json"), R"([{"name":"Ada"}])");
+    QDir().mkpath(root.filePath(QStringLiteral("applications/mine")));
+    QFile named(root.filePath(QStringLiteral("applications/mine/people.json")));
+    ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+    named.write(R"([{"name":"Bo"}])");
+    named.close();
+    URI::addLocalFolder(folder);
+    const QString local = QUrl::fromLocalFile(folder + QStringLiteral("/people.json")).toString();
+    serve(QStringLiteral("app/main.xml"),
+          QStringLiteral(R"x(<VYN><COLUMN>
+        <GET id="a" url="%1" autoexecute="true" onfail="set('fa.value', 'a failed')"/>
+        <GET id="b" url="file://mine/people.json" autoexecute="true"
+             onfail="set('fb.value', 'b failed')"/>
+        <TEXT id="fa" value=""/><TEXT id="fb" value=""/>
+        <TEXT id="rows" value="Rows {a.rowcount}{b.rowcount} {a.data.name}{b.data.name}."/>
+        </COLUMN></VYN>)x")
+              .arg(local)
+              .toUtf8());
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    EXPECT_TRUE(waitFor([this] {
+        return showsText(QStringLiteral("a failed")) && showsText(QStringLiteral("b failed"));
+    }));
+    const TextView* rows = viewWith<TextView>(QStringLiteral("rows"));
+    ASSERT_TRUE(rows);
+    EXPECT_FALSE(rows->visibleText().contains(QStringLiteral("Ada"))) << rows->visibleText().toStdString();
+    EXPECT_FALSE(rows->visibleText().contains(QStringLiteral("Bo"))) << rows->visibleText().toStdString();
+    URI::removeLocalFolder(folder);
 }
 
 TEST_F(ApplicationAddressTest, ViewsDrawTheApplicationsOwnColours) {

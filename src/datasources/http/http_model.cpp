@@ -248,6 +248,11 @@ QString HttpModel::answerMessage(const HttpResponse& answer, const Data& rows) {
     return message;
 }
 
+bool HttpModel::servesLocalFiles() {
+    const std::optional<Url> domain = URI::parse(URI::currentDomain());
+    return domain && !domain->isData() && domain->scheme() == QLatin1String("file");
+}
+
 HttpResponse HttpModel::readLocalFile(const Url& address) {
     // An application's data files are found as its pages are: its bundled copy, then its folder on
     // disk. A file past the data limit is refused.
@@ -303,10 +308,11 @@ QCoro::Task<bool> HttpModel::request(StartArgs args) {
     HttpResponse answer;
     switch (verb) {
     case Methods::get:
-        // A local application reads its own files from its folder.
+        // A local application reads its own files from its folder; a served one reaches no file here.
         if (const std::optional<Url> local = URI::parse(*target);
             local && !local->isData() && local->scheme() == QLatin1String("file"))
-            answer = readLocalFile(*local);
+            answer = servesLocalFiles() ? readLocalFile(*local)
+                                        : HttpResponse::failure(403, QStringLiteral("Forbidden: ") + *target);
         else
             answer = co_await Http::get(*target, m_headers, args.refresh, timeout());
         break;

@@ -53,6 +53,8 @@ private:
     /// True when the URL names a binding whose source is not there yet.
     bool hasUnresolvedBindings() const;
     QCoro::Task<bool> request(StartArgs args);
+    /// Whether the current application is a local one ("file:"), whose GET sources may read files.
+    static bool servesLocalFiles();
     /// The file of a local application a GET names, read from its folder.
     static HttpResponse readLocalFile(const Url& address);
     /// The rows of a cached answer to `url`, when the request may be answered from the cache.
