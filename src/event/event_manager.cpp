@@ -86,6 +86,38 @@ IEventManager* EventManager::of(WidgetModel* model) {
     return nullptr;
 }
 
+bool EventSubscriptions::attach(WidgetModel* model) {
+    clear();
+    for (WidgetModel* m = model; m; m = m->parent())
+        if (dynamic_cast<IEventManager*>(m)) {
+            m_owner = m->weak_from_this();
+            return !m_owner.expired();
+        }
+    return false;
+}
+
+IEventManager* EventSubscriptions::manager() const {
+    // Someone else holds the model while the lock succeeds: the pointer outlives the lock.
+    return dynamic_cast<IEventManager*>(m_owner.lock().get());
+}
+
+void EventSubscriptions::add(EventTypes type, const EventListenerKey& key, EventListener listener,
+                             std::optional<int> priority) {
+    IEventManager* events = manager();
+    if (!events)
+        return;
+    events->registerEventListener(type, key, std::move(listener), priority);
+    m_keys.emplace_back(type, key);
+}
+
+void EventSubscriptions::clear() {
+    if (IEventManager* events = manager())
+        for (const auto& [type, key] : m_keys)
+            events->removeEventListener(type, key);
+    m_keys.clear();
+    m_owner.reset();
+}
+
 QCoro::Task<Value> EventManager::execute(WidgetModel* model, QString text) {
     EventHandler handler(model);
     co_return co_await handler.executeEvent(std::move(text));

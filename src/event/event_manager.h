@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vyn {
@@ -60,6 +61,31 @@ private:
     using EntryPtr = std::shared_ptr<Entry>;
 
     std::map<EventTypes, std::vector<EntryPtr>> m_listeners;
+};
+
+/// The listeners one object registers with the event manager serving a model (the model's own or its
+/// nearest parent's). The manager's model is held weakly: the listeners are removed by `clear` and at
+/// destruction while that model lives, and a manager already gone is left alone.
+class EventSubscriptions {
+public:
+    EventSubscriptions() = default;
+    ~EventSubscriptions() { clear(); }
+    EventSubscriptions(const EventSubscriptions&) = delete;
+    EventSubscriptions& operator=(const EventSubscriptions&) = delete;
+
+    /// Removes the listeners registered so far and serves the next ones to the manager of `model`; false
+    /// when there is none (`add` then registers nothing).
+    bool attach(WidgetModel* model);
+    /// The manager the listeners go to, while its model lives (else null).
+    IEventManager* manager() const;
+    void add(EventTypes type, const EventListenerKey& key, EventListener listener,
+             std::optional<int> priority = std::nullopt);
+    /// Removes every listener registered, while the manager lives, and lets go of it.
+    void clear();
+
+private:
+    std::weak_ptr<WidgetModel> m_owner;
+    std::vector<std::pair<EventTypes, EventListenerKey>> m_keys;
 };
 
 /// The manager a page model owns: an `EventManager` whose owner is the page.

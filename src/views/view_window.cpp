@@ -89,7 +89,7 @@ public:
         }
         view.m_seenFrame = m_frame;
         if (away) {
-            m_stack.back().order.push_back(&view);
+            addToOrder(view);
             if (m_clips.size() > m_stack.back().clipDepth)
                 setMask(view, kCutAway);
             return false;
@@ -103,7 +103,7 @@ public:
             repaintCast(view, rect);
         }
         if (!m_stack.empty()) {
-            m_stack.back().order.push_back(&view);
+            addToOrder(view);
             cutToClip(view, QPoint(x0, y0));
         }
         view.m_placedLayout = m_layouts;
@@ -134,6 +134,14 @@ public:
     }
 
 private:
+    /// Lists `view` in the paint order of the view around it, which paints what it casts. Only a child
+    /// widget is listed: a paint order holds nothing its view does not own.
+    void addToOrder(WidgetView& view) {
+        Entry& around = m_stack.back();
+        if (view.parentWidget() == around.view)
+            around.order.push_back(&view);
+    }
+
     /// Repaints `area` (in the coordinates of `view`'s parent) and the reach of what a view casts around
     /// it, wherever that falls in the window: shadows are painted by the views above the one that casts
     /// them, not only by its parent.

@@ -216,6 +216,52 @@ TEST_F(EventTree, OfFindsTheNearestManagerUpTheChain) {
         EXPECT_EQ(EventManager::of(model), expected) << (model ? model->id().toStdString() : "null");
 }
 
+// --- subscriptions ---------------------------------------------------------------------------------
+
+TEST_F(EventTree, SubscriptionsGoToTheNearestManagerAndLeaveItOnClearOrReattach) {
+    int heard = 0;
+    EventSubscriptions subscriptions;
+    ASSERT_TRUE(subscriptions.attach(box.get()));
+    EXPECT_EQ(subscriptions.manager(), page.get());
+    subscriptions.add(EventTypes::open, {&subscriptions, "open"}, [&](const EventPtr&) { ++heard; });
+    subscriptions.add(EventTypes::close, {&subscriptions, "close"}, [&](const EventPtr&) { ++heard; });
+    page->broadcastEvent(openEvent());
+    EXPECT_EQ(heard, 1);
+
+    // Attached elsewhere, the page's listeners are gone and the window's are the new ones.
+    ASSERT_TRUE(subscriptions.attach(button.get()));
+    subscriptions.add(EventTypes::open, {&subscriptions, "open"}, [&](const EventPtr&) { ++heard; });
+    EXPECT_TRUE(page->events.listeners(EventTypes::open).empty());
+    EXPECT_TRUE(page->events.listeners(EventTypes::close).empty());
+    EXPECT_EQ(window->events.listeners(EventTypes::open).size(), 1u);
+
+    subscriptions.clear();
+    EXPECT_TRUE(window->events.listeners(EventTypes::open).empty());
+    EXPECT_EQ(subscriptions.manager(), nullptr);
+    // Nothing to attach to: nothing is registered.
+    auto orphan = std::make_shared<PlainModel>(nullptr, "orphan");
+    EXPECT_FALSE(subscriptions.attach(orphan.get()));
+    subscriptions.add(EventTypes::open, {&subscriptions, "open"}, [&](const EventPtr&) { ++heard; });
+    EXPECT_EQ(subscriptions.manager(), nullptr);
+}
+
+TEST_F(EventTree, SubscriptionsOutlivingTheirManagerLeaveItAlone) {
+    bool destroyed = false;
+    window->destroyed = &destroyed;
+    {
+        EventSubscriptions subscriptions;
+        ASSERT_TRUE(subscriptions.attach(button.get()));
+        subscriptions.add(EventTypes::open, {&subscriptions, "open"}, [](const EventPtr&) {});
+        // The page of a window that is closed goes before the views that listened to it.
+        box->removeChildAt(0);
+        button.reset();
+        window.reset();
+        ASSERT_TRUE(destroyed);
+        EXPECT_EQ(subscriptions.manager(), nullptr);
+        subscriptions.clear();
+    }
+}
+
 // --- visit once ------------------------------------------------------------------------------------
 
 TEST_F(EventTree, AManagerReceivesAnEventOnlyOnce) {

@@ -78,19 +78,21 @@ void FrameworkView::routeDrags() {
 
 FrameworkView::~FrameworkView() {
     PageNavigator::instance().removeObserver(this);
-    FrameworkModel* model = page();
-    if (!model)
-        return;
-    if (model->orientation()) {
-        PageNavigator::instance().setPreferredOrientations(
-            {DeviceOrientation::portraitUp, DeviceOrientation::portraitDown, DeviceOrientation::landscapeLeft,
-             DeviceOrientation::landscapeRight});
+    if (FrameworkModel* model = page()) {
+        if (model->orientation()) {
+            PageNavigator::instance().setPreferredOrientations(
+                {DeviceOrientation::portraitUp, DeviceOrientation::portraitDown,
+                 DeviceOrientation::landscapeLeft, DeviceOrientation::landscapeRight});
+        }
+        removeEvents();
+        // Pages nested in another page (windows, tab pages) are disposed by the page that holds them; one
+        // disposed already (with its window) may have outlived that page.
+        if (!model->disposed() && !model->findAncestorOfExactType(&typeid(FrameworkModel)))
+            model->dispose();
     }
-    removeEvents();
-    // Pages nested in another page (windows, tab pages) are disposed by the page that holds them; one
-    // disposed already (with its window) may have outlived that page.
-    if (!model->disposed() && !model->findAncestorOfExactType(&typeid(FrameworkModel)))
-        model->dispose();
+    // The page's views go while the page model and this view's members (the busy model, the drawers'
+    // drags) are still there.
+    deleteChildWidgets();
 }
 
 FrameworkModel* FrameworkView::page() const {

@@ -130,21 +130,20 @@ GridView::~GridView() {
 }
 
 void GridView::registerEvents() {
-    m_events = EventManager::of(m_grid.get());
-    if (!m_events)
+    if (!m_events.attach(m_grid.get()))
         return;
     const std::weak_ptr<bool> alive = m_alive;
-    m_events->registerEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")},
-                                    [this, alive](const EventPtr& event) {
-                                        if (!alive.expired())
-                                            onScroll(event);
-                                    });
-    m_events->registerEventListener(EventTypes::export_, {this, QStringLiteral("onExport")},
-                                    [this, alive](const EventPtr& event) {
-                                        if (!alive.expired())
-                                            onExport(event);
-                                    });
-    m_events->registerEventListener(
+    m_events.add(EventTypes::scroll, {this, QStringLiteral("onScroll")},
+                 [this, alive](const EventPtr& event) {
+                     if (!alive.expired())
+                         onScroll(event);
+                 });
+    m_events.add(EventTypes::export_, {this, QStringLiteral("onExport")},
+                 [this, alive](const EventPtr& event) {
+                     if (!alive.expired())
+                         onExport(event);
+                 });
+    m_events.add(
         EventTypes::scrollto, {this, QStringLiteral("onScrollTo")},
         [this, alive](const EventPtr& event) {
             if (!alive.expired())
@@ -154,12 +153,7 @@ void GridView::registerEvents() {
 }
 
 void GridView::removeEvents() {
-    if (!m_events)
-        return;
-    m_events->removeEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")});
-    m_events->removeEventListener(EventTypes::export_, {this, QStringLiteral("onExport")});
-    m_events->removeEventListener(EventTypes::scrollto, {this, QStringLiteral("onScrollTo")});
-    m_events = nullptr;
+    m_events.clear();
 }
 
 void GridView::onModelChange(const QString& property, const Value& value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event/event.h"
+#include "event/event_manager.h"
 #include "views/scroll_controller.h"
 #include "views/tap_through.h"
 #include "widgets/grid/grid_model.h"
@@ -15,7 +16,6 @@ namespace vyn {
 
 class BusyModel;
 class BusyView;
-class IEventManager;
 class ItemListView;
 class MeasuredView;
 class ScrollShadow;
@@ -76,7 +76,7 @@ private:
     double m_viewport = 0;
     std::shared_ptr<BusyModel> m_busyModel;
     BusyView* m_busy = nullptr;
-    IEventManager* m_events = nullptr;
+    EventSubscriptions m_events;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -121,16 +121,15 @@ ListLayoutView::~ListLayoutView() {
 }
 
 void ListLayoutView::registerEvents() {
-    m_events = EventManager::of(m_list.get());
-    if (!m_events)
+    if (!m_events.attach(m_list.get()))
         return;
     const std::weak_ptr<bool> alive = m_alive;
-    m_events->registerEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")},
-                                    [this, alive](const EventPtr& event) {
-                                        if (!alive.expired())
-                                            onScroll(event);
-                                    });
-    m_events->registerEventListener(
+    m_events.add(EventTypes::scroll, {this, QStringLiteral("onScroll")},
+                 [this, alive](const EventPtr& event) {
+                     if (!alive.expired())
+                         onScroll(event);
+                 });
+    m_events.add(
         EventTypes::scrollto, {this, QStringLiteral("onScrollTo")},
         [this, alive](const EventPtr& event) {
             if (!alive.expired())
@@ -140,11 +139,7 @@ void ListLayoutView::registerEvents() {
 }
 
 void ListLayoutView::removeEvents() {
-    if (!m_events)
-        return;
-    m_events->removeEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")});
-    m_events->removeEventListener(EventTypes::scrollto, {this, QStringLiteral("onScrollTo")});
-    m_events = nullptr;
+    m_events.clear();
 }
 
 void ListLayoutView::onModelChange(const QString& property, const Value& value) {

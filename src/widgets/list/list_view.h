@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event/event.h"
+#include "event/event_manager.h"
 #include "views/scroll_controller.h"
 #include "views/tap_through.h"
 #include "widgets/box/box_view.h"
@@ -16,7 +17,6 @@ namespace vyn {
 
 class BusyModel;
 class BusyView;
-class IEventManager;
 class ItemListView;
 class ListItemModel;
 class ListModel;
@@ -70,7 +70,7 @@ private:
     std::unique_ptr<QVariantAnimation> m_panelAnimation;
     std::shared_ptr<BusyModel> m_busyModel;
     BusyView* m_busy = nullptr;
-    IEventManager* m_events = nullptr;
+    EventSubscriptions m_events;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -40,21 +40,19 @@ QColor menuColorOr(const Value& value, const QColor& fallback) {
 MenuView::MenuView(std::shared_ptr<MenuModel> model, QWidget* parent)
     : WidgetView(model, parent)
     , m_menu(std::move(model)) {
-    m_events = EventManager::of(m_menu.get());
-    if (m_events) {
+    if (m_events.attach(m_menu.get())) {
         const std::weak_ptr<bool> alive = m_alive;
-        m_events->registerEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")},
-                                        [this, alive](const EventPtr& event) {
-                                            if (!alive.expired())
-                                                onScroll(event);
-                                        });
+        m_events.add(EventTypes::scroll, {this, QStringLiteral("onScroll")},
+                     [this, alive](const EventPtr& event) {
+                         if (!alive.expired())
+                             onScroll(event);
+                     });
     }
 }
 
 MenuView::~MenuView() {
     *m_alive = false;
-    if (m_events)
-        m_events->removeEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")});
+    m_events.clear();
     delete m_scroll;
     if (m_busyModel)
         m_busyModel->dispose();

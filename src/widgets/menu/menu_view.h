@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event/event.h"
+#include "event/event_manager.h"
 #include "views/scroll_controller.h"
 #include "widgets/menu/menu_model.h"
 #include "widgets/widget/widget_view.h"
@@ -13,7 +14,6 @@ namespace vyn {
 
 class BusyModel;
 class BusyView;
-class IEventManager;
 class ScrollView;
 
 /// Draws a tile menu: its tiles in rows of as many as the width holds (at least one), the rows
@@ -51,7 +51,7 @@ private:
     double m_width = 0;
     std::shared_ptr<BusyModel> m_busyModel;
     BusyView* m_busy = nullptr;
-    IEventManager* m_events = nullptr;
+    EventSubscriptions m_events;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

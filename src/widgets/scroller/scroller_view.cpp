@@ -46,15 +46,14 @@ ScrollerModel* ScrollerView::scroller() const {
 
 void ScrollerView::listenForScrollTo(WidgetModel* model, bool on) {
     IEventManager* manager = on && model ? EventManager::of(model) : nullptr;
-    if (manager == m_events)
+    if (manager == m_events.manager())
         return;
-    if (m_events)
-        m_events->removeEventListener(EventTypes::scrollto, {this, kScrollTo});
-    m_events = manager;
+    m_events.clear();
+    if (!manager || !m_events.attach(model))
+        return;
     // At the front of the page's list: an inner scroller, registered later, is asked first.
-    if (m_events)
-        m_events->registerEventListener(
-            EventTypes::scrollto, {this, kScrollTo}, [this](const EventPtr& event) { onScrollTo(event); }, 0);
+    m_events.add(
+        EventTypes::scrollto, {this, kScrollTo}, [this](const EventPtr& event) { onScrollTo(event); }, 0);
 }
 
 void ScrollerView::scrollListener() {

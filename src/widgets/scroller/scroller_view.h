@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event/event.h"
+#include "event/event_manager.h"
 #include "views/scroll_controller.h"
 #include "widgets/widget/widget_view.h"
 
@@ -8,7 +9,6 @@
 
 namespace vyn {
 
-class IEventManager;
 class ScrollShadow;
 class ScrollView;
 class ScrollerModel;
@@ -52,7 +52,7 @@ private:
     ScrollShadow* m_bottom = nullptr;
     Axis m_shadowAxis = Axis::vertical;
     QColor m_shadowColor;
-    IEventManager* m_events = nullptr;
+    EventSubscriptions m_events;
 };
 
 } // namespace vyn

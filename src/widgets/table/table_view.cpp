@@ -83,8 +83,7 @@ TableModel* TableView::table() const {
 }
 
 void TableView::registerEvents() {
-    m_events = EventManager::of(m_table.get());
-    if (!m_events)
+    if (!m_events.attach(m_table.get()))
         return;
     const std::weak_ptr<bool> alive = m_alive;
     const auto guard = [this, alive](auto handler) {
@@ -93,30 +92,23 @@ void TableView::registerEvents() {
                 (this->*handler)(event);
         };
     };
-    m_events->registerEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")},
-                                    guard(&TableView::onScroll));
-    m_events->registerEventListener(EventTypes::export_, {this, QStringLiteral("onExport")},
-                                    [this, alive](const EventPtr& event) {
-                                        if (!alive.expired())
-                                            onExport(event);
-                                    });
-    m_events->registerEventListener(EventTypes::complete, {this, QStringLiteral("onComplete")},
-                                    [this, alive](const EventPtr& event) {
-                                        if (!alive.expired())
-                                            onComplete(event);
-                                    });
-    m_events->registerEventListener(EventTypes::scrollto, {this, QStringLiteral("onScrollTo")},
-                                    guard(&TableView::onScrollTo), 0);
+    m_events.add(EventTypes::scroll, {this, QStringLiteral("onScroll")}, guard(&TableView::onScroll));
+    m_events.add(EventTypes::export_, {this, QStringLiteral("onExport")},
+                 [this, alive](const EventPtr& event) {
+                     if (!alive.expired())
+                         onExport(event);
+                 });
+    m_events.add(EventTypes::complete, {this, QStringLiteral("onComplete")},
+                 [this, alive](const EventPtr& event) {
+                     if (!alive.expired())
+                         onComplete(event);
+                 });
+    m_events.add(EventTypes::scrollto, {this, QStringLiteral("onScrollTo")}, guard(&TableView::onScrollTo),
+                 0);
 }
 
 void TableView::removeEvents() {
-    if (!m_events)
-        return;
-    m_events->removeEventListener(EventTypes::scroll, {this, QStringLiteral("onScroll")});
-    m_events->removeEventListener(EventTypes::export_, {this, QStringLiteral("onExport")});
-    m_events->removeEventListener(EventTypes::complete, {this, QStringLiteral("onComplete")});
-    m_events->removeEventListener(EventTypes::scrollto, {this, QStringLiteral("onScrollTo")});
-    m_events = nullptr;
+    m_events.clear();
 }
 
 void TableView::onModelChange(const QString& property, const Value& value) {

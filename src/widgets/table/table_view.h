@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event/event.h"
+#include "event/event_manager.h"
 #include "views/scroll_controller.h"
 #include "widgets/table/table_paging.h"
 #include "widgets/widget/widget_view.h"
@@ -15,7 +16,6 @@ namespace vyn {
 
 class BusyModel;
 class BusyView;
-class IEventManager;
 class ItemListView;
 class MeasuredView;
 class ScrollView;
@@ -92,7 +92,7 @@ private:
     std::shared_ptr<BusyModel> m_busyModel;
     BusyView* m_busy = nullptr;
     std::vector<MeasuredView*> m_measuring;
-    IEventManager* m_events = nullptr;
+    EventSubscriptions m_events;
     std::map<int, std::shared_ptr<TableRowModel>> m_fillers;
     double m_contentWidth = 0;
     double m_rowsHeight = 0;

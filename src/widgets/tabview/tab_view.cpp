@@ -293,8 +293,7 @@ WidgetView* TabView::pageView(const FrameworkModel* page) const {
 }
 
 void TabView::registerEvents() {
-    m_events = EventManager::of(m_tab.get());
-    if (!m_events)
+    if (!m_events.attach(m_tab.get()))
         return;
     const std::weak_ptr<bool> alive = m_alive;
     const auto guarded = [this, alive](void (TabView::*handler)(const EventPtr&)) {
@@ -303,21 +302,14 @@ void TabView::registerEvents() {
                 (this->*handler)(event);
         };
     };
-    m_events->registerEventListener(EventTypes::refresh, {this, kTabOnRefresh}, guarded(&TabView::onRefresh),
-                                    0);
-    m_events->registerEventListener(EventTypes::open, {this, kTabOnOpen}, guarded(&TabView::onOpen), 0);
-    m_events->registerEventListener(EventTypes::close, {this, kTabOnClose}, guarded(&TabView::onClose), 0);
-    m_events->registerEventListener(EventTypes::back, {this, kTabOnBack}, guarded(&TabView::onClose), 0);
+    m_events.add(EventTypes::refresh, {this, kTabOnRefresh}, guarded(&TabView::onRefresh), 0);
+    m_events.add(EventTypes::open, {this, kTabOnOpen}, guarded(&TabView::onOpen), 0);
+    m_events.add(EventTypes::close, {this, kTabOnClose}, guarded(&TabView::onClose), 0);
+    m_events.add(EventTypes::back, {this, kTabOnBack}, guarded(&TabView::onClose), 0);
 }
 
 void TabView::removeEvents() {
-    if (!m_events)
-        return;
-    m_events->removeEventListener(EventTypes::refresh, {this, kTabOnRefresh});
-    m_events->removeEventListener(EventTypes::open, {this, kTabOnOpen});
-    m_events->removeEventListener(EventTypes::close, {this, kTabOnClose});
-    m_events->removeEventListener(EventTypes::back, {this, kTabOnBack});
-    m_events = nullptr;
+    m_events.clear();
 }
 
 void TabView::listenToPages() {

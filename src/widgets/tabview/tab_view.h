@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event/event.h"
+#include "event/event_manager.h"
 #include "widgets/tabview/tab_model.h"
 #include "widgets/widget/widget_view.h"
 
@@ -11,8 +12,6 @@
 #include <optional>
 
 namespace vyn {
-
-class IEventManager;
 
 /// Draws a tab view: the shown tab's page under the tab bar and the tab-list button (each optional); the
 /// pages of hidden tabs keep their views and their state. It takes the page's `open`, `close`, `back`
@@ -65,7 +64,7 @@ private:
     std::map<const FrameworkModel*, std::weak_ptr<FrameworkModel>> m_listened;
     QWidget* m_bar = nullptr;
     QWidget* m_button = nullptr;
-    IEventManager* m_events = nullptr;
+    EventSubscriptions m_events;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

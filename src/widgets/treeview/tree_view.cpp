@@ -40,21 +40,18 @@ std::unique_ptr<RenderBox> treeStart(std::unique_ptr<RenderBox> child) {
 TreeView::TreeView(std::shared_ptr<TreeModel> model, QWidget* parent)
     : WidgetView(model, parent)
     , m_tree(std::move(model)) {
-    m_events = EventManager::of(m_tree.get());
-    if (m_events) {
+    if (m_events.attach(m_tree.get())) {
         const std::weak_ptr<bool> alive = m_alive;
-        m_events->registerEventListener(EventTypes::focusnode, {this, kTreeOnFocus},
-                                        [this, alive](const EventPtr& event) {
-                                            if (!alive.expired())
-                                                m_tree->onFocus(event);
-                                        });
+        m_events.add(EventTypes::focusnode, {this, kTreeOnFocus}, [this, alive](const EventPtr& event) {
+            if (!alive.expired())
+                m_tree->onFocus(event);
+        });
     }
 }
 
 TreeView::~TreeView() {
     *m_alive = false;
-    if (m_events)
-        m_events->removeEventListener(EventTypes::focusnode, {this, kTreeOnFocus});
+    m_events.clear();
     delete m_scroll;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "event/event_manager.h"
 #include "widgets/treeview/node/tree_node_model.h"
 #include "widgets/treeview/tree_model.h"
 #include "widgets/widget/widget_view.h"
@@ -9,7 +10,6 @@
 
 namespace vyn {
 
-class IEventManager;
 class ScrollView;
 
 /// Draws a tree: its root nodes in a scrolling column. It listens on the page for `focusnode` events,
@@ -27,7 +27,7 @@ protected:
 private:
     std::shared_ptr<TreeModel> m_tree;
     ScrollView* m_scroll = nullptr;
-    IEventManager* m_events = nullptr;
+    EventSubscriptions m_events;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -51,20 +51,48 @@ WidgetView::WidgetView(std::shared_ptr<WidgetModel> model, QWidget* parent)
 }
 
 WidgetView::~WidgetView() {
+    // The child views may still reach this view's model (a page's event manager) and their nodes lie in
+    // its render tree: they go before either.
+    deleteChildWidgets();
+    leaveParent();
     std::erase(trackedViews(), this);
     listen(false);
     if (m_host) {
         m_host->release();
         m_host = nullptr;
     }
-    // Child widgets go after this destructor; their nodes must not point into a tree that is gone.
-    for (auto& [model, child] : m_children) {
-        if (child->m_host) {
-            child->m_host->release();
-            child->m_host = nullptr;
-        }
-    }
     m_root.reset();
+}
+
+void WidgetView::deleteChildWidgets() {
+    m_paintOrder.clear();
+    m_children.clear();
+    // A child's destructor may delete a sibling it owns: each is checked before it goes.
+    std::vector<QPointer<QWidget>> children;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        children.emplace_back(child);
+    for (const QPointer<QWidget>& child : children)
+        delete child.data();
+}
+
+void WidgetView::leaveParent() {
+    auto* parent = dynamic_cast<WidgetView*>(parentWidget());
+    if (!parent)
+        return;
+    std::erase(parent->m_paintOrder, this);
+    // Most views are kept under their model.
+    if (const auto it = parent->m_children.find(model());
+        it != parent->m_children.end() && it->second == this)
+        parent->m_children.erase(it);
+    else
+        std::erase_if(parent->m_children, [this](const auto& kept) { return kept.second == this; });
+}
+
+bool WidgetView::event(QEvent* event) {
+    // A view that moves to another parent is neither painted nor kept by the one it leaves.
+    if (event->type() == QEvent::ParentAboutToChange)
+        leaveParent();
+    return QWidget::event(event);
 }
 
 void WidgetView::listen(bool on) {

@@ -117,6 +117,11 @@ protected:
     /// own background.
     void paintChildShadows(QPainter& painter);
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    /// Deletes the widgets inside this view now, while the view's model and render tree still live
+    /// (the base destructor does it too, but only after the members of the derived view are gone). A
+    /// view whose children reach into its members or its model calls it first in its destructor.
+    void deleteChildWidgets();
 
     /// The view of a child model: the one kept from earlier builds, else a new one from the view
     /// registry (null when no view is registered for its class). Call it from `build`.
@@ -157,6 +162,9 @@ private:
     void paintOverflowingShadows(QPainter& painter, const WidgetView& view, const QPoint& origin,
                                  const QRect& covered, double opacity);
     void hostGone(RenderViewHost* host);
+    /// Takes this view out of its parent view's paint order and kept children (it is deleted or moves
+    /// to another parent).
+    void leaveParent();
     void listen(bool on);
 
     std::shared_ptr<WidgetModel> m_model;
@@ -172,7 +180,7 @@ private:
     // Keyed by the child's model, or by the key of a view kept without one.
     std::unordered_map<const void*, WidgetView*> m_children;
     std::unordered_set<const void*> m_used;
-    // Filled by the frame's geometry pass.
+    // Filled by the frame's geometry pass, with child widgets of this view only.
     std::vector<WidgetView*> m_paintOrder;
     bool m_shadowsBelow = false;
     qint64 m_seenFrame = -1;

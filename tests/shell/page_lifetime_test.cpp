@@ -1,0 +1,318 @@
+// Pages of a served application opened and left again through the whole program: whatever a page holds,
+// leaving it takes its views down while the page's model is still there, and the program goes on.
+
+#include "shell/shell_fixture.h"
+
+#include "navigation/navigation_manager.h"
+#include "support/media_clip.h"
+#include "support/view_host.h"
+#include "widgets/button/button_view.h"
+#include "widgets/drawer/drawer_view.h"
+#include "widgets/framework/framework_model.h"
+#include "widgets/input/input_view.h"
+#include "widgets/map/map_model.h"
+#include "widgets/modal/modal_manager_view.h"
+
+namespace vyn {
+namespace {
+
+class PageLifetimeTest : public ShellTest {
+protected:
+    /// Connects the served application and opens its home page, which has a button per page to open.
+    void openServedApp() {
+        start();
+        const QString address = server.url(QStringLiteral("/app")).toString();
+        connectThroughForm(address, QStringLiteral("Served"));
+        ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+        QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Home")); }));
+        home = NavigationManager::instance().pages().size();
+    }
+
+    /// Presses the home page's button `id` and waits for the page it opens to show `shown`.
+    void openFromHome(const QString& id, const QString& shown) {
+        ButtonView* button = viewWith<ButtonView>(id);
+        ASSERT_TRUE(button) << id.toStdString();
+        // A button ignores a second press within 300 ms.
+        clock.advance(400);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->shapeRect()->center().toPoint());
+        ASSERT_TRUE(waitFor([&] { return showsText(shown); })) << id.toStdString();
+        settle();
+        // What a user sees: the page is painted.
+        shell->grab();
+    }
+
+    /// Leaves the top page with `key` and waits for the home page to show again.
+    void leaveWith(Qt::Key key) {
+        QTest::keyClick(shell.get(), key);
+        ASSERT_TRUE(waitFor([this] { return NavigationManager::instance().pages().size() == home; }));
+        ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Home")); }));
+        settle();
+        shell->grab();
+    }
+
+    size_t home = 0;
+};
+
+TEST_F(PageLifetimeTest, PagesWithViewsThatListenToThePageAreLeftAndOpenedAgain) {
+    struct Case {
+        const char* name;
+        const char* markup;
+    };
+    const Case cases[] = {
+        {"table", R"X(<TABLE id="t" data="rows" height="200">
+            <TH><TD><TEXT value="Name"/></TD></TH><TR><TD><TEXT value="{data.name}"/></TD></TR></TABLE>)X"},
+        {"list", R"X(<LIST id="l" data="rows" height="200"><ITEM id="i" height="30">
+            <TEXT value="{i.data.name}"/></ITEM></LIST>)X"},
+        {"grid", R"X(<GRID id="g" data="rows" height="200"><ITEM id="i" width="90" height="40">
+            <TEXT value="{i.data.name}"/></ITEM></GRID>)X"},
+        {"menu", R"X(<MENU id="m" height="200"><ITEM title="Tile"/></MENU>)X"},
+        {"scroller", R"X(<SCROLLER id="s" height="200"><TEXT value="Scrolled"/></SCROLLER>)X"},
+        {"tree", R"X(<TREEVIEW id="tr" height="120"><NODE id="n" label="Node"/></TREEVIEW>)X"},
+        {"tabs", R"X(<TABVIEW id="tv" height="200"/>)X"},
+        {"tooltip",
+         R"X(<BOX><TEXT value="a"/><TOOLTIP openMethod="tap"><TEXT value="tip"/></TOOLTIP></BOX>)X"},
+    };
+    serve(QStringLiteral("app/rows.json"), R"X([{"name":"Ada"},{"name":"Bo"}])X");
+    QByteArray buttons;
+    for (const Case& c : cases) {
+        buttons +=
+            QStringLiteral(R"X(<BUTTON id="%1" value="%1" onclick="open('%1.xml')"/>)X").arg(c.name).toUtf8();
+        serve(QStringLiteral("app/%1.xml").arg(c.name),
+              QByteArray(R"X(<VYN><GET id="rows" url="rows.json" autoexecute="true"/><COLUMN>
+                  <TEXT value="Page )X") +
+                  c.name + "\"/>" + c.markup + "</COLUMN></VYN>");
+    }
+    serve(QStringLiteral("app/main.xml"),
+          "<VYN><TEXT value=\"Home\"/><COLUMN>" + buttons + "</COLUMN></VYN>");
+    openServedApp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = QStringLiteral("Page ") + QString::fromLatin1(c.name);
+        openFromHome(QString::fromLatin1(c.name), shown);
+        leaveWith(Qt::Key_Escape);
+        openFromHome(QString::fromLatin1(c.name), shown);
+        leaveWith(Qt::Key_Back);
+    }
+}
+
+/// A page holding every kind of element of the framework, the forms, the collections, the panels, the
+/// media, the charts and the map.
+const char* const kEveryElement = R"X(<VYN id="every" key="every" title="Every element">
+  <GET id="rows" url="rows.json" autoexecute="true"/>
+  <DRAWER side="left" id="side" size="220">
+    <COLUMN><TEXT value="In the drawer"/><BUTTON id="drawerback" value="Back" onclick="back()"/></COLUMN>
+  </DRAWER>
+  <HEADER height="40"><TEXT value="Every element"/></HEADER>
+  <MODAL id="win" width="240" height="140"><TEXT value="In the window"/></MODAL>
+  <BUSY visible="false"/>
+  <SCROLLER id="page">
+    <COLUMN>
+      <ROW>
+        <BUTTON id="leave" value="Leave" onclick="back()"/>
+        <BUTTON id="openwindow" value="Window" onclick="win.open()"/>
+        <BUTTON id="opendrawer" value="Drawer" onclick="side.open()"/>
+        <BUTTON id="play" value="Play" onclick="banner.animate()"/>
+        <POPOVER id="more" label="More"><ITEM label="One"/></POPOVER>
+      </ROW>
+      <BOX id="tipped"><TEXT id="tiptext" value="Tap for a tip"/><TOOLTIP openMethod="tap"><TEXT value="The tip"/></TOOLTIP></BOX>
+      <TEXT value="Labelled"><TOOLTIP label="A labelled tip"/></TEXT>
+      <SCROLLER id="formscroll" height="160">
+        <FORM id="survey">
+          <INPUT id="answer" hint="Answer"/>
+          <SELECT id="size" value="m"><OPTION value="s"/><OPTION value="m"/></SELECT>
+          <TYPEAHEAD id="fruit"><OPTION value="a">Apple</OPTION></TYPEAHEAD>
+          <CHECKBOX id="colours"><OPTION value="red"/></CHECKBOX>
+          <RADIO id="speed"><OPTION value="slow"/></RADIO>
+          <SWITCH id="on"/>
+          <SLIDER id="volume" value="3" maximum="10"/>
+          <DATEPICKER id="day"/>
+          <FILEPICKER id="file"/>
+          <EDITOR id="code" value="text" height="40"/>
+          <SCRIBBLE id="sketch" width="120" height="40"/>
+        </FORM>
+      </SCROLLER>
+      <TABLE id="table" data="rows" height="120">
+        <TH><TD sort="name"><TEXT value="Name"/></TD></TH><TR><TD><TEXT value="{data.name}"/></TD></TR>
+      </TABLE>
+      <LIST id="list" data="rows" height="80"><ITEM id="li" height="30"><TEXT value="{li.data.name}"/></ITEM></LIST>
+      <GRID id="grid" data="rows" height="80"><ITEM id="gi" width="90" height="30"><TEXT value="{gi.data.name}"/></ITEM></GRID>
+      <PAGER id="pager" data="rows" height="40"><PAGE><TEXT value="{data.name}"/></PAGE></PAGER>
+      <ROW height="120">
+        <TREEVIEW id="tree" width="120"><NODE id="top" label="Top" expanded="true"><NODE id="leaf" label="Leaf" onclick="open('inner.xml')"/></NODE></TREEVIEW>
+        <TABVIEW id="tabs" expand="true"><TAB id="first"><TEXT value="A tab"/></TAB></TABVIEW>
+      </ROW>
+      <MENU id="menu" height="100"><ITEM title="Tile" url="inner.xml"/></MENU>
+      <SPLITVIEW id="split" height="40"><VIEW><TEXT value="Left"/></VIEW><VIEW><TEXT value="Right"/></VIEW></SPLITVIEW>
+      <BREADCRUMB/>
+      <GESTURE id="pad" onclick="toast('tap')"><BOX width="80" height="30" color="#bbdefb"/></GESTURE>
+      <ROW>
+        <DRAG id="square"><BOX width="30" height="30" color="#e53935"/></DRAG>
+        <DROP id="target" accept="square"><BOX width="60" height="30" color="#a5d6a7"/></DROP>
+      </ROW>
+      <LINK id="link" onclick="open('inner.xml')"><TEXT value="A link"/></LINK>
+      <SPAN><TEXT>Plain </TEXT><TEXT bold="true">bold</TEXT><ICON icon="star"/></SPAN>
+      <BOX id="banner" width="120" height="30" color="#7e57c2"><ANIMATE id="fading" duration="200"><FADE/></ANIMATE></BOX>
+      <BOX width="60" height="30" color="#ffb300"><SLIDE id="slide" duration="200"/></BOX>
+      <IMAGE id="picture" url="picture.png" width="60" height="40"/>
+      <HTML width="200"><![CDATA[<p>Some <b>HTML</b></p>]]></HTML>
+      <CHART id="chart" height="120">
+        <SERIES data="rows" type="bar" x="{data.name}" y="{data.score}"/>
+      </CHART>
+      <MAP id="map" zoom="3" latitude="48" longitude="8" height="120">
+        <LAYER url="%TILES%"/>
+        <MARKER latitude="51.5" longitude="-0.1"><ICON icon="place"/></MARKER>
+      </MAP>
+      <VIDEO id="clip" url="%CLIP%" width="160" height="120"/>
+      <CAMERA id="camera" height="120"/>
+    </COLUMN>
+  </SCROLLER>
+</VYN>)X";
+
+class EveryElementTest : public PageLifetimeTest {
+protected:
+    void SetUp() override {
+        PageLifetimeTest::SetUp();
+        const QString clip = QDir(site.path()).filePath(QStringLiteral("app/clip.avi"));
+        QDir().mkpath(QFileInfo(clip).path());
+        ASSERT_EQ(test::makeBarsClip(clip, 1), QString());
+        serve(QStringLiteral("app/rows.json"), R"X([{"name":"Ada","score":3},{"name":"Bo","score":5}])X");
+        QFile picture(QStringLiteral(":/assets/images/vyn-logo.png"));
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+        serve(QStringLiteral("app/picture.png"), picture.readAll());
+        serve(QStringLiteral("app/inner.xml"), R"X(<VYN><TEXT value="The inner page"/></VYN>)X");
+        QByteArray every(kEveryElement);
+        // Tiles and the clip come from the test's own server: there is no other network.
+        every.replace("%TILES%", server.url(QStringLiteral("/tiles/{z}/{x}/{y}.png")).toEncoded());
+        every.replace("%CLIP%", server.url(QStringLiteral("/app/clip.avi")).toEncoded());
+        serve(QStringLiteral("app/every.xml"), every);
+        serve(QStringLiteral("app/main.xml"), R"X(<VYN><COLUMN><TEXT value="Home"/>
+            <BUTTON id="every" value="Every element" onclick="open('every.xml')"/></COLUMN></VYN>)X");
+    }
+
+    WidgetView* view(const QString& id) const { return viewWith<WidgetView>(id); }
+
+    /// Clicks the middle of the view of `id` on the top page.
+    void tap(const QString& id) {
+        WidgetView* target = view(id);
+        ASSERT_TRUE(target) << id.toStdString();
+        clock.advance(400);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
+        settle();
+    }
+
+    DrawerView* drawers() const {
+        const auto views = test::findViews<DrawerView>(shell->topView());
+        return views.empty() ? nullptr : views.front();
+    }
+
+    void openDrawer() {
+        tap(QStringLiteral("opendrawer"));
+        ASSERT_TRUE(waitFor([this] {
+            clock.advance(50);
+            return drawers() && drawers()->state().openSide && !drawers()->state().animating;
+        }));
+    }
+
+    /// Opens the page and puts its windows, its tooltip and its animation to work, as a user would
+    /// before leaving.
+    void openEverything() {
+        openFromHome(QStringLiteral("every"), QStringLiteral("Every element"));
+        tap(QStringLiteral("openwindow"));
+        ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("In the window")); }));
+        tap(QStringLiteral("tipped"));
+        tap(QStringLiteral("play"));
+        shell->grab();
+    }
+};
+
+TEST_F(EveryElementTest, APageOfEveryElementIsLeftInEveryWayAndOpenedAgain) {
+    openServedApp();
+    using Leave = std::function<void()>;
+    const std::vector<std::pair<const char*, Leave>> ways = {
+        {"the back key", [this] { QTest::keyClick(shell.get(), Qt::Key_Back); }},
+        {"escape", [this] { QTest::keyClick(shell.get(), Qt::Key_Escape); }},
+        {"back() from a button", [this] { tap(QStringLiteral("leave")); }},
+        {"back() from the open drawer",
+         [this] {
+             openDrawer();
+             tap(QStringLiteral("drawerback"));
+         }},
+        {"escape closing the drawer, then the page",
+         [this] {
+             openDrawer();
+             QTest::keyClick(shell.get(), Qt::Key_Escape);
+             ASSERT_TRUE(waitFor([this] {
+                 clock.advance(50);
+                 return drawers() && !drawers()->state().openSide;
+             }));
+             EXPECT_EQ(NavigationManager::instance().pages().size(), home + 1);
+             QTest::keyClick(shell.get(), Qt::Key_Escape);
+         }},
+        {"no to saving the answers",
+         [this] {
+             auto* input = viewWith<InputView>(QStringLiteral("answer"));
+             ASSERT_TRUE(input);
+             QTest::mouseClick(input->editor(), Qt::LeftButton);
+             input->editor()->setFocus();
+             QTest::keyClicks(input->editor(), QStringLiteral("yes"));
+             fakes.dialogs.requests.clear();
+             fakes.dialogs.answers = {1};
+             QTest::keyClick(shell.get(), Qt::Key_Escape);
+             ASSERT_TRUE(waitFor([this] { return !fakes.dialogs.requests.isEmpty(); }));
+             EXPECT_EQ(fakes.dialogs.requests.front().title, QStringLiteral("Save before exiting?"));
+         }},
+    };
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        for (int round = 0; round < 2; ++round) {
+            openEverything();
+            leave();
+            ASSERT_TRUE(waitFor([this] { return NavigationManager::instance().pages().size() == home; }));
+            ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Home")); }));
+            settle();
+            shell->grab();
+        }
+    }
+}
+
+TEST_F(PageLifetimeTest, EveryPageOfTheDemoOpensLeavesAndOpensAgain) {
+    // The demo's map asks the test's server for its tiles: there is no other network.
+    const QString tiles = MapModel::defaultLayer();
+    MapModel::setDefaultLayer(server.url(QStringLiteral("/tiles/{z}/{x}/{y}.png")).toString());
+    struct Restore {
+        QString tiles;
+        ~Restore() { MapModel::setDefaultLayer(tiles); }
+    } restore{tiles};
+
+    start();
+    const QString demo = QStringLiteral("file://applications/demo");
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(demo) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(demo), Qt::LeftButton);
+    const QString welcome = QStringLiteral("Welcome to the VYN demo application.");
+    ASSERT_TRUE(waitFor([&] { return showsText(welcome); }));
+    home = NavigationManager::instance().pages().size();
+    const auto pageShown = [this] {
+        FrameworkModel* top = NavigationManager::instance().frameworkOf();
+        return NavigationManager::instance().pages().size() == home + 1 && top && top->initialized();
+    };
+    for (const char* id :
+         {"layouts", "texts", "form", "list", "tabs", "inputs", "collections", "panels", "media", "charts"}) {
+        SCOPED_TRACE(id);
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Back}) {
+            ButtonView* button = viewWith<ButtonView>(QString::fromLatin1(id));
+            ASSERT_TRUE(button);
+            clock.advance(400);
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->shapeRect()->center().toPoint());
+            ASSERT_TRUE(waitFor(pageShown));
+            settle();
+            shell->grab();
+            QTest::keyClick(shell.get(), key);
+            ASSERT_TRUE(waitFor([this] { return NavigationManager::instance().pages().size() == home; }));
+            ASSERT_TRUE(waitFor([&] { return showsText(welcome); }));
+        }
+    }
+}
+
+} // namespace
+} // namespace vyn
