@@ -8,7 +8,6 @@
 #include "layout/render_wrappers.h"
 #include "phrase/phrases.h"
 #include "system/system.h"
-#include "views/frame_scheduler.h"
 #include "views/render_view_host.h"
 #include "views/view_factory.h"
 #include "views/view_theme.h"
@@ -240,7 +239,8 @@ protected:
         palette.setColor(QPalette::Window, ViewTheme::color(QStringLiteral("surface")));
         menu->setPalette(palette);
         menu->setAutoFillBackground(true);
-        const int shown = m_owner.tabs()->index().value_or(-2);
+        // Before any choice the first tab is the one shown.
+        const int shown = m_owner.tabs()->index().value_or(0);
         const QPointer<QMenu> open(menu);
         for (const auto& [value, text] : entries()) {
             // The shown tab in the primary colour, the others in the secondary one.
@@ -514,17 +514,10 @@ std::unique_ptr<RenderBox> TabView::build(const BoxConstraints& constraints) {
     auto layers = std::make_unique<RenderLayers>();
     layers->addLayer(std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({W, H}), emptyBox()));
     FrameworkModel* shown = model.shownPage();
-    if (!shown && !model.index()) {
-        // Nothing chosen yet: the first tab shows, as the bar marks it, and becomes the index after the
-        // frame (which tells the page which tab shows).
+    // Nothing chosen yet: the first tab shows, as the bar marks it. The index stays unset until a tab
+    // is chosen, so a close or back event still leaves the page rather than closing that tab.
+    if (!shown && !model.index())
         shown = model.tabs().front().page.get();
-        const std::weak_ptr<TabModel> weak = m_tab;
-        FrameScheduler::instance().addPostFrameCallback([weak] {
-            const auto tabs = weak.lock();
-            if (tabs && !tabs->isDisposed() && !tabs->index() && tabs->count() > 0)
-                tabs->setIndex(Value(qint64(0)));
-        });
-    }
     for (auto& [page, view] : m_pageViews) {
         if (page != shown) {
             view->hide();

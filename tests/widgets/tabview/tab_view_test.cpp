@@ -143,7 +143,7 @@ TEST_F(TabViewTest, StaticTabsAreKeyedByIdOrPositionAndShowOneAtATime) {
     EXPECT_FALSE(tabs->index());
     TabView* view = showTabs(tabs);
     EXPECT_TRUE(showsText(QStringLiteral("Home tab"))) << "the first tab shows, as the bar marks it";
-    EXPECT_EQ(tabs->index(), 0);
+    EXPECT_FALSE(tabs->index()) << "unset until a tab is chosen";
     tabs->setIndex(Value(qint64(1)));
     settle();
     EXPECT_TRUE(showsText(QStringLiteral("Second tab")));
