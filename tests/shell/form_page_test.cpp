@@ -412,5 +412,99 @@ TEST_F(FormPageTest, ABoundValueIsPassedOnAsDataWhileWhatTheAuthorWroteEvaluates
     }
 }
 
+TEST_F(FormPageTest, AFormInAScrollerIsSentOnceComesBackAsLeftAndKeepsNoSecret) {
+    const QString key = QStringLiteral("5d1c3c02-8f5e-4a7b-9c1d-2e3f4a5b6c7d");
+    serve(QStringLiteral("app/main.xml"),
+          (R"X(<VYN id="home"><BUTTON id="open" value="Form" onclick="open('form.xml')"/>
+        <BUTTON id="again" value="Saved" onclick="open(')X" + key + R"X(')"/><INPUT id="name"/></VYN>)X")
+              .toUtf8());
+    serve(QStringLiteral("app/form.xml"), (R"X(<VYN id="orderpage" key=")X" + key + R"X(">
+        <POST id="send" url="submit" background="=!{SYSTEM.connected}"/>
+        <SCROLLER id="scroll" height="480">
+          <FORM id="order" post="send">
+            <INPUT id="who" mandatory="true" hint="Name"/>
+            <INPUT id="city" default="Paris"/>
+            <TYPEAHEAD id="fruit" inputenabled="true"><OPTION value="apple"/><OPTION value="pear"/></TYPEAHEAD>
+            <SELECT id="size"><OPTION value="s" label="Small"/><OPTION value="m" label="Medium"/></SELECT>
+            <INPUT id="pin" type="password" hint="PIN"/>
+            <BUTTON id="go" value="Send" onclick="order.complete()"/>
+            <BOX height="600"/>
+          </FORM>
+        </SCROLLER></VYN>)X")
+                                              .toUtf8());
+    test::HttpResponse held = test::HttpResponse::text("ok");
+    held.hold = true;
+    server.script(QStringLiteral("/app/submit"), held);
+    openServedApp();
+    const size_t home = NavigationManager::instance().pages().size();
+    press(QStringLiteral("open"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("who")) != nullptr; }));
+
+    typeInto(QStringLiteral("who"), QStringLiteral("Ada"));
+    QLineEdit* city = input(QStringLiteral("city"))->lineEdit();
+    QTest::mouseClick(city, Qt::LeftButton);
+    city->selectAll();
+    QTest::keyClick(city, Qt::Key_Delete);
+    TypeaheadView* fruit = viewWith<TypeaheadView>(QStringLiteral("fruit"));
+    QTest::mouseClick(fruit->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(fruit->lineEdit(), QStringLiteral("kiwi"));
+    QComboBox* size = viewWith<SelectView>(QStringLiteral("size"))->comboBox();
+    size->setFocus();
+    QTest::keyClick(size, Qt::Key_Down);
+    typeInto(QStringLiteral("pin"), QStringLiteral("4321"));
+    settle();
+
+    // Send, and Send again while the first one's answers are still on their way.
+    pressOnScreen(QStringLiteral("go"));
+    ASSERT_TRUE(server.waitForRequests(1));
+    clock.advance(400);
+    pressOnScreen(QStringLiteral("go"));
+    settle();
+    server.release(QStringLiteral("/app/submit"));
+    ASSERT_TRUE(waitFor([&] { return form() && form()->completed() && !form()->busy(); }));
+    settle();
+    ASSERT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 1);
+    const QString body = QString::fromUtf8(server.requestsTo(QStringLiteral("/app/submit")).front().body);
+    for (const char* part : {">Ada</who>", "<city type=\"INPUT\"", ">kiwi</fruit>", ">m</size>", ">4321</pin>"})
+        EXPECT_TRUE(body.contains(QString::fromUtf8(part))) << part << "\n" << body.toStdString();
+
+    // A change, then Escape and "No": the page goes without saving it.
+    typeInto(QStringLiteral("who"), QStringLiteral(" Byron"));
+    fakes.dialogs.answers = {1};
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
+    ASSERT_EQ(fakes.dialogs.requests.size(), 1);
+
+    // Opened again from its key: the answers as they were sent.
+    clock.advance(400);
+    press(QStringLiteral("again"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("who")) != nullptr; }));
+    settle();
+    EXPECT_EQ(input(QStringLiteral("who"))->lineEdit()->text(), QStringLiteral("Ada"));
+    EXPECT_EQ(input(QStringLiteral("city"))->lineEdit()->text(), QString()) << "emptied, not its default";
+    EXPECT_EQ(viewWith<TypeaheadView>(QStringLiteral("fruit"))->lineEdit()->text(), QStringLiteral("kiwi"));
+    EXPECT_EQ(viewWith<SelectView>(QStringLiteral("size"))->shownText(), QStringLiteral("Medium"));
+    EXPECT_EQ(input(QStringLiteral("pin"))->lineEdit()->text(), QString()) << "a secret is never kept";
+    EXPECT_FALSE(form()->dirty());
+
+    // Completed offline: queued, and sent once the connection returns.
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    monitor->setConnected(false);
+    typeInto(QStringLiteral("pin"), QStringLiteral("9876"));
+    clock.advance(400);
+    pressOnScreen(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return Post::ofForm(key).size() == 1; }));
+    settle();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 1);
+    for (const QByteArray& secret : {QByteArray("9876"), QByteArray("4321")})
+        EXPECT_FALSE(storeFiles().contains(secret)) << secret.constData();
+    monitor->setConnected(true);
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/app/submit")).size() == 2; }));
+    settle();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 2);
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).back().body.contains("9876"));
+    EXPECT_FALSE(storeFiles().contains("9876"));
+}
+
 } // namespace
 } // namespace vyn

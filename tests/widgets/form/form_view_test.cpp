@@ -163,6 +163,39 @@ TEST_F(FormViewTest, ValidationBringsTheFirstFailedFieldIntoView) {
     EXPECT_TRUE((*deep)->isVisibleTo(m_window.get())) << "the field is on screen";
 }
 
+TEST_F(FormViewTest, ValidationShowsTheTabAndScrollsToTheField) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN>
+        <TABVIEW id="tabs" height="380">
+          <TAB id="one"><TEXT value="one"/></TAB>
+          <TAB id="two"><SCROLLER id="scroll" height="300"><FORM id="form">
+            <BOX height="900"/><INPUT id="far" mandatory="true"/>
+          </FORM></SCROLLER></TAB>
+        </TABVIEW></VYN>)X"));
+    showPage(page);
+    auto* tabs = find<TabModel>(page.get(), QStringLiteral("tabs"));
+    ASSERT_TRUE(tabs);
+    tabs->setIndex(Value(qint64(0)));
+    frame();
+    ASSERT_EQ(tabs->count(), 2) << log->entries.join('\n').toStdString();
+    FrameworkModel* second = tabs->tabs()[1].page.get();
+    ASSERT_TRUE(second);
+    auto* form = find<FormModel>(second, QStringLiteral("form"));
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(run(form->validate()));
+    EXPECT_EQ(tabs->index(), 1) << "the tab that holds the field";
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(400);
+        frame();
+    }
+    const auto inputs = findViews<InputView>(m_window.get());
+    const auto far = std::find_if(inputs.begin(), inputs.end(),
+                                  [](InputView* v) { return v->model()->id() == QStringLiteral("far"); });
+    ASSERT_NE(far, inputs.end());
+    const QRect shown = QRect((*far)->mapTo(m_window.get(), QPoint(0, 0)), (*far)->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), m_window->size()).intersects(shown)) << "scrolled into sight";
+    EXPECT_LT(shown.top(), 380);
+}
+
 TEST_F(FormViewTest, ARowFormDrawsTheFieldsAfterANestedForm) {
     const auto page = framePage(QStringLiteral(R"X(<VYN><FORM id="form" layout="row">
         <INPUT id="before"/><FORM id="inner"><INPUT id="in"/></FORM><INPUT id="after"/><INPUT id="last"/>
