@@ -159,13 +159,15 @@ TEST_F(ShellTest, TheLauncherOffersTheDemoAndAsksBeforeClosing) {
 }
 
 TEST_F(ShellTest, TheLauncherIsShownWithoutMappingEveryPictureFormat) {
+    // Alone in its process this test starts with none mapped; after other tests, with what they mapped.
+    const QSet<QString> before = test::mappedLibraries(QStringLiteral("/imageformats/"));
     start();
     ASSERT_TRUE(
         waitFor([this] { return shell->launcher()->tileFor(QStringLiteral("file://applications/demo")); }));
     shell->launcher()->grab();
     settle();
     // The background logo is a PNG, which needs no format library; the tiles' logo is a vector picture.
-    QSet<QString> mapped = test::mappedLibraries(QStringLiteral("/imageformats/"));
+    QSet<QString> mapped = test::mappedLibraries(QStringLiteral("/imageformats/")) - before;
     mapped.remove(QStringLiteral("libqsvg.so"));
     EXPECT_TRUE(mapped.isEmpty()) << mapped.values().join(u' ').toStdString();
 }
