@@ -1,7 +1,8 @@
-// The choice inputs over many options: filtering a typeahead of 10,000 options for one keystroke, a
-// keystroke into a shown typeahead up to its painted suggestions, rebuilding a select's option list from
-// a result of 10,000 rows, and a shown select of 10,000 options rebuilt for a flag that leaves its
-// options alone.
+// The choice inputs over many options, each shown offscreen and timed up to the painted frame: a
+// keystroke into a typeahead of 10,000 options up to its painted suggestions, a select rebuilt from a
+// result of 10,000 rows, beside the anchor of a QComboBox cleared and given 10,000 items, and a select
+// of 10,000 options rebuilt for a flag that leaves its options alone. The shares of the models alone
+// (the typeahead's filter, a select's first options) are timed apart.
 
 #include "datasources/datasource/data_source_model.h"
 #include "helper/clock.h"
@@ -27,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QComboBox>
 #include <QCoroTask>
 #include <QLineEdit>
 #include <QListView>
@@ -62,6 +64,7 @@ Data fruitRows(int count, const QString& kind = QStringLiteral("Fruit")) {
     return Data(Value::list(std::move(rows)));
 }
 
+/// The typeahead model's share of a keystroke: ordering the options for the typed text.
 void BM_TypeaheadFilterOneKeystroke(benchmark::State& state) {
     QString text = QStringLiteral(R"(<VYN><TYPEAHEAD id="t">)");
     for (int i = 0; i < kOptions; ++i)
@@ -102,7 +105,9 @@ public:
         m_due.emplace(++m_next, std::move(callback));
         return std::make_unique<Handle>(*this, m_next);
     }
-    void after(qint64, std::function<void()> callback) override { m_due.emplace(++m_next, std::move(callback)); }
+    void after(qint64, std::function<void()> callback) override {
+        m_due.emplace(++m_next, std::move(callback));
+    }
     /// Runs every timer that is due now.
     void fire() {
         while (!m_due.empty()) {
@@ -139,23 +144,39 @@ void BM_TypeaheadKeystrokeToPaintedSuggestions(benchmark::State& state) {
             Clock::setInstance(nullptr);
             return;
         }
+        // The user's window is the active one: the suggestions follow the focus.
+        shown.window->activateWindow();
+        bench::paintFrame();
         QLineEdit* line = view->lineEdit();
         line->setFocus();
         line->selectAll();
         QTest::keyClicks(line, QStringLiteral("uit 99"));
         bool typed = false;
-        for (auto _ : state) {
+        const auto keystroke = [&] {
             // A key, then its backspace: every other round types, every other one erases.
             QTest::keyClick(line, typed ? Qt::Key_Backspace : Qt::Key_9);
             typed = !typed;
             clock.fire();
-            FrameScheduler::instance().pumpFrame();
+            bench::paintFrame();
+        };
+        keystroke();
+        // The box is made when suggestions first show.
+        QListView* box = view->suggestionsBox();
+        const auto firstSuggestion = [&] {
+            return QRect(box->viewport()->mapTo(box, QPoint(0, 0)), QSize(box->width(), 20));
+        };
+        if (!box || !view->suggestionsShown() || !bench::showsInk(*box, firstSuggestion()) ||
+            !bench::showsInk(*shown.window, line->geometry())) {
+            state.SkipWithError("the suggestions were not painted");
+            Clock::setInstance(nullptr);
+            return;
+        }
+        for (auto _ : state) {
+            keystroke();
             if (!view->suggestionsShown()) {
                 state.SkipWithError("no suggestions");
                 break;
             }
-            view->suggestionsBox()->viewport()->repaint();
-            shown.window->repaint();
         }
     }
     Clock::setInstance(nullptr);
@@ -174,23 +195,32 @@ void BM_SelectRebuildForAnUnrelatedFlag(benchmark::State& state) {
     }
     const int fills = view->menuFills();
     bool error = false;
-    for (auto _ : state) {
+    const auto flag = [&] {
         error = !error;
         view->select()->setError(Value(error));
-        FrameScheduler::instance().pumpFrame();
-        shown.window->repaint();
-    }
+        bench::paintFrame();
+    };
+    // The flag shows (the field's error look) and the chosen option's label stays.
+    QComboBox* combo = view->comboBox();
+    if (!bench::requireShown(state, bench::changesShown(*shown.window, view->rect(), flag),
+                             "the flag was not painted") ||
+        !bench::requireShown(state, bench::showsInk(*combo, combo->rect()), "the select shows no label"))
+        return;
+    for (auto _ : state)
+        flag();
     if (view->menuFills() != fills)
         state.SkipWithError("the menu was filled again");
 }
 BENCHMARK(BM_SelectRebuildForAnUnrelatedFlag)->Unit(benchmark::kMillisecond);
 
+const QString kBoundSelect = QStringLiteral(R"(<VYN><DATA id="src"/>
+    <SELECT id="s" data="src" value="c5"><OPTION value="{data.code}" label="{data.name}"/></SELECT></VYN>)");
+
 /// A page with a select whose options come from the DATA source "src"; `select` and `source` are null
 /// when the page was not built.
 struct BoundSelect {
     BoundSelect()
-        : page(choicePage(QStringLiteral(R"(<VYN><DATA id="src"/>
-            <SELECT id="s" data="src"><OPTION value="{data.code}" label="{data.name}"/></SELECT></VYN>)")))
+        : page(choicePage(kBoundSelect))
         , select(findIn<SelectModel>(page.get(), QStringLiteral("s")))
         , source(dynamic_cast<IDataSourceModel*>(page->scope()->getDataSource(QStringLiteral("src")))) {}
     ~BoundSelect() { page->dispose(); }
@@ -201,30 +231,65 @@ struct BoundSelect {
     IDataSourceModel* source;
 };
 
-/// A reload of the select's source: every row's name differs from the last result, so each option
-/// shows a new label.
+/// A reload of a shown select's source up to the painted frame: every row's name differs from the
+/// last result, so each option shows a new label, the chosen one's in the field.
 void BM_SelectRebuildFrom10000Rows(benchmark::State& state) {
-    BoundSelect bound;
-    if (!bound.built()) {
-        state.SkipWithError("the select was not built");
+    bench::ShownPage shown(kBoundSelect, QSize(800, 600));
+    shown.window->show();
+    auto* view = shown.window->findChild<SelectView*>();
+    auto* source = dynamic_cast<IDataSourceModel*>(shown.page->scope()->getDataSource(QStringLiteral("src")));
+    if (!view || !source) {
+        state.SkipWithError("the select was not shown");
         return;
     }
+    SelectModel* select = view->select();
     const Data results[2] = {fruitRows(kOptions), fruitRows(kOptions, QStringLiteral("Berry"))};
-    QCoro::waitFor(bound.select->onDataSourceSuccess(bound.source, results[1]));
     int next = 0;
+    const auto reload = [&] {
+        QCoro::waitFor(select->onDataSourceSuccess(source, results[next]));
+        bench::paintFrame();
+        next = 1 - next;
+    };
+    reload();
+    if (!bench::requireShown(state, bench::changesShown(*view->comboBox(), view->comboBox()->rect(), reload),
+                             "the new label was not painted"))
+        return;
     for (auto _ : state) {
-        QCoro::waitFor(bound.select->onDataSourceSuccess(bound.source, results[next]));
-        const auto& options = bound.select->options();
+        reload();
+        const auto& options = select->options();
         if (options.size() != std::size_t(kOptions + 1) ||
             options.back()->displayText() !=
-                (next ? QStringLiteral("Berry 9999") : QStringLiteral("Fruit 9999")))
+                (next ? QStringLiteral("Fruit 9999") : QStringLiteral("Berry 9999")))
             state.SkipWithError("the options were not rebuilt");
-        next = 1 - next;
     }
 }
 BENCHMARK(BM_SelectRebuildFrom10000Rows)->Unit(benchmark::kMillisecond);
 
-/// The first result of the source: a select that had no options yet makes one per row.
+/// The anchor: a shown QComboBox cleared and given 10,000 items, up to the painted frame.
+void BM_QComboBoxRefill10000Items(benchmark::State& state) {
+    QComboBox combo;
+    combo.resize(300, 40);
+    combo.show();
+    bench::paintPending();
+    const QString kinds[2] = {QStringLiteral("Fruit"), QStringLiteral("Berry")};
+    int next = 0;
+    const auto refill = [&] {
+        combo.clear();
+        for (int i = 0; i < kOptions; ++i)
+            combo.addItem(QStringLiteral("%1 %2").arg(kinds[next]).arg(i), QStringLiteral("c%1").arg(i));
+        bench::paintPending();
+        next = 1 - next;
+    };
+    refill();
+    if (!bench::requireShown(state, bench::changesShown(combo, combo.rect(), refill),
+                             "the new item was not painted"))
+        return;
+    for (auto _ : state)
+        refill();
+}
+BENCHMARK(BM_QComboBoxRefill10000Items)->Unit(benchmark::kMillisecond);
+
+/// The select model's share of a first result: a select that had no options yet makes one per row.
 void BM_SelectFirstOptionsFrom10000Rows(benchmark::State& state) {
     const Data rows = fruitRows(kOptions);
     for (auto _ : state) {

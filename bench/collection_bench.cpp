@@ -1,8 +1,10 @@
 // A list of 100,000 rows (of one height, and of heights that vary with their texts) and a grid of 10,000
-// tiles fed by a DATA source, shown offscreen: opening each up to the first frame that shows items, one
-// scroll step of a viewport down up to the next frame, and the heap each takes beyond its data as the
-// rows grow (it follows the window, not the rows).
+// tiles fed by a DATA source, shown offscreen: opening each up to the first painted frame that shows
+// items, one scroll step of a viewport down up to the painted frame that shows the next items, and the
+// heap each takes beyond its data as the rows grow (it follows the window, not the rows). Beside the
+// grid, the anchor: a QListView in icon mode showing the same tiles.
 
+#include "shown_page.h"
 #include "view_bench_main.h"
 
 #include "datasources/datasource/data_source_elements.h"
@@ -26,9 +28,10 @@
 #include "widgets/text/text_view.h"
 #include "widgets/widget/non_visual_elements.h"
 
+#include <QAbstractListModel>
 #include <QCoreApplication>
-
-#include <malloc.h>
+#include <QListView>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -44,13 +47,21 @@ const QString kVaryingListMarkup = QStringLiteral(R"(<VYN><DATA id="rows" maxrec
 const QString kGridMarkup = QStringLiteral(R"(<VYN><DATA id="rows" maxrecords="1000000"/>
     <GRID id="c" data="rows"><ITEM id="p" width="160" height="120"><TEXT value="{p.data.name}"/><TEXT value="{p.data.city}"/></ITEM></GRID></VYN>)");
 
+QString nameOf(int row) {
+    return QStringLiteral("Person %1").arg(row);
+}
+
+QString cityOf(int row) {
+    return QString::number((row * 7919) % 1000003);
+}
+
 Data makeCollectionRows(int count) {
     ValueList rows;
     rows.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         auto map = std::make_shared<ValueMap>();
-        map->insert(QStringLiteral("name"), Value(QStringLiteral("Person %1").arg(i)));
-        map->insert(QStringLiteral("city"), Value(QString::number((i * 7919) % 1000003)));
+        map->insert(QStringLiteral("name"), Value(nameOf(i)));
+        map->insert(QStringLiteral("city"), Value(cityOf(i)));
         static const QString notes[] = {
             QStringLiteral("Short."),
             QStringLiteral(
@@ -86,7 +97,7 @@ struct CollectionPage {
         page->dispose();
     }
 
-    /// Shows the collection and runs frames until its first item shows; false when none does.
+    /// Shows the collection and runs painted frames until its first item shows; false when none does.
     bool open() {
         window = std::make_unique<ViewWindow>();
         window->resize(1280, 800);
@@ -101,11 +112,9 @@ struct CollectionPage {
         }
         return false;
     }
-    /// A frame up to its paint.
-    void frame() {
-        FrameScheduler::instance().pumpFrame();
-        window->repaint();
-    }
+    void frame() { bench::paintFrame(); }
+    /// The band of the window the first line of items takes.
+    QRect firstLine() const { return {0, 0, window->width(), 40}; }
     ListLayoutView* list() const {
         return window ? dynamic_cast<ListLayoutView*>(window->rootView()) : nullptr;
     }
@@ -120,19 +129,16 @@ struct CollectionPage {
 
 void collectionOpens(benchmark::State& state, const QString& markup, int count) {
     const Data rows = makeCollectionRows(count);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto page = std::make_unique<CollectionPage>(markup, rows);
-        state.ResumeTiming();
-        if (!page->open()) {
-            state.SkipWithError("nothing showed");
-            return;
-        }
-        state.PauseTiming();
-        page.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
+    bench::timeOpening(
+        state,
+        [&] {
+            state.PauseTiming();
+            auto page = std::make_unique<CollectionPage>(markup, rows);
+            state.ResumeTiming();
+            return page->open() ? std::move(page) : nullptr;
+        },
+        [](CollectionPage& page) { return bench::showsInk(*page.window, page.firstLine()); },
+        "the first items were not painted");
 }
 
 void collectionScrolls(benchmark::State& state, const QString& markup, int count) {
@@ -143,11 +149,12 @@ void collectionScrolls(benchmark::State& state, const QString& markup, int count
     }
     ScrollController& controller = page.controller();
     const double step = 800;
-    for (auto _ : state) {
+    const auto scroll = [&] {
         const double next = controller.offset() + step;
         controller.jumpTo(next > 0.9 * page.items()->metrics().maxScrollExtent ? 0 : next);
         page.frame();
-    }
+    };
+    bench::timeSteps(state, *page.window, page.firstLine(), scroll, "the step did not paint the next items");
     state.counters["rows"] = count;
     state.counters["item_views"] = double(page.items()->viewCount());
 }
@@ -160,14 +167,11 @@ void collectionHeap(benchmark::State& state, const QString& markup) {
         state.PauseTiming();
         const Data rows = makeCollectionRows(count);
         CollectionPage page(markup, rows);
-        malloc_trim(0);
-        const size_t before = mallinfo2().uordblks;
-        state.ResumeTiming();
-        page.open();
-        page.controller().jumpTo(page.items()->metrics().maxScrollExtent / 2);
-        FrameScheduler::instance().pumpFrame();
-        state.PauseTiming();
-        beyondData = double(mallinfo2().uordblks) - double(before);
+        beyondData = bench::heapAddedBy([&] {
+            page.open();
+            page.controller().jumpTo(page.items()->metrics().maxScrollExtent / 2);
+            page.frame();
+        });
         if (auto* list = dynamic_cast<ListModel*>(page.collection.get()))
             models = list->items().size();
         if (auto* grid = dynamic_cast<GridModel*>(page.collection.get()))
@@ -218,10 +222,69 @@ void BM_GridOpens10000Tiles(benchmark::State& state) {
 }
 BENCHMARK(BM_GridOpens10000Tiles)->Unit(benchmark::kMillisecond);
 
+// The anchor: the tiles in a QListView in icon mode, each the name over the city on a grid of the
+// tiles' size.
+
+class PlainTiles final : public QAbstractListModel {
+public:
+    explicit PlainTiles(int count)
+        : m_count(count) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_count; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return QStringLiteral("%1\n%2").arg(nameOf(index.row()), cityOf(index.row()));
+    }
+
+private:
+    int m_count;
+};
+
+std::unique_ptr<QListView> plainGrid(PlainTiles& tiles) {
+    auto grid = std::make_unique<QListView>();
+    grid->setViewMode(QListView::IconMode);
+    grid->setGridSize(QSize(160, 120));
+    grid->setUniformItemSizes(true);
+    grid->setMovement(QListView::Static);
+    grid->setResizeMode(QListView::Adjust);
+    grid->setModel(&tiles);
+    grid->resize(1280, 800);
+    grid->show();
+    bench::paintPending();
+    return grid;
+}
+
+QRect plainFirstTile(QListView& grid) {
+    return {grid.viewport()->mapTo(&grid, QPoint(0, 0)), QSize(160, 120)};
+}
+
+void BM_QListViewIconModeOpens10000Tiles(benchmark::State& state) {
+    PlainTiles tiles(10000);
+    bench::timeOpening(
+        state, [&] { return plainGrid(tiles); },
+        [](QListView& grid) { return bench::showsInk(grid, plainFirstTile(grid)); },
+        "the first tile was not painted");
+}
+BENCHMARK(BM_QListViewIconModeOpens10000Tiles)->Unit(benchmark::kMillisecond);
+
 void BM_GridScrollsAViewportDown(benchmark::State& state) {
     collectionScrolls(state, kGridMarkup, 10000);
 }
 BENCHMARK(BM_GridScrollsAViewportDown)->Unit(benchmark::kMicrosecond);
+
+void BM_QListViewIconModeScrollsAViewportDown(benchmark::State& state) {
+    PlainTiles tiles(10000);
+    auto grid = plainGrid(tiles);
+    QScrollBar* bar = grid->verticalScrollBar();
+    const auto scroll = [&] {
+        const int next = bar->value() + 800;
+        bar->setValue(next > int(0.9 * bar->maximum()) ? 0 : next);
+        bench::paintPending();
+    };
+    bench::timeSteps(state, *grid, {0, 0, grid->width(), 40}, scroll,
+                     "the step did not paint the next tiles");
+}
+BENCHMARK(BM_QListViewIconModeScrollsAViewportDown)->Unit(benchmark::kMicrosecond);
 
 void BM_GridHeap(benchmark::State& state) {
     collectionHeap(state, kGridMarkup);

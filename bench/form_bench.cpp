@@ -4,6 +4,7 @@
 
 #include "helper/xml.h"
 #include "markup_loader.h"
+#include "shown_page.h"
 #include "store/database.h"
 #include "store/records.h"
 #include "support/temp_root.h"
@@ -128,8 +129,7 @@ void BM_TypeOneCharacterToTheNextFrame(benchmark::State& state) {
     window->resize(1280, 800);
     window->setRootView(ViewFactory::create(page->children().front(), window.get()));
     window->show();
-    FrameScheduler::instance().pumpFrame();
-    QCoreApplication::processEvents();
+    bench::paintFrame();
     QLineEdit* line = nullptr;
     for (QWidget* widget : window->findChildren<QWidget*>())
         if (auto* view = dynamic_cast<InputView*>(widget))
@@ -138,8 +138,15 @@ void BM_TypeOneCharacterToTheNextFrame(benchmark::State& state) {
     // The first character makes the field dirty and touched, which the field shows once.
     QKeyEvent first(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(line, &first);
-    FrameScheduler::instance().pumpFrame();
-    QCoreApplication::processEvents();
+    bench::paintFrame();
+    const auto type = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+        QApplication::sendEvent(line, &press);
+        bench::paintFrame();
+    };
+    if (!bench::requireShown(state, bench::changesShown(*line, line->rect(), type),
+                             "the character was not painted"))
+        return;
     int typed = 0;
     for (auto _ : state) {
         if (++typed % 200 == 0) {
@@ -147,10 +154,7 @@ void BM_TypeOneCharacterToTheNextFrame(benchmark::State& state) {
             line->clear();
             state.ResumeTiming();
         }
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
-        QApplication::sendEvent(line, &press);
-        FrameScheduler::instance().pumpFrame();
-        QCoreApplication::processEvents();
+        type();
     }
     window.reset();
     page->dispose();

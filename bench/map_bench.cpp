@@ -1,5 +1,5 @@
 // A map pan that needs no new tile: the view moves a few pixels, lays its markers out again and
-// paints the tiles it already holds.
+// paints the tiles it already holds, up to the painted frame.
 
 #include "shown_page.h"
 #include "view_bench_main.h"
@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -49,8 +48,8 @@ void writeTiles(const QString& folder) {
 }
 
 /// A tile's colour (blue 128), not the background a missing tile leaves.
-bool showsTile(const QImage& canvas, QPoint at) {
-    return canvas.pixelColor(at).blue() == 128;
+bool showsTile(QWidget& window, QPoint at) {
+    return bench::shownPixel(window, at).blue() == 128;
 }
 
 void BM_MapPanWithoutNewTiles(benchmark::State& state) {
@@ -68,8 +67,8 @@ void BM_MapPanWithoutNewTiles(benchmark::State& state) {
                        "<LAYER url='%1'/>%2</MAP></VYN>")
             .arg(layer, markers),
         QSize(800, 600));
+    shown.window->show();
     auto* view = dynamic_cast<MapView*>(shown.window->rootView());
-    QImage canvas(800, 600, QImage::Format_ARGB32_Premultiplied);
     // The markers' fit places the map at build; the pan then moves from where the fit left it.
     MapCamera camera = view->camera();
     if (camera.zoom >= kMaxWrittenZoom + 1) {
@@ -81,9 +80,7 @@ void BM_MapPanWithoutNewTiles(benchmark::State& state) {
     const auto pan = [&] {
         camera.centre = MapProjection::fromView({400 + step, 300}, camera, {800, 600});
         view->moveTo(camera);
-        FrameScheduler::instance().pumpFrame();
-        QPainter painter(&canvas);
-        shown.window->render(&painter);
+        bench::paintFrame();
         step = -step;
     };
     // Both ends of the pan are shown once, their tiles loaded, before the pan is timed.
@@ -99,7 +96,7 @@ void BM_MapPanWithoutNewTiles(benchmark::State& state) {
     const int fetches = MapTileCache::instance().fetches();
     // What is timed paints real tiles, not the background of tiles that failed to load.
     pan();
-    if (!showsTile(canvas, {10, 10}) || !showsTile(canvas, {790, 590})) {
+    if (!showsTile(*shown.window, {10, 10}) || !showsTile(*shown.window, {790, 590})) {
         state.SkipWithError("the pan painted no tile");
         URI::setRootPath(previousRoot);
         return;

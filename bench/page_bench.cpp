@@ -1,31 +1,19 @@
 // A page of about 1,000 elements (nested rows and columns of boxes) built from its template text, laid
-// out and painted offscreen; then the frame that follows a change of one bound value.
+// out and painted offscreen; the same page grown to about 16,000 elements, beside the anchor of the
+// same page made of plain QWidgets; and the frame that follows a change of one bound value.
 
 #include "bench_pages.h"
 #include "shown_page.h"
 
-#include "layout/screen_size.h"
-#include "observable/application_context.h"
 #include "support/fake_page_model.h"
-#include "support/test_application.h"
 #include "observable/scope.h"
-#include "observable/scope_manager.h"
-#include "views/frame_scheduler.h"
-#include "views/layout_views.h"
-#include "views/view_factory.h"
-#include "views/view_window.h"
-#include "widgets/framework/framework_elements.h"
 #include "widgets/variable/variable_model.h"
-#include "widgets/widget/framework_model_interface.h"
-#include "widgets/widget/non_visual_elements.h"
-#include "widgets/widget/widget_model.h"
-#include "widgets/widget/widget_view.h"
-#include "widgets/widget/xml_element.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QImage>
+#include <QBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <memory>
 
@@ -37,28 +25,131 @@ using bench::kElements;
 using bench::parse;
 using bench::ShownPage;
 
-void paint(ViewWindow& window, QImage& image) {
-    window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+/// The band of the page's first row: it shows the boxes once painted.
+const QRect kFirstRow(0, 0, 1280, bench::kRowHeight);
+
+std::unique_ptr<ShownPage> shownPage(const QString& text) {
+    auto shown = std::make_unique<ShownPage>(text, QSize(1280, 800), QStringList{QStringLiteral("v.value")});
+    shown->window->show();
+    bench::paintFrame();
+    return shown;
+}
+
+QWidget& windowOf(ShownPage& shown) {
+    return *shown.window;
+}
+
+QWidget& windowOf(QWidget& window) {
+    return window;
+}
+
+/// Times `open` showing a page of `rows` rows up to its first painted frame; the heap the shown page
+/// holds, per element.
+template <class Open> void timePageFirstFrame(benchmark::State& state, int rows, const Open& open) {
+    const int elements = bench::elementsOfRows(rows);
+    double heap = 0;
+    bench::timeOpening(
+        state,
+        [&] {
+            decltype(open()) shown;
+            heap = bench::heapAddedBy([&] { shown = open(); }, &state);
+            return shown;
+        },
+        [](auto& shown) { return bench::shownPixelsOf(windowOf(shown), kFirstRow, bench::kBoxColour) > 0; },
+        "the boxes were not painted");
+    state.counters["elements"] = elements;
+    state.counters["per_element"] =
+        benchmark::Counter(double(elements) * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["heap_per_element_KiB"] = heap / 1024 / elements;
+}
+
+void pageFirstFrame(benchmark::State& state, int rows) {
+    const QString text = bench::elementPage(rows);
+    timePageFirstFrame(state, rows, [&] { return shownPage(text); });
 }
 
 void BM_BuildLayoutRenderPage(benchmark::State& state) {
-    const QString text = bench::thousandElementPage();
-    QImage image(1280, 800, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        auto shown =
-            std::make_unique<ShownPage>(text, QSize(1280, 800), QStringList{QStringLiteral("v.value")});
-        paint(*shown->window, image);
-        benchmark::DoNotOptimize(image.bits());
-        state.PauseTiming();
-        shown.reset();
-        state.ResumeTiming();
-    }
-    state.counters["elements"] = kElements;
-    state.counters["per_element"] =
-        benchmark::Counter(double(kElements) * double(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    pageFirstFrame(state, 10);
 }
 BENCHMARK(BM_BuildLayoutRenderPage)->Unit(benchmark::kMillisecond);
+
+void BM_PageOf16000ElementsFirstFrame(benchmark::State& state) {
+    pageFirstFrame(state, 159);
+}
+BENCHMARK(BM_PageOf16000ElementsFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The anchor: the same page made of plain QWidgets in box layouts, each box painting its fill, its
+// border and its rounded corners.
+
+class PlainFill final : public QWidget {
+public:
+    PlainFill(QColor colour, bool border, QWidget* parent)
+        : QWidget(parent)
+        , m_colour(colour)
+        , m_border(border) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (!m_border) {
+            painter.fillRect(rect(), m_colour);
+            return;
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::black);
+        painter.setBrush(m_colour);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    }
+
+private:
+    QColor m_colour;
+    bool m_border;
+};
+
+std::unique_ptr<QWidget> plainPage(int rows) {
+    auto window = std::make_unique<QWidget>();
+    window->resize(1280, 800);
+    auto* column = new QWidget(window.get());
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    for (int r = 0; r < rows; ++r) {
+        auto* row = new PlainFill(bench::kRowColour, false, column);
+        row->setFixedHeight(bench::kRowHeight);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(0);
+        for (int c = 0; c < 10; ++c) {
+            auto* inner = new QWidget(row);
+            auto* innerLayout = new QVBoxLayout(inner);
+            innerLayout->setContentsMargins(1, 1, 1, 1);
+            innerLayout->setSpacing(0);
+            innerLayout->setAlignment(Qt::AlignTop);
+            for (int b = 0; b < 9; ++b) {
+                const bool bound = r == 0 && c == 0 && b == 0;
+                auto* box = new PlainFill(bound ? bench::kBoundColour : bench::kBoxColour, !bound, inner);
+                box->setFixedHeight(5);
+                if (bound)
+                    box->setFixedWidth(20);
+                innerLayout->addWidget(box);
+            }
+            rowLayout->addWidget(inner, 1);
+        }
+        columnLayout->addWidget(row);
+    }
+    columnLayout->addStretch();
+    // The column is as tall as its rows; the window shows its top, as the page's column does.
+    column->setGeometry(0, 0, 1280, columnLayout->sizeHint().height());
+    window->show();
+    bench::paintPending();
+    return window;
+}
+
+void BM_QWidgetsPageOf16000ElementsFirstFrame(benchmark::State& state) {
+    timePageFirstFrame(state, 159, [] { return plainPage(159); });
+}
+BENCHMARK(BM_QWidgetsPageOf16000ElementsFirstFrame)->Unit(benchmark::kMillisecond);
 
 // The share of the whole that building the models from the template takes.
 void BM_ModelsOfPage(benchmark::State& state) {
@@ -75,32 +166,43 @@ void BM_ModelsOfPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelsOfPage)->Unit(benchmark::kMillisecond);
 
-// The share that painting the laid-out page takes.
+// The share that painting the laid-out page takes: the whole window painted again.
 void BM_PaintPage(benchmark::State& state) {
-    ShownPage shown(bench::thousandElementPage(), QSize(1280, 800), {QStringLiteral("v.value")});
-    QImage image(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    auto shown = shownPage(bench::thousandElementPage());
     for (auto _ : state) {
-        paint(*shown.window, image);
+        shown->window->repaint();
     }
+    bench::requireShown(state, bench::shownPixelsOf(*shown->window, kFirstRow, bench::kBoxColour) > 0,
+                        "the boxes were not painted");
 }
 BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond);
 
 void BM_OneValueFrame(benchmark::State& state) {
-    ShownPage shown(bench::thousandElementPage(), QSize(1280, 800), {QStringLiteral("v.value")});
-    shown.window->show();
-    QCoreApplication::processEvents();
+    auto shown = shownPage(bench::thousandElementPage());
     VariableModel* variable = nullptr;
-    for (const auto& child : shown.page->children())
+    for (const auto& child : shown->page->children())
         if (auto* v = dynamic_cast<VariableModel*>(child.get()))
             variable = v;
     int width = 20;
-    for (auto _ : state) {
+    const auto change = [&] {
         width = width == 20 ? 30 : 20;
         variable->setValue(QString::number(width));
-        FrameScheduler::instance().pumpFrame();
-        // Paints what the frame marked (the window is shown offscreen).
-        QCoreApplication::processEvents();
-    }
+        bench::paintFrame();
+    };
+    // The bound box is 5 pixels high: its painted width follows the value.
+    const auto boundPixels = [&] {
+        return bench::shownPixelsOf(*shown->window, kFirstRow, bench::kBoundColour);
+    };
+    change();
+    if (!bench::requireShown(state, boundPixels() == 5 * width, "the bound box was not painted at its width"))
+        return;
+    for (auto _ : state)
+        change();
+    if (!bench::requireShown(state, boundPixels() == 5 * width, "the bound box was not painted at its width"))
+        return;
+    bench::PaintEventCount paints;
+    change();
+    state.counters["paint_events"] = paints.count();
 }
 BENCHMARK(BM_OneValueFrame)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,6 @@
 // Page panels: opening an in-page window that holds a page of about 1,000 elements (building the page,
-// the frames that measure and then draw the window), and one frame of a drawer's slide over such a
-// page.
+// the frames that measure and then draw the window, up to its paint), and one painted frame of a
+// drawer's slide over such a page.
 
 #include "bench_pages.h"
 #include "support/animation_clock.h"
@@ -45,10 +45,8 @@ struct ShownPage {
         page->dispose();
     }
     static void frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            FrameScheduler::instance().pumpFrame();
-            QCoreApplication::processEvents();
-        }
+        for (int i = 0; i < count; ++i)
+            bench::paintFrame();
     }
 };
 
@@ -69,6 +67,10 @@ void BM_OpenWindowWithPage(benchmark::State& state, bool timesPage) {
         // One frame builds and draws the window (its size is given); the next paints it.
         ShownPage::frames(2);
         state.PauseTiming();
+        if (!bench::requireShown(
+                state, bench::shownPixelsOf(*shown.window, shown.window->rect(), bench::kBoxColour) > 0,
+                "the window's page was not painted"))
+            return;
         ModalModel* window = shown.manager->manager()->windows().front().get();
         shown.manager->manager()->remove(window);
         // Closing and freeing the page is not part of opening it: its views go now, not in the next
@@ -96,6 +98,18 @@ void BM_DrawerAnimationFrame(benchmark::State& state) {
         state.SkipWithError("no drawer");
         return;
     }
+    const auto slide = [&] {
+        animations.advance(16);
+        bench::paintFrame();
+    };
+    drawers->openDrawer(QStringLiteral("left"));
+    ShownPage::frames(1);
+    if (!bench::requireShown(state, bench::changesShown(*shown.window, QRect(0, 0, 300, 800), slide),
+                             "the slide was not painted"))
+        return;
+    drawers->closeDrawer(QStringLiteral("left"));
+    animations.advance(1000);
+    ShownPage::frames(2);
     bool open = false;
     qint64 frames = 0;
     for (auto _ : state) {
@@ -111,9 +125,7 @@ void BM_DrawerAnimationFrame(benchmark::State& state) {
             state.ResumeTiming();
         }
         ++frames;
-        animations.advance(16);
-        FrameScheduler::instance().pumpFrame();
-        QCoreApplication::processEvents();
+        slide();
     }
 }
 BENCHMARK(BM_DrawerAnimationFrame)->Unit(benchmark::kMillisecond);

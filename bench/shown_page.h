@@ -1,7 +1,9 @@
 #pragma once
 
 // A page built from its template text, its first drawn child shown in an offscreen window: what the
-// view benchmarks measure.
+// view benchmarks measure, each up to the painted frame.
+
+#include "shown_window.h"
 
 #include "observable/scope.h"
 #include "support/fake_page_model.h"
@@ -20,6 +22,13 @@
 #include <memory>
 
 namespace vyn::bench {
+
+/// The frame a user waits for after a change: the frame that builds and lays out what the change
+/// marked, then the paint it posted, flushed to the window system.
+inline void paintFrame() {
+    FrameScheduler::instance().pumpFrame();
+    paintPending();
+}
 
 inline XmlElement parse(const QString& text) {
     auto document = std::make_shared<pugi::xml_document>();
