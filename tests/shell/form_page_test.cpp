@@ -358,7 +358,7 @@ TEST_F(FormPageTest, LeavingThePageWhileOnCompleteRunsStillSendsTheQueuedPost) {
         <INPUT id="name"/></VYN>)X");
     serve(QStringLiteral("app/form.xml"), R"X(<VYN id="survey" key="survey">
         <POST id="send" url="submit" background="true"/>
-        <FORM id="survey" post="send" oncomplete="wait(5000);toast('Thank you')">
+        <FORM id="survey" post="send" oncomplete="wait(5);toast('Thank you')">
         <INPUT id="answer"/><BUTTON id="go" value="Send" onclick="survey.complete()"/></FORM></VYN>)X");
     server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
     openServedApp();
@@ -369,6 +369,8 @@ TEST_F(FormPageTest, LeavingThePageWhileOnCompleteRunsStillSendsTheQueuedPost) {
     typeInto(QStringLiteral("answer"), QStringLiteral("yes"));
     press(QStringLiteral("go"));
     ASSERT_TRUE(waitFor([&] { return Post::ofForm(QStringLiteral("survey")).size() == 1; }));
+    ASSERT_TRUE(form());
+    const std::weak_ptr<WidgetModel> left = form()->weak_from_this();
     // The user leaves while the form's `oncomplete` still waits.
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
@@ -378,7 +380,7 @@ TEST_F(FormPageTest, LeavingThePageWhileOnCompleteRunsStillSendsTheQueuedPost) {
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("yes"));
     // The wait ends, and what it held of the left page goes with it.
     clock.advance(5000);
-    settle();
+    EXPECT_TRUE(waitFor([&] { return left.expired(); })) << "the left page is released once its wait ends";
 }
 
 TEST_F(FormPageTest, TwoFormsWithUnsavedAnswersAskOnceForThePage) {
