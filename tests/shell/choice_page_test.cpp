@@ -70,9 +70,8 @@ TEST_F(ChoicePageTest, ChoicesArePostedAsTheDocument) {
     ASSERT_TRUE(viewWith<EditorView>(QStringLiteral("notes"))) << "the editor is registered with the program";
 
     QComboBox* combo = viewWith<SelectView>(QStringLiteral("size"))->comboBox();
-    // From the hint down past the empty option to the first size.
+    // From the hint (the empty option) down to the first size.
     combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Down);
     QTest::keyClick(combo, Qt::Key_Down);
     settle();
     RadioView* speed = viewWith<RadioView>(QStringLiteral("speed"));
@@ -141,8 +140,13 @@ TEST_F(ChoicePageTest, ASelectShowsWhatItHoldsAfterAReloadAndAClear) {
     EXPECT_EQ(select("size")->select()->value(), Value(QStringLiteral("m")));
     EXPECT_EQ(select("size")->shownText(), QStringLiteral("Medium"));
 
-    // Cleared, a select without an empty option holds nothing and shows nothing chosen.
+    // Chosen and then cleared, a select without an empty option holds nothing and shows nothing chosen,
+    // and the mandatory check fails on what the user sees.
     ASSERT_EQ(select("kind")->shownText(), QStringLiteral("Aye"));
+    combo = select("kind")->comboBox();
+    QTest::keyClick(combo, Qt::Key_Down);
+    settle();
+    ASSERT_EQ(select("kind")->select()->value(), Value(QStringLiteral("b")));
     press("clear");
     settle();
     EXPECT_EQ(select("kind")->select()->value(), Value(QString()));

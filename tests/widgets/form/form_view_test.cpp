@@ -23,6 +23,8 @@
 #include "widgets/tabview/tab_view.h"
 #include "widgets/text/text_view.h"
 
+#include <QTest>
+
 namespace vyn::test {
 namespace {
 
@@ -183,17 +185,20 @@ TEST_F(FormViewTest, ValidationShowsTheTabAndScrollsToTheField) {
     ASSERT_TRUE(form);
     EXPECT_TRUE(run(form->validate()));
     EXPECT_EQ(tabs->index(), 1) << "the tab that holds the field";
-    for (int i = 0; i < 5; ++i) {
-        clock.advance(400);
-        frame();
-    }
-    const auto inputs = findViews<InputView>(m_window.get());
-    const auto far = std::find_if(inputs.begin(), inputs.end(),
-                                  [](InputView* v) { return v->model()->id() == QStringLiteral("far"); });
-    ASSERT_NE(far, inputs.end());
-    const QRect shown = QRect((*far)->mapTo(m_window.get(), QPoint(0, 0)), (*far)->size());
-    EXPECT_TRUE(QRect(QPoint(0, 0), m_window->size()).intersects(shown)) << "scrolled into sight";
-    EXPECT_LT(shown.top(), 380);
+    const auto placed = [&] {
+        const auto inputs = findViews<InputView>(m_window.get());
+        const auto far = std::find_if(inputs.begin(), inputs.end(),
+                                      [](InputView* v) { return v->model()->id() == QStringLiteral("far"); });
+        return far == inputs.end() ? QRect() : QRect((*far)->mapTo(m_window.get(), QPoint(0, 0)), (*far)->size());
+    };
+    // The scroller glides to the field (a toolkit animation, on its own timer).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            frame();
+            return !placed().isNull() && placed().bottom() < 380;
+        },
+        5000))
+        << "scrolled into sight: " << placed().top();
 }
 
 TEST_F(FormViewTest, ARowFormDrawsTheFieldsAfterANestedForm) {
