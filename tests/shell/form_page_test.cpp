@@ -359,7 +359,8 @@ TEST_F(FormPageTest, LeavingThePageWhileOnCompleteRunsStillSendsTheQueuedPost) {
     serve(QStringLiteral("app/form.xml"), R"X(<VYN id="survey" key="survey">
         <POST id="send" url="submit" background="true"/>
         <FORM id="survey" post="send" oncomplete="wait(5);toast('Thank you')">
-        <INPUT id="answer"/><BUTTON id="go" value="Send" onclick="survey.complete()"/></FORM></VYN>)X");
+        <INPUT id="answer"/><INPUT id="pin" type="password"/>
+        <BUTTON id="go" value="Send" onclick="survey.complete()"/></FORM></VYN>)X");
     server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
     openServedApp();
     const size_t home = NavigationManager::instance().pages().size();
@@ -367,8 +368,11 @@ TEST_F(FormPageTest, LeavingThePageWhileOnCompleteRunsStillSendsTheQueuedPost) {
     ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) != nullptr; }));
     monitor->setConnected(false);
     typeInto(QStringLiteral("answer"), QStringLiteral("yes"));
+    typeInto(QStringLiteral("pin"), QStringLiteral("9876"));
     press(QStringLiteral("go"));
     ASSERT_TRUE(waitFor([&] { return Post::ofForm(QStringLiteral("survey")).size() == 1; }));
+    // The queued post keeps the secret sealed: not in the database nor its write-ahead file.
+    EXPECT_FALSE(storeFiles().contains("9876"));
     ASSERT_TRUE(form());
     const std::weak_ptr<WidgetModel> left = form()->weak_from_this();
     // The user leaves while the form's `oncomplete` still waits.
@@ -378,6 +382,7 @@ TEST_F(FormPageTest, LeavingThePageWhileOnCompleteRunsStillSendsTheQueuedPost) {
     monitor->setConnected(true);
     ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("yes"));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("9876"));
     // The wait ends, and what it held of the left page goes with it.
     clock.advance(5000);
     EXPECT_TRUE(waitFor([&] { return left.expired(); })) << "the left page is released once its wait ends";
@@ -424,7 +429,7 @@ TEST_F(FormPageTest, AFormInAScrollerIsSentOnceComesBackAsLeftAndKeepsNoSecret) 
         <BUTTON id="again" value="Saved" onclick="open(')X" + key + R"X(')"/><INPUT id="name"/></VYN>)X")
               .toUtf8());
     serve(QStringLiteral("app/form.xml"), (R"X(<VYN id="orderpage" key=")X" + key + R"X(">
-        <POST id="send" url="submit" background="=!{SYSTEM.connected}"/>
+        <POST id="send" url="submit"/>
         <SCROLLER id="scroll" height="480">
           <FORM id="order" post="send">
             <INPUT id="who" mandatory="true" hint="Name"/>
@@ -492,23 +497,8 @@ TEST_F(FormPageTest, AFormInAScrollerIsSentOnceComesBackAsLeftAndKeepsNoSecret) 
     EXPECT_EQ(input(QStringLiteral("pin"))->lineEdit()->text(), QString()) << "a secret is never kept";
     EXPECT_FALSE(form()->dirty());
 
-    // Completed offline: queued, and sent once the connection returns.
-    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
-    monitor->setConnected(false);
-    typeInto(QStringLiteral("pin"), QStringLiteral("9876"));
-    clock.advance(400);
-    pressOnScreen(QStringLiteral("go"));
-    ASSERT_TRUE(waitFor([&] { return Post::ofForm(key).size() == 1; }));
-    settle();
-    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 1);
-    for (const QByteArray& secret : {QByteArray("9876"), QByteArray("4321")})
+    for (const QByteArray& secret : {QByteArray("4321"), QByteArray(" Byron")})
         EXPECT_FALSE(storeFiles().contains(secret)) << secret.constData();
-    monitor->setConnected(true);
-    ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/app/submit")).size() == 2; }));
-    settle();
-    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 2);
-    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).back().body.contains("9876"));
-    EXPECT_FALSE(storeFiles().contains("9876"));
 }
 
 } // namespace
