@@ -228,14 +228,15 @@ void OptionList::rebuild(WidgetModel& field, const Data* rows, const std::option
             for (const Value& row : *rows) {
                 std::shared_ptr<OptionModel> option;
                 if (used < reusable.size()) {
-                    option = reusable[used++];
+                    // Taken over, not shared: the leftovers disposed below start after `used`.
+                    option = std::move(reusable[used++]);
                     option->setData(row);
                 } else {
                     option = OptionModel::fromXml(&field, m_prototype, row);
                 }
                 if (option) {
-                    m_options.push_back(option);
                     m_fromRows.push_back(option);
+                    m_options.push_back(std::move(option));
                 }
             }
         }
