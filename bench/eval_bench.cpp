@@ -1,6 +1,7 @@
 #include "eval/eval.h"
 
 #include <benchmark/benchmark.h>
+#include <muParser.h>
 
 namespace {
 
@@ -34,7 +35,8 @@ const Expression& conditional() {
 void warm(benchmark::State& state, const Expression& e) {
     const QString text = QString::fromUtf8(e.text);
     Eval::clearCache();
-    Eval::evaluate(text, e.variables);
+    if (Eval::evaluate(text, e.variables).isNone())
+        state.SkipWithError("the expression gave no value");
     for (auto _ : state)
         benchmark::DoNotOptimize(Eval::evaluate(text, e.variables));
     state.SetItemsProcessed(state.iterations());
@@ -69,8 +71,24 @@ void BM_ConditionalCallCold(benchmark::State& state) {
     cold(state, conditional());
 }
 
-// Target: at least 2 million evaluations per second for BM_ArithmeticWarm.
+// The anchor: a plain arithmetic parser evaluating the same expression in reals, parsed once.
+void BM_ArithmeticWarmAnchor(benchmark::State& state) {
+    double a = 21;
+    double b = 3;
+    mu::Parser parser;
+    parser.DefineVar("a", &a);
+    parser.DefineVar("b", &b);
+    parser.SetExpr("a * 2 + b");
+    if (parser.Eval() != 45)
+        state.SkipWithError("the anchor computed another value");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parser.Eval());
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Target: at least 20 million evaluations per second for BM_ArithmeticWarm (exact decimal results).
 BENCHMARK(BM_ArithmeticWarm);
+BENCHMARK(BM_ArithmeticWarmAnchor);
 BENCHMARK(BM_ArithmeticCold);
 BENCHMARK(BM_ConcatenationWarm);
 BENCHMARK(BM_ConcatenationCold);

@@ -68,7 +68,13 @@ void BM_RegisterBindings(benchmark::State& state) {
 }
 BENCHMARK(BM_RegisterBindings)->ArgsProduct({{1000, 4000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-// A chain of n observables each bound to the one before: the cost of a change running down it.
+/// A change at the head of a chain, apart so that a profiler can count what it alone costs.
+[[gnu::noinline]] void changeHead(Observable& head, qint64 value) {
+    head.set(value);
+}
+
+// A chain of n observables each bound to the one before: the cost of a change running down it, and
+// per link, which stays flat when the cost is linear in n.
 void BM_Chain(benchmark::State& state) {
     test::TestApplication app;
     const int n = int(state.range(0));
@@ -80,7 +86,11 @@ void BM_Chain(benchmark::State& state) {
                                                   QStringLiteral("={c%1} + 1").arg(i - 1), {.scope = scope}));
     qint64 next = 1;
     for (auto _ : state)
-        chain.front()->set(next++);
+        changeHead(*chain.front(), next++);
+    if (chain.back()->get() != Value(qint64(next - 1 + n - 1)))
+        state.SkipWithError("the end of the chain did not follow the change");
+    state.counters["per_link"] = benchmark::Counter(
+        double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     scope->dispose();
 }
 BENCHMARK(BM_Chain)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

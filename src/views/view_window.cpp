@@ -113,9 +113,6 @@ public:
                 setMask(view, kCutAway);
             return false;
         }
-        if (view.isHidden()) {
-            view.show();
-        }
         if (view.m_needsUpdate) {
             view.m_needsUpdate = false;
             // What it casts on the views around it (a shadow, or one it no longer has) changed with it.
@@ -140,8 +137,11 @@ public:
         if (entry.turned)
             view.update();
         if (entry.order != view.m_paintOrder) {
-            for (WidgetView* child : entry.order) {
-                child->raise();
+            // Each raise walks the siblings: views made in paint order are stacked so already.
+            if (!stackedInOrder(view, entry.order)) {
+                for (WidgetView* child : entry.order) {
+                    child->raise();
+                }
             }
             view.m_paintOrder = std::move(entry.order);
         }
@@ -149,6 +149,11 @@ public:
             if (child->m_seenFrame != m_frame && !child->isHidden()) {
                 child->hide();
             }
+        }
+        // Shown after the views inside it: those are shown with it then, and only the view whose parent
+        // already shows asks that parent for a layout (each such request scans the posted events).
+        if (view.isHidden()) {
+            view.show();
         }
         view.childrenPlaced();
         // Whether a shadow below may reach outside this view, which its parent then paints.
@@ -159,6 +164,19 @@ public:
     }
 
 private:
+    /// Whether `order` is the top of `view`'s stacking, bottom first (raising each would change nothing).
+    static bool stackedInOrder(const WidgetView& view, const std::vector<WidgetView*>& order) {
+        const QObjectList& children = view.children();
+        if (qsizetype(order.size()) > children.size())
+            return false;
+        auto it = children.cend() - qsizetype(order.size());
+        for (WidgetView* child : order) {
+            if (*it++ != static_cast<QObject*>(child))
+                return false;
+        }
+        return true;
+    }
+
     /// Lists `view` in the paint order of the view around it, which paints what it casts. Only a child
     /// widget is listed: a paint order holds nothing its view does not own.
     void addToOrder(WidgetView& view) {

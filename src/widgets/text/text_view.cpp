@@ -123,6 +123,12 @@ std::optional<QPointF> paragraphOrigin(const WidgetView& view, const RenderParag
 } // namespace
 
 void ParagraphSelection::makeSelectable(QWidget& view, bool selectable) {
+    // Each build asks again, and the answer rarely changes: setting the cursor anew is not free.
+    const Qt::FocusPolicy focus = selectable ? Qt::ClickFocus : Qt::NoFocus;
+    if (view.testAttribute(Qt::WA_TransparentForMouseEvents) != selectable && view.focusPolicy() == focus &&
+        view.testAttribute(Qt::WA_SetCursor) == selectable &&
+        (!selectable || view.cursor().shape() == Qt::IBeamCursor))
+        return;
     view.setAttribute(Qt::WA_TransparentForMouseEvents, !selectable);
     view.setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
     if (selectable)

@@ -177,6 +177,8 @@ LayoutBoxChildData WidgetView::layoutChildData() const {
 void WidgetView::paintShadow(QPainter&, const QPoint&) {}
 
 void WidgetView::paintChildShadows(QPainter& painter) {
+    if (!m_shadowsBelow)
+        return;
     for (WidgetView* child : m_paintOrder) {
         if (child->isHidden()) {
             continue;
@@ -215,7 +217,8 @@ void WidgetView::paintOverflowingShadows(QPainter& painter, const WidgetView& vi
 }
 
 void WidgetView::paintEvent(QPaintEvent*) {
-    if (m_paintOrder.empty()) {
+    // Most views hold no child that casts a shadow: they paint nothing at all.
+    if (!m_shadowsBelow) {
         return;
     }
     QPainter painter(this);
