@@ -72,7 +72,7 @@ TEST_F(OptionFieldsTest, AnOptionMatchesAValueAsItsValueReads) {
                                              QStringLiteral("Bee"), QStringLiteral("Sea")};
     for (const auto& option : field->options())
         for (const std::optional<QString>& value : wanted) {
-            SCOPED_TRACE(value.value_or(QStringLiteral("<none>")));
+            SCOPED_TRACE(value.value_or(QStringLiteral("<none>")).toStdString());
             EXPECT_EQ(option->hasValue(value), option->value() == value);
         }
     EXPECT_EQ(field->options()[1]->value(), QString(""));
