@@ -368,11 +368,12 @@ TEST_F(FormPageTest, LeavingThePageWhileOnCompleteRunsStillSendsTheQueuedPost) {
     ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) != nullptr; }));
     monitor->setConnected(false);
     typeInto(QStringLiteral("answer"), QStringLiteral("yes"));
-    typeInto(QStringLiteral("pin"), QStringLiteral("9876"));
+    typeInto(QStringLiteral("pin"), QStringLiteral("Q#9876"));
     press(QStringLiteral("go"));
     ASSERT_TRUE(waitFor([&] { return Post::ofForm(QStringLiteral("survey")).size() == 1; }));
-    // The queued post keeps the secret sealed: not in the database nor its write-ahead file.
-    EXPECT_FALSE(storeFiles().contains("9876"));
+    // The queued post keeps the secret sealed: not in the database nor its write-ahead file. (Secrets
+    // here carry a character that no hexadecimal or base64 text holds, so sealed bytes never match.)
+    EXPECT_FALSE(storeFiles().contains("Q#9876"));
     ASSERT_TRUE(form());
     const std::weak_ptr<WidgetModel> left = form()->weak_from_this();
     // The user leaves while the form's `oncomplete` still waits.
@@ -382,7 +383,7 @@ TEST_F(FormPageTest, LeavingThePageWhileOnCompleteRunsStillSendsTheQueuedPost) {
     monitor->setConnected(true);
     ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("yes"));
-    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("9876"));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("Q#9876"));
     // The wait ends, and what it held of the left page goes with it.
     clock.advance(5000);
     EXPECT_TRUE(waitFor([&] { return left.expired(); })) << "the left page is released once its wait ends";
@@ -461,7 +462,7 @@ TEST_F(FormPageTest, AFormInAScrollerIsSentOnceComesBackAsLeftAndKeepsNoSecret) 
     QComboBox* size = viewWith<SelectView>(QStringLiteral("size"))->comboBox();
     size->setFocus();
     QTest::keyClick(size, Qt::Key_Down);
-    typeInto(QStringLiteral("pin"), QStringLiteral("4321"));
+    typeInto(QStringLiteral("pin"), QStringLiteral("Q#4321"));
     settle();
 
     // Send, and Send again while the first one's answers are still on their way.
@@ -475,7 +476,7 @@ TEST_F(FormPageTest, AFormInAScrollerIsSentOnceComesBackAsLeftAndKeepsNoSecret) 
     settle();
     ASSERT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 1);
     const QString body = QString::fromUtf8(server.requestsTo(QStringLiteral("/app/submit")).front().body);
-    for (const char* part : {">Ada</who>", "<city type=\"INPUT\"", ">kiwi</fruit>", ">m</size>", ">4321</pin>"})
+    for (const char* part : {">Ada</who>", "<city type=\"INPUT\"", ">kiwi</fruit>", ">m</size>", ">Q#4321</pin>"})
         EXPECT_TRUE(body.contains(QString::fromUtf8(part))) << part << "\n" << body.toStdString();
 
     // A change, then Escape and "No": the page goes without saving it.
@@ -497,8 +498,33 @@ TEST_F(FormPageTest, AFormInAScrollerIsSentOnceComesBackAsLeftAndKeepsNoSecret) 
     EXPECT_EQ(input(QStringLiteral("pin"))->lineEdit()->text(), QString()) << "a secret is never kept";
     EXPECT_FALSE(form()->dirty());
 
-    for (const QByteArray& secret : {QByteArray("4321"), QByteArray(" Byron")})
-        EXPECT_FALSE(storeFiles().contains(secret)) << secret.constData();
+    for (const QByteArray& unsaved : {QByteArray("Q#4321"), QByteArray(" Byron")})
+        EXPECT_FALSE(storeFiles().contains(unsaved)) << unsaved.constData();
+
+    // Completed offline, the page's source refuses to send and loses nothing; once the connection is
+    // back, one press sends the answers once.
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    QStringList toasts;
+    System::setToaster([&toasts](const QString& message, int) { toasts.append(message); });
+    monitor->setConnected(false);
+    typeInto(QStringLiteral("pin"), QStringLiteral("Q#9876"));
+    clock.advance(400);
+    pressOnScreen(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return toasts.contains(QStringLiteral("Check your connection")); }))
+        << toasts.join('|').toStdString();
+    settle();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 1);
+    EXPECT_EQ(input(QStringLiteral("pin"))->lineEdit()->text(), QStringLiteral("Q#9876"));
+    EXPECT_FALSE(form()->busy());
+    monitor->setConnected(true);
+    clock.advance(400);
+    pressOnScreen(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/app/submit")).size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return form()->completed() && !form()->busy(); }));
+    settle();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 2);
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).back().body.contains("Q#9876"));
+    EXPECT_FALSE(storeFiles().contains("Q#9876"));
 }
 
 } // namespace
