@@ -1,7 +1,7 @@
 // What a user waits for when starting the program: from the start of the process to the launcher's first
-// paint, and the peak resident memory until then, beside a bare Qt Widgets window started the same way.
-// The two programs start in turn within each iteration, so a busy machine weighs on both alike; the
-// ratios are what count.
+// paint, the peak resident memory and the shared libraries mapped until then, beside a bare Qt Widgets
+// window started the same way. The two programs start in turn within each iteration, so a busy machine
+// weighs on both alike; the ratios are what count.
 
 #include "startup_probe.h"
 
@@ -25,6 +25,7 @@ namespace {
 struct Started {
     double ms = 0;
     double peakMiB = 0;
+    double libraries = 0;
 };
 
 /// Starts `program` with `arguments`, reads the time of its first paint, and waits for it to end.
@@ -55,18 +56,27 @@ std::optional<Started> startOnce(const std::string& program, const std::vector<s
     rusage usage{};
     wait4(child, &status, 0, &usage);
     long long painted = 0;
+    int libraries = 0;
     const size_t at = text.find("painted ");
-    if (at == std::string::npos || std::sscanf(text.c_str() + at, "painted %lld", &painted) != 1)
+    if (at == std::string::npos ||
+        std::sscanf(text.c_str() + at, "painted %lld libraries %d", &painted, &libraries) != 2)
         return std::nullopt;
-    return Started{double(painted - start) / 1e6, double(usage.ru_maxrss) / 1024.0};
+    return Started{double(painted - start) / 1e6, double(usage.ru_maxrss) / 1024.0, double(libraries)};
 }
 
-void BM_ProgramStartToLauncherPaintBesideABareWindow(benchmark::State& state) {
+/// Starts the program and the bare window in turn. The program's first start makes its root folder (the
+/// store, the shipped applications); a start `again` finds them made by an earlier one, as most starts do.
+void compareStarts(benchmark::State& state, bool again) {
     std::vector<Started> program;
     std::vector<Started> bare;
     for (auto _ : state) {
         QTemporaryDir root;
-        const auto ours = startOnce(VYN_STARTUP_PROGRAM, {"--root", root.path().toStdString()});
+        const std::vector<std::string> arguments{"--root", root.path().toStdString()};
+        if (again && !startOnce(VYN_STARTUP_PROGRAM, arguments)) {
+            state.SkipWithError("the launcher never painted");
+            return;
+        }
+        const auto ours = startOnce(VYN_STARTUP_PROGRAM, arguments);
         const auto anchor = startOnce(VYN_STARTUP_ANCHOR, {});
         if (!ours || !anchor) {
             state.SkipWithError(ours ? "the bare window never painted" : "the launcher never painted");
@@ -91,8 +101,22 @@ void BM_ProgramStartToLauncherPaintBesideABareWindow(benchmark::State& state) {
     state.counters["vyn_peak_MiB"] = programMiB;
     state.counters["bare_peak_MiB"] = bareMiB;
     state.counters["memory_ratio"] = programMiB / bareMiB;
+    state.counters["vyn_libraries"] = median(program, &Started::libraries);
+    state.counters["bare_libraries"] = median(bare, &Started::libraries);
+}
+
+void BM_ProgramStartToLauncherPaintBesideABareWindow(benchmark::State& state) {
+    compareStarts(state, false);
 }
 BENCHMARK(BM_ProgramStartToLauncherPaintBesideABareWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+
+void BM_ProgramStartAgainToLauncherPaintBesideABareWindow(benchmark::State& state) {
+    compareStarts(state, true);
+}
+BENCHMARK(BM_ProgramStartAgainToLauncherPaintBesideABareWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);

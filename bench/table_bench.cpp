@@ -1,7 +1,8 @@
 // A table of 100,000 rows of 8 columns fed by a DATA source, shown offscreen: opening it up to the
 // first painted frame that shows rows, one scroll step of a viewport down up to the painted frame that
-// shows the next rows, sorting by a column, and the heap the shown table takes beyond its data for
-// 1,000 to 100,000 rows. Beside each, the anchor: a QTableView over the same rows, doing the same.
+// shows the next rows, sorting by a column up to the painted frame, and the heap the shown table takes beyond
+// its data for 1,000 to 100,000 rows. Beside each, the anchor: a QTableView over the same rows, doing the
+// same.
 
 #include "shown_page.h"
 #include "view_bench_main.h"
@@ -224,11 +225,20 @@ BENCHMARK(BM_QTableViewScrollsAViewportDown)->Unit(benchmark::kMicrosecond);
 
 void BM_TableSorts100000Rows(benchmark::State& state) {
     TablePage page(makeRows(100000));
-    int column = 0;
-    for (auto _ : state) {
-        [](TableModel* t, int c) -> QCoro::Task<> { co_await t->onSort(c); }(page.table.get(), column);
-        column = (column + 1) % kColumns;
+    if (!page.open()) {
+        state.SkipWithError("the table showed no rows");
+        return;
     }
+    int column = 0;
+    const auto sort = [&] {
+        [](TableModel* t, int c) -> QCoro::Task<> { co_await t->onSort(c); }(page.table.get(), column);
+        bench::paintFrame();
+        column = (column + 1) % kColumns;
+    };
+    // The first rows: the first alone may stay where it was.
+    const QRect first = page.firstRow();
+    bench::timeSteps(state, *page.window, first.adjusted(0, 0, 0, 2 * first.height()), sort,
+                     "the sort did not paint the first rows");
 }
 BENCHMARK(BM_TableSorts100000Rows)->Unit(benchmark::kMillisecond);
 

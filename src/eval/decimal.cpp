@@ -137,32 +137,41 @@ bool parseDecimal(QStringView text, Dec& out, bool& outOfRange) {
     return parseDecimal(text.utf16(), text.size(), out, outOfRange);
 }
 
+Dec integerDecimal(qint64 i) {
+    Dec d;
+    d.mantissa = i;
+    if (d.mantissa == std::numeric_limits<qint64>::min()) {
+        d.isBig = true;
+        d.big = mp::cpp_int(d.mantissa);
+    }
+    return d;
+}
+
+/// A real's shortest round-trip digits.
+Dec realDecimal(double x) {
+    Dec d;
+    if (!std::isfinite(x))
+        failEvaluation(QStringLiteral("Not a decimal number: ") + S::realToText(x));
+    // An integral real below 2^53 has exactly its integer as shortest digits.
+    if (std::fabs(x) < 9007199254740992.0 && x == std::trunc(x)) {
+        d.mantissa = qint64(x);
+        return d;
+    }
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    bool outOfRange = false;
+    if (!parseDecimal(buf, qsizetype(res.ptr - buf), d, outOfRange))
+        failEvaluation(QStringLiteral("Not a decimal number: ") + S::realToText(x));
+    return d;
+}
+
 Dec toDecimal(const Value& v) {
     Dec d;
     switch (v.kind()) {
     case Value::Kind::Int:
-        d.mantissa = v.toInt();
-        if (d.mantissa == std::numeric_limits<qint64>::min()) {
-            d.isBig = true;
-            d.big = mp::cpp_int(d.mantissa);
-        }
-        return d;
-    case Value::Kind::Double: {
-        const double x = v.toDouble();
-        if (!std::isfinite(x))
-            failEvaluation(QStringLiteral("Not a decimal number: ") + S::realToText(x));
-        // An integral real below 2^53 has exactly its integer as shortest digits.
-        if (std::fabs(x) < 9007199254740992.0 && x == std::trunc(x)) {
-            d.mantissa = qint64(x);
-            return d;
-        }
-        char buf[64];
-        const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-        bool outOfRange = false;
-        if (!parseDecimal(buf, qsizetype(res.ptr - buf), d, outOfRange))
-            failEvaluation(QStringLiteral("Not a decimal number: ") + S::realToText(x));
-        return d;
-    }
+        return integerDecimal(v.toInt());
+    case Value::Kind::Double:
+        return realDecimal(v.toDouble());
     case Value::Kind::Text: {
         bool outOfRange = false;
         if (!parseDecimal(v.toText(), d, outOfRange))
@@ -292,19 +301,24 @@ double bigApply(char op, const Dec& a, const Dec& b) {
 }
 
 /// The operand as an integer when it is an integer, or a real that holds an integer below 2^53.
-bool integerOperand(const Value& v, qint64& out) {
-    if (v.isInt()) {
-        out = v.toInt();
+bool integerOperand(DecimalArithmetic::Number v, qint64& out) {
+    if (v.isInteger) {
+        out = v.integer;
         return true;
     }
-    if (!v.isDouble())
-        return false;
-    const double x = v.toDouble();
+    const double x = v.real;
     if (!(std::fabs(x) < 9007199254740992.0) || x != std::trunc(x))
         return false;
     out = qint64(x);
     return true;
 }
+
+Dec toDecimal(DecimalArithmetic::Number v) {
+    return v.isInteger ? integerDecimal(v.integer) : realDecimal(v.real);
+}
+
+/// The operators on two decimals, exact in 128 bits where they fit, else in big rationals.
+double applyDecimals(char op, const Dec& a, const Dec& b);
 
 } // namespace
 
@@ -315,6 +329,18 @@ bool DecimalArithmetic::isDecimalText(QStringView text) {
 }
 
 double DecimalArithmetic::apply(char op, const Value& left, const Value& right) {
+    const auto number = [](const Value& v) {
+        return v.isInt() ? Number::of(v.toInt()) : Number::of(v.toDouble());
+    };
+    if (left.isNumber() && right.isNumber())
+        return apply(op, number(left), number(right));
+    // The left operand is read first, so that its fault is the one reported.
+    const Dec a = toDecimal(left);
+    const Dec b = toDecimal(right);
+    return applyDecimals(op, a, b);
+}
+
+double DecimalArithmetic::apply(char op, Number left, Number right) {
     // Two integers: the common case of bound expressions, exact in 128 bits. A real that holds an
     // integer below 2^53 counts as one (its shortest digits are that integer's), so that a result
     // handed out as a real and used again stays on this path.
@@ -363,6 +389,12 @@ double DecimalArithmetic::apply(char op, const Value& left, const Value& right) 
 
     const Dec a = toDecimal(left);
     const Dec b = toDecimal(right);
+    return applyDecimals(op, a, b);
+}
+
+namespace {
+
+double applyDecimals(char op, const Dec& a, const Dec& b) {
     if (a.isBig || b.isBig)
         return bigApply(op, a, b);
 
@@ -406,5 +438,7 @@ double DecimalArithmetic::apply(char op, const Value& left, const Value& right) 
     }
     return bigApply(op, a, b);
 }
+
+} // namespace
 
 } // namespace vyn

@@ -1,5 +1,7 @@
 #include "eval/eval.h"
 
+#include "eval/prepared_expression.h"
+
 #include "eval/eval_error.h"
 #include "helper/log.h"
 #include "helper/s.h"
@@ -107,6 +109,7 @@ ExprPtr rewrite(const ExprPtr& e, const Placeholders& placeholders, bool& valueD
     }
 }
 
+/// A text with placeholders, parsed once for every expression and key list that give it.
 struct CacheEntry {
     ExprPtr tree;
     QString error;
@@ -115,24 +118,78 @@ struct CacheEntry {
     ExprPtr rewritten;
 };
 
-/// An expression text with the keys of its variables, and the placeholder text they gave.
-struct Substitution {
+/// Whether evaluating `e` may call a function, which may evaluate other texts meanwhile.
+bool callsFunctions(const Expression& e) {
+    const auto any = [](std::initializer_list<const ExprPtr*> parts) {
+        return std::any_of(parts.begin(), parts.end(),
+                           [](const ExprPtr* p) { return *p && callsFunctions(**p); });
+    };
+    switch (e.kind()) {
+    case Expression::Kind::Call:
+        return true;
+    case Expression::Kind::Literal: {
+        const auto& l = static_cast<const Literal&>(e);
+        for (const auto& element : l.elements())
+            if (any({&element}))
+                return true;
+        for (const auto& [key, value] : l.entries())
+            if (any({&key, &value}))
+                return true;
+        return false;
+    }
+    case Expression::Kind::Member:
+        return any({&static_cast<const MemberExpression&>(e).object()});
+    case Expression::Kind::Index: {
+        const auto& i = static_cast<const IndexExpression&>(e);
+        return any({&i.object(), &i.index()});
+    }
+    case Expression::Kind::Unary:
+        return any({&static_cast<const UnaryExpression&>(e).argument()});
+    case Expression::Kind::Binary: {
+        const auto& b = static_cast<const BinaryExpression&>(e);
+        return any({&b.left(), &b.right()});
+    }
+    case Expression::Kind::Conditional: {
+        const auto& c = static_cast<const ConditionalExpression&>(e);
+        return any({&c.test(), &c.consequent(), &c.alternate()});
+    }
+    case Expression::Kind::Variable:
+    case Expression::Kind::This:
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+/// An expression text made ready for the keys of its variables. Never changes once made.
+class PreparedExpression final {
+public:
+    QString expression;
     QStringList keys;
+    /// The expression with each key replaced by its placeholder.
     QString text;
-    std::shared_ptr<CacheEntry> entry;
+    ExprPtr tree; // null when the text does not parse
+    QString error;
+    /// The tree with its bare words made texts; null when values enter it (a placeholder in a text
+    /// literal), which then rewrites it for each evaluation.
+    ExprPtr rewritten;
+    /// Whether an evaluation may run functions, which may evaluate other texts and clear the cache.
+    bool callsFunctions = true;
 };
 
-/// An expression text and its last substitution, found by where the text is stored rather than by its
-/// hash: a binding hands in the same text object each time it evaluates.
+namespace {
+
+/// The prepared expression last used at a place in the recent memo, found by where the expression
+/// text is stored rather than by its hash: a caller hands in the same text object each time.
 struct Recent {
-    QString expression;
-    std::shared_ptr<const Substitution> substitution;
+    PreparedExpressionPtr prepared;
 };
 
 struct Cache {
     QHash<QString, std::shared_ptr<CacheEntry>> byText;
     // Saves the placeholder substitution when the same expression comes with the same keys again.
-    QHash<QString, std::shared_ptr<const Substitution>> bySource;
+    QHash<QString, PreparedExpressionPtr> bySource;
     std::array<Recent, 64> recent;
 
     void clear() {
@@ -160,6 +217,9 @@ Recent& recentSlot(Cache& c, const QString& expression) {
 bool sameKeys(const QStringList& keys, const ValueMap& variables) {
     if (keys.size() != variables.size())
         return false;
+    // The keys of the very map the expression was prepared for, or of a copy of it: one stored list.
+    if (keys.isEmpty() || keys.constData() == &variables.at(0).first)
+        return true;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QString& key = variables.at(i).first;
         // Keys mostly come back as copies of the same text, which need no comparing.
@@ -168,6 +228,60 @@ bool sameKeys(const QStringList& keys, const ValueMap& variables) {
             return false;
     }
     return true;
+}
+
+PreparedExpressionPtr prepare(Cache& c, const QString& expression, const ValueMap& variables) {
+    auto p = std::make_shared<PreparedExpression>();
+    p->expression = expression;
+    p->text = expression;
+    p->keys = variables.keys();
+    for (qsizetype i = 0; i < variables.size(); ++i) {
+        const QString& key = variables.at(i).first;
+        if (!key.isEmpty())
+            p->text.replace(key, EvalContext::placeholderName(int(i)));
+    }
+    if (c.byText.size() >= Eval::kCacheSize || c.bySource.size() >= Eval::kCacheSize)
+        c.clear();
+    std::shared_ptr<CacheEntry>& entry = c.byText[p->text];
+    if (!entry) {
+        entry = std::make_shared<CacheEntry>();
+        entry->tree = Expression::tryParse(p->text, &entry->error);
+    }
+    p->tree = entry->tree;
+    p->error = entry->error;
+    if (!p->tree)
+        return p;
+    p->callsFunctions = callsFunctions(*p->tree);
+    const qsizetype count = p->keys.size();
+    if (entry->rewrittenFor == count) {
+        p->rewritten = entry->rewritten;
+        return p;
+    }
+    // Whether a value enters the rewritten tree does not depend on the values.
+    const std::vector<Value> values(static_cast<size_t>(count));
+    bool valueDependent = false;
+    ExprPtr rewritten = rewrite(p->tree, Placeholders{nullptr, values}, valueDependent);
+    if (!valueDependent) {
+        entry->rewrittenFor = count;
+        entry->rewritten = rewritten;
+        p->rewritten = std::move(rewritten);
+    }
+    return p;
+}
+
+/// The prepared expression for `expression` and the keys of `variables`, from the cache or made.
+const PreparedExpressionPtr& preparedFor(Cache& c, const QString& expression, const ValueMap& variables) {
+    Recent& recent = recentSlot(c, expression);
+    if (recent.prepared && sameStorage(recent.prepared->expression, expression) &&
+        sameKeys(recent.prepared->keys, variables))
+        return recent.prepared;
+    auto source = c.bySource.constFind(expression);
+    if (source == c.bySource.constEnd() || !sameKeys((*source)->keys, variables)) {
+        PreparedExpressionPtr made = prepare(c, expression, variables);
+        source = c.bySource.insert(expression, std::move(made));
+    }
+    recent.prepared = *source;
+    return recent.prepared;
 }
 
 QString variablesText(const ValueMap& variables) {
@@ -201,7 +315,11 @@ ExprPtr Eval::replaceInLiterals(const ExprPtr& tree, const ValueMap& placeholder
     return rewrite(tree, Placeholders{&names, values}, valueDependent);
 }
 
-Value Eval::evaluate(const QString& expression, const ValueMap& variables, const ValueMap& altFunctions) {
+namespace {
+
+/// Evaluates with the prepared expression the cache holds, or the one `held` keeps when given.
+Value evaluateWith(const QString& expression, const ValueMap& variables, const ValueMap& altFunctions,
+                   PreparedExpressionPtr* held) {
     if (expression.isNull())
         return {};
     try {
@@ -222,53 +340,34 @@ Value Eval::evaluate(const QString& expression, const ValueMap& variables, const
             values = std::span<const Value>(converted.data(), size_t(converted.size()));
         }
 
-        Cache& c = cache();
-        Recent& recent = recentSlot(c, expression);
-        if (!sameStorage(recent.expression, expression) || !sameKeys(recent.substitution->keys, variables)) {
-            auto source = c.bySource.constFind(expression);
-            if (source == c.bySource.constEnd() || !sameKeys((*source)->keys, variables)) {
-                QString text = expression;
-                QStringList keys;
-                for (qsizetype i = 0; i < variables.size(); ++i) {
-                    const QString& key = variables.at(i).first;
-                    keys << key;
-                    if (!key.isEmpty())
-                        text.replace(key, EvalContext::placeholderName(int(i)));
-                }
-                if (c.byText.size() >= kCacheSize || c.bySource.size() >= kCacheSize)
-                    c.clear();
-                std::shared_ptr<CacheEntry> found = c.byText.value(text);
-                if (!found) {
-                    found = std::make_shared<CacheEntry>();
-                    found->tree = Expression::tryParse(text, &found->error);
-                    c.byText.insert(text, found);
-                }
-                source = c.bySource.insert(expression, std::make_shared<const Substitution>(Substitution{
-                                                           std::move(keys), std::move(text), found}));
-            }
-            recent = Recent{expression, *source};
-        }
-        const Substitution& substitution = *recent.substitution;
-        CacheEntry& entry = *substitution.entry;
-        if (!entry.tree)
-            throw EvalError(entry.error.isEmpty() ? QStringLiteral("Failed to parse ") + substitution.text
-                                                  : entry.error);
-
-        // Held here: an evaluation that evaluates others may clear the cache.
-        ExprPtr tree;
-        const qsizetype count = qsizetype(values.size());
-        if (entry.rewrittenFor == count) {
-            tree = entry.rewritten;
+        // Held here while functions run: they may evaluate other texts, which may clear the cache.
+        PreparedExpressionPtr hold;
+        const PreparedExpression* prepared = nullptr;
+        if (held) {
+            const PreparedExpressionPtr& p = *held;
+            if (!p || !(sameStorage(p->expression, expression) || p->expression == expression) ||
+                !sameKeys(p->keys, variables))
+                *held = preparedFor(cache(), expression, variables);
+            if ((*held)->callsFunctions)
+                hold = *held;
+            prepared = held->get();
         } else {
-            bool valueDependent = false;
-            tree = rewrite(entry.tree, Placeholders{nullptr, values}, valueDependent);
-            if (!valueDependent) {
-                entry.rewrittenFor = count;
-                entry.rewritten = tree;
-            }
+            const PreparedExpressionPtr& p = preparedFor(cache(), expression, variables);
+            if (p->callsFunctions)
+                hold = p;
+            prepared = p.get();
         }
-        const EvalContext context(values, &functionTable(), &altFunctions);
-        return evaluator().eval(tree, context);
+        if (!prepared->tree)
+            throw EvalError(prepared->error.isEmpty() ? QStringLiteral("Failed to parse ") + prepared->text
+                                                      : prepared->error);
+
+        ExprPtr filled;
+        if (!prepared->rewritten) {
+            bool valueDependent = false;
+            filled = rewrite(prepared->tree, Placeholders{nullptr, values}, valueDependent);
+        }
+        const EvalContext context(values, &Eval::functionTable(), &altFunctions);
+        return Eval::evaluator().eval(prepared->rewritten ? prepared->rewritten : filled, context);
     } catch (const EvalError& e) {
         Log::debug(QStringLiteral("eval(") + expression + QStringLiteral(") [") + variablesText(variables) +
                    QStringLiteral("] failed. Error is ") + e.message());
@@ -280,6 +379,18 @@ Value Eval::evaluate(const QString& expression, const ValueMap& variables, const
                    QStringLiteral("] failed. Error is unknown"));
     }
     return {};
+}
+
+} // namespace
+
+Value Eval::evaluate(const QString& expression, const ValueMap& variables, const ValueMap& altFunctions) {
+    return evaluateWith(expression, variables, altFunctions, nullptr);
+}
+
+Value evaluatePrepared(const QString& expression, const ValueMap& variables,
+                       PreparedExpressionPtr& prepared) {
+    static const ValueMap none;
+    return evaluateWith(expression, variables, none, &prepared);
 }
 
 } // namespace vyn

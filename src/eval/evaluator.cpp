@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace vyn {
 
@@ -270,6 +271,87 @@ bool isPlain(const ExprPtr& expression) {
            static_cast<const Literal&>(*expression).type() == Literal::Type::Scalar;
 }
 
+/// The operator of an arithmetic expression ('+', '-', '*', '/' or '%'), or 0 for any other.
+char arithmeticOperator(const BinaryExpression& e) {
+    const QString& op = e.op();
+    if (op.size() != 1)
+        return 0;
+    const char16_t c = op[0].unicode();
+    return c == '+' || c == '-' || c == '*' || c == '/' || c == '%' ? char(c) : 0;
+}
+
+double arithmeticValue(const BinaryExpression& e, char op, const EvalContext& context,
+                       const ExpressionEvaluator& evaluator);
+
+const Value kNoValue;
+
+/// An operand of an arithmetic expression as a number; false, with its value in `value`, when that
+/// is no number. A variable's or a literal's value is read where it is held; any other operand is
+/// evaluated into `scratch`.
+bool arithmeticOperand(const ExprPtr& e, const EvalContext& context, const ExpressionEvaluator& evaluator,
+                       DecimalArithmetic::Number& out, const Value*& value, std::optional<Value>& scratch) {
+    const Value* v = nullptr;
+    switch (e ? e->kind() : Expression::Kind::This) {
+    case Expression::Kind::Binary: {
+        const auto& binary = static_cast<const BinaryExpression&>(*e);
+        if (const char op = arithmeticOperator(binary)) {
+            out = DecimalArithmetic::Number::of(arithmeticValue(binary, op, context, evaluator));
+            return true;
+        }
+        break;
+    }
+    case Expression::Kind::Literal: {
+        const auto& literal = static_cast<const Literal&>(*e);
+        if (literal.type() == Literal::Type::Scalar)
+            v = &literal.value();
+        break;
+    }
+    case Expression::Kind::Variable: {
+        const Value* found = context.find(static_cast<const Variable&>(*e));
+        v = found ? found : &kNoValue;
+        break;
+    }
+    default:
+        break;
+    }
+    if (!v) {
+        scratch.emplace(evaluator.eval(e, context));
+        v = &*scratch;
+    }
+    if (v->isInt()) {
+        out = DecimalArithmetic::Number::of(v->toInt());
+        return true;
+    }
+    if (v->isDouble()) {
+        out = DecimalArithmetic::Number::of(v->toDouble());
+        return true;
+    }
+    value = v;
+    return false;
+}
+
+/// The value of an arithmetic expression, worked out on numbers without making a value for each
+/// operand where they are numbers; the same as the general path gives, faults included, with the
+/// operands evaluated in the same order.
+double arithmeticValue(const BinaryExpression& e, char op, const EvalContext& context,
+                       const ExpressionEvaluator& evaluator) {
+    DecimalArithmetic::Number left{};
+    DecimalArithmetic::Number right{};
+    const Value* leftValue = nullptr;
+    const Value* rightValue = nullptr;
+    std::optional<Value> leftScratch;
+    std::optional<Value> rightScratch;
+    const bool leftNumber = arithmeticOperand(e.left(), context, evaluator, left, leftValue, leftScratch);
+    const bool rightNumber =
+        arithmeticOperand(e.right(), context, evaluator, right, rightValue, rightScratch);
+    if (leftNumber && rightNumber) [[likely]]
+        return DecimalArithmetic::apply(op, left, right);
+    const auto valueOf = [](DecimalArithmetic::Number n, const Value* v) {
+        return v ? *v : (n.isInteger ? Value(n.integer) : Value(n.real));
+    };
+    return DecimalArithmetic::apply(op, valueOf(left, leftValue), valueOf(right, rightValue));
+}
+
 } // namespace
 
 const Value& ExpressionEvaluator::evalOperand(const ExprPtr& expression, const EvalContext& context,
@@ -286,6 +368,8 @@ const Value& ExpressionEvaluator::evalOperand(const ExprPtr& expression, const E
 }
 
 Value ExpressionEvaluator::evalBinaryExpression(const BinaryExpression& e, const EvalContext& context) const {
+    if (const char c = arithmeticOperator(e))
+        return Value(arithmeticValue(e, c, context, *this));
     const QString& op = e.op();
     // The left operand is read in place only when nothing runs after it that could change where it is held.
     Value leftValue;

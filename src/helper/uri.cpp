@@ -1,9 +1,12 @@
 #include "helper/uri.h"
+#include "helper/local_files.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QUrlQuery>
 
 namespace vyn {
@@ -16,6 +19,8 @@ struct Context {
     std::shared_ptr<IUriLoader> loader;
     /// The folders of the local applications that live, each with the number of applications in it.
     QHash<QString, int> localFolders;
+    // The files the user handed over, each under the domain of the application it went to.
+    QSet<QPair<QString, QString>> handedFiles;
 };
 
 Context& context() {
@@ -415,6 +420,34 @@ QString URI::fill(const QString& address, const QList<QPair<QString, QString>>& 
 
 QString URI::currentDomain() {
     return context().domain;
+}
+
+bool LocalFiles::localApplicationOpen() {
+    const std::optional<Url> domain = URI::parse(URI::currentDomain());
+    return domain && !domain->isData() && domain->scheme() == QLatin1String("file");
+}
+
+namespace {
+// A file by the path it really has, links followed; empty when there is no such file.
+QString realFilePath(const QString& path) {
+    return QFileInfo(path).canonicalFilePath();
+}
+} // namespace
+
+void LocalFiles::addHanded(const QString& path) {
+    if (const QString real = realFilePath(path); !real.isEmpty())
+        context().handedFiles.insert({URI::currentDomain(), real});
+}
+
+bool LocalFiles::mayShow(const QString& path) {
+    // Only what came over the network is held back; the program's own pages and a local
+    // application's name local files freely.
+    const std::optional<Url> domain = URI::parse(URI::currentDomain());
+    if (!domain || domain->isData() || (domain->scheme() != QLatin1String("http") &&
+                                        domain->scheme() != QLatin1String("https")))
+        return true;
+    const QString real = realFilePath(path);
+    return !real.isEmpty() && context().handedFiles.contains({URI::currentDomain(), real});
 }
 
 void URI::setCurrentDomain(const QString& domain) {

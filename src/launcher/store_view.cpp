@@ -14,6 +14,7 @@
 #include "widgets/menu/menu_view.h"
 
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -197,7 +198,13 @@ void StoreView::paintEvent(QPaintEvent*) {
     gradient.setColorAt(0.4, ViewTheme::color(QStringLiteral("surfacevariant")));
     gradient.setColorAt(1.0, ViewTheme::color(QStringLiteral("surface")));
     p.fillRect(rect(), gradient);
-    static const QImage background(QStringLiteral(":/assets/images/vyn-logo.png"));
+    static const QImage background = [] {
+        // Read as the PNG it is: a reader left to find the format asks every installed picture format
+        // first, which maps all of their libraries before the launcher is first shown.
+        QImageReader reader(QStringLiteral(":/assets/images/vyn-logo.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        return reader.read();
+    }();
     if (!background.isNull()) {
         const double side = std::min(width(), height()) * 0.6;
         QRectF logo(0, 0, side, side);

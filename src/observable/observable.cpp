@@ -1,6 +1,7 @@
 #include "observable/observable.h"
 
 #include "eval/eval.h"
+#include "eval/prepared_expression.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "observable/scope.h"
@@ -21,6 +22,40 @@ QPair<quintptr, quintptr> identity(const Listener& l) {
     return {quintptr(l.owner()), quintptr(l.tag())};
 }
 
+/// The expression each observable evaluates, made ready once and kept while the observable lives, so
+/// that a page of many bound values never depends on what the shared, bounded cache of parsed texts
+/// still holds. Observables live on one thread; the table of a thread is never destroyed, so that an
+/// observable destroyed late in the program's exit finds it still there.
+QHash<const Observable*, PreparedExpressionPtr>& keptExpressions() {
+    thread_local auto* kept = new QHash<const Observable*, PreparedExpressionPtr>();
+    return *kept;
+}
+
+/// Evaluates `expression` with the prepared expression `owner` keeps (made on its first evaluation).
+Value evaluateKept(const Observable* owner, const QString& expression, const ValueMap& variables) {
+    // Copied out and back: the evaluation may reach other observables, which add to the table.
+    PreparedExpressionPtr prepared = keptExpressions().value(owner);
+    const PreparedExpression* was = prepared.get();
+    Value result = evaluatePrepared(expression, variables, prepared);
+    if (prepared.get() != was)
+        keptExpressions().insert(owner, std::move(prepared));
+    return result;
+}
+
+/// Runs an evaluation: no value becomes the empty text, a failure is logged and gives no value.
+template <class Evaluate> Value checkedEvaluation(const QString& expression, const Evaluate& evaluate) {
+    try {
+        const Value result = evaluate();
+        return result.isNone() ? Value(QString()) : result;
+    } catch (const std::exception& e) {
+        Log::error(QStringLiteral("Error in Eval() -> ") + expression + QStringLiteral(". Error is ") +
+                   QString::fromUtf8(e.what()));
+    } catch (...) {
+        Log::error(QStringLiteral("Error in Eval() -> ") + expression + QStringLiteral(". Error is unknown"));
+    }
+    return {};
+}
+
 } // namespace
 
 Observable::Observable(const QString& key, const Options& options)
@@ -32,6 +67,8 @@ Observable::Observable(const QString& key, const Options& options)
 
 Observable::~Observable() {
     detachFromSources();
+    if (m_isEval)
+        keptExpressions().remove(this);
 }
 
 void Observable::initialize(const Value& initial, const Listener& listener) {
@@ -92,14 +129,15 @@ Value Observable::get() const {
 }
 
 void Observable::set(const Value& value, bool notify) {
-    const Value given = m_setter ? m_setter(value) : value;
-    const std::optional<Value> converted = to(given);
-    if (!converted)
-        return;
-    if (*converted == m_storedValue && converted->kind() == m_storedValue.kind())
-        return;
-    m_storedValue = *converted;
-    if (notify)
+    // The conversion's values are gone before the listeners run, which may reach far down a chain.
+    const bool stored = [&] {
+        std::optional<Value> converted = to(m_setter ? m_setter(value) : value);
+        if (!converted || (*converted == m_storedValue && converted->kind() == m_storedValue.kind()))
+            return false;
+        m_storedValue = std::move(*converted);
+        return true;
+    }();
+    if (stored && notify)
         notifyListeners();
 }
 
@@ -285,50 +323,59 @@ void Observable::onObservableChange(Observable* changed) {
     ++m_recomputeDepth;
     const Ptr keepAlive = weak_from_this().lock();
 
-    Value result = m_signature.isNull() ? Value() : Value(m_signature);
-    const bool evaluate = m_isEval && !m_lazyEvaluation;
-    std::optional<ValueMap> variables;
-    const auto scope = m_scope.lock();
-    if (!m_bindings.isEmpty() && scope) {
-        QString text = m_signature;
-        bool whole = false;
-        bool substituted = false;
-        std::vector<std::pair<QString, QString>> replacements;
-        for (const Binding& b : std::as_const(m_bindings)) {
-            const Ptr source = scope->getObservable(b, this);
-            const Value v = source ? b.translate(source->get()) : Value();
-            if (evaluate) {
-                if (!variables)
-                    variables.emplace();
-                variables->insert(b.signature(), v);
-                continue;
-            }
-            if (takesWholeValue() && m_bindings.size() == 1) {
-                if (isBindingAlone(m_signature, b.signature())) {
-                    result = !v.isNone() ? v : (source ? source->get() : Value());
-                    whole = true;
-                    break;
+    // Worked out apart from the `set` below, which reaches the observables bound to this one: what the
+    // work leaves behind, its stack included, is gone before a chain of bindings goes a link deeper.
+    Value computed = [this]() __attribute__((noinline)) {
+        Value result = m_signature.isNull() ? Value() : Value(m_signature);
+        const bool evaluate = m_isEval && !m_lazyEvaluation;
+        std::optional<ValueMap> variables;
+        const auto scope = m_scope.lock();
+        if (!m_bindings.isEmpty() && scope) {
+            QString text = m_signature;
+            bool whole = false;
+            bool substituted = false;
+            std::vector<std::pair<QString, QString>> replacements;
+            for (const Binding& b : std::as_const(m_bindings)) {
+                const Ptr source = scope->getObservable(b, this);
+                const Value v = source ? b.translate(source->get()) : Value();
+                if (evaluate) {
+                    if (!variables)
+                        variables.emplace();
+                    variables->insert(b.signature(), v);
+                    continue;
+                }
+                if (takesWholeValue() && m_bindings.size() == 1) {
+                    if (isBindingAlone(m_signature, b.signature())) {
+                        result = !v.isNone() ? v : (source ? source->get() : Value());
+                        whole = true;
+                        break;
+                    }
+                }
+                // A text that is the binding alone becomes its value, without a search to replace it.
+                if (text == b.signature()) {
+                    text = S::toStr(v).value_or(QString());
+                    if (text.isNull())
+                        text = QString(QLatin1String(""));
+                    substituted = true;
+                } else {
+                    replacements.emplace_back(b.signature(), S::toStr(v).value_or(QString()));
                 }
             }
-            // A text that is the binding alone becomes its value, without a search to replace it.
-            if (text == b.signature()) {
-                text = S::toStr(v).value_or(QString());
-                if (text.isNull())
-                    text = QString(QLatin1String(""));
-                substituted = true;
-            } else {
-                replacements.emplace_back(b.signature(), S::toStr(v).value_or(QString()));
-            }
+            if (!evaluate && !whole)
+                result = substituted ? text : substituteOnce(text, replacements);
         }
-        if (!evaluate && !whole)
-            result = substituted ? text : substituteOnce(text, replacements);
+        if (evaluate) {
+            static const ValueMap none;
+            const ValueMap& given = variables ? *variables : none;
+            return checkedEvaluation(m_signature, [&] { return evaluateKept(this, m_signature, given); });
+        }
+        return result;
     }
-    if (evaluate)
-        result = doEvaluation(m_signature, variables ? &*variables : nullptr);
+    ();
     if (changed && changed->partner().get() == this)
-        result = changed->value();
+        computed = changed->value();
     m_settingFromBindings = true;
-    set(result);
+    set(computed);
     m_settingFromBindings = false;
     --m_recomputeDepth;
 }
@@ -395,16 +442,8 @@ QString Observable::getEvalSignature(const QString& text) {
 }
 
 Value Observable::doEvaluation(const QString& expression, const ValueMap* variables) {
-    try {
-        const Value result = Eval::evaluate(expression, variables ? *variables : ValueMap());
-        return result.isNone() ? Value(QString()) : result;
-    } catch (const std::exception& e) {
-        Log::error(QStringLiteral("Error in Eval() -> ") + expression + QStringLiteral(". Error is ") +
-                   QString::fromUtf8(e.what()));
-    } catch (...) {
-        Log::error(QStringLiteral("Error in Eval() -> ") + expression + QStringLiteral(". Error is unknown"));
-    }
-    return {};
+    return checkedEvaluation(expression,
+                             [&] { return Eval::evaluate(expression, variables ? *variables : ValueMap()); });
 }
 
 } // namespace vyn

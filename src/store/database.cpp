@@ -200,9 +200,20 @@ const QStringList& Database::tables() {
     return names;
 }
 
+const SecretBox* Database::secrets() const {
+    if (const std::optional<QString> keyFile = std::exchange(m_keyFile, std::nullopt)) {
+        QString keyError;
+        m_secrets = SecretBox::open(*keyFile, &keyError);
+        if (!m_secrets)
+            Log::exception(keyError, QStringLiteral("Database.secrets(): ") + *keyFile);
+    }
+    return m_secrets.get();
+}
+
 void Database::closeDb() {
     m_statements.reset();
     m_secrets.reset();
+    m_keyFile.reset();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -271,10 +282,7 @@ bool Database::initialize(const QString& path) {
         m_statements = std::make_unique<Statements>();
         m_statements->db = m_db;
         m_state = State::Open;
-        QString keyError;
-        m_secrets = SecretBox::open(QDir(path).filePath(QLatin1String(kKeyFileName)), &keyError);
-        if (!m_secrets)
-            Log::exception(keyError, QStringLiteral("Database.initialize(path): ") + path);
+        m_keyFile = QDir(path).filePath(QLatin1String(kKeyFileName));
         return true;
     } catch (const SqlError& e) {
         closeDb();

@@ -62,7 +62,8 @@ public:
     State state() const { return m_state; }
     QString filePath() const { return m_filePath; }
     /// Seals secrets kept in records (key file "secret.key" beside the store); null when unavailable.
-    const SecretBox* secrets() const { return m_secrets.get(); }
+    /// The key is read, or made, when first asked for: a start that seals nothing needs no cryptography.
+    const SecretBox* secrets() const;
     static constexpr const char* kKeyFileName = "secret.key";
 
     /// Writes the record under the key, replacing any record there (a new key goes last in order).
@@ -107,7 +108,9 @@ private:
     QString m_filePath;
     sqlite3* m_db = nullptr;
     std::unique_ptr<Statements> m_statements;
-    std::unique_ptr<SecretBox> m_secrets;
+    mutable std::unique_ptr<SecretBox> m_secrets;
+    /// The key file's path once the store is open, until the key has been asked for.
+    mutable std::optional<QString> m_keyFile;
 };
 
 } // namespace vyn

@@ -95,6 +95,20 @@ QSize physicalScreenSize() {
     return QSize(int(screen->size().width() * ratio), int(screen->size().height() * ratio));
 }
 
+/// Writes a shipped file's copy under the root.
+bool copyAsset(const QString& path, const QByteArray& bytes) {
+    // The copies are made again on every start: one that already holds the shipped bytes stays as it
+    // is, and a copy is not flushed to the disk, since a torn one differs and is written again.
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() && existing.readAll() == bytes)
+        return true;
+    existing.close();
+    if (!Platform::createFolder(path))
+        return false;
+    QFile copy(path);
+    return copy.open(QIODevice::WriteOnly | QIODevice::Truncate) && copy.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 void System::setStartup(Startup startup) {
@@ -328,7 +342,7 @@ void System::initFolders() {
         const QString relative = asset.mid(m_startup.assetRoot.size() + 1);
         QFile file(asset);
         if (!file.open(QIODevice::ReadOnly) ||
-            !Platform::writeFile(QDir::cleanPath(m_rootPath + QLatin1Char('/') + relative), file.readAll())) {
+            !copyAsset(QDir::cleanPath(m_rootPath + QLatin1Char('/') + relative), file.readAll())) {
             const QString error =
                 file.isOpen() ? QStringLiteral("cannot write ") + relative : file.errorString();
             std::fprintf(stdout, "Error building application assets. Error is %s\n",

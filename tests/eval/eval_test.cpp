@@ -2,6 +2,7 @@
 
 #include "eval/eval_error.h"
 #include "eval/evaluator.h"
+#include "eval/prepared_expression.h"
 #include "helper/s.h"
 
 #include "eval/eval_fixture.h"
@@ -148,6 +149,67 @@ TEST(EvalTest, CachedTreesAreFilledWithEachEvaluationsValues) {
     EXPECT_TRUE(sameValue(Eval::evaluate(QStringLiteral("{n} * 2"), {{"{n}", 4}}), Value(8.0)));
     // The same text without the variable: the name is a bare word again.
     EXPECT_TRUE(sameValue(Eval::evaluate(QStringLiteral("___V1")), Value("___V1")));
+}
+
+TEST(EvalTest, AHeldPreparedExpressionOutlivesTheCacheAndFollowsItsTextAndKeys) {
+    Eval::clearCache();
+    PreparedExpressionPtr prepared;
+    const QString difference = QStringLiteral("{a} - {b}");
+    const ValueMap aThenB{{"{a}", 5}, {"{b}", 2}};
+    EXPECT_TRUE(sameValue(evaluatePrepared(difference, aThenB, prepared), Value(3.0)));
+    const PreparedExpression* first = prepared.get();
+    ASSERT_NE(first, nullptr);
+
+    // Other texts fill the shared cache past its bound, so that it starts afresh.
+    for (int i = 0; i < Eval::kCacheSize + 10; ++i)
+        Eval::evaluate(QStringLiteral("%1 + {x}").arg(i), {{"{x}", 1}});
+    EXPECT_TRUE(sameValue(evaluatePrepared(difference, {{"{a}", 9}, {"{b}", 2}}, prepared), Value(7.0)));
+    EXPECT_EQ(prepared.get(), first);
+
+    // The same keys in another order name other placeholders: the held one is not reused for them.
+    EXPECT_TRUE(sameValue(evaluatePrepared(difference, {{"{b}", 2}, {"{a}", 5}}, prepared), Value(3.0)));
+    // An equal text stored elsewhere is the same expression; another text is made afresh.
+    EXPECT_TRUE(sameValue(evaluatePrepared(QString(difference.data(), difference.size()), aThenB, prepared),
+                          Value(3.0)));
+    EXPECT_TRUE(sameValue(evaluatePrepared(QStringLiteral("{a} * {b}"), aThenB, prepared), Value(10.0)));
+    // Placeholders in a text literal take each evaluation's values.
+    const QString greeting = QStringLiteral("'Hello {a}'");
+    EXPECT_TRUE(sameValue(evaluatePrepared(greeting, {{"{a}", Value("Ann")}}, prepared), Value("Hello Ann")));
+    EXPECT_TRUE(sameValue(evaluatePrepared(greeting, {{"{a}", Value("Bob")}}, prepared), Value("Hello Bob")));
+    // A text that does not parse gives no value, held or not.
+    EXPECT_TRUE(evaluatePrepared(QStringLiteral("{a} +"), aThenB, prepared).isNone());
+    EXPECT_TRUE(evaluatePrepared(QString(), aThenB, prepared).isNone());
+}
+
+TEST(EvalTest, ArithmeticOnVariablesOfEveryKindGivesWhatEachOperatorGives) {
+    // Expressions of arithmetic alone are worked out on numbers; operands that are no number must
+    // fail or convert exactly as in any other expression.
+    const ValueMap vars{
+        {"{i}", 7},       {"{r}", 2.5},         {"{t}", Value("4")}, {"{w}", Value("x")},
+        {"{n}", Value()}, {"{b}", Value(true)}, {"{z}", 0},          {"{l}", Value::list({1})}};
+    struct Case {
+        const char* text;
+        Value expected;
+    };
+    const Case cases[] = {
+        {"{i} * 2 + {r}", Value(16.5)},
+        {"{i} / {z}", Value()},
+        {"{i} % {z}", Value()},
+        {"({i} + {t}) * {r}", Value(27.5)},
+        {"{i} + {w}", Value()},
+        {"{w} * 2 + 1", Value()},
+        {"{i} - {n}", Value()},
+        {"{b} + 1", Value()},
+        {"{l} * 2", Value()},
+        {"{r} - {i} * {t}", Value(-25.5)},
+        {"{r} * 0.1", Value(0.25)},
+        {"1 - 2 - 3", Value(-4.0)},
+        {"0.1 * 3 - {i} / 10", Value(-0.4)},
+        {"{i} - -1", Value(8.0)},
+        {"{i} + length('ab')", Value(9.0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(sameValue(Eval::evaluate(QString::fromUtf8(c.text), vars), c.expected)) << c.text;
 }
 
 TEST(EvalTest, TwelfthBindingInsideTextLiteral) {

@@ -9,11 +9,14 @@
 #include "navigation/navigation_manager.h"
 #include "observable/color.h"
 #include "splash/splash_widget.h"
+#include "platform/picker_dialogs.h"
 #include "widgets/box/box_view.h"
+#include "widgets/button/button_view.h"
 #include "widgets/image/image_view.h"
 #include "widgets/theme/theme_model.h"
 
 #include <QImage>
+#include <QTest>
 #include <QUrl>
 
 namespace vyn {
@@ -120,6 +123,72 @@ TEST_F(ApplicationAddressTest, AFolderOpensFromItsAddressReadsItsFilesAndShowsTh
 
 // A served page reaches no file of this machine: neither the folder of an open local application nor
 // one under the applications folder, however its GET names them.
+/// Answers every file dialog with `path`.
+class OneFilePicker final : public IPickerDialogs {
+public:
+    explicit OneFilePicker(QString path)
+        : m_path(std::move(path)) {}
+    QCoro::Task<std::optional<QDate>> pickDate(DatePickRequest) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickRange(DatePickRequest) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QTime>> pickTime(TimePickRequest) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> pickFile(QStringList) override { co_return m_path; }
+
+private:
+    QString m_path;
+};
+
+TEST_F(ApplicationAddressTest, AServedPageShowsNoLocalPictureButOneTheUserPicked) {
+    const auto picture = [this](const QString& name, QColor color) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(color);
+        const QString path = root.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    };
+    const QString named = picture(QStringLiteral("named.png"), Qt::red);
+    const QString picked = picture(QStringLiteral("picked.png"), Qt::blue);
+    // A link to the named picture is the named picture.
+    const QString link = root.filePath(QStringLiteral("link.png"));
+    ASSERT_TRUE(QFile::link(named, link));
+    serve(QStringLiteral("app/main.xml"), QStringLiteral(R"x(<VYN><COLUMN>
+        <FILEPICKER id="fp"/>
+        <BUTTON id="pick" value="Pick" onclick="fp.start()"/>
+        <IMAGE id="named" url="file://%1" width="40" height="40"/>
+        <IMAGE id="link" url="%2" width="40" height="40"/>
+        <IMAGE id="picked" url="{fp.data.file}" width="40" height="40"/>
+        </COLUMN></VYN>)x")
+                                              .arg(named, QUrl::fromLocalFile(link).toString())
+                                              .toUtf8());
+    start();
+    OneFilePicker pickers(picked);
+    PickerDialogs::setInstance(&pickers);
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ASSERT_TRUE(waitFor([this] { return viewWith<ButtonView>(QStringLiteral("pick")) != nullptr; }));
+    settle();
+    for (const char* id : {"named", "link"}) {
+        const ImageView* image = viewWith<ImageView>(QString::fromLatin1(id));
+        ASSERT_TRUE(image) << id;
+        EXPECT_EQ(image->choice().kind, ImageChoice::Kind::placeholder) << id;
+        EXPECT_FALSE(image->picture()) << id;
+    }
+
+    // Picked by the user, the file is the page's to show.
+    ButtonView* pick = viewWith<ButtonView>(QStringLiteral("pick"));
+    QTest::mouseClick(pick, Qt::LeftButton, {}, pick->shapeRect()->center().toPoint());
+    ImageView* shown = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        shown = viewWith<ImageView>(QStringLiteral("picked"));
+        return shown && shown->picture() && !shown->isLoading();
+    }));
+    EXPECT_EQ(shown->choice().kind, ImageChoice::Kind::picture);
+    EXPECT_EQ(shown->picture()->bitmap.pixelColor(4, 4), QColor(Qt::blue));
+    EXPECT_EQ(viewWith<ImageView>(QStringLiteral("named"))->choice().kind, ImageChoice::Kind::placeholder)
+        << "picking one file hands over no other";
+    PickerDialogs::setInstance(nullptr);
+}
+
 TEST_F(ApplicationAddressTest, AServedApplicationsSourcesReadNoLocalFile) {
     write(QStringLiteral("people.json"), R"([{"name":"Ada"}])");
     QDir().mkpath(root.filePath(QStringLiteral("applications/mine")));

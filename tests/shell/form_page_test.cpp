@@ -376,6 +376,9 @@ TEST_F(FormPageTest, LeavingThePageWhileOnCompleteRunsStillSendsTheQueuedPost) {
     monitor->setConnected(true);
     ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("yes"));
+    // The wait ends, and what it held of the left page goes with it.
+    clock.advance(5000);
+    settle();
 }
 
 TEST_F(FormPageTest, TwoFormsWithUnsavedAnswersAskOnceForThePage) {

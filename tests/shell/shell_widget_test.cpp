@@ -25,6 +25,7 @@
 #include "store/database.h"
 #include "support/fake_clock.h"
 #include "support/http_server.h"
+#include "support/mapped_libraries.h"
 #include "support/media_clip.h"
 #include "support/mosquitto_broker.h"
 #include "support/websocket_server.h"
@@ -155,6 +156,20 @@ TEST_F(ShellTest, TheLauncherOffersTheDemoAndAsksBeforeClosing) {
     ASSERT_NE(yes, nullptr);
     QTest::mouseClick(yes, Qt::LeftButton);
     EXPECT_EQ(fakes.programControl.quitCount, 1);
+}
+
+TEST_F(ShellTest, TheLauncherIsShownWithoutMappingEveryPictureFormat) {
+    // Alone in its process this test starts with none mapped; after other tests, with what they mapped.
+    const QSet<QString> before = test::mappedLibraries(QStringLiteral("/imageformats/"));
+    start();
+    ASSERT_TRUE(
+        waitFor([this] { return shell->launcher()->tileFor(QStringLiteral("file://applications/demo")); }));
+    shell->launcher()->grab();
+    settle();
+    // The background logo is a PNG, which needs no format library; the tiles' logo is a vector picture.
+    QSet<QString> mapped = test::mappedLibraries(QStringLiteral("/imageformats/")) - before;
+    mapped.remove(QStringLiteral("libqsvg.so"));
+    EXPECT_TRUE(mapped.isEmpty()) << mapped.values().join(u' ').toStdString();
 }
 
 TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {

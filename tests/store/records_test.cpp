@@ -121,6 +121,8 @@ TEST_F(RecordsTest, FormOrder) {
 }
 
 TEST_F(RecordsTest, PostHeadersAndBodiesAreSealedAtRestAndReadBackPlain) {
+    // An open store that has sealed nothing yet has made no key.
+    EXPECT_FALSE(QFile::exists(hivePath() + "/secret.key"));
     Post p({.key = "p1",
             .formKey = "f1",
             .status = 1,

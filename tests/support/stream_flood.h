@@ -85,11 +85,19 @@ inline FloodOutcome watchFlood(int ms) {
     return {heartbeat.beats(), heartbeat.longestGapMs(), peak - before};
 }
 
+/// How many times slower the code runs in this build: the address sanitizer makes every step of a
+/// flood several times dearer, so fewer heartbeats fit in the same time.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSlowdown = 5;
+#else
+inline constexpr int kSlowdown = 1;
+#endif
+
 /// Whether the program stayed responsive under a flood: a heartbeat of 100 ms fired at least ten times
-/// and never waited three seconds (generous bounds, for a loaded machine), and its memory grew by less
-/// than `maxGrowthMb`.
+/// (fewer in a sanitized build) and never waited three seconds (generous bounds, for a loaded machine),
+/// and its memory grew by less than `maxGrowthMb`.
 inline ::testing::AssertionResult stayedResponsive(const FloodOutcome& flooded, qint64 maxGrowthMb) {
-    if (flooded.beats < 10 || flooded.longestGapMs >= 3000)
+    if (flooded.beats < 10 / kSlowdown || flooded.longestGapMs >= 3000)
         return ::testing::AssertionFailure()
                << flooded.beats << " heartbeats, the longest wait " << flooded.longestGapMs << " ms";
     if (flooded.grownBytes >= maxGrowthMb * 1024 * 1024)

@@ -16,8 +16,10 @@
 #include "widgets/theme/theme_model.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -121,7 +123,17 @@ TEST_F(SystemTest, StartUpRunsTheTenStepsInOrderAndOnlyThenCompletes) {
 
 TEST_F(SystemTest, StartUpOpensTheStoreInHiveAndCopiesTheShippedApplications) {
     writeText(root.filePath(QStringLiteral("applications/demo/main.xml")), "<OLD/>");
+    // A copy that already holds the shipped bytes is not written again.
+    const QString same = root.filePath(QStringLiteral("applications/demo/pages/two.xml"));
+    writeText(same, "<VYN><TEXT/></VYN>");
+    const QDateTime earlier = QDateTime::currentDateTimeUtc().addDays(-3);
+    {
+        QFile file(same);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(earlier, QFileDevice::FileModificationTime));
+    }
     started();
+    EXPECT_EQ(QFileInfo(same).lastModified().toUTC().toSecsSinceEpoch(), earlier.toSecsSinceEpoch());
     EXPECT_TRUE(db.isReady());
     EXPECT_EQ(QFileInfo(db.filePath()).path(), QDir::cleanPath(root.filePath(QStringLiteral("hive"))));
     QFile main(root.filePath(QStringLiteral("applications/demo/main.xml")));

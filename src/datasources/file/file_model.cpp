@@ -1,6 +1,7 @@
 #include "datasources/file/file_model.h"
 
 #include "datasources/detectors/detectable_image.h"
+#include "helper/local_files.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "observable/scope.h"
@@ -98,6 +99,8 @@ QCoro::Task<std::optional<QByteArray>> FileBase::read(std::optional<qint64> star
 }
 
 std::shared_ptr<File> File::fromPath(const QString& path) {
+    // The user handed this file over: the application's pages may show it.
+    LocalFiles::addHanded(path);
     const QFileInfo info(path);
     return std::make_shared<File>(path, QStringLiteral("file:") + path, info.fileName(),
                                   S::mimetype(info.fileName()).toLower(), info.size());

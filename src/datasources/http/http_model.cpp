@@ -8,6 +8,7 @@
 
 #include "datasources/datasource/data_source_services.h"
 #include "helper/clock.h"
+#include "helper/local_files.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "helper/xml.h"
@@ -249,8 +250,7 @@ QString HttpModel::answerMessage(const HttpResponse& answer, const Data& rows) {
 }
 
 bool HttpModel::servesLocalFiles() {
-    const std::optional<Url> domain = URI::parse(URI::currentDomain());
-    return domain && !domain->isData() && domain->scheme() == QLatin1String("file");
+    return LocalFiles::localApplicationOpen();
 }
 
 HttpResponse HttpModel::readLocalFile(const Url& address) {

@@ -1,6 +1,7 @@
 #include "widgets/camera/camera_model.h"
 
 #include "datasources/detectors/detector_model.h"
+#include "helper/local_files.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "helper/uri.h"
@@ -117,6 +118,7 @@ std::shared_ptr<File> CameraModel::pictureFile(const CameraPicture& picture) {
         file = std::make_shared<File>(picture.path, picture.path, name, type, QFileInfo(picture.path).size());
     } else {
         const QString address = QStringLiteral("file:") + picture.path;
+        LocalFiles::addHanded(picture.path);
         // The picture shows what the camera saw: it is deleted when nothing holds it any more.
         file =
             std::shared_ptr<File>(new File(picture.path, address, name, type, QFileInfo(picture.path).size()),

@@ -34,11 +34,30 @@ std::optional<QByteArray> readFile(const QString& path, QString* error) {
     return file.readAll();
 }
 
-ImageLoad decodeBitmap(const QByteArray& bytes) {
+/// The format that the leading bytes of a picture plainly name; empty when they name none.
+QByteArray formatNamedBy(const QByteArray& bytes) {
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return "jpeg";
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return "gif";
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return "webp";
+    const QByteArray head = bytes.left(1024).trimmed();
+    if (head.startsWith('<') && head.contains("<svg"))
+        return "svg";
+    return {};
+}
+
+ImageLoad decodeBitmap(const QByteArray& bytes, const QByteArray& format) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    // Asking every installed format whether it reads the bytes maps all of their libraries: a format
+    // the bytes name is tried alone first.
+    reader.setAutoDetectImageFormat(format.isEmpty());
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > ImageCache::kMaxSide || size.height() > ImageCache::kMaxSide ||
@@ -48,7 +67,7 @@ ImageLoad decodeBitmap(const QByteArray& bytes) {
                              .arg(size.height())};
     QImage image = reader.read();
     if (image.isNull())
-        return {nullptr, reader.errorString()};
+        return format.isEmpty() ? ImageLoad{nullptr, reader.errorString()} : decodeBitmap(bytes, {});
     auto loaded = std::make_shared<LoadedImage>();
     loaded->size = image.size();
     loaded->bitmap = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -149,7 +168,7 @@ ImageLoad ImageCache::decode(const QByteArray& bytes, bool vector) {
         if (bytes.size() > kMaxEncodedBytes)
             return {nullptr,
                     QStringLiteral("picture larger than the limit of %1 bytes").arg(kMaxEncodedBytes)};
-        return vector ? checkVector(bytes) : decodeBitmap(bytes);
+        return vector ? checkVector(bytes) : decodeBitmap(bytes, formatNamedBy(bytes));
     } catch (const std::exception& e) {
         return {nullptr, QString::fromUtf8(e.what())};
     }

@@ -1,5 +1,6 @@
 #include "widgets/image/image_source.h"
 
+#include "helper/local_files.h"
 #include "helper/log.h"
 #include "helper/uri.h"
 #include "platform/platform.h"
@@ -122,6 +123,12 @@ ImageChoice ImageSources::choose(const std::optional<QString>& url, bool fadeAll
             if (!file)
                 file = Platform::getFile(address->asFilePath());
             if (!file) {
+                choice.kind = ImageChoice::Kind::placeholder;
+                return choice;
+            }
+            // A served page shows no local file but those the user handed to its application.
+            if (!LocalFiles::mayShow(file->absoluteFilePath())) {
+                Log::warning(QStringLiteral("Refused to show a local file in a served page: ") + *url);
                 choice.kind = ImageChoice::Kind::placeholder;
                 return choice;
             }

@@ -287,7 +287,7 @@ TEST_F(SseModelTest, AFloodOfEventsKeepsTheWindowPaintingAndTheMemoryBounded) {
     const test::FloodOutcome flooded = test::watchFlood(3000);
     run(e->stop());
     EXPECT_TRUE(test::stayedResponsive(flooded, 300));
-    EXPECT_GT(listener.deliveries.size(), 10);
+    EXPECT_GT(listener.deliveries.size(), 10 / test::kSlowdown);
     EXPECT_EQ(column(e->rows()), QStringLiteral("1"));
     ASSERT_TRUE(e->backlog());
     EXPECT_LE(e->backlog()->peakBytes(), StreamBacklog::kMaxBytes + 64);

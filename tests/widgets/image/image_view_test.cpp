@@ -5,6 +5,7 @@
 #include "widgets/animation/media_fixture.h"
 
 #include "support/http_server.h"
+#include "support/mapped_libraries.h"
 #include "support/temp_root.h"
 
 #include "helper/s.h"
@@ -13,6 +14,7 @@
 #include "widgets/image/image_model.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <QPainter>
 #include <QElapsedTimer>
 #include <QTest>
@@ -433,6 +435,33 @@ TEST_F(ImageViewTest, OversizedPicturesAreRefused) {
     EXPECT_FALSE(nested.image);
     EXPECT_TRUE(nested.error.contains(QStringLiteral("nested deeper")));
     EXPECT_TRUE(ImageCache::decode(kSvg, true).image);
+}
+
+TEST(ImageDecodeTest, APictureMapsOnlyTheFormatLibraryItsBytesName) {
+    // Written out here: encoding a picture asks every format library too.
+    const QByteArray png = QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d494844520000000400000004080200000026930929000000097048597300000ec400000e"
+        "c401952b0e1b0000001049444154089963fccf80004c0c44710033d10107d665332a0000000049454e44ae426082");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString library;
+    };
+    // The PNG comes first: in a process of its own it finds no format library mapped yet.
+    const Case cases[] = {
+        {"png", png, QString()},
+        {"svg", kSvg, QStringLiteral("libqsvg.so")},
+        {"svg after an XML declaration", "<?xml version=\"1.0\"?>\n" + kSvg, QStringLiteral("libqsvg.so")},
+    };
+    for (const Case& c : cases) {
+        const QSet<QString> before = test::mappedLibraries(QStringLiteral("/imageformats/"));
+        const ImageLoad load = ImageCache::decode(c.bytes, false);
+        ASSERT_TRUE(load.image) << c.name << ": " << load.error.toStdString();
+        EXPECT_FALSE(load.image->bitmap.isNull()) << c.name;
+        QSet<QString> added = test::mappedLibraries(QStringLiteral("/imageformats/")) - before;
+        added.remove(c.library);
+        EXPECT_TRUE(added.isEmpty()) << c.name << " mapped " << added.values().join(u' ').toStdString();
+    }
 }
 
 } // namespace
