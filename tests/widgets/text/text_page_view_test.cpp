@@ -351,17 +351,23 @@ protected:
     }
 };
 
+// Compared on the screen, through the paint events a shown window gets: rendering a window into an image
+// draws a child widget with an opacity effect offset by its place in its parent.
 TEST_P(LeafDrawnByItsBoxTest, LooksAsItDoesWhenItDrawsItself) {
     const QString markup = QString::fromLatin1(GetParam().markup);
     ASSERT_TRUE(show<BoxView>(markup.arg(QString::fromLatin1(GetParam().asLeaf)), QSize(160, 60)));
     ASSERT_TRUE(leaf());
     EXPECT_TRUE(leaf()->isPaintedByParent());
-    const QImage drawnByBox = shot();
+    m_window->show();
+    frame();
+    const QImage drawnByBox = onScreen();
 
     ASSERT_TRUE(show<BoxView>(markup.arg(QString::fromLatin1(GetParam().asWidget)), QSize(160, 60)));
     ASSERT_TRUE(leaf());
     EXPECT_FALSE(leaf()->isPaintedByParent());
-    const QImage drawnByItself = shot();
+    m_window->show();
+    frame();
+    const QImage drawnByItself = onScreen();
 
     EXPECT_GT(inkOf(drawnByBox, QColor(0xCC, 0, 0)), 20);
     EXPECT_TRUE(drawnByBox == drawnByItself);
