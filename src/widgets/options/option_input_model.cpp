@@ -101,7 +101,7 @@ void OptionInputModel::reconcile() {
     const std::optional<QString> current = S::toStr(value());
     Value exposed;
     for (const auto& option : all) {
-        if (option->value() != current)
+        if (!option->hasValue(current))
             continue;
         m_carriedValue = current;
         m_carriedText = option->displayText();

@@ -44,7 +44,7 @@ OptionModel::OptionModel(WidgetModel* parent, const QString& id, const Options& 
     : ViewableWidgetModel(parent, id, optionChildScope(parent)) {
     if (!options.data.isNone())
         setData(options.data);
-    m_label = options.label;
+    adoptLabel(options.label);
     if (options.value)
         setValue(Value(*options.value));
 }
@@ -94,7 +94,7 @@ void OptionModel::deserialize(const XmlElement& element) {
         face.value = value;
         label = std::make_shared<TextModel>(this, QString(), face);
     }
-    m_label = label;
+    adoptLabel(std::move(label));
     m_labelText = labelText;
     if (const std::optional<QString> chosen = value ? value : labelText)
         setValue(Value(*chosen));
@@ -112,11 +112,16 @@ void OptionModel::dispose() {
         own->dispose();
 }
 
+void OptionModel::adoptLabel(std::shared_ptr<ViewableWidgetModel> label) {
+    m_label = std::move(label);
+    m_textLabel = dynamic_cast<TextModel*>(m_label.get());
+}
+
 QString OptionModel::displayText() const {
     if (!m_label)
         return QString();
-    if (auto* text = dynamic_cast<TextModel*>(m_label.get()))
-        return text->value().value_or(QString());
+    if (m_textLabel)
+        return m_textLabel->value().value_or(QString());
     QStringList parts;
     std::vector<WidgetModel*> stack{m_label.get()};
     while (!stack.empty()) {
@@ -136,6 +141,14 @@ QString OptionModel::displayText() const {
 
 std::optional<QString> OptionModel::value() const {
     return slot::text(m_value);
+}
+
+bool OptionModel::hasValue(const std::optional<QString>& value) const {
+    if (!m_value)
+        return !value;
+    // The value is a text observable without a getter: what it stores is what it answers.
+    const Value& stored = m_value->storedValue();
+    return stored.isText() ? value && stored.toText() == *value : !value;
 }
 
 void OptionModel::setValue(const Value& value) {
@@ -215,14 +228,15 @@ void OptionList::rebuild(WidgetModel& field, const Data* rows, const std::option
             for (const Value& row : *rows) {
                 std::shared_ptr<OptionModel> option;
                 if (used < reusable.size()) {
-                    option = reusable[used++];
+                    // Taken over, not shared: the leftovers disposed below start after `used`.
+                    option = std::move(reusable[used++]);
                     option->setData(row);
                 } else {
                     option = OptionModel::fromXml(&field, m_prototype, row);
                 }
                 if (option) {
-                    m_options.push_back(option);
                     m_fromRows.push_back(option);
+                    m_options.push_back(std::move(option));
                 }
             }
         }
@@ -237,7 +251,7 @@ void OptionList::rebuild(WidgetModel& field, const Data* rows, const std::option
 
 OptionModel* OptionList::find(const std::optional<QString>& value) const {
     for (const auto& option : m_options)
-        if (option->value() == value)
+        if (option->hasValue(value))
             return option.get();
     return nullptr;
 }

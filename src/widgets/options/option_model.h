@@ -37,11 +37,17 @@ public:
     /// The text the label shows: the text's value, or the texts of a row joined by blanks.
     QString displayText() const;
     std::optional<QString> value() const;
+    /// Whether the option's value is `value` (no value matches none), read without a copy.
+    bool hasValue(const std::optional<QString>& value) const;
     void setValue(const Value& value);
     std::optional<QString> tags() const;
 
 private:
+    void adoptLabel(std::shared_ptr<ViewableWidgetModel> label);
+
     std::shared_ptr<ViewableWidgetModel> m_label;
+    /// The label when it is a text: the text the option shows is read without a search.
+    class TextModel* m_textLabel = nullptr;
     std::optional<QString> m_labelText;
     std::shared_ptr<StringObservable> m_value;
     std::shared_ptr<StringObservable> m_tags;

@@ -146,7 +146,7 @@ void SelectView::buildOptions() {
     m_selected.reset();
     const std::optional<QString> value = S::toStr(m_select->value());
     for (const auto& option : m_select->options())
-        if (option->value() == value)
+        if (option->hasValue(value))
             m_selected = option;
     // What the select holds is what it shows: a value no option carries shows as it is, not as the
     // first option.

@@ -122,7 +122,7 @@ void TypeaheadView::buildOptions() {
         m_selected = m_freeText;
     if (!m_selected) {
         for (const auto& option : m_typeahead->options())
-            if (option->value() == value)
+            if (option->hasValue(value))
                 m_selected = option;
     }
 }

@@ -57,6 +57,29 @@ TEST_F(OptionFieldsTest, StaticSelectStartsWithItsValueWhenAnOptionCarriesIt) {
     }
 }
 
+TEST_F(OptionFieldsTest, AnOptionMatchesAValueAsItsValueReads) {
+    // Options with a value, an empty value, a value taken from the label, from the own text, and a
+    // bound value whose row lacks the field.
+    const auto page = framePage(QStringLiteral(R"X(<VYN><FORM id="form">
+        <SELECT id="f"><OPTION value="a">Aye</OPTION><OPTION value=""/><OPTION label="Bee"/><OPTION>Sea</OPTION>
+            <OPTION value="{data.missing}"/></SELECT>
+    </FORM></VYN>)X"));
+    auto* field = fieldOf<SelectModel>(page, QStringLiteral("f"));
+    ASSERT_TRUE(field);
+    ASSERT_EQ(field->options().size(), 5u);
+    const std::optional<QString> wanted[] = {std::nullopt,          QString(""),
+                                             QStringLiteral("a"),   QStringLiteral("Aye"),
+                                             QStringLiteral("Bee"), QStringLiteral("Sea")};
+    for (const auto& option : field->options())
+        for (const std::optional<QString>& value : wanted) {
+            SCOPED_TRACE(value.value_or(QStringLiteral("<none>")).toStdString());
+            EXPECT_EQ(option->hasValue(value), option->value() == value);
+        }
+    EXPECT_EQ(field->options()[1]->value(), QString(""));
+    EXPECT_TRUE(field->options()[1]->hasValue(QString("")));
+    EXPECT_FALSE(field->options()[1]->hasValue(std::nullopt));
+}
+
 TEST_F(OptionFieldsTest, ADefaultThatMatchesNoOptionEndsTheReconciliation) {
     // The getter keeps answering the default while the field is untouched, so setting the first
     // option's value could start the reconciliation over for ever.
