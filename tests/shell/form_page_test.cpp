@@ -219,7 +219,10 @@ TEST_F(FormPageTest, LeavingUnsavedAnswersAsksFirst) {
         ASSERT_TRUE(waitFor([&] { return !fakes.dialogs.requests.isEmpty(); }));
         EXPECT_EQ(fakes.dialogs.requests.front().title, QStringLiteral("Save before exiting?"));
         EXPECT_EQ(fakes.dialogs.requests.front().buttons, (QStringList{"Yes", "No"}));
-        waitFor([&] { return NavigationManager::instance().pages().size() == home; });
+        if (c.closes)
+            waitFor([&] { return NavigationManager::instance().pages().size() == home; });
+        else
+            settle();
         EXPECT_EQ(NavigationManager::instance().pages().size() == home, c.closes) << c.answer;
         EXPECT_EQ(Form::find(QStringLiteral("survey")).has_value(), c.saved) << c.answer;
     }
