@@ -18,6 +18,7 @@
 #include "widgets/slider/slider_view.h"
 #include "widgets/switch/switch_view.h"
 
+#include <QApplication>
 #include <QComboBox>
 
 namespace vyn {
@@ -124,13 +125,15 @@ TEST_F(ChoicePageTest, ASelectShowsWhatItHoldsAfterAReloadAndAClear) {
     };
     ASSERT_TRUE(waitFor([&] { return select("size") && select("size")->select()->options().size() == 3; }));
     QComboBox* combo = select("size")->comboBox();
+    shell->window()->activateWindow();
     combo->setFocus();
-    // Down from the empty choice: Small, then Medium.
-    for (int step = 0; step < 3 && select("size")->shownText() != QStringLiteral("Medium"); ++step) {
-        QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == combo; }));
+    // Down from the empty choice: Small, then Medium, each key where the user's keys go.
+    for (const char* shown : {"Small", "Medium"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         settle();
+        ASSERT_EQ(select("size")->shownText(), QString::fromLatin1(shown));
     }
-    ASSERT_EQ(select("size")->shownText(), QStringLiteral("Medium"));
 
     // A reload whose rows no longer carry the choice: the select keeps it, and shows it.
     serve(QStringLiteral("app/sizes.json"), R"X([{"code":"s","name":"Small"}])X");

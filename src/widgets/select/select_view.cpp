@@ -215,8 +215,9 @@ void SelectView::paintContent(QPainter& painter, const QRectF& field) {
 }
 
 QCoro::Task<> SelectView::changedDropDownItem(std::shared_ptr<OptionModel> option) {
-    // A text field that was being edited gives up the focus (and commits) before the choice lands.
-    if (QWidget* focused = QApplication::focusWidget())
+    // A text field that was being edited gives up the focus (and commits) before the choice lands; the
+    // select itself keeps it, so the arrow keys go on choosing.
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused != m_combo)
         focused->clearFocus();
     if (!option)
         co_return;
