@@ -46,14 +46,20 @@ void Connectivity::report(bool connected) {
 }
 
 NetworkConnectivity::NetworkConnectivity(QObject* parent)
-    : Connectivity(parent) {
-    if (QNetworkInformation* info = information())
-        connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { report(isConnected()); });
-}
+    : Connectivity(parent) {}
 
 bool NetworkConnectivity::isConnected() const {
-    const QNetworkInformation* info = information();
+    const QNetworkInformation* info = m_following ? information() : nullptr;
     return decide(info ? info->reachability() : QNetworkInformation::Reachability::Unknown, interfaces());
+}
+
+void NetworkConnectivity::follow() {
+    if (m_following)
+        return;
+    m_following = true;
+    if (QNetworkInformation* info = information())
+        connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { report(isConnected()); });
+    report(isConnected());
 }
 
 bool NetworkConnectivity::decide(QNetworkInformation::Reachability reachability,

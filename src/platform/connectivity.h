@@ -21,6 +21,11 @@ public:
     /// The status now. Can say there is no connection; never fails.
     virtual bool isConnected() const = 0;
 
+    /// Starts following the platform's own reports, for a monitor that loads a backend for them. Loading
+    /// one maps several libraries, so the program asks for it once its first frame is shown; until then
+    /// the status is what the monitor knows without it. Later calls change nothing.
+    virtual void follow() {}
+
     /// Makes the monitor the program uses: the platform's own, unless a test installed a factory.
     static std::unique_ptr<Connectivity> create();
     /// Installs `factory` for `create` (empty restores the platform's monitor).
@@ -39,8 +44,9 @@ private:
     std::optional<bool> m_reported;
 };
 
-/// The platform's monitor, over the network-information backend when one loads. A status the backend
-/// does not know counts as connected: requests then report their own failures.
+/// The platform's monitor, over the network-information backend when one loads (from `follow` on). A
+/// status the backend does not know counts as connected, as does every status before `follow`: requests
+/// then report their own failures.
 class NetworkConnectivity final : public Connectivity {
     Q_OBJECT
 public:
@@ -53,10 +59,15 @@ public:
     explicit NetworkConnectivity(QObject* parent = nullptr);
 
     bool isConnected() const override;
+    void follow() override;
+    bool isFollowing() const { return m_following; }
 
     /// The status that the backend's `reachability` and the machine's `interfaces` mean.
     static bool decide(QNetworkInformation::Reachability reachability, const QList<Interface>& interfaces);
     static QList<Interface> interfaces();
+
+private:
+    bool m_following = false;
 };
 
 /// A monitor a test drives with `setConnected`.

@@ -19,6 +19,7 @@
 #include "observable/binding.h"
 #include "observable/scope.h"
 #include "platform/ble_scanner.h"
+#include "platform/connectivity.h"
 #include "platform/desktop_services.h"
 #include "platform/platform.h"
 #include "platform/picker_dialog.h"
@@ -77,6 +78,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QUrlQuery>
 
 static void initAssets() {
@@ -149,6 +151,49 @@ void registerEverything() {
     registerMapElements();
     registerMapView();
 }
+
+/// Runs `then` once the first frame of `shell`'s window that shows its launcher is drawn and what was
+/// due at that frame has run; after `kLatestMs` when no frame does (a hidden window, an application
+/// opened at start over the launcher).
+class AfterLauncherFrame final : public QObject {
+public:
+    static constexpr int kLatestMs = 1500;
+
+    AfterLauncherFrame(ApplicationShell* shell, std::function<void()> then)
+        : QObject(shell)
+        , m_shell(shell)
+        , m_then(std::move(then)) {
+        shell->window()->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, [this] { run(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        // The window's frame is drawn while it handles the request. A timer started once the request is
+        // handled comes after the frame and after the timers started while it was drawn.
+        if (event->type() == QEvent::UpdateRequest && !m_queued) {
+            const StoreView* launcher = m_shell->launcher();
+            if (launcher && launcher->isVisible()) {
+                m_queued = true;
+                QMetaObject::invokeMethod(
+                    this, [this] { QTimer::singleShot(0, this, [this] { run(); }); }, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    void run() {
+        if (!m_then)
+            return;
+        std::exchange(m_then, {})();
+        deleteLater();
+    }
+
+    ApplicationShell* m_shell;
+    std::function<void()> m_then;
+    bool m_queued = false;
+};
 
 } // namespace
 
@@ -295,6 +340,12 @@ void ApplicationShell::mount() {
     registerSystemListeners();
     // The first route: the placeholder gives way to the launcher (or the application's start page).
     navigation.setNewRoutePath(PageConfiguration{QStringLiteral("/"), std::nullopt, std::nullopt});
+    // The connectivity monitor's backend is not needed to show the launcher: it loads after its first frame.
+    new AfterLauncherFrame(this, [] {
+        if (System* running = System::existing())
+            if (Connectivity* monitor = running->connectivity())
+                monitor->follow();
+    });
     system.setScreenSize(width(), height());
     offerShippedApplications();
     m_mounted = true;

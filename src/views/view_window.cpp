@@ -141,6 +141,7 @@ public:
                 child->hide();
             }
         }
+        assignLeaves(view);
         // Shown after the views inside it: those are shown with it then, and only the view whose parent
         // already shows asks that parent for a layout (each such request scans the posted events).
         if (view.isHidden()) {
@@ -166,6 +167,42 @@ private:
                 return false;
         }
         return true;
+    }
+
+    /// Lets the child views of `view` that take no input be drawn by its paint, where nothing it does
+    /// not draw lies beneath them (a widget of its own, or a child view painted by its own widget).
+    static void assignLeaves(WidgetView& view) {
+        const bool draws = view.paintsLeaves();
+        bool any = false;
+        // What lies beneath the next child, as one rectangle (a column or a row keeps it away from the
+        // children that follow).
+        QRect beneath;
+        if (draws) {
+            for (QObject* object : view.children()) {
+                if (object->isWidgetType() && !dynamic_cast<WidgetView*>(object)) {
+                    auto* widget = static_cast<QWidget*>(object);
+                    if (!widget->isHidden())
+                        beneath |= widget->geometry();
+                }
+            }
+        }
+        for (WidgetView* child : view.m_paintOrder) {
+            const QRect place = child->geometry();
+            const bool leaf = draws && !child->isHidden() && child->paintsAsLeaf() &&
+                              !child->graphicsEffect() && !holdsWidgets(*child) && !beneath.intersects(place);
+            child->setPaintedByParent(leaf);
+            if (leaf)
+                any = true;
+            else if (!child->isHidden())
+                beneath |= place;
+        }
+        view.m_paintsLeaves = any;
+    }
+
+    static bool holdsWidgets(const QWidget& widget) {
+        const QObjectList& children = widget.children();
+        return std::any_of(children.begin(), children.end(),
+                           [](const QObject* o) { return o->isWidgetType(); });
     }
 
     /// Lists `view` in the paint order of the view around it, which paints what it casts. Only a child
@@ -237,11 +274,17 @@ private:
     static void setMask(WidgetView& view, const QRegion& region) {
         const QRegion current = view.mask();
         if (region.isEmpty()) {
-            if (!current.isEmpty())
-                view.clearMask();
+            if (current.isEmpty())
+                return;
+            view.clearMask();
         } else if (current != region) {
             view.setMask(region);
+        } else {
+            return;
         }
+        // The parent draws the view cut to its mask.
+        if (view.m_paintedByParent && !view.isHidden())
+            view.repaintInParent(view.geometry());
     }
 
     /// An empty mask would show the whole widget: a widget cut away entirely keeps a region that lies

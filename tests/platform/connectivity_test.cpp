@@ -49,6 +49,24 @@ TEST(ConnectivityTest, ThePlatformMonitorReportsAConnectionHere) {
     EXPECT_EQ(reports.first().first().toBool(), true);
 }
 
+TEST(ConnectivityTest, ThePlatformMonitorLoadsItsBackendOnlyWhenItFollows) {
+    NetworkConnectivity monitor;
+    QSignalSpy reports(&monitor, &Connectivity::connectedChanged);
+    EXPECT_FALSE(monitor.isFollowing());
+    EXPECT_TRUE(monitor.isConnected()) << "a status not yet known counts as connected";
+
+    monitor.follow();
+    EXPECT_TRUE(monitor.isFollowing());
+    EXPECT_NE(QNetworkInformation::instance(), nullptr) << "following loads the backend";
+    EXPECT_TRUE(monitor.isConnected());
+    // Following reports the status at once; the queued first report then repeats nothing, nor does a
+    // second call.
+    monitor.follow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().first().toBool());
+}
+
 TEST(ConnectivityTest, FakeReportsOnceAndThenEveryChange) {
     FakeConnectivity monitor(false);
     QSignalSpy reports(&monitor, &Connectivity::connectedChanged);

@@ -172,6 +172,48 @@ TEST_F(ShellTest, TheLauncherIsShownWithoutMappingEveryPictureFormat) {
     EXPECT_TRUE(mapped.isEmpty()) << mapped.values().join(u' ').toStdString();
 }
 
+TEST_F(ShellTest, TheNetworkStatusBackendLoadsAfterTheLauncherIsShown) {
+    // The platform's own monitor rather than the fixture's fake.
+    Connectivity::setFactory({});
+    // Alone in its process this test starts with no backend mapped; after other tests, with what they mapped.
+    const QString backends = QStringLiteral("/networkinformation/");
+    const QSet<QString> before = test::mappedLibraries(backends);
+    struct AtFirstPaint final : QObject {
+        std::optional<bool> following;
+        QSet<QString> mapped;
+        QString folder;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (!following && event->type() == QEvent::Paint && dynamic_cast<StoreView*>(watched)) {
+                const auto* platform =
+                    System::existing()
+                        ? dynamic_cast<NetworkConnectivity*>(System::existing()->connectivity())
+                        : nullptr;
+                following = platform && platform->isFollowing();
+                mapped = test::mappedLibraries(folder);
+            }
+            return false;
+        }
+    } atFirstPaint;
+    atFirstPaint.folder = backends;
+    QCoreApplication::instance()->installEventFilter(&atFirstPaint);
+    start();
+    ASSERT_TRUE(waitFor([&] { return atFirstPaint.following.has_value(); }));
+    QCoreApplication::instance()->removeEventFilter(&atFirstPaint);
+    EXPECT_FALSE(*atFirstPaint.following);
+    EXPECT_TRUE((atFirstPaint.mapped - before).isEmpty())
+        << (atFirstPaint.mapped - before).values().join(u' ').toStdString();
+
+    // Then the monitor follows the backend, and its reports reach the applications through SYSTEM connected.
+    auto* platform = dynamic_cast<NetworkConnectivity*>(System::instance().connectivity());
+    ASSERT_NE(platform, nullptr);
+    ASSERT_TRUE(waitFor([platform] { return platform->isFollowing(); }));
+    EXPECT_NE(QNetworkInformation::instance(), nullptr);
+    if (before.isEmpty())
+        EXPECT_FALSE(test::mappedLibraries(backends).isEmpty());
+    EXPECT_EQ(System::instance().connected(), platform->isConnected());
+    EXPECT_TRUE(System::instance().connected());
+}
+
 TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
     start();
     // The demo shipped with the program opens from its tile.

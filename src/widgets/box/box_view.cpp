@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace vyn {
 
@@ -580,8 +581,27 @@ bool BoxView::isFrosted() const {
     return argb && *argb == kFrostColor;
 }
 
-void BoxView::paintEvent(QPaintEvent*) {
+bool BoxView::paintsLeaves() const {
+    const BoxModel* box = boxModel();
+    return box && !box->blur();
+}
+
+bool BoxView::paintsAsLeaf() const {
+    // The views made of boxes take input or draw more than the box.
+    return typeid(*this) == typeid(BoxView) && !isFrosted();
+}
+
+void BoxView::paintLeaf(QPainter& painter) {
+    paintBox(painter);
+}
+
+void BoxView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    paintBox(painter);
+    paintLeaves(painter, event->region());
+}
+
+void BoxView::paintBox(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool covered = coversCorners();
     m_behind.clear();

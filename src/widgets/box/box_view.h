@@ -109,6 +109,12 @@ public:
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void paintEvent(QPaintEvent* event) override;
+    /// A box draws the leaves inside it, unless it blurs them (each child carries the blur).
+    bool paintsLeaves() const override;
+    /// A plain box with nothing inside may be drawn by its parent (a frosted one paints what lies behind
+    /// it, so it keeps its own paint).
+    bool paintsAsLeaf() const override;
+    void paintLeaf(QPainter& painter) override;
     void layoutCompleted() override;
     void childrenPlaced() override;
 
@@ -133,6 +139,8 @@ private:
     /// outline's antialiased edge) and the border. Child views cut by the outline paint every pixel
     /// it touches; this gives the edge its smoothness without a rim of the box's own colour.
     void paintCorners(QPainter& painter);
+    /// The shadows of the children, the decoration and the border.
+    void paintBox(QPainter& painter);
     /// The outline the corners follow: the border's outer edge, or the decoration's without a border.
     std::optional<QRectF> outlineRect() const;
     /// Whether a child view reaches outside the rounded outline.

@@ -213,12 +213,26 @@ bool TextView::selectable() const {
     return m_text->selectable();
 }
 
+bool TextView::paintsAsLeaf() const {
+    return !m_text->selectable();
+}
+
 void ParagraphView::paintEvent(QPaintEvent* event) {
     WidgetView::paintEvent(event);
+    if (!m_node)
+        return;
+    QPainter painter(this);
+    paintParagraph(painter);
+}
+
+void ParagraphView::paintLeaf(QPainter& painter) {
+    paintParagraph(painter);
+}
+
+void ParagraphView::paintParagraph(QPainter& painter) {
     const std::optional<QPointF> origin = paragraphOrigin(*this, m_node);
     if (!origin)
         return;
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     m_node->paragraph().paint(painter, *origin, QSizeF(m_node->size().width, m_node->size().height));

@@ -52,6 +52,7 @@ protected:
     virtual bool selectable() const = 0;
     /// Paints the paragraph node where the last layout put it.
     void paintEvent(QPaintEvent* event) override;
+    void paintLeaf(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -60,6 +61,8 @@ protected:
     RenderParagraph* m_node = nullptr;
 
 private:
+    void paintParagraph(QPainter& painter);
+
     ParagraphSelection m_selection;
 };
 
@@ -86,6 +89,8 @@ public:
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     bool selectable() const override;
+    /// A text that cannot be selected takes no input: its parent may draw it.
+    bool paintsAsLeaf() const override;
 
 private:
     void waitForFonts();

@@ -8,8 +8,10 @@
 #include "widgets/viewable/viewable_widget_model.h"
 #include "widgets/widget/widget_model.h"
 
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +53,12 @@ WidgetView::WidgetView(std::shared_ptr<WidgetModel> model, QWidget* parent)
 }
 
 WidgetView::~WidgetView() {
+    // The parent that drew this view paints its place without it (unless the parent goes too).
+    if (m_paintedByParent && !isHidden()) {
+        const auto* parent = dynamic_cast<const WidgetView*>(parentWidget());
+        if (!parent || !parent->m_deletingChildren)
+            repaintInParent(geometry());
+    }
     // The child views may still reach this view's model (a page's event manager) and their nodes lie in
     // its render tree: they go before either.
     deleteChildWidgets();
@@ -65,6 +73,8 @@ WidgetView::~WidgetView() {
 }
 
 void WidgetView::deleteChildWidgets() {
+    m_deletingChildren = true;
+    m_paintsLeaves = false;
     m_paintOrder.clear();
     m_children.clear();
     // A child's destructor may delete a sibling it owns: each is checked before it goes.
@@ -90,9 +100,80 @@ void WidgetView::leaveParent() {
 
 bool WidgetView::event(QEvent* event) {
     // A view that moves to another parent is neither painted nor kept by the one it leaves.
-    if (event->type() == QEvent::ParentAboutToChange)
+    if (event->type() == QEvent::ParentAboutToChange) {
+        setPaintedByParent(false);
         leaveParent();
+    }
+    // A widget that paints nothing repaints nothing either: the parent that draws it does.
+    if (m_paintedByParent) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+            repaintInParent(geometry());
+            break;
+        case QEvent::Move:
+            repaintInParent(QRect(static_cast<QMoveEvent*>(event)->oldPos(), size()));
+            repaintInParent(geometry());
+            break;
+        case QEvent::Resize:
+            repaintInParent(QRect(pos(), static_cast<QResizeEvent*>(event)->oldSize()));
+            repaintInParent(geometry());
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::event(event);
+}
+
+void WidgetView::setPaintedByParent(bool painted) {
+    if (painted == m_paintedByParent)
+        return;
+    m_paintedByParent = painted;
+    // Qt sends no paint event to a widget whose updates are off; it still shows, places and answers.
+    setUpdatesEnabled(!painted);
+    if (painted)
+        repaintInParent(geometry());
+}
+
+void WidgetView::repaintInParent(const QRect& place) {
+    if (QWidget* parent = parentWidget())
+        parent->update(place);
+}
+
+void WidgetView::paintLeaf(QPainter&) {}
+
+void WidgetView::paintLeaves(QPainter& painter, const QRegion& region) {
+    if (!m_paintsLeaves)
+        return;
+    for (WidgetView* child : m_paintOrder) {
+        if (!child->m_paintedByParent || child->isHidden())
+            continue;
+        const QRect place = child->geometry();
+        if (!region.intersects(place))
+            continue;
+        // What the widget's own paint would have been cut to: its rectangle and its mask.
+        const QRegion mask = child->mask();
+        const QRegion shown = mask.isEmpty() ? QRegion() : mask.translated(place.topLeft()) & place;
+        if (!mask.isEmpty() && shown.isEmpty())
+            continue;
+        painter.save();
+        if (mask.isEmpty())
+            painter.setClipRect(place, Qt::IntersectClip);
+        else
+            painter.setClipRegion(shown, Qt::IntersectClip);
+        painter.translate(place.topLeft());
+        // As a painter of the child's own widget starts.
+        painter.setPen(QPen(child->palette().brush(child->foregroundRole()), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.setBackground(child->palette().brush(child->backgroundRole()));
+        painter.setFont(child->font());
+        painter.setLayoutDirection(child->layoutDirection());
+        painter.setRenderHints(painter.renderHints(), false);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        child->paintLeaf(painter);
+        painter.restore();
+    }
 }
 
 void WidgetView::listen(bool on) {
@@ -147,7 +228,10 @@ void WidgetView::markNeedsBuild() {
 
 void WidgetView::markNeedsPaint() {
     m_needsUpdate = true;
-    update();
+    if (m_paintedByParent)
+        repaintInParent(geometry());
+    else
+        update();
 }
 
 void WidgetView::onModelChange(const QString&, const Value&) {

@@ -86,6 +86,9 @@ public:
     virtual std::optional<QRect> shadowBounds() const { return std::nullopt; }
     /// How opaque the view draws itself (0 to 1); what it casts on its parent fades with it.
     virtual double viewOpacity() const { return 1; }
+    /// Whether the view is drawn by its parent's paint (see `paintLeaf`) rather than by its own widget,
+    /// which then paints nothing (the widget stays for its place, its state and accessibility).
+    bool isPaintedByParent() const { return m_paintedByParent; }
 
     /// Constraints with no minimum above 0 and no finite maximum leave `view` as it is; otherwise it is
     /// kept within the record's minimum and maximum width and height (fixed sizes take no part).
@@ -116,6 +119,17 @@ protected:
     /// below that reach outside the child view that holds them; views that paint call it after their
     /// own background.
     void paintChildShadows(QPainter& painter);
+    /// Whether the view may be drawn by its parent's paint: it takes no input, holds no widget and
+    /// paints all it shows with `paintLeaf`. Each frame tells whether the parent draws it.
+    virtual bool paintsAsLeaf() const { return false; }
+    /// Paints what the view shows, in its own coordinates, with its parent's painter set up as a
+    /// painter of the view's own widget would be. Called for leaves only.
+    virtual void paintLeaf(QPainter& painter);
+    /// Whether this view draws the leaves among its child views (it calls `paintLeaves` in its paint).
+    virtual bool paintsLeaves() const { return false; }
+    /// Paints the child views drawn by this view, in paint order, each cut to its widget's place and
+    /// mask; views that draw leaves call it after their own background and the shadows.
+    void paintLeaves(QPainter& painter, const QRegion& region);
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     /// Deletes the widgets inside this view now, while the view's model and render tree still live
@@ -162,6 +176,10 @@ private:
     void paintOverflowingShadows(QPainter& painter, const WidgetView& view, const QPoint& origin,
                                  const QRect& covered, double opacity);
     void hostGone(RenderViewHost* host);
+    /// Lets this view's parent draw it (its widget paints nothing then), or lets the widget paint again.
+    void setPaintedByParent(bool painted);
+    /// Repaints the place of this view in its parent, which draws it.
+    void repaintInParent(const QRect& place);
     /// Takes this view out of its parent view's paint order and kept children (it is deleted or moves
     /// to another parent).
     void leaveParent();
@@ -183,6 +201,10 @@ private:
     // Filled by the frame's geometry pass, with child widgets of this view only.
     std::vector<WidgetView*> m_paintOrder;
     bool m_shadowsBelow = false;
+    bool m_paintedByParent = false;
+    /// Whether a child view is drawn by this view's paint.
+    bool m_paintsLeaves = false;
+    bool m_deletingChildren = false;
     qint64 m_seenFrame = -1;
     /// The layout after which the geometry pass last placed this view's subtree.
     qint64 m_placedLayout = -1;

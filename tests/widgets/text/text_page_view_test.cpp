@@ -9,7 +9,10 @@
 #include "views/frame_scheduler.h"
 #include "views/view_factory.h"
 #include "views/view_theme.h"
+#include "views/layout_views.h"
 #include "views/view_window.h"
+#include "widgets/box/box_view.h"
+#include "widgets/framework/framework_elements.h"
 #include "widgets/icon/icon_model.h"
 #include "widgets/icon/icon_view.h"
 #include "widgets/span/span_model.h"
@@ -24,6 +27,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QImage>
 
@@ -305,6 +310,186 @@ TEST_F(TextViewTest, ASpanKnowsOnlyEllipses) {
     auto* empty = show<SpanView>(QStringLiteral(R"(<SPAN value="not shown"/>)"));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->visibleText(), QString());
+}
+
+/// Leaves inside boxes: a text that takes no input, or a plain box with nothing inside, is drawn by the
+/// box around it (its widget paints nothing), as a table draws its cells' texts; a text that takes
+/// input paints itself.
+class TextInBoxTest : public TextViewTest {
+protected:
+    void SetUp() override {
+        TextViewTest::SetUp();
+        registerFrameworkElements();
+        registerLayoutViews();
+    }
+
+    std::vector<TextView*> texts() const { return test::findViews<TextView>(m_window.get()); }
+
+    /// What the shown window's backing store holds: what the screen shows after the last paints.
+    QImage onScreen() {
+        QCoreApplication::processEvents();
+        return m_window->screen()->grabWindow(m_window->winId()).toImage();
+    }
+};
+
+struct LeafCase {
+    const char* name;
+    // A box holding the leaf with id "leaf", whose attributes are "%1".
+    const char* markup;
+    // Attributes that make it a leaf, and ones that keep its own paint without changing how it looks.
+    const char* asLeaf;
+    const char* asWidget;
+};
+
+class LeafDrawnByItsBoxTest : public TextInBoxTest, public ::testing::WithParamInterface<LeafCase> {
+protected:
+    WidgetView* leaf() const {
+        for (WidgetView* view : test::findViews<WidgetView>(m_window.get()))
+            if (view->model() && view->model()->id() == QLatin1String("leaf"))
+                return view;
+        return nullptr;
+    }
+};
+
+// Compared on the screen, through the paint events a shown window gets: rendering a window into an image
+// draws a child widget with an opacity effect offset by its place in its parent.
+TEST_P(LeafDrawnByItsBoxTest, LooksAsItDoesWhenItDrawsItself) {
+    const QString markup = QString::fromLatin1(GetParam().markup);
+    ASSERT_TRUE(show<BoxView>(markup.arg(QString::fromLatin1(GetParam().asLeaf)), QSize(160, 60)));
+    ASSERT_TRUE(leaf());
+    EXPECT_TRUE(leaf()->isPaintedByParent());
+    m_window->show();
+    frame();
+    const QImage drawnByBox = onScreen();
+
+    ASSERT_TRUE(show<BoxView>(markup.arg(QString::fromLatin1(GetParam().asWidget)), QSize(160, 60)));
+    ASSERT_TRUE(leaf());
+    EXPECT_FALSE(leaf()->isPaintedByParent());
+    m_window->show();
+    frame();
+    const QImage drawnByItself = onScreen();
+
+    EXPECT_GT(inkOf(drawnByBox, QColor(0xCC, 0, 0)), 20);
+    EXPECT_TRUE(drawnByBox == drawnByItself);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeafDrawnByItsBoxTest,
+    ::testing::Values(
+        LeafCase{
+            "TextInAPlainBox",
+            R"(<BOX color="#EEEEFF" padding="4"><TEXT id="leaf" color="#CC0000" size="18" %1>Hello *world*</TEXT></BOX>)",
+            R"(selectable="false")", R"(selectable="true")"},
+        // The rounded outline cuts the text's widget to a mask, and the box paints its corners over it.
+        LeafCase{
+            "TextCutByARoundedBox",
+            R"(<BOX color="#EEEEFF" radius="20" width="120" height="40"><TEXT id="leaf" color="#CC0000" size="30" %1>MMMMMMMM</TEXT></BOX>)",
+            R"(selectable="false")", R"(selectable="true")"},
+        LeafCase{
+            "TextWithEllipsisAndShadow",
+            R"(<BOX color="#FFFFFF" width="100"><TEXT id="leaf" color="#CC0000" size="20" elevation="2" overflow="ellipsis" %1>a text far too long for its box</TEXT></BOX>)",
+            R"(selectable="false")", R"(selectable="true")"},
+        LeafCase{
+            "TextInARow",
+            R"(<ROW color="#FFFFFF"><TEXT id="leaf" color="#CC0000" size="16" %1>one</TEXT><BOX width="10" height="10" color="#000000"/></ROW>)",
+            R"(selectable="false")", R"(selectable="true")"},
+        LeafCase{
+            "RoundedBorderedBoxWithAShadow",
+            R"(<COLUMN color="#FFFFFF" padding="6"><BOX id="leaf" height="30" color="#CC0000" border="all" bordercolor="#000000" radius="6" elevation="2" %1/></COLUMN>)",
+            "", R"(opacity="1")"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BeneathCase {
+    const char* name;
+    const char* markup;
+    // Whether the box draws the text.
+    bool drawnByBox;
+};
+
+class TextAboveAWidgetTest : public TextInBoxTest, public ::testing::WithParamInterface<BeneathCase> {};
+
+// The box paints before the widgets inside it: a text over a widget it does not draw would go under it.
+TEST_P(TextAboveAWidgetTest, PaintsItselfOverAWidgetBeneathIt) {
+    ASSERT_TRUE(show<BoxView>(QString::fromLatin1(GetParam().markup), QSize(160, 60)));
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_EQ(texts().front()->isPaintedByParent(), GetParam().drawnByBox);
+    // Black ink over the blue box beneath wherever it is drawn.
+    EXPECT_GT(inkOf(shot(), Qt::black), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextAboveAWidgetTest,
+    ::testing::Values(
+        BeneathCase{
+            "OverANestedBox",
+            R"(<BOX layout="stack" color="#FFFFFF"><BOX width="150" height="50" color="#0000FF"><BOX width="5" height="5"/></BOX><TEXT color="#000000" size="20">MMMM</TEXT></BOX>)",
+            false},
+        BeneathCase{
+            "BesideANestedBox",
+            R"(<ROW color="#FFFFFF"><BOX width="50" height="50" color="#0000FF"><BOX width="5" height="5"/></BOX><TEXT color="#000000" size="20">MMMM</TEXT></ROW>)",
+            true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextInBoxTest, ATextDrawnByItsBoxGetsNoPaintOfItsOwn) {
+    ASSERT_TRUE(show<BoxView>(
+        QStringLiteral(
+            R"(<ROW color="#FFFFFF"><TEXT size="16">one</TEXT><TEXT size="16" selectable="true">two</TEXT></ROW>)"),
+        QSize(160, 40)));
+    m_window->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(texts().size(), 2u);
+    struct Counter : QObject {
+        std::map<QObject*, int> paints;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                ++paints[watched];
+            return false;
+        }
+    } counter;
+    for (TextView* text : texts())
+        text->installEventFilter(&counter);
+    m_window->repaint();
+    EXPECT_EQ(counter.paints[texts()[0]], 0);
+    EXPECT_GE(counter.paints[texts()[1]], 1);
+}
+
+// The screen keeps what was painted: a text drawn by its box is repainted there when it changes, moves
+// or goes.
+TEST_F(TextInBoxTest, WhatTheBoxDrawsForATextFollowsItOnScreen) {
+    auto p = page(QStringLiteral(
+        R"(<VYN><COLUMN color="#FFFFFF"><BOX height="10" id="gap"/><TEXT id="t" color="#CC0000" size="20">MM</TEXT></COLUMN></VYN>)"));
+    ASSERT_FALSE(p->children().empty());
+    ASSERT_TRUE(showModel<BoxView>(p->children().front(), QSize(200, 80)));
+    m_window->show();
+    frame();
+    ASSERT_EQ(texts().size(), 1u);
+    TextView* text = texts().front();
+    EXPECT_TRUE(text->isPaintedByParent());
+    const QColor red(0xCC, 0, 0);
+    const int twoLetters = inkOf(onScreen(), red);
+    EXPECT_GT(twoLetters, 20);
+
+    auto* model = dynamic_cast<TextModel*>(text->model());
+    ASSERT_TRUE(model);
+    model->setValue(Value(QStringLiteral("MMMMMM")));
+    frame();
+    EXPECT_GT(inkOf(onScreen(), red), twoLetters * 2);
+
+    // The gap above grows: the text moves down and leaves nothing where it was.
+    auto* gap = dynamic_cast<ViewableWidgetModel*>(p->children().front()->children().front().get());
+    ASSERT_TRUE(gap);
+    gap->setHeight(Value(40.0));
+    frame();
+    const QImage moved = onScreen();
+    EXPECT_EQ(inkOf(moved, red, QRect(0, 0, 200, 40)), 0);
+    EXPECT_GT(inkOf(moved, red, QRect(0, 40, 200, 40)), twoLetters * 2);
+
+    model->setVisible(Value(false));
+    frame();
+    EXPECT_EQ(inkOf(onScreen(), red), 0);
+    model->setVisible(Value(true));
+    frame();
+    EXPECT_GT(inkOf(onScreen(), red), twoLetters * 2);
 }
 
 class IconViewTest : public TextViewTest {

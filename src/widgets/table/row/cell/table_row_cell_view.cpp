@@ -67,20 +67,26 @@ std::unique_ptr<RenderBox> TableRowCellView::build(const BoxConstraints& constra
     return std::make_unique<RenderPadding>(EdgeInsets{1, 1, 1, 1}, std::move(stack));
 }
 
-void TableRowCellView::paintEvent(QPaintEvent*) {
+void TableRowCellView::paintEvent(QPaintEvent* event) {
     TableRowCellModel* model = cell();
     if (!model)
         return;
     QPainter painter(this);
     const QRectF box(rect());
     painter.fillRect(box, background());
-    const std::optional<QColor> border = colorOf(model->bordercolor());
+    paintBorder(painter, *model);
+    paintLeaves(painter, event->region());
+}
+
+void TableRowCellView::paintBorder(QPainter& painter, const TableRowCellModel& model) {
+    const QRectF box(rect());
+    const std::optional<QColor> border = colorOf(model.bordercolor());
     if (!border)
         return;
     // A width of 0 draws the thinnest line there is.
-    const double width = std::max(1.0, model->borderwidth());
-    const int index = model->index().value_or(-1);
-    const TableRowModel* row = model->row();
+    const double width = std::max(1.0, model.borderwidth());
+    const int index = model.index().value_or(-1);
+    const TableRowModel* row = model.row();
     const int last = row ? int(row->cells().size()) - 1 : -1;
     painter.fillRect(QRectF(box.left(), box.top(), box.width(), width), *border);
     painter.fillRect(QRectF(box.left(), box.bottom() - width, box.width(), width), *border);

@@ -35,6 +35,8 @@ public:
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void paintEvent(QPaintEvent* event) override;
+    /// The cell draws the texts inside it, as a table draws its cells' texts.
+    bool paintsLeaves() const override { return true; }
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -43,6 +45,8 @@ private:
     bool expand();
     /// Whether this view is the copy shown in an expanded cell's window.
     bool insideWindow() const;
+    /// The cell's border on the sides its place in the row shows.
+    void paintBorder(QPainter& painter, const TableRowCellModel& model);
 
     int m_slot = 0;
 };
