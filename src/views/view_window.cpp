@@ -189,7 +189,7 @@ private:
         for (WidgetView* child : view.m_paintOrder) {
             const QRect place = child->geometry();
             const bool leaf = draws && !child->isHidden() && child->paintsAsLeaf() &&
-                              !child->graphicsEffect() && !holdsWidgets(*child) && !beneath.intersects(place);
+                              !child->graphicsEffect() && holdsOnlyLeaves(*child) && !beneath.intersects(place);
             child->setPaintedByParent(leaf);
             if (leaf)
                 any = true;
@@ -199,10 +199,16 @@ private:
         view.m_paintsLeaves = any;
     }
 
-    static bool holdsWidgets(const QWidget& widget) {
+    /// Whether every widget inside `widget` is a hidden view or one it draws: a view drawn by its parent
+    /// draws the leaves inside it in the same paint (they were assigned before it).
+    static bool holdsOnlyLeaves(const QWidget& widget) {
         const QObjectList& children = widget.children();
-        return std::any_of(children.begin(), children.end(),
-                           [](const QObject* o) { return o->isWidgetType(); });
+        return std::all_of(children.begin(), children.end(), [](const QObject* o) {
+            if (!o->isWidgetType())
+                return true;
+            const auto* view = dynamic_cast<const WidgetView*>(o);
+            return view && (view->isHidden() || view->isPaintedByParent());
+        });
     }
 
     /// Lists `view` in the paint order of the view around it, which paints what it casts. Only a child

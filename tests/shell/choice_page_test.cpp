@@ -70,9 +70,8 @@ TEST_F(ChoicePageTest, ChoicesArePostedAsTheDocument) {
     ASSERT_TRUE(viewWith<EditorView>(QStringLiteral("notes"))) << "the editor is registered with the program";
 
     QComboBox* combo = viewWith<SelectView>(QStringLiteral("size"))->comboBox();
-    // From the hint down past the empty option to the first size.
+    // From the hint (the empty option) down to the first size.
     combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Down);
     QTest::keyClick(combo, Qt::Key_Down);
     settle();
     RadioView* speed = viewWith<RadioView>(QStringLiteral("speed"));
@@ -101,6 +100,61 @@ TEST_F(ChoicePageTest, ChoicesArePostedAsTheDocument) {
         const std::optional<Form> record = Form::find(QStringLiteral("order"));
         return record && record->complete();
     }));
+}
+
+TEST_F(ChoicePageTest, ASelectShowsWhatItHoldsAfterAReloadAndAClear) {
+    serve(QStringLiteral("app/sizes.json"),
+          R"X([{"code":"s","name":"Small"},{"code":"m","name":"Medium"}])X");
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="sizes" url="sizes.json" autoexecute="true"/>
+        <FORM id="order">
+          <SELECT id="size" data="sizes"><OPTION value="{data.code}" label="{data.name}"/></SELECT>
+          <SELECT id="kind" mandatory="true" hint="Kind"><OPTION value="a">Aye</OPTION><OPTION value="b">Bee</OPTION></SELECT>
+          <BUTTON id="reload" value="Reload" onclick="sizes.start()"/>
+          <BUTTON id="clear" value="Clear" onclick="order.clear()"/>
+          <BUTTON id="check" value="Check" onclick="order.validate()"/>
+        </FORM></VYN>)X");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    const auto select = [&](const char* id) { return viewWith<SelectView>(QString::fromLatin1(id)); };
+    const auto press = [&](const char* id) {
+        clock.advance(400);
+        ButtonView* button = viewWith<ButtonView>(QString::fromLatin1(id));
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->shapeRect()->center().toPoint());
+    };
+    ASSERT_TRUE(waitFor([&] { return select("size") && select("size")->select()->options().size() == 3; }));
+    QComboBox* combo = select("size")->comboBox();
+    combo->setFocus();
+    // Down from the empty choice: Small, then Medium.
+    for (int step = 0; step < 3 && select("size")->shownText() != QStringLiteral("Medium"); ++step) {
+        QTest::keyClick(combo, Qt::Key_Down);
+        settle();
+    }
+    ASSERT_EQ(select("size")->shownText(), QStringLiteral("Medium"));
+
+    // A reload whose rows no longer carry the choice: the select keeps it, and shows it.
+    serve(QStringLiteral("app/sizes.json"), R"X([{"code":"s","name":"Small"}])X");
+    press("reload");
+    ASSERT_TRUE(waitFor([&] { return select("size")->select()->options().size() == 2; }));
+    settle();
+    EXPECT_EQ(select("size")->select()->value(), Value(QStringLiteral("m")));
+    EXPECT_EQ(select("size")->shownText(), QStringLiteral("Medium"));
+
+    // Chosen and then cleared, a select without an empty option holds nothing and shows nothing chosen,
+    // and the mandatory check fails on what the user sees.
+    ASSERT_EQ(select("kind")->shownText(), QStringLiteral("Aye"));
+    combo = select("kind")->comboBox();
+    QTest::keyClick(combo, Qt::Key_Down);
+    settle();
+    ASSERT_EQ(select("kind")->select()->value(), Value(QStringLiteral("b")));
+    press("clear");
+    settle();
+    EXPECT_EQ(select("kind")->select()->value(), Value(QString()));
+    EXPECT_EQ(select("kind")->comboBox()->currentIndex(), -1);
+    EXPECT_EQ(select("kind")->shownText(), QStringLiteral("Kind"));
+    press("check");
+    settle();
+    EXPECT_EQ(select("kind")->errorShown(), QStringLiteral("    This Field is Mandatory"));
 }
 
 TEST_F(ChoicePageTest, TheProgramInstallsTheSystemPickers) {

@@ -219,7 +219,10 @@ TEST_F(FormPageTest, LeavingUnsavedAnswersAsksFirst) {
         ASSERT_TRUE(waitFor([&] { return !fakes.dialogs.requests.isEmpty(); }));
         EXPECT_EQ(fakes.dialogs.requests.front().title, QStringLiteral("Save before exiting?"));
         EXPECT_EQ(fakes.dialogs.requests.front().buttons, (QStringList{"Yes", "No"}));
-        waitFor([&] { return NavigationManager::instance().pages().size() == home; });
+        if (c.closes)
+            waitFor([&] { return NavigationManager::instance().pages().size() == home; });
+        else
+            settle();
         EXPECT_EQ(NavigationManager::instance().pages().size() == home, c.closes) << c.answer;
         EXPECT_EQ(Form::find(QStringLiteral("survey")).has_value(), c.saved) << c.answer;
     }
@@ -358,8 +361,9 @@ TEST_F(FormPageTest, LeavingThePageWhileOnCompleteRunsStillSendsTheQueuedPost) {
         <INPUT id="name"/></VYN>)X");
     serve(QStringLiteral("app/form.xml"), R"X(<VYN id="survey" key="survey">
         <POST id="send" url="submit" background="true"/>
-        <FORM id="survey" post="send" oncomplete="wait(5000);toast('Thank you')">
-        <INPUT id="answer"/><BUTTON id="go" value="Send" onclick="survey.complete()"/></FORM></VYN>)X");
+        <FORM id="survey" post="send" oncomplete="wait(5);toast('Thank you')">
+        <INPUT id="answer"/><INPUT id="pin" type="password"/>
+        <BUTTON id="go" value="Send" onclick="survey.complete()"/></FORM></VYN>)X");
     server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
     openServedApp();
     const size_t home = NavigationManager::instance().pages().size();
@@ -367,8 +371,14 @@ TEST_F(FormPageTest, LeavingThePageWhileOnCompleteRunsStillSendsTheQueuedPost) {
     ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) != nullptr; }));
     monitor->setConnected(false);
     typeInto(QStringLiteral("answer"), QStringLiteral("yes"));
+    typeInto(QStringLiteral("pin"), QStringLiteral("Q#9876"));
     press(QStringLiteral("go"));
     ASSERT_TRUE(waitFor([&] { return Post::ofForm(QStringLiteral("survey")).size() == 1; }));
+    // The queued post keeps the secret sealed: not in the database nor its write-ahead file. (Secrets
+    // here carry a character that no hexadecimal or base64 text holds, so sealed bytes never match.)
+    EXPECT_FALSE(storeFiles().contains("Q#9876"));
+    ASSERT_TRUE(form());
+    const std::weak_ptr<WidgetModel> left = form()->weak_from_this();
     // The user leaves while the form's `oncomplete` still waits.
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
@@ -376,9 +386,10 @@ TEST_F(FormPageTest, LeavingThePageWhileOnCompleteRunsStillSendsTheQueuedPost) {
     monitor->setConnected(true);
     ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("yes"));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("Q#9876"));
     // The wait ends, and what it held of the left page goes with it.
     clock.advance(5000);
-    settle();
+    EXPECT_TRUE(waitFor([&] { return left.expired(); })) << "the left page is released once its wait ends";
 }
 
 TEST_F(FormPageTest, TwoFormsWithUnsavedAnswersAskOnceForThePage) {
@@ -413,6 +424,110 @@ TEST_F(FormPageTest, ABoundValueIsPassedOnAsDataWhileWhatTheAuthorWroteEvaluates
         ASSERT_TRUE(waitFor([&] { return showsText(typed + QStringLiteral("|2.0|") + typed); }))
             << typed.toStdString();
     }
+}
+
+TEST_F(FormPageTest, AFormInAScrollerIsSentOnceComesBackAsLeftAndKeepsNoSecret) {
+    const QString key = QStringLiteral("5d1c3c02-8f5e-4a7b-9c1d-2e3f4a5b6c7d");
+    serve(QStringLiteral("app/main.xml"),
+          (R"X(<VYN id="home"><BUTTON id="open" value="Form" onclick="open('form.xml')"/>
+        <BUTTON id="again" value="Saved" onclick="open(')X" + key + R"X(')"/><INPUT id="name"/></VYN>)X")
+              .toUtf8());
+    serve(QStringLiteral("app/form.xml"), (R"X(<VYN id="orderpage" key=")X" + key + R"X(">
+        <POST id="send" url="submit"/>
+        <SCROLLER id="scroll" height="480">
+          <FORM id="order" post="send">
+            <INPUT id="who" mandatory="true" hint="Name"/>
+            <INPUT id="city" default="Paris"/>
+            <TYPEAHEAD id="fruit" inputenabled="true"><OPTION value="apple"/><OPTION value="pear"/></TYPEAHEAD>
+            <SELECT id="size"><OPTION value="s" label="Small"/><OPTION value="m" label="Medium"/></SELECT>
+            <INPUT id="pin" type="password" hint="PIN"/>
+            <BUTTON id="go" value="Send" onclick="order.complete()"/>
+            <BOX height="600"/>
+          </FORM>
+        </SCROLLER></VYN>)X")
+                                              .toUtf8());
+    test::HttpResponse held = test::HttpResponse::text("ok");
+    held.hold = true;
+    server.script(QStringLiteral("/app/submit"), held);
+    openServedApp();
+    const size_t home = NavigationManager::instance().pages().size();
+    press(QStringLiteral("open"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("who")) != nullptr; }));
+
+    typeInto(QStringLiteral("who"), QStringLiteral("Ada"));
+    QLineEdit* city = input(QStringLiteral("city"))->lineEdit();
+    QTest::mouseClick(city, Qt::LeftButton);
+    city->selectAll();
+    QTest::keyClick(city, Qt::Key_Delete);
+    TypeaheadView* fruit = viewWith<TypeaheadView>(QStringLiteral("fruit"));
+    QTest::mouseClick(fruit->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(fruit->lineEdit(), QStringLiteral("kiwi"));
+    QComboBox* size = viewWith<SelectView>(QStringLiteral("size"))->comboBox();
+    size->setFocus();
+    QTest::keyClick(size, Qt::Key_Down);
+    typeInto(QStringLiteral("pin"), QStringLiteral("Q#4321"));
+    settle();
+
+    // Send, and Send again while the first one's answers are still on their way.
+    pressOnScreen(QStringLiteral("go"));
+    ASSERT_TRUE(server.waitForRequests(1));
+    clock.advance(400);
+    pressOnScreen(QStringLiteral("go"));
+    settle();
+    server.release(QStringLiteral("/app/submit"));
+    ASSERT_TRUE(waitFor([&] { return form() && form()->completed() && !form()->busy(); }));
+    settle();
+    ASSERT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 1);
+    const QString body = QString::fromUtf8(server.requestsTo(QStringLiteral("/app/submit")).front().body);
+    for (const char* part : {">Ada</who>", "<city type=\"INPUT\"", ">kiwi</fruit>", ">m</size>", ">Q#4321</pin>"})
+        EXPECT_TRUE(body.contains(QString::fromUtf8(part))) << part << "\n" << body.toStdString();
+
+    // A change, then Escape and "No": the page goes without saving it.
+    typeInto(QStringLiteral("who"), QStringLiteral(" Byron"));
+    fakes.dialogs.answers = {1};
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
+    ASSERT_EQ(fakes.dialogs.requests.size(), 1);
+
+    // Opened again from its key: the answers as they were sent.
+    clock.advance(400);
+    press(QStringLiteral("again"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("who")) != nullptr; }));
+    settle();
+    EXPECT_EQ(input(QStringLiteral("who"))->lineEdit()->text(), QStringLiteral("Ada"));
+    EXPECT_EQ(input(QStringLiteral("city"))->lineEdit()->text(), QString()) << "emptied, not its default";
+    EXPECT_EQ(viewWith<TypeaheadView>(QStringLiteral("fruit"))->lineEdit()->text(), QStringLiteral("kiwi"));
+    EXPECT_EQ(viewWith<SelectView>(QStringLiteral("size"))->shownText(), QStringLiteral("Medium"));
+    EXPECT_EQ(input(QStringLiteral("pin"))->lineEdit()->text(), QString()) << "a secret is never kept";
+    EXPECT_FALSE(form()->dirty());
+
+    for (const QByteArray& unsaved : {QByteArray("Q#4321"), QByteArray(" Byron")})
+        EXPECT_FALSE(storeFiles().contains(unsaved)) << unsaved.constData();
+
+    // Completed offline, the page's source refuses to send and loses nothing; once the connection is
+    // back, one press sends the answers once.
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    QStringList toasts;
+    System::setToaster([&toasts](const QString& message, int) { toasts.append(message); });
+    monitor->setConnected(false);
+    typeInto(QStringLiteral("pin"), QStringLiteral("Q#9876"));
+    clock.advance(400);
+    pressOnScreen(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return toasts.contains(QStringLiteral("Check your connection")); }))
+        << toasts.join('|').toStdString();
+    settle();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 1);
+    EXPECT_EQ(input(QStringLiteral("pin"))->lineEdit()->text(), QStringLiteral("Q#9876"));
+    EXPECT_FALSE(form()->busy());
+    monitor->setConnected(true);
+    clock.advance(400);
+    pressOnScreen(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/app/submit")).size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return form()->completed() && !form()->busy(); }));
+    settle();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 2);
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).back().body.contains("Q#9876"));
+    EXPECT_FALSE(storeFiles().contains("Q#9876"));
 }
 
 } // namespace

@@ -95,6 +95,8 @@ public:
     void setMandatory(const Value& value);
     /// True on Android and iOS, false elsewhere, while unset.
     bool geocode() const;
+    /// The field a failed validation asked to show while the form had no view, once (null when none).
+    std::shared_ptr<WidgetModel> takeFieldToShow();
     void setGeocode(const Value& value);
     std::shared_ptr<StringObservable> oncomplete() const { return m_oncomplete; }
     void setOncomplete(const std::optional<QString>& text);
@@ -149,6 +151,9 @@ private:
     /// Inserts or updates the FORM record of the page; none when the page or the store failed.
     std::optional<Form> writeRecord();
     QCoro::Task<Delivery> post(QString key);
+    /// Brings `field` into view: the pages and tabs that hold it show it, and the form's view (now, or
+    /// the one built next when the form has none yet) scrolls it into sight.
+    void showField(IFormField& field);
     /// Marks the FORM record under `key` complete and wakes the post queue.
     static void markRecordComplete(const QString& key);
     /// Whether `field` is mandatory here.
@@ -169,6 +174,8 @@ private:
     std::shared_ptr<StringObservable> m_oncomplete;
     std::shared_ptr<BooleanObservable> m_showexception;
 
+    // The field a failed validation showed while the form had no view to scroll to it.
+    std::weak_ptr<WidgetModel> m_fieldToShow;
     bool m_saving = false;
     bool m_completing = false;
     std::shared_ptr<PendingSave> m_nextSave;

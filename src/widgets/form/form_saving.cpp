@@ -14,6 +14,8 @@
 #include "system/system.h"
 #include "widgets/form/posting_document.h"
 #include "widgets/framework/framework_model.h"
+#include "widgets/tabview/tab_model.h"
+#include "widgets/widget/revealable.h"
 #include "observable/observables/string_observable.h"
 #include "widgets/widget/widget_runtime.h"
 
@@ -96,12 +98,31 @@ QCoro::Task<std::optional<std::vector<FormModel::FieldPtr>>> FormModel::validate
     if (failed.empty())
         co_return std::nullopt;
     System::toast(countedWarning(phrase, failed.size()));
+    showField(*failed.front());
+    co_return failed;
+}
+
+void FormModel::showField(IFormField& field) {
+    // The pages and tabs around the field show it at once, nearest first, also while the form has no
+    // view (on a tab not shown yet).
+    WidgetModel& model = field.fieldModel();
+    for (WidgetModel* ancestor = model.parent(); ancestor; ancestor = ancestor->parent()) {
+        if (auto* tabs = dynamic_cast<TabModel*>(ancestor))
+            tabs->reveal(model);
+        else if (auto* revealable = dynamic_cast<IRevealable*>(ancestor))
+            revealable->reveal(model);
+    }
+    m_fieldToShow = std::static_pointer_cast<WidgetModel>(model.shared_from_this());
     for (IModelListener* listener : listeners())
         if (auto* presenter = dynamic_cast<IFormFieldPresenter*>(listener)) {
-            presenter->show(*failed.front());
+            m_fieldToShow.reset();
+            presenter->show(field);
             break;
         }
-    co_return failed;
+}
+
+std::shared_ptr<WidgetModel> FormModel::takeFieldToShow() {
+    return std::exchange(m_fieldToShow, {}).lock();
 }
 
 /// Waits for the save `pending` stands for and gives its record.

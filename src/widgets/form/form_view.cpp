@@ -11,7 +11,6 @@
 #include "views/view_factory.h"
 #include "widgets/busy/busy_model.h"
 #include "widgets/busy/busy_view.h"
-#include "widgets/tabview/tab_model.h"
 #include "widgets/button/button_model.h"
 #include "widgets/button/button_view.h"
 #include "widgets/framework/framework_model.h"
@@ -128,6 +127,9 @@ FormView::FormView(std::shared_ptr<FormModel> model, QWidget* parent)
     // Decided once, as the view comes: a later change of `geocode` waits for a new view.
     if (m_form->geocode())
         getReceiver().registerListener(this);
+    // A field a failed validation showed before the form had a view (on a tab shown only then).
+    if (const std::shared_ptr<WidgetModel> waiting = m_form->takeFieldToShow())
+        scrollIntoSight(*waiting);
 }
 
 FormView::~FormView() {
@@ -213,32 +215,22 @@ void FormView::show(IFormField& field) {
         return;
     }
     try {
-        WidgetModel& model = field.fieldModel();
-        // The pages and tabs around the field, nearest first.
-        std::vector<WidgetModel*> containers;
-        for (WidgetModel* ancestor = model.parent(); ancestor; ancestor = ancestor->parent())
-            if (dynamic_cast<IRevealable*>(ancestor) || dynamic_cast<TabModel*>(ancestor))
-                containers.push_back(ancestor);
-        Log::debug(QStringLiteral("Revealing field in ") + QString::number(containers.size()) +
-                   QStringLiteral(" pages"));
-        for (WidgetModel* container : containers) {
-            if (auto* tabs = dynamic_cast<TabModel*>(container))
-                tabs->reveal(model);
-            else
-                dynamic_cast<IRevealable*>(container)->reveal(model);
-        }
-        // Once the pages shown build the field's view, the scrolled areas around it bring it into sight.
-        const std::weak_ptr<WidgetModel> target = model.weak_from_this();
-        FrameScheduler::instance().addPostFrameCallback([target] {
-            const std::shared_ptr<WidgetModel> shown = target.lock();
-            auto* view = shown ? qobject_cast<QWidget*>(shown->context()) : nullptr;
-            if (view)
-                ScrollView::reveal(view, kRevealAlignment, kRevealMs, ScrollController::standardEase());
-        });
-        FrameScheduler::instance().scheduleFrame();
+        scrollIntoSight(field.fieldModel());
     } catch (const std::exception& e) {
         Log::error(QStringLiteral("Error scrolling to form field. eror is ") + QString::fromUtf8(e.what()));
     }
+}
+
+void FormView::scrollIntoSight(WidgetModel& model) {
+    // Once the pages shown build the field's view, the scrolled areas around it bring it into sight.
+    const std::weak_ptr<WidgetModel> target = model.weak_from_this();
+    FrameScheduler::instance().addPostFrameCallback([target] {
+        const std::shared_ptr<WidgetModel> shown = target.lock();
+        auto* view = shown ? qobject_cast<QWidget*>(shown->context()) : nullptr;
+        if (view)
+            ScrollView::reveal(view, kRevealAlignment, kRevealMs, ScrollController::standardEase());
+    });
+    FrameScheduler::instance().scheduleFrame();
 }
 
 void FormView::onGpsData(const std::optional<Payload>& fix) {

@@ -4,7 +4,6 @@
 #include "system/system.h"
 #include "widgets/box/box_view.h"
 #include "widgets/form/form_model.h"
-#include "widgets/widget/revealable.h"
 
 #include <QCoroTask>
 
@@ -29,8 +28,8 @@ public:
     /// "No" closes without saving, "Yes" saves and closes once the answers were saved, and closing the
     /// dialog keeps the page.
     QCoro::Task<bool> quit();
-    /// Brings `field` into view: the pages and tabs that hold it are shown at once, and after the next
-    /// frame every scrolled area around it scrolls it into sight.
+    /// Brings `field` into view (its pages and tabs were shown by the form): after the next frame every
+    /// scrolled area around it scrolls it into sight.
     void show(IFormField& field) override;
     /// A position fix from the position receiver, which a form with `geocode` listens to from the
     /// view's creation on: it becomes the system's last location, which answer stamps read (none is
@@ -38,6 +37,9 @@ public:
     void onGpsData(const std::optional<Payload>& fix) override;
 
 protected:
+    /// Scrolls every scrolled area around `model`'s view so that it comes into sight, after the next
+    /// frame has built it.
+    static void scrollIntoSight(WidgetModel& model);
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
 
 private:

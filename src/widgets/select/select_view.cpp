@@ -96,9 +96,11 @@ protected:
             OptionLabelPainter::paint(painter, *shown->label(), area, font(), text);
             return;
         }
+        // The empty choice shows the placeholder, as nothing chosen does.
+        const bool chosen = current.isValid() && !current.data().toString().isEmpty();
         painter.setFont(font());
-        painter.setPen(current.isValid() ? text : hint);
-        const QString words = current.isValid() ? current.data().toString() : placeholderText();
+        painter.setPen(chosen ? text : hint);
+        const QString words = chosen ? current.data().toString() : placeholderText();
         painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(font()).elidedText(words, Qt::ElideRight, area.width()));
     }
@@ -166,7 +168,8 @@ void SelectView::configure() {
     int current = -1;
     if (m_held)
         current = 0;
-    else if (m_selected && !m_selected->value().value_or(QString()).isEmpty())
+    else if (m_selected)
+        // The empty choice is a row too (shown as the placeholder), so the keys move on from it.
         current = m_menu->rowOf(m_selected.get());
     static_cast<SelectButton*>(m_combo)->hint = hintColor();
     m_combo->setPlaceholderText(m_select->hint().value_or(QString()));
@@ -182,7 +185,7 @@ QWidget* SelectView::editor() const {
 
 QString SelectView::shownText() const {
     if (m_combo->isVisible() || editor())
-        return m_combo->currentIndex() < 0 ? m_combo->placeholderText() : m_combo->currentText();
+        return m_combo->currentText().isEmpty() ? m_combo->placeholderText() : m_combo->currentText();
     if (m_selected)
         return m_selected->displayText();
     return m_held.value_or(QString());

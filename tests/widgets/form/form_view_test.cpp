@@ -23,6 +23,8 @@
 #include "widgets/tabview/tab_view.h"
 #include "widgets/text/text_view.h"
 
+#include <QTest>
+
 namespace vyn::test {
 namespace {
 
@@ -161,6 +163,42 @@ TEST_F(FormViewTest, ValidationBringsTheFirstFailedFieldIntoView) {
                                    [](InputView* v) { return v->model()->id() == QStringLiteral("deep"); });
     ASSERT_NE(deep, inputs.end());
     EXPECT_TRUE((*deep)->isVisibleTo(m_window.get())) << "the field is on screen";
+}
+
+TEST_F(FormViewTest, ValidationShowsTheTabAndScrollsToTheField) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN>
+        <TABVIEW id="tabs" height="380">
+          <TAB id="one"><TEXT value="one"/></TAB>
+          <TAB id="two"><SCROLLER id="scroll" height="300"><FORM id="form">
+            <BOX height="900"/><INPUT id="far" mandatory="true"/>
+          </FORM></SCROLLER></TAB>
+        </TABVIEW></VYN>)X"));
+    showPage(page);
+    auto* tabs = find<TabModel>(page.get(), QStringLiteral("tabs"));
+    ASSERT_TRUE(tabs);
+    tabs->setIndex(Value(qint64(0)));
+    frame();
+    ASSERT_EQ(tabs->count(), 2) << log->entries.join('\n').toStdString();
+    FrameworkModel* second = tabs->tabs()[1].page.get();
+    ASSERT_TRUE(second);
+    auto* form = find<FormModel>(second, QStringLiteral("form"));
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(run(form->validate()));
+    EXPECT_EQ(tabs->index(), 1) << "the tab that holds the field";
+    const auto placed = [&] {
+        const auto inputs = findViews<InputView>(m_window.get());
+        const auto far = std::find_if(inputs.begin(), inputs.end(),
+                                      [](InputView* v) { return v->model()->id() == QStringLiteral("far"); });
+        return far == inputs.end() ? QRect() : QRect((*far)->mapTo(m_window.get(), QPoint(0, 0)), (*far)->size());
+    };
+    // The scroller glides to the field (a toolkit animation, on its own timer).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            frame();
+            return !placed().isNull() && placed().bottom() < 380;
+        },
+        5000))
+        << "scrolled into sight: " << placed().top();
 }
 
 TEST_F(FormViewTest, ARowFormDrawsTheFieldsAfterANestedForm) {

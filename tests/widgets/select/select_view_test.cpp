@@ -52,7 +52,16 @@ TEST_F(SelectViewTest, TheEmptyOptionShowsTheHint) {
         <OPTION value=""/><OPTION value="a">Aye</OPTION></SELECT>)X"));
     ASSERT_TRUE(view);
     EXPECT_EQ(view->shownText(), QStringLiteral("Pick one"));
-    EXPECT_EQ(view->comboBox()->currentIndex(), -1);
+    // The keys move on from the empty choice and back to it, a frame apart as a user presses them.
+    QComboBox* combo = view->comboBox();
+    for (const auto& [key, value, shown] :
+         {std::tuple{Qt::Key_Down, "a", "Aye"}, std::tuple{Qt::Key_Up, "", "Pick one"},
+          std::tuple{Qt::Key_Down, "a", "Aye"}}) {
+        QTest::keyClick(combo, key);
+        frame();
+        EXPECT_EQ(view->select()->value(), Value(QString::fromLatin1(value)));
+        EXPECT_EQ(view->shownText(), QString::fromLatin1(shown));
+    }
 }
 
 TEST_F(SelectViewTest, LockedDisabledAndBusySelectsOpenNoMenu) {
