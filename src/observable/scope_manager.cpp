@@ -1,9 +1,18 @@
 #include "observable/scope_manager.h"
 
-#include "helper/s.h"
 #include "observable/scope.h"
 
 namespace vyn {
+
+namespace {
+
+/// Whether `key` names nothing, as `S::isNullOrEmpty` tells of it, without copying it: every
+/// recomputation of a bound value looks its sources up by key.
+bool namesNothing(const QString& key) {
+    return key.isNull() || key == QLatin1String("null") || QStringView(key).trimmed().isEmpty();
+}
+
+} // namespace
 
 void ScopeManager::add(const std::shared_ptr<Scope>& scope, const QString& alias) {
     if (!scope)
@@ -68,7 +77,7 @@ QStringList ScopeManager::namesOf(const Scope* scope) const {
 }
 
 Observable::Ptr ScopeManager::scoped(const Scope* scope, const QString& key) const {
-    if (S::isNullOrEmpty(key))
+    if (namesNothing(key))
         return {};
     for (const Scope* s = scope; s;) {
         if (Observable::Ptr o = s->observable(key))
@@ -96,7 +105,7 @@ void ScopeManager::registerObservable(Observable* observable) {
 }
 
 void ScopeManager::announce(Observable* observable, Scope* scope) {
-    if (!observable || !scope || S::isNullOrEmpty(observable->key()))
+    if (!observable || !scope || namesNothing(observable->key()))
         return;
     const QString& key = observable->key();
     rebindWaiting(scope, key);

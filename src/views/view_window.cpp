@@ -32,31 +32,21 @@ public:
     void pushClip(const Rect& rect, const BorderRadius& radius, Clip clip) override {
         ClipArea area;
         // Inside a view that is moved, its clips move with it.
-        area.bounds = QRectF(rect.left + m_shift.x(), rect.top + m_shift.y(), rect.width, rect.height);
+        area.own = QRectF(rect.left + m_shift.x(), rect.top + m_shift.y(), rect.width, rect.height);
         if (clip == Clip::none) {
-            area.bounds = QRectF(-kUnbounded / 2, -kUnbounded / 2, kUnbounded, kUnbounded);
+            area.own = QRectF(-kUnbounded / 2, -kUnbounded / 2, kUnbounded, kUnbounded);
         } else if (!radius.isZero()) {
-            area.rounded = BoxPainter::roundedPath(area.bounds, radius);
-            // Every pixel the outline touches: the views inside paint them whole, and the box that
-            // clips them smooths its edge over them (BoxView's corner cover).
-            // Only the curves widen: a straight edge keeps the views inside within the box.
-            const BorderRadius wider{radius.topLeft + kEdgeReach, radius.topRight + kEdgeReach,
-                                     radius.bottomLeft + kEdgeReach, radius.bottomRight + kEdgeReach};
-            QPainterPath box;
-            box.addRect(area.bounds);
-            area.touched = BoxPainter::roundedPath(
-                               area.bounds.adjusted(-kEdgeReach, -kEdgeReach, kEdgeReach, kEdgeReach), wider)
-                               .intersected(box);
+            area.radius = radius;
+            area.ownRounded = true;
         }
+        area.bounds = area.own;
+        area.rounded = area.ownRounded;
         if (!m_clips.empty()) {
             const ClipArea& outer = m_clips.back();
-            if (area.rounded || outer.rounded) {
-                const QPainterPath touched = area.touchedPath().intersected(outer.touchedPath());
-                area.rounded = area.path().intersected(outer.path());
-                area.touched = touched;
-            }
+            area.rounded = area.rounded || outer.rounded;
             area.bounds &= outer.bounds;
         }
+        // The outlines are traced when a view inside needs them: most clipped boxes hold no view.
         m_clips.push_back(std::move(area));
     }
 
@@ -80,7 +70,8 @@ public:
         QPoint moved;
         bool turned = false;
         if (!m_stack.empty()) {
-            if (const std::optional<QTransform> drawing = moving ? moving->drawingTransform() : std::nullopt) {
+            if (const std::optional<QTransform> drawing =
+                    moving ? moving->drawingTransform() : std::nullopt) {
                 if (drawing->type() <= QTransform::TxTranslate) {
                     moved = QPoint(int(std::lround(drawing->dx())), int(std::lround(drawing->dy())));
                     placed.translate(moved);
@@ -198,7 +189,7 @@ private:
         for (WidgetView* child : view.m_paintOrder) {
             const QRect place = child->geometry();
             const bool leaf = draws && !child->isHidden() && child->paintsAsLeaf() &&
-                              !child->graphicsEffect() && !holdsWidgets(*child) && !beneath.intersects(place);
+                              !child->graphicsEffect() && holdsOnlyLeaves(*child) && !beneath.intersects(place);
             child->setPaintedByParent(leaf);
             if (leaf)
                 any = true;
@@ -208,10 +199,16 @@ private:
         view.m_paintsLeaves = any;
     }
 
-    static bool holdsWidgets(const QWidget& widget) {
+    /// Whether every widget inside `widget` is a hidden view or one it draws: a view drawn by its parent
+    /// draws the leaves inside it in the same paint (they were assigned before it).
+    static bool holdsOnlyLeaves(const QWidget& widget) {
         const QObjectList& children = widget.children();
-        return std::any_of(children.begin(), children.end(),
-                           [](const QObject* o) { return o->isWidgetType(); });
+        return std::all_of(children.begin(), children.end(), [](const QObject* o) {
+            if (!o->isWidgetType())
+                return true;
+            const auto* view = dynamic_cast<const WidgetView*>(o);
+            return view && (view->isHidden() || view->isPaintedByParent());
+        });
     }
 
     /// Lists `view` in the paint order of the view around it, which paints what it casts. Only a child
@@ -254,9 +251,9 @@ private:
         const QRect rect = view.geometry();
         std::optional<QRegion> region;
         if (m_clips.size() > clipDepth) {
-            const ClipArea& clip = m_clips.back();
+            const ClipArea& clip = traced(m_clips.size() - 1);
             const QRectF placed(QPointF(origin), QSizeF(rect.size()));
-            const bool inside = clip.rounded ? clip.rounded->contains(placed) : clip.bounds.contains(placed);
+            const bool inside = clip.rounded ? clip.outline->contains(placed) : clip.bounds.contains(placed);
             if (!inside) {
                 region = clip.rounded
                              ? QRegion(clip.touched->translated(-QPointF(origin)).toFillPolygon().toPolygon())
@@ -306,21 +303,65 @@ private:
     static constexpr double kEdgeReach = 1.5;
 
     struct ClipArea {
+        /// The clip's own rectangle, and its corners when they are rounded.
+        QRectF own;
+        BorderRadius radius;
+        bool ownRounded = false;
+        /// The rectangle of this clip and those around it.
         QRectF bounds;
-        /// The outline when a clip on the way has rounded corners.
-        std::optional<QPainterPath> rounded;
-        /// With `rounded`: the outline widened to the pixels it touches.
+        /// Whether a clip on the way has rounded corners.
+        bool rounded = false;
+        /// With `rounded`, once traced: the outline of this clip and those around it, and that outline
+        /// widened to the pixels it touches.
+        std::optional<QPainterPath> outline;
         std::optional<QPainterPath> touched;
 
         QPainterPath path() const {
-            if (rounded)
-                return *rounded;
+            if (outline)
+                return *outline;
             QPainterPath p;
             p.addRect(bounds);
             return p;
         }
         QPainterPath touchedPath() const { return touched ? *touched : path(); }
     };
+
+    /// The clip at `index` with its outlines traced (those of the clips around it first).
+    const ClipArea& traced(size_t index) {
+        ClipArea& area = m_clips[index];
+        if (!area.rounded || area.outline)
+            return area;
+        std::optional<QPainterPath> outline;
+        std::optional<QPainterPath> touched;
+        if (area.ownRounded) {
+            outline = BoxPainter::roundedPath(area.own, area.radius);
+            // Every pixel the outline touches: the views inside paint them whole, and the box that
+            // clips them smooths its edge over them (BoxView's corner cover).
+            // Only the curves widen: a straight edge keeps the views inside within the box.
+            const BorderRadius& r = area.radius;
+            const BorderRadius wider{r.topLeft + kEdgeReach, r.topRight + kEdgeReach,
+                                     r.bottomLeft + kEdgeReach, r.bottomRight + kEdgeReach};
+            QPainterPath box;
+            box.addRect(area.own);
+            touched = BoxPainter::roundedPath(
+                          area.own.adjusted(-kEdgeReach, -kEdgeReach, kEdgeReach, kEdgeReach), wider)
+                          .intersected(box);
+        }
+        if (index > 0 && (area.ownRounded || m_clips[index - 1].rounded)) {
+            const ClipArea& outer = traced(index - 1);
+            QPainterPath ownOutline;
+            if (outline)
+                ownOutline = *outline;
+            else
+                ownOutline.addRect(area.own);
+            const QPainterPath ownTouched = touched ? *touched : ownOutline;
+            touched = ownTouched.intersected(outer.touchedPath());
+            outline = ownOutline.intersected(outer.path());
+        }
+        area.outline = std::move(outline);
+        area.touched = std::move(touched);
+        return area;
+    }
 
     struct Entry {
         WidgetView* view = nullptr;

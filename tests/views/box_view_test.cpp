@@ -396,6 +396,26 @@ TEST_F(BoxViewTest, RoundedCornersCutTheChildren) {
     EXPECT_TRUE(near(image.pixelColor(20, 2), kRed));
 }
 
+TEST_F(BoxViewTest, RoundedCornersOfTheBoxesAroundCutTheChildrenInside) {
+    // A child inside a box inside a rounded one is cut by the outer corners as well, whether the box
+    // between them has small round corners of its own or none.
+    const QString inners[] = {QStringLiteral(R"(radius="2" color="#00FF00")"),
+                              QStringLiteral(R"(color="#00FF00")")};
+    for (const QString& inner : inners) {
+        SCOPED_TRACE(inner.toStdString());
+        ASSERT_TRUE(show(QStringLiteral(R"(<BOX><BOX width="100" height="60" radius="20" color="#0000FF"
+            layout="stack"><BOX %1 layout="stack"><BOX id="fill" color="#FF0000"/></BOX></BOX></BOX>)")
+                             .arg(inner)));
+        const QImage image = shot();
+        EXPECT_TRUE(near(image.pixelColor(50, 30), kRed));
+        EXPECT_TRUE(near(image.pixelColor(20, 2), kRed));
+        for (const QPoint& corner : {QPoint(1, 1), QPoint(98, 1), QPoint(1, 58), QPoint(98, 58)})
+            EXPECT_TRUE(near(image.pixelColor(corner), kNothing))
+                << corner.x() << "," << corner.y() << " "
+                << image.pixelColor(corner).name(QColor::HexArgb).toStdString();
+    }
+}
+
 } // namespace
 } // namespace vyn::test
 

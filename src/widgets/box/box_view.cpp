@@ -490,10 +490,15 @@ bool BoxView::childCrossesOutline() const {
     const std::optional<QRectF> rect = decorationRect();
     if (!rect)
         return false;
-    const QPainterPath outline = BoxPainter::roundedPath(*rect, m_decoration.radius);
+    // Traced for the first child shown: most boxes with round corners hold none.
+    std::optional<QPainterPath> outline;
     for (QObject* object : children()) {
         const auto* child = dynamic_cast<WidgetView*>(object);
-        if (child && !child->isHidden() && !outline.contains(QRectF(child->geometry())))
+        if (!child || child->isHidden())
+            continue;
+        if (!outline)
+            outline = BoxPainter::roundedPath(*rect, m_decoration.radius);
+        if (!outline->contains(QRectF(child->geometry())))
             return true;
     }
     return false;

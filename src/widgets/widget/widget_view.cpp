@@ -137,8 +137,16 @@ void WidgetView::setPaintedByParent(bool painted) {
 }
 
 void WidgetView::repaintInParent(const QRect& place) {
-    if (QWidget* parent = parentWidget())
-        parent->update(place);
+    QRect at = place;
+    QWidget* parent = parentWidget();
+    // A parent drawn by its own parent paints nothing itself: the nearest view that paints draws both.
+    for (auto* view = dynamic_cast<WidgetView*>(parent); view && view->m_paintedByParent;
+         view = dynamic_cast<WidgetView*>(parent)) {
+        at.translate(view->pos());
+        parent = view->parentWidget();
+    }
+    if (parent)
+        parent->update(at);
 }
 
 void WidgetView::paintLeaf(QPainter&) {}
@@ -172,6 +180,8 @@ void WidgetView::paintLeaves(QPainter& painter, const QRegion& region) {
         painter.setRenderHints(painter.renderHints(), false);
         painter.setRenderHint(QPainter::TextAntialiasing);
         child->paintLeaf(painter);
+        // A leaf holding leaves draws them over itself, as its own paint would.
+        child->paintLeaves(painter, QRegion(child->rect()));
         painter.restore();
     }
 }

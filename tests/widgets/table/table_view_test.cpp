@@ -22,6 +22,7 @@
 #include "support/fake_clock.h"
 
 #include <QComboBox>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -178,6 +179,46 @@ TEST_F(TableViewTest, AClickSelectsACellInItsSelectedColourAndAgainClears) {
     frame();
     EXPECT_TRUE(view->table()->selected().isNone());
     EXPECT_NE(shot().pixelColor(at), QColor(255, 0, 0));
+}
+
+// A row draws its cells and their texts (their widgets get no paint of their own), so a change to a
+// cell repaints the row: the screen, which keeps what was painted before, shows the selection come and go.
+TEST_F(TableViewTest, ARowDrawsItsCellsAndTheScreenFollowsTheirSelection) {
+    const auto page = tablePage(peopleJson(3), QStringLiteral(R"X(
+        <TABLE id="t" data="rows" selectedcolor="#ff0000">
+          <TH><TD><TEXT value="Name"/></TD></TH><TR><TD><TEXT value="{data.name}"/></TD></TR></TABLE>)X"));
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view);
+    m_window->show();
+    frame();
+    TableRowView* second = view->rowView(1);
+    ASSERT_TRUE(second);
+    TableRowCellView* cell = second->cellViews()[0];
+    EXPECT_TRUE(cell->isPaintedByParent());
+    const auto texts = findViews<TextView>(cell);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts.front()->isPaintedByParent());
+    const auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        return m_window->screen()->grabWindow(m_window->winId()).toImage();
+    };
+    const QPoint at = centreOf(cell) + QPoint(60, 0);
+    // The row's text is drawn: dark ink within the cell.
+    const QRect place(cell->mapTo(m_window.get(), QPoint(0, 0)), cell->size());
+    const QImage before = onScreen();
+    int ink = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x)
+            ink += before.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+    EXPECT_GT(ink, 10);
+
+    click(at);
+    frame();
+    EXPECT_EQ(onScreen().pixelColor(at), QColor(255, 0, 0));
+    click(at);
+    frame();
+    EXPECT_TRUE(view->table()->selected().isNone());
+    EXPECT_EQ(onScreen().pixelColor(at), before.pixelColor(at));
 }
 
 TEST_F(TableViewTest, TheFooterPagesThroughTheRecordsAndChangesThePageSize) {

@@ -420,10 +420,16 @@ TEST_P(TextAboveAWidgetTest, PaintsItselfOverAWidgetBeneathIt) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextAboveAWidgetTest,
     ::testing::Values(
+        // The box beneath holds a widget that paints itself (a faded box): the box is a widget too.
         BeneathCase{
-            "OverANestedBox",
-            R"(<BOX layout="stack" color="#FFFFFF"><BOX width="150" height="50" color="#0000FF"><BOX width="5" height="5"/></BOX><TEXT color="#000000" size="20">MMMM</TEXT></BOX>)",
+            "OverABoxHoldingAWidget",
+            R"(<BOX layout="stack" color="#FFFFFF"><BOX width="150" height="50" color="#0000FF"><BOX width="5" height="5" opacity="0.5"/></BOX><TEXT color="#000000" size="20">MMMM</TEXT></BOX>)",
             false},
+        // A box holding only leaves is drawn with them, before the text over it.
+        BeneathCase{
+            "OverABoxOfLeaves",
+            R"(<BOX layout="stack" color="#FFFFFF"><BOX width="150" height="50" color="#0000FF"><BOX width="5" height="5"/></BOX><TEXT color="#000000" size="20">MMMM</TEXT></BOX>)",
+            true},
         BeneathCase{
             "BesideANestedBox",
             R"(<ROW color="#FFFFFF"><BOX width="50" height="50" color="#0000FF"><BOX width="5" height="5"/></BOX><TEXT color="#000000" size="20">MMMM</TEXT></ROW>)",

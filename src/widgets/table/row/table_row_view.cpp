@@ -9,6 +9,8 @@
 #include "widgets/table/row/table_row_model.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 
 namespace vyn {
@@ -36,7 +38,7 @@ void TableRowView::show(std::shared_ptr<TableRowModel> model, const TableRowGeom
 void TableRowView::onModelChange(const QString& property, const Value& value) {
     // The row's selection colours its cells.
     for (TableRowCellView* cell : m_cellViews)
-        cell->update();
+        cell->markNeedsPaint();
     WidgetView::onModelChange(property, value);
 }
 
@@ -80,6 +82,12 @@ std::unique_ptr<RenderBox> TableRowView::build(const BoxConstraints& constraints
         layers->addLayer(std::move(node), [at](const Size&) { return at; });
     }
     return layers;
+}
+
+void TableRowView::paintEvent(QPaintEvent* event) {
+    WidgetView::paintEvent(event);
+    QPainter painter(this);
+    paintLeaves(painter, event->region());
 }
 
 void TableRowView::mousePressEvent(QMouseEvent* event) {

@@ -38,6 +38,9 @@ public:
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    /// The row draws its cells and their texts, as a table draws its cells.
+    bool paintsLeaves() const override { return true; }
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -38,7 +38,7 @@ void TableRowCellView::setSlot(int slot) {
     if (slot == m_slot)
         return;
     m_slot = slot;
-    update();
+    markNeedsPaint();
 }
 
 QColor TableRowCellView::background() const {
@@ -72,10 +72,18 @@ void TableRowCellView::paintEvent(QPaintEvent* event) {
     if (!model)
         return;
     QPainter painter(this);
-    const QRectF box(rect());
-    painter.fillRect(box, background());
-    paintBorder(painter, *model);
+    paintCell(painter, *model);
     paintLeaves(painter, event->region());
+}
+
+void TableRowCellView::paintLeaf(QPainter& painter) {
+    if (TableRowCellModel* model = cell())
+        paintCell(painter, *model);
+}
+
+void TableRowCellView::paintCell(QPainter& painter, const TableRowCellModel& model) {
+    painter.fillRect(QRectF(rect()), background());
+    paintBorder(painter, model);
 }
 
 void TableRowCellView::paintBorder(QPainter& painter, const TableRowCellModel& model) {

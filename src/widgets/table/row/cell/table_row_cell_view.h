@@ -37,6 +37,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     /// The cell draws the texts inside it, as a table draws its cells' texts.
     bool paintsLeaves() const override { return true; }
+    /// The row draws the cell (its widget stays for the taps that expand it).
+    bool paintsAsLeaf() const override { return true; }
+    void paintLeaf(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -45,6 +48,8 @@ private:
     bool expand();
     /// Whether this view is the copy shown in an expanded cell's window.
     bool insideWindow() const;
+    /// The cell's background and border.
+    void paintCell(QPainter& painter, const TableRowCellModel& model);
     /// The cell's border on the sides its place in the row shows.
     void paintBorder(QPainter& painter, const TableRowCellModel& model);
 
