@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <malloc.h>
 
@@ -27,8 +28,13 @@ inline void paintPending() {
     QCoreApplication::processEvents();
 }
 
-/// What the window system shows of `window` in `area` (in the window's coordinates): what the timed
-/// paint flushed, not a new rendering.
+/// What the window system shows of `window` in `area`: what the timed paint flushed, not a new
+/// rendering.
+inline QImage shownImage(QWindow& window, QRect area) {
+    return window.screen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+/// What the window system shows of `window` in `area` (in the window's coordinates).
 inline QImage shownImage(QWidget& window, QRect area) {
     QWidget* top = window.window();
     const QPoint at = window.mapTo(top, area.topLeft());
@@ -49,8 +55,8 @@ inline bool showsColour(QWidget& window, QPoint at, const QColor& colour) {
            near(shown.blue(), colour.blue());
 }
 
-/// How many pixels of `area` of `window` show `colour`.
-inline int shownPixelsOf(QWidget& window, QRect area, const QColor& colour) {
+/// How many pixels of `area` of `window` (a widget or a window) show `colour`.
+template <class Window> int shownPixelsOf(Window& window, QRect area, const QColor& colour) {
     const QImage image = shownImage(window, area);
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -136,10 +142,11 @@ void timeSteps(benchmark::State& state, QWidget& window, QRect area, const Step&
     state.counters["paint_events"] = paints.count();
 }
 
-/// The heap in use now, after handing freed pages back: the blocks of the arenas and those mapped on
-/// their own (where a large block lands depends on what was freed before, so both count).
+/// The heap in use now: the blocks of the arenas and those mapped on their own (where a large block
+/// lands depends on what was freed before, so both count). Freed pages stay with the program, as in a
+/// running program: handing them back to the system here made every timed round fault in fresh pages
+/// that a program opening its next window reuses.
 inline double heapInUse() {
-    malloc_trim(0);
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks) + double(info.hblkhd);
 }
