@@ -82,7 +82,7 @@ BENCHMARK(BM_BuildLayoutRenderPage)->Unit(benchmark::kMillisecond);
 void BM_PageOf16000ElementsFirstFrame(benchmark::State& state) {
     pageFirstFrame(state, 159);
 }
-BENCHMARK(BM_PageOf16000ElementsFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageOf16000ElementsFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The anchor: the same page made of plain QWidgets in box layouts, each box painting its fill, its
 // border and its rounded corners.
@@ -154,7 +154,7 @@ std::unique_ptr<QWidget> plainPage(int rows) {
 void BM_QWidgetsPageOf16000ElementsFirstFrame(benchmark::State& state) {
     timePageFirstFrame(state, 159, [] { return plainPage(159); });
 }
-BENCHMARK(BM_QWidgetsPageOf16000ElementsFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QWidgetsPageOf16000ElementsFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The anchor in QML: the same page as a QML text, rows of column layouts of rectangles (each box with
 // its fill, its border and its rounded corners), compiled from the text and shown in a window up to its
@@ -227,6 +227,7 @@ std::unique_ptr<ShownQmlPage> qmlPage(const QByteArray& text, int round) {
     return shown;
 }
 
+// Qt Quick compiles the text on a thread of its own: the three pages are timed by the clock on the wall.
 void BM_QmlPageOf16000ElementsFirstFrame(benchmark::State& state) {
     // The engine's first page loads the modules: a program has them loaded before its pages.
     int round = 0;
@@ -234,7 +235,7 @@ void BM_QmlPageOf16000ElementsFirstFrame(benchmark::State& state) {
     const QByteArray text = qmlPageText(159);
     timePageFirstFrame(state, 159, [&] { return qmlPage(text, round++); });
 }
-BENCHMARK(BM_QmlPageOf16000ElementsFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QmlPageOf16000ElementsFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The share of the whole that building the models from the template takes.
 void BM_ModelsOfPage(benchmark::State& state) {
