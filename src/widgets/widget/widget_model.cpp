@@ -333,7 +333,15 @@ QString WidgetModel::attributeKey(const QString& property) const {
 }
 
 Listener WidgetModel::propertyListener() {
-    return modelListener([this](Observable& changed) { onPropertyChange(changed); }, &kPropertyTag);
+    // Every attribute observable holds this listener: written out rather than through `modelListener`,
+    // so that it keeps a pointer and the flag alone, not a second callback.
+    return Listener(
+        this,
+        [alive = m_alive, self = this](Observable& changed) {
+            if (*alive)
+                self->onPropertyChange(changed);
+        },
+        &kPropertyTag);
 }
 
 Listener WidgetModel::modelListener(std::function<void(Observable&)> callback, const void* tag) {
