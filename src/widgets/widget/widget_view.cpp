@@ -180,8 +180,10 @@ void WidgetView::paintLeaves(QPainter& painter, const QRegion& region) {
         painter.setRenderHints(painter.renderHints(), false);
         painter.setRenderHint(QPainter::TextAntialiasing);
         child->paintLeaf(painter);
-        // A leaf holding leaves draws them over itself, as its own paint would.
-        child->paintLeaves(painter, QRegion(child->rect()));
+        // A leaf holding leaves draws them over itself, as its own paint would (those within what
+        // is painted now).
+        if (child->m_paintsLeaves)
+            child->paintLeaves(painter, region.translated(-place.topLeft()) & child->rect());
         painter.restore();
     }
 }
