@@ -153,7 +153,9 @@ QStringList Binding::getBindingStrings(const QString& text) {
 QList<Binding> Binding::getBindings(const QString& text) {
     QList<Binding> result;
     for (const QString& s : getBindingStrings(text))
-        if (auto b = fromString(s))
+        // A text that is one binding alone lends the binding its characters: a bound value recomputing
+        // tells it is the binding alone without comparing them.
+        if (auto b = fromString(s.size() == text.size() ? text : s))
             result.append(std::move(*b));
     return result;
 }

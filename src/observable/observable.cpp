@@ -4,6 +4,7 @@
 #include "eval/prepared_expression.h"
 #include "helper/log.h"
 #include "helper/s.h"
+#include "observable/application_context.h"
 #include "observable/scope.h"
 
 #include <algorithm>
@@ -54,6 +55,49 @@ template <class Evaluate> Value checkedEvaluation(const QString& expression, con
         Log::error(QStringLiteral("Error in Eval() -> ") + expression + QStringLiteral(". Error is unknown"));
     }
     return {};
+}
+
+/// The listener entries of a thread's notification passes. A pass walks the entries by plain pointer,
+/// so entries let go of while some pass runs (a listener removed, an observable disposed) are kept
+/// here until the outermost pass ends. The table of a thread is never destroyed, as above.
+struct NotificationPasses {
+    int depth = 0;
+    std::vector<std::shared_ptr<void>> retired;
+};
+
+NotificationPasses& notificationPasses() {
+    thread_local auto* passes = new NotificationPasses();
+    return *passes;
+}
+
+/// Counts a pass while it runs; the outermost one frees what was retired meanwhile.
+class NotificationPass {
+public:
+    NotificationPass()
+        : m_passes(notificationPasses()) {
+        ++m_passes.depth;
+    }
+    ~NotificationPass() {
+        if (--m_passes.depth > 0 || m_passes.retired.empty())
+            return;
+        // Moved out first: what a freed entry held may start another pass.
+        const std::vector<std::shared_ptr<void>> freed = std::move(m_passes.retired);
+        m_passes.retired.clear();
+    }
+    NotificationPass(const NotificationPass&) = delete;
+    NotificationPass& operator=(const NotificationPass&) = delete;
+
+private:
+    NotificationPasses& m_passes;
+};
+
+/// Keeps `entry` until the running passes end; false when none runs and it may go now.
+template <class Entry> bool retireWhilePassing(std::shared_ptr<Entry>& entry) {
+    NotificationPasses& passes = notificationPasses();
+    if (passes.depth == 0)
+        return false;
+    passes.retired.push_back(std::move(entry));
+    return true;
 }
 
 } // namespace
@@ -191,12 +235,17 @@ void Observable::removeListener(const Listener& listener) {
         return;
     m_listeners->forget(entry);
     if (m_listeners->live == 0) {
-        m_listeners.reset();
+        clearListeners();
         return;
     }
     auto& entries = m_listeners->entries;
     if (m_listeners->removed * 2 > qsizetype(entries.size())) {
-        std::erase_if(entries, [](const auto& e) { return e->removed; });
+        std::erase_if(entries, [](auto& e) {
+            if (!e->removed)
+                return false;
+            retireWhilePassing(e);
+            return true;
+        });
         m_listeners->removed = 0;
     }
 }
@@ -223,22 +272,28 @@ void Observable::notifyListeners() {
         bool value;
         ~Restore() { flag = value; }
     } restore{m_notifyingFromBindings, std::exchange(m_notifyingFromBindings, fromBindings)};
-    // A listener may add or remove listeners, or drop the last owner of this observable.
+    // A listener may add or remove listeners, or drop the last owner of this observable. The entries
+    // of the pass stay while it runs: those let go of meanwhile are retired, not freed.
     const Ptr keepAlive = weak_from_this().lock();
+    const NotificationPass pass;
     const auto& entries = m_listeners->entries;
     // Most observables have a listener or two: their snapshot stays off the heap.
     constexpr size_t kInline = 4;
     if (entries.size() <= kInline) {
-        std::array<std::shared_ptr<ListenerEntry>, kInline> snapshot;
+        std::array<ListenerEntry*, kInline> snapshot;
         const size_t count = entries.size();
-        std::copy(entries.cbegin(), entries.cend(), snapshot.begin());
+        for (size_t i = 0; i < count; ++i)
+            snapshot[i] = entries[i].get();
         for (size_t i = 0; i < count; ++i)
             if (!snapshot[i]->removed)
                 snapshot[i]->listener(*this);
         return;
     }
-    const auto snapshot = entries;
-    for (const auto& entry : snapshot)
+    std::vector<ListenerEntry*> snapshot;
+    snapshot.reserve(entries.size());
+    for (const auto& entry : entries)
+        snapshot.push_back(entry.get());
+    for (ListenerEntry* entry : snapshot)
         if (!entry->removed)
             entry->listener(*this);
 }
@@ -246,8 +301,10 @@ void Observable::notifyListeners() {
 void Observable::clearListeners() {
     if (!m_listeners)
         return;
-    for (const auto& e : m_listeners->entries)
+    for (auto& e : m_listeners->entries) {
         e->removed = true;
+        retireWhilePassing(e);
+    }
     m_listeners.reset();
 }
 
@@ -265,6 +322,11 @@ Listener Observable::changeHandler() {
 }
 
 namespace {
+
+/// Whether two texts are equal, told at once when they share their characters.
+bool sameText(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
 
 /// Whether `text` is `binding` with nothing but blanks around it (the first occurrence counts), told
 /// without copying the text: every recomputation of a bound value asks.
@@ -325,7 +387,7 @@ void Observable::onObservableChange(Observable* changed) {
 
     // Worked out apart from the `set` below, which reaches the observables bound to this one: what the
     // work leaves behind, its stack included, is gone before a chain of bindings goes a link deeper.
-    Value computed = [this]() __attribute__((noinline)) {
+    Value computed = [this, changed]() __attribute__((noinline)) {
         Value result = m_signature.isNull() ? Value() : Value(m_signature);
         const bool evaluate = m_isEval && !m_lazyEvaluation;
         std::optional<ValueMap> variables;
@@ -335,8 +397,27 @@ void Observable::onObservableChange(Observable* changed) {
             bool whole = false;
             bool substituted = false;
             std::vector<std::pair<QString, QString>> replacements;
-            for (const Binding& b : std::as_const(m_bindings)) {
-                const Ptr source = scope->getObservable(b, this);
+            // The source telling of its change, when binding `i` resolved to it in this observable's own
+            // scope: a search by name would find it again. It is the value filed there under the key
+            // (one replaced under its key hands its listeners to the newer one, which this observable
+            // then lists; one taken out of its scope is disposed and tells no more), and no nearer scope
+            // can hide it. Rows of options recompute many bindings a reload: they skip the search.
+            const auto toldBy = [&](qsizetype i) -> Ptr {
+                if (!changed || !m_bindings[i].scope().isNull() || size_t(i) >= m_bindingSources.size() ||
+                    !ApplicationContext::scopeManager())
+                    return {};
+                Ptr known = m_bindingSources[size_t(i)].lock();
+                if (known.get() != changed)
+                    return {};
+                const std::weak_ptr<Scope>& its = changed->m_scope;
+                const bool ownScope = !its.owner_before(m_scope) && !m_scope.owner_before(its);
+                return ownScope ? known : Ptr();
+            };
+            for (qsizetype i = 0; i < m_bindings.size(); ++i) {
+                const Binding& b = m_bindings[i];
+                Ptr source = toldBy(i);
+                if (!source)
+                    source = scope->getObservable(b, this);
                 const Value v = source ? b.translate(source->get()) : Value();
                 if (evaluate) {
                     if (!variables)
@@ -352,7 +433,7 @@ void Observable::onObservableChange(Observable* changed) {
                     }
                 }
                 // A text that is the binding alone becomes its value, without a search to replace it.
-                if (text == b.signature()) {
+                if (sameText(text, b.signature())) {
                     text = S::toStr(v).value_or(QString());
                     if (text.isNull())
                         text = QString(QLatin1String(""));

@@ -6,10 +6,7 @@
 
 #include <cmath>
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/text_printer.h"
 
 namespace vyn {
 namespace {

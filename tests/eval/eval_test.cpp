@@ -19,8 +19,8 @@ using ::vyn::test::PrintTo;
 
 using test::sameValue;
 
-constexpr qint64 kMin = std::numeric_limits<qint64>::min();
-constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kLowest = std::numeric_limits<qint64>::min();
+constexpr qint64 kHighest = std::numeric_limits<qint64>::max();
 
 struct EvalCase {
     const char* text;
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"12 & 10", Value(qint64(8))}, EvalCase{"12 | 10", Value(qint64(14))},
         EvalCase{"true & false", Value(false)}, EvalCase{"true | false", Value(true)},
         EvalCase{"1 | true", Value()}, EvalCase{"1 << 4", Value(qint64(16))},
-        EvalCase{"1 << 64", Value(qint64(0))}, EvalCase{"1 << 63", Value(kMin)},
+        EvalCase{"1 << 64", Value(qint64(0))}, EvalCase{"1 << 63", Value(kLowest)},
         EvalCase{"-8 >> 1", Value(qint64(-4))}, EvalCase{"-8 >> 64", Value(qint64(-1))},
         EvalCase{"8 >> 99", Value(qint64(0))}, EvalCase{"1 << -1", Value()}, EvalCase{"1.0 << 1", Value()},
         // Unary operators.
@@ -304,7 +304,7 @@ TEST(EvalTest, EvaluatorRejectsMissingTree) {
 }
 
 TEST(EvalTest, IntegerEdgesHaveDefinedResults) {
-    const ValueMap vars{{"{min}", Value(kMin)}, {"{max}", Value(kMax)}};
+    const ValueMap vars{{"{min}", Value(kLowest)}, {"{max}", Value(kHighest)}};
     struct Case {
         const char* text;
         Value expected;
@@ -314,7 +314,7 @@ TEST(EvalTest, IntegerEdgesHaveDefinedResults) {
         {"{min} / -1", Value(9223372036854775808.0)},
         {"{max} * {max}", Value(8.507059173023462e37)},
         {"{max} ^ 2", Value(qint64(1))},
-        {"-{min}", Value(kMin)},
+        {"-{min}", Value(kLowest)},
         {"{min} >> 63", Value(qint64(-1))},
         {"{max} << 1", Value(qint64(-2))},
     };

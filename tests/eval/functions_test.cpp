@@ -45,7 +45,7 @@ TEST_P(FunctionTest, GivesTheValue) {
     EXPECT_TRUE(sameValue(Eval::evaluate(QString::fromUtf8(c.text)), c.expected)) << c.text;
 }
 
-const qint64 kMin = std::numeric_limits<qint64>::min();
+const qint64 kLeast = std::numeric_limits<qint64>::min();
 
 INSTANTIATE_TEST_SUITE_P(
     ConversionsAndChoice, FunctionTest,

@@ -9,7 +9,7 @@
 namespace vyn {
 namespace {
 
-struct RecordingSink : ILogSink {
+struct CryptographyLog : ILogSink {
     QStringList types;
     void record(const QString& type, const QString&, const QString&) override { types << type; }
 };
@@ -18,7 +18,7 @@ class CryptographyTest : public ::testing::Test {
 protected:
     void SetUp() override { m_previous = Log::setSink(m_sink); }
     void TearDown() override { Log::setSink(m_previous); }
-    std::shared_ptr<RecordingSink> m_sink = std::make_shared<RecordingSink>();
+    std::shared_ptr<CryptographyLog> m_sink = std::make_shared<CryptographyLog>();
     std::shared_ptr<ILogSink> m_previous;
 };
 

@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/text_printer.h"
 
 namespace vyn {
 namespace {
 
-class RecordingSink final : public ILogSink {
+class ParserLog final : public ILogSink {
 public:
     void record(const QString& type, const QString& message, const QString& caller) override {
         entries.append(type + "|" + caller + "|" + message);
@@ -32,7 +29,7 @@ protected:
     }
 
     XmlDocument m_doc;
-    std::shared_ptr<RecordingSink> m_sink = std::make_shared<RecordingSink>();
+    std::shared_ptr<ParserLog> m_sink = std::make_shared<ParserLog>();
     std::shared_ptr<ILogSink> m_previous;
 };
 

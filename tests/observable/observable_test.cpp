@@ -238,6 +238,83 @@ TEST_F(ScopeTest, ListenersAreUniqueAndSafeToChangeWhileNotifying) {
     EXPECT_FALSE(o->hasListeners());
 }
 
+/// What the first listener of a pass does to the others (and to itself) while the pass runs.
+enum class MidPass { removeTheOthers, removeAll, dispose, replaceInScope };
+
+struct MidPassCase {
+    MidPass action;
+    int listeners; // the first one included: few stay on the stack, many take the heap
+};
+
+class ListenersLetGoMidPass : public ScopeTest, public ::testing::WithParamInterface<MidPassCase> {};
+
+// The listeners of a pass are let go of by the first one; the pass skips them, and what they hold
+// lives until it ends (a sanitized build tells when a skipped one was freed under the pass).
+TEST_P(ListenersLetGoMidPass, AreSkippedAndOutliveThePass) {
+    const MidPassCase& c = GetParam();
+    auto scope = Scope::create();
+    auto o = StringObservable::create(QStringLiteral("o.value"), QStringLiteral("a"), {.scope = scope});
+    QStringList calls;
+    std::vector<int> owners(size_t(c.listeners));
+    std::vector<Listener> others;
+    for (int i = 1; i < c.listeners; ++i) {
+        // Each holds a text of its own on the heap, read when it is called.
+        auto name = std::make_shared<QString>(QStringLiteral("listener %1").arg(i));
+        others.emplace_back(&owners[size_t(i)], [&calls, name](Observable&) { calls << *name; });
+    }
+    bool acted = false;
+    const Listener first(&owners[0], [&](Observable& changed) {
+        calls << QStringLiteral("first");
+        // Once: the newer observable of a replacement tells its listeners, this one among them.
+        if (std::exchange(acted, true))
+            return;
+        switch (c.action) {
+        case MidPass::removeTheOthers:
+            for (const Listener& l : others)
+                changed.removeListener(l);
+            break;
+        case MidPass::removeAll:
+            for (const Listener& l : others)
+                changed.removeListener(l);
+            changed.removeListener(Listener(&owners[0], {}));
+            break;
+        case MidPass::dispose:
+            changed.dispose();
+            break;
+        case MidPass::replaceInScope:
+            // A newer observable under the same key takes the listeners over.
+            StringObservable::create(QStringLiteral("o.value"), QStringLiteral("b"), {.scope = scope});
+            break;
+        }
+        // What the listeners held is gone once nothing else holds it.
+        others.clear();
+    });
+    o->registerListener(first);
+    for (const Listener& l : others)
+        o->registerListener(l);
+    o->set(QStringLiteral("changed"));
+    // A replacement tells the listeners it took over when it is filed, within the older one's pass;
+    // the older one calls none of them again.
+    QStringList expected{QStringLiteral("first")};
+    if (c.action == MidPass::replaceInScope) {
+        expected << QStringLiteral("first");
+        for (int i = 1; i < c.listeners; ++i)
+            expected << QStringLiteral("listener %1").arg(i);
+    }
+    EXPECT_EQ(calls, expected);
+    calls.clear();
+    o->set(QStringLiteral("again"));
+    EXPECT_EQ(calls.size(), c.action == MidPass::removeTheOthers ? 1 : 0) << calls.join(u',').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListenersLetGoMidPass,
+                         ::testing::Values(MidPassCase{MidPass::removeTheOthers, 3},
+                                           MidPassCase{MidPass::removeTheOthers, 12},
+                                           MidPassCase{MidPass::removeAll, 3}, MidPassCase{MidPass::removeAll, 12},
+                                           MidPassCase{MidPass::dispose, 3}, MidPassCase{MidPass::dispose, 12},
+                                           MidPassCase{MidPass::replaceInScope, 3},
+                                           MidPassCase{MidPass::replaceInScope, 12}));
+
 TEST_F(ScopeTest, ManyListenersStayUniqueAndInOrderAsTheListGrowsAndShrinks) {
     auto o = StringObservable::create({}, QStringLiteral("a"));
     QList<int> calls;

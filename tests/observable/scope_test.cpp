@@ -27,6 +27,37 @@ TEST_F(ScopeTest, UnnamedBindingsResolveHereThenUpTheParents) {
     EXPECT_EQ(upper->get(), Value("row a"));
 }
 
+// A bound value reads, on every change, the sources a search by key finds now: not always the ones
+// it listens to, which told of the change.
+TEST_F(ScopeTest, ABoundValueReadsTheSourcesASearchFindsNow) {
+    auto page = Scope::create(QStringLiteral("page"));
+    auto row = Scope::create({}, page);
+    text(QStringLiteral("a.value"), QStringLiteral("page a"), page);
+    auto pageB = text(QStringLiteral("b.value"), QStringLiteral("page b"), page);
+    FakeModel a(QStringLiteral("a"));
+    row->registerModel(&a);
+    auto rowA = text(QStringLiteral("a.value"), QStringLiteral("row a"), row);
+    auto bound = text({}, QStringLiteral("{a}|{b}"), row);
+    EXPECT_EQ(bound->get(), Value("row a|page b"));
+    rowA->set(QStringLiteral("row a2"));
+    EXPECT_EQ(bound->get(), Value("row a2|page b"));
+
+    // A value of the row's own under b's key hides the page's from then on.
+    auto rowB = text(QStringLiteral("b.value"), QStringLiteral("row b"), row);
+    pageB->set(QStringLiteral("page b2"));
+    EXPECT_EQ(bound->get(), Value("row a2|row b"));
+
+    // The row's a taken out with its model: the page's a is found again.
+    row->unregisterModel(&a);
+    pageB->set(QStringLiteral("page b3"));
+    EXPECT_EQ(bound->get(), Value("page a|row b"));
+
+    // The row's b replaced under its key (the bound value listens to the page's): the newer one is read.
+    text(QStringLiteral("b.value"), QStringLiteral("newer b"), row);
+    pageB->set(QStringLiteral("page b4"));
+    EXPECT_EQ(bound->get(), Value("page a|newer b"));
+}
+
 TEST_F(ScopeTest, ABindingWaitsForASourceThatRegistersLater) {
     auto page = Scope::create(QStringLiteral("page"));
     auto row = Scope::create({}, page);

@@ -25,9 +25,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/text_printer.h"
 
 namespace vyn {
 namespace {

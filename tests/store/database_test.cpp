@@ -179,12 +179,12 @@ TEST_F(StoreTest, QueryEqualsComparesFieldValuesNotExpressions) {
     EXPECT_TRUE(m_db->queryEquals(kPost, {{"formKey", "x"}}).empty());
 }
 
-struct OrderCase {
+struct QueryOrderCase {
     const char* orderBy;
     QStringList keys;
 };
 
-class QueryOrderTest : public StoreTest, public ::testing::WithParamInterface<OrderCase> {};
+class QueryOrderTest : public StoreTest, public ::testing::WithParamInterface<QueryOrderCase> {};
 
 TEST_P(QueryOrderTest, SortsByTheNamedField) {
     ASSERT_FALSE(m_db->insert(kLogTable, "mid", Value::map({{"key", "mid"}, {"epoch", 20}})));
@@ -194,11 +194,11 @@ TEST_P(QueryOrderTest, SortsByTheNamedField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clauses, QueryOrderTest,
-                         ::testing::Values(OrderCase{"epoch", {"new", "mid", "old"}},
-                                           OrderCase{"epoch desc", {"old", "mid", "new"}},
-                                           OrderCase{"  epoch   DESC  ", {"old", "mid", "new"}},
-                                           OrderCase{"epoch asc extra", {"new", "mid", "old"}},
-                                           OrderCase{"", {"mid", "old", "new"}}),
+                         ::testing::Values(QueryOrderCase{"epoch", {"new", "mid", "old"}},
+                                           QueryOrderCase{"epoch desc", {"old", "mid", "new"}},
+                                           QueryOrderCase{"  epoch   DESC  ", {"old", "mid", "new"}},
+                                           QueryOrderCase{"epoch asc extra", {"new", "mid", "old"}},
+                                           QueryOrderCase{"", {"mid", "old", "new"}}),
                          ::vyn::test::CaseNames());
 
 TEST_F(StoreTest, QueryFailuresAreLoggedAndGiveWhatWasGathered) {

@@ -13,7 +13,7 @@ using namespace vyn;
 
 namespace {
 
-QString token(const QByteArray& payload, const QByteArray& header = R"({"alg":"HS256","typ":"JWT"})") {
+QString userToken(const QByteArray& payload, const QByteArray& header = R"({"alg":"HS256","typ":"JWT"})") {
     const auto options = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
     return QString::fromLatin1(header.toBase64(options) + "." + payload.toBase64(options) + ".sig");
 }
@@ -37,7 +37,7 @@ TEST_F(UserModelTest, SignInPublishesClaimsAndSignOffClearsThem) {
     EXPECT_FALSE(user.connected());
     EXPECT_EQ(user.rights(), 0);
     ASSERT_TRUE(user.logon(
-        Jwt(token(R"({"Name":"Ann","key":"k1","email":"a@x.test","rights":"5","language":"FR"})"))));
+        Jwt(userToken(R"({"Name":"Ann","key":"k1","email":"a@x.test","rights":"5","language":"FR"})"))));
     EXPECT_TRUE(user.connected());
     EXPECT_EQ(user.rights(), 5);
     EXPECT_EQ(user.claim("name"), QString("Ann"));
@@ -50,7 +50,7 @@ TEST_F(UserModelTest, SignInPublishesClaimsAndSignOffClearsThem) {
     EXPECT_TRUE(bound("jwt").isText());
 
     // A later token without rights keeps them; claims it lacks become none.
-    ASSERT_TRUE(user.logon(Jwt(token(R"({"key":"k2"})"))));
+    ASSERT_TRUE(user.logon(Jwt(userToken(R"({"key":"k2"})"))));
     EXPECT_EQ(user.rights(), 5);
     EXPECT_EQ(user.claim("key"), QString("k2"));
     EXPECT_FALSE(user.claim("email"));
@@ -69,28 +69,28 @@ TEST_F(UserModelTest, SignInPublishesClaimsAndSignOffClearsThem) {
 }
 
 TEST_F(UserModelTest, TokensThatMustNotSignIn) {
-    ASSERT_TRUE(user.logon(Jwt(token(R"({"name":"Ann"})"))));
+    ASSERT_TRUE(user.logon(Jwt(userToken(R"({"name":"Ann"})"))));
     struct Case {
         const char* why;
         QString token;
     };
     const Case signOut[] = {
         {"does not decode", "garbage"},
-        {"expired", token(R"({"name":"Eve","exp":1600000000})")},
+        {"expired", userToken(R"({"name":"Eve","exp":1600000000})")},
     };
     for (const Case& c : signOut) {
-        ASSERT_TRUE(user.logon(Jwt(token(R"({"name":"Ann"})"))));
+        ASSERT_TRUE(user.logon(Jwt(userToken(R"({"name":"Ann"})"))));
         EXPECT_FALSE(user.logon(Jwt(c.token))) << c.why;
         EXPECT_FALSE(user.connected()) << c.why;
         EXPECT_FALSE(user.claim("name")) << c.why;
     }
     // Unexpired is fine.
-    EXPECT_TRUE(user.logon(Jwt(token(R"({"name":"Ann","exp":1900000000})"))));
+    EXPECT_TRUE(user.logon(Jwt(userToken(R"({"name":"Ann","exp":1900000000})"))));
 }
 
 TEST_F(UserModelTest, TokensFromAnotherOriginAreIgnored) {
-    ASSERT_TRUE(user.logon(Jwt(token(R"({"name":"Ann","rights":1})"))));
-    const QString admin = token(R"({"name":"Mallory","rights":99,"language":"FR"})");
+    ASSERT_TRUE(user.logon(Jwt(userToken(R"({"name":"Ann","rights":1})"))));
+    const QString admin = userToken(R"({"name":"Mallory","rights":99,"language":"FR"})");
     for (const char* origin : {"https://evil.test/app", "http://apps.example.test:8443/app",
                                "https://apps.example.test/app", "not a url"}) {
         EXPECT_FALSE(user.logon(Jwt(admin), QString::fromUtf8(origin))) << origin;
@@ -103,7 +103,7 @@ TEST_F(UserModelTest, TokensFromAnotherOriginAreIgnored) {
 }
 
 TEST(UserModelConstructionTest, KeepsAGivenTokenWithoutSigningIn) {
-    const UserModel user({}, token(R"({"name":"Ann"})"));
+    const UserModel user({}, userToken(R"({"name":"Ann"})"));
     ASSERT_TRUE(user.jwt());
     EXPECT_FALSE(user.connected());
     EXPECT_FALSE(UserModel({}, "garbage").jwt());

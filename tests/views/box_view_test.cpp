@@ -9,14 +9,15 @@
 #include "widgets/positioned/positioned_model.h"
 #include "widgets/theme/theme_model.h"
 #include "support/case_names.h"
+#include "support/pure_colors.h"
 
 namespace vyn::test {
 namespace {
 
 using ::vyn::test::PrintTo;
 
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
+using test::kRed;
+using test::kBlue;
 const QColor kGreen(0, 128, 0);
 const QColor kNothing(0, 0, 0, 0);
 

@@ -357,6 +357,9 @@ Observable::Options WidgetModel::observableOptions(const AttributeSpec& spec) {
 }
 
 void WidgetModel::onPropertyChange(Observable& observable) {
+    // Most models have no view listening (options, rows not shown): the value is not read for nobody.
+    if (!m_listeners)
+        return;
     notifyListeners(observable.key(), observable.get());
 }
 

@@ -3,6 +3,7 @@
 // Shared by the transform tests: a current application for scopes, a small data source that runs its
 // transforms and merges their rows the way the data source base does, and helpers that read rows.
 
+#include "support/log_counter.h"
 #include "support/page_markup.h"
 #include "support/test_application.h"
 #include "data/json.h"
@@ -27,14 +28,6 @@
 #include <optional>
 
 namespace vyn::test {
-
-class LogCounter final : public ILogSink {
-public:
-    void record(const QString& type, const QString& message, const QString&) override {
-        entries.append(type + QStringLiteral(": ") + message);
-    }
-    QStringList entries;
-};
 
 /// A data source reduced to its result path: transforms in document order, then a "replace" or
 /// "append" merge. A re-run from a transform merges with the rows held before the last result, as the

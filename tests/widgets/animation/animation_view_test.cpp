@@ -3,6 +3,8 @@
 
 #include "media_fixture.h"
 
+#include "support/pure_colors.h"
+
 #include "widgets/animation/animation_child/fade/fade_transition_model.h"
 #include "widgets/animation/animation_child/fade/fade_transition_view.h"
 #include "widgets/animation/animation_child/flip/flip_card_model.h"
@@ -23,9 +25,9 @@
 namespace vyn {
 namespace {
 
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
-const QColor kWhite(255, 255, 255);
+using test::kRed;
+using test::kBlue;
+using test::kWhite;
 
 class AnimationViewTest : public test::MediaTest {
 protected:

@@ -10,9 +10,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QTest>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/text_printer.h"
 
 namespace vyn::test {
 namespace {

@@ -23,27 +23,27 @@ DrawerSideSpecs leftOf(std::optional<double> size) {
 
 /// One step of a drag: 'o' the start, 'p' a page update, 's' a sheet update, 'e' a page end, 'f' a
 /// sheet end; x is the pointer's horizontal position (the movement for a sheet update), v the speed.
-struct Step {
+struct DrawerStep {
     char kind;
     double x;
     double v = 0;
 };
 
-struct DragCase {
+struct DrawerDragCase {
     const char* name;
     std::optional<double> size;
     /// The side is open before the drag (animation settled).
     bool openBefore;
-    std::vector<Step> steps;
+    std::vector<DrawerStep> steps;
     std::optional<double> offset;
     bool open;
     bool animating;
 };
 
-class DrawerDragTest : public ::testing::TestWithParam<DragCase> {};
+class DrawerDragTest : public ::testing::TestWithParam<DrawerDragCase> {};
 
 TEST_P(DrawerDragTest, MovesTheLeftSheet) {
-    const DragCase& c = GetParam();
+    const DrawerDragCase& c = GetParam();
     const DrawerSideSpecs sides = leftOf(c.size);
     DrawerState state;
     if (c.openBefore) {
@@ -52,7 +52,7 @@ TEST_P(DrawerDragTest, MovesTheLeftSheet) {
     }
     // Sheet drags start on the open sheet, near its inner edge.
     double pointer = 290;
-    for (const Step& step : c.steps) {
+    for (const DrawerStep& step : c.steps) {
         switch (step.kind) {
         case 'o':
             pointer = step.x;
@@ -82,48 +82,48 @@ TEST_P(DrawerDragTest, MovesTheLeftSheet) {
 INSTANTIATE_TEST_SUITE_P(
     Sequences, DrawerDragTest,
     ::testing::Values(
-        DragCase{"StartNearTheEdgeOpensAtTheClosedOffset", 300, false, {{'o', 80}}, 1000, true, false},
-        DragCase{"TheInnerEdgeFollowsThePointer", 300, false, {{'o', 80}, {'p', 150}}, 850, true, false},
-        DragCase{"NeverFurtherThanFullyOpen", 300, false, {{'o', 80}, {'p', 320}}, 700, true, false},
-        DragCase{"PastTheBandItSlidesOpen", 300, false, {{'o', 80}, {'p', 346}}, 700, true, true},
-        DragCase{"ReleasedSlowlyNotFarEnoughCloses",
+        DrawerDragCase{"StartNearTheEdgeOpensAtTheClosedOffset", 300, false, {{'o', 80}}, 1000, true, false},
+        DrawerDragCase{"TheInnerEdgeFollowsThePointer", 300, false, {{'o', 80}, {'p', 150}}, 850, true, false},
+        DrawerDragCase{"NeverFurtherThanFullyOpen", 300, false, {{'o', 80}, {'p', 320}}, 700, true, false},
+        DrawerDragCase{"PastTheBandItSlidesOpen", 300, false, {{'o', 80}, {'p', 346}}, 700, true, true},
+        DrawerDragCase{"ReleasedSlowlyNotFarEnoughCloses",
                  300,
                  false,
                  {{'o', 80}, {'p', 50}, {'e', 50, 0}},
                  1000,
                  false,
                  true},
-        DragCase{"ReleasedSlowlyFarEnoughOpens",
+        DrawerDragCase{"ReleasedSlowlyFarEnoughOpens",
                  300,
                  false,
                  {{'o', 80}, {'p', 70}, {'e', 70, 0}},
                  700,
                  true,
                  true},
-        DragCase{"AFlingOpens", 300, false, {{'o', 10}, {'p', 20}, {'e', 20, 301}}, 700, true, true},
-        DragCase{
+        DrawerDragCase{"AFlingOpens", 300, false, {{'o', 10}, {'p', 20}, {'e', 20, 301}}, 700, true, true},
+        DrawerDragCase{
             "AStartTooFarInOpensNothing", 300, false, {{'o', 95}, {'p', 200}}, std::nullopt, false, false},
-        DragCase{"ASheetDragNearTheEdgeTowardsItClosesAtOnce", 300, true, {{'s', -270}}, 1000, true, true},
-        DragCase{"ASheetFlungBackCloses", 300, true, {{'s', -10}, {'f', 0, -301}}, 1000, false, true},
-        DragCase{"ASheetPushedBackALittleSpringsOpen", 300, true, {{'s', -50}, {'f', 0, 0}}, 700, true, true},
-        DragCase{"ASheetPushedBackFarEnoughCloses", 300, true, {{'s', -61}, {'f', 0, 0}}, 1000, false, true},
-        DragCase{
+        DrawerDragCase{"ASheetDragNearTheEdgeTowardsItClosesAtOnce", 300, true, {{'s', -270}}, 1000, true, true},
+        DrawerDragCase{"ASheetFlungBackCloses", 300, true, {{'s', -10}, {'f', 0, -301}}, 1000, false, true},
+        DrawerDragCase{"ASheetPushedBackALittleSpringsOpen", 300, true, {{'s', -50}, {'f', 0, 0}}, 700, true, true},
+        DrawerDragCase{"ASheetPushedBackFarEnoughCloses", 300, true, {{'s', -61}, {'f', 0, 0}}, 1000, false, true},
+        DrawerDragCase{
             "WithoutSizeTheSheetIsTheWindow", std::nullopt, false, {{'o', 5}, {'p', 150}}, 850, true, false},
-        DragCase{"WithoutSizeASlowReleaseOpensPast200",
+        DrawerDragCase{"WithoutSizeASlowReleaseOpensPast200",
                  std::nullopt,
                  false,
                  {{'o', 5}, {'p', 201}, {'e', 201, 0}},
                  0,
                  true,
                  true},
-        DragCase{"WithoutSizeASlowReleaseClosesShortOf200",
+        DrawerDragCase{"WithoutSizeASlowReleaseClosesShortOf200",
                  std::nullopt,
                  false,
                  {{'o', 5}, {'p', 199}, {'e', 199, 0}},
                  1000,
                  false,
                  true},
-        DragCase{"WithoutSizeIntoTheLastBandItSlidesOpen",
+        DrawerDragCase{"WithoutSizeIntoTheLastBandItSlidesOpen",
                  std::nullopt,
                  false,
                  {{'o', 5}, {'p', 956}},

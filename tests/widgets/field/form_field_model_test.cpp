@@ -11,9 +11,7 @@
 #include "widgets/input/input_model.h"
 #include "widgets/timer/alarm_model.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/text_printer.h"
 
 namespace vyn::test {
 namespace {

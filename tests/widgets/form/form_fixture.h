@@ -20,9 +20,7 @@
 
 #include <QElapsedTimer>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/text_printer.h"
 
 namespace vyn::test {
 

@@ -62,12 +62,12 @@ TEST_F(GestureTest, HoldingIsALongPressAndTheRightButtonARightClick) {
     EXPECT_EQ(seen(), QStringLiteral("onrightclick"));
 }
 
-struct SwipeCase {
+struct GestureSwipeCase {
     QPoint from, to, via;
     const char* expected;
 };
 
-class SwipeTest : public GestureTest, public ::testing::WithParamInterface<SwipeCase> {};
+class SwipeTest : public GestureTest, public ::testing::WithParamInterface<GestureSwipeCase> {};
 
 TEST_P(SwipeTest, ADragEndsAsTheSwipeOfItsAxisAndDirection) {
     drag(GetParam().from, GetParam().to, GetParam().via);
@@ -75,12 +75,12 @@ TEST_P(SwipeTest, ADragEndsAsTheSwipeOfItsAxisAndDirection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, SwipeTest,
-                         ::testing::Values(SwipeCase{{150, 100}, {50, 100}, {}, "onswipeleft"},
-                                           SwipeCase{{50, 100}, {150, 100}, {}, "onswiperight"},
-                                           SwipeCase{{100, 150}, {100, 50}, {}, "onswipeup"},
-                                           SwipeCase{{100, 50}, {100, 150}, {}, "onswipedown"},
+                         ::testing::Values(GestureSwipeCase{{150, 100}, {50, 100}, {}, "onswipeleft"},
+                                           GestureSwipeCase{{50, 100}, {150, 100}, {}, "onswiperight"},
+                                           GestureSwipeCase{{100, 150}, {100, 50}, {}, "onswipeup"},
+                                           GestureSwipeCase{{100, 50}, {100, 150}, {}, "onswipedown"},
                                            // Five pixels left and back to the start: a swipe right.
-                                           SwipeCase{{100, 100}, {100, 100}, {95, 100}, "onswiperight"}),
+                                           GestureSwipeCase{{100, 100}, {100, 100}, {95, 100}, "onswiperight"}),
                          ::vyn::test::CaseNames());
 
 TEST_F(GestureTest, ADisabledGestureTakesNothing) {

@@ -6,6 +6,7 @@
 
 #include "support/file_access.h"
 #include "support/http_server.h"
+#include "support/pure_colors.h"
 
 #include "helper/s.h"
 #include "widgets/html/html_model.h"
@@ -22,8 +23,8 @@
 namespace vyn {
 namespace {
 
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
+using test::kRed;
+using test::kBlue;
 
 QByteArray png(QSize size, const QColor& color) {
     QImage image(size, QImage::Format_ARGB32);

@@ -6,6 +6,7 @@
 
 #include "support/http_server.h"
 #include "support/mapped_libraries.h"
+#include "support/pure_colors.h"
 #include "support/temp_root.h"
 
 #include "helper/s.h"
@@ -26,9 +27,9 @@
 namespace vyn {
 namespace {
 
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
-const QColor kWhite(255, 255, 255);
+using test::kRed;
+using test::kBlue;
+using test::kWhite;
 const QColor kGrey(0x9E, 0x9E, 0x9E);
 
 /// A PNG of `size`, red on the left half and blue on the right, or red above and blue below.

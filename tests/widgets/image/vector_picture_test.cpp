@@ -6,6 +6,7 @@
 
 #include "support/file_watch.h"
 #include "support/http_server.h"
+#include "support/pure_colors.h"
 #include "support/temp_root.h"
 
 #include "widgets/image/vector_picture.h"
@@ -18,8 +19,8 @@
 namespace vyn {
 namespace {
 
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
+using test::kRed;
+using test::kBlue;
 const QColor kGreen(0, 255, 0);
 
 QByteArray png(const QColor& color) {

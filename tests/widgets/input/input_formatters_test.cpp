@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/text_printer.h"
 
 namespace vyn {
 namespace {

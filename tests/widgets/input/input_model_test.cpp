@@ -5,9 +5,7 @@
 #include "widgets/form/form_elements.h"
 #include "widgets/input/input_model.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/text_printer.h"
 
 namespace vyn::test {
 namespace {

@@ -12,9 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "support/text_printer.h"
 
 namespace vyn::test {
 namespace {

@@ -47,7 +47,7 @@ protected:
     }
 };
 
-bool near(const QColor& a, const QColor& b) {
+bool nearColor(const QColor& a, const QColor& b) {
     return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
            std::abs(a.blue() - b.blue()) < 40;
 }
@@ -59,8 +59,8 @@ TEST_F(ChoiceGroupViewTest, ARadioShowsItsValueChosenAndATapAnswers) {
     ASSERT_EQ(view->items().size(), 2u);
     EXPECT_FALSE(view->items()[0].chosen);
     EXPECT_TRUE(view->items()[1].chosen);
-    EXPECT_TRUE(near(markCentre(view, 1), view->chosenColor())) << "the chosen button has a dot";
-    EXPECT_TRUE(near(markCentre(view, 0), Qt::white)) << "an unchosen one is a ring";
+    EXPECT_TRUE(nearColor(markCentre(view, 1), view->chosenColor())) << "the chosen button has a dot";
+    EXPECT_TRUE(nearColor(markCentre(view, 0), Qt::white)) << "an unchosen one is a ring";
     EXPECT_EQ(view->items()[0].text, QStringLiteral("Apple"));
 
     // A tap on the label chooses like a tap on the button.
@@ -69,8 +69,8 @@ TEST_F(ChoiceGroupViewTest, ARadioShowsItsValueChosenAndATapAnswers) {
     EXPECT_TRUE(view->radio()->dirty());
     EXPECT_EQ(runtime.runs, QStringList{QStringLiteral("r: changed()")});
     EXPECT_TRUE(view->items()[0].chosen);
-    EXPECT_TRUE(near(markCentre(view, 0), view->chosenColor()));
-    EXPECT_TRUE(near(markCentre(view, 1), Qt::white));
+    EXPECT_TRUE(nearColor(markCentre(view, 0), view->chosenColor()));
+    EXPECT_TRUE(nearColor(markCentre(view, 1), Qt::white));
 }
 
 TEST_F(ChoiceGroupViewTest, CheckboxesKeepTheOrderOfChecking) {
@@ -84,8 +84,8 @@ TEST_F(ChoiceGroupViewTest, CheckboxesKeepTheOrderOfChecking) {
     const QImage shot = shotOnWhite();
     const QPoint fill =
         view->mapTo(m_window.get(), (view->items()[0].mark.topLeft() + QPointF(4, 4)).toPoint());
-    EXPECT_TRUE(near(shot.pixelColor(fill), view->chosenColor()));
-    EXPECT_TRUE(near(markCentre(view, 1), Qt::white));
+    EXPECT_TRUE(nearColor(shot.pixelColor(fill), view->chosenColor()));
+    EXPECT_TRUE(nearColor(markCentre(view, 1), Qt::white));
     clickAt(view, view->items()[2].mark.center());
     EXPECT_EQ(texts(view->checkbox()->value()), QStringList{QStringLiteral("a")});
     EXPECT_TRUE(view->checkbox()->dirty());

@@ -113,14 +113,14 @@ protected:
     SavingPageServices services;
 };
 
-const QString kPeopleTable = QStringLiteral(R"X(
+const QString kPagedPeopleTable = QStringLiteral(R"X(
     <TABLE id="t" data="rows" pagesize="10" bordercolor="#000000">
       <TH><TD sort="name"><TEXT value="Name"/></TD><TD sort="age,numeric"><TEXT value="Age"/></TD></TH>
       <TR><TD><TEXT value="{data.name}"/></TD><TD><TEXT value="{data.age}"/></TD></TR>
     </TABLE>)X");
 
 TEST_F(TableViewTest, ShowsTheHeaderAndThePagesRowsWithFillersBelow) {
-    const auto page = tablePage(peopleJson(3), kPeopleTable);
+    const auto page = tablePage(peopleJson(3), kPagedPeopleTable);
     TableView* view = showTable(page);
     ASSERT_TRUE(view);
     const auto headers = findViews<TableHeaderCellView>(view->headerView());
@@ -142,7 +142,7 @@ TEST_F(TableViewTest, ShowsTheHeaderAndThePagesRowsWithFillersBelow) {
 }
 
 TEST_F(TableViewTest, ClickingTheIndicatorSortsBothWaysAndTheCellBodyDoesNot) {
-    const auto page = tablePage(peopleJson(3), kPeopleTable);
+    const auto page = tablePage(peopleJson(3), kPagedPeopleTable);
     TableView* view = showTable(page);
     ASSERT_TRUE(view);
     auto* age = findViews<TableHeaderCellView>(view->headerView())[1];
@@ -222,7 +222,7 @@ TEST_F(TableViewTest, ARowDrawsItsCellsAndTheScreenFollowsTheirSelection) {
 }
 
 TEST_F(TableViewTest, TheFooterPagesThroughTheRecordsAndChangesThePageSize) {
-    const auto page = tablePage(peopleJson(57), kPeopleTable);
+    const auto page = tablePage(peopleJson(57), kPagedPeopleTable);
     TableView* view = showTable(page, QSize(500, 600));
     ASSERT_TRUE(view);
     TablePagingView* footer = view->pagingView();
@@ -450,7 +450,7 @@ TEST_F(TableViewTest, APressIntoACellsInputSelectsTheCellAndTheInputTakesTheTypi
 }
 
 TEST_F(TableViewTest, AResizeHandleStopsShortOfTheSortIndicator) {
-    const auto page = tablePage(peopleJson(3), kPeopleTable);
+    const auto page = tablePage(peopleJson(3), kPagedPeopleTable);
     TableView* view = showTable(page);
     ASSERT_TRUE(view);
     auto* name = findViews<TableHeaderCellView>(view->headerView())[0];
@@ -475,7 +475,7 @@ TEST_F(TableViewTest, AResizeHandleStopsShortOfTheSortIndicator) {
 }
 
 TEST_F(TableViewTest, TheRowsScrollBarFollowsThePageShown) {
-    const auto page = tablePage(peopleJson(57), kPeopleTable);
+    const auto page = tablePage(peopleJson(57), kPagedPeopleTable);
     // 400 high: 8 rows fit between header and footer; a page of 10 scrolls, the last page of 7 does not.
     TableView* view = showTable(page, QSize(500, 400));
     ASSERT_TRUE(view);
@@ -498,7 +498,7 @@ TEST_F(TableViewTest, TheRowsScrollBarFollowsThePageShown) {
 }
 
 TEST_F(TableViewTest, RowsDrawTheirBottomBorderAndTheLastCellItsRightOne) {
-    const auto page = tablePage(peopleJson(3), kPeopleTable);
+    const auto page = tablePage(peopleJson(3), kPagedPeopleTable);
     TableView* view = showTable(page, QSize(300, 300));
     ASSERT_TRUE(view && view->rowView(0));
     const QImage image = shot();

@@ -4,6 +4,7 @@
 #include "support/http_server.h"
 #include "support/media_clip.h"
 #include "support/page_markup.h"
+#include "support/pure_colors.h"
 #include "support/temp_root.h"
 #include "support/test_application.h"
 #include "support/view_host.h"
@@ -268,7 +269,7 @@ protected:
     std::shared_ptr<VideoModel> m_video;
 };
 
-const QColor kWhite(255, 255, 255);
+using test::kWhite;
 const QColor kCyan(0, 255, 255);
 
 TEST_F(VideoViewTest, ShowsTheFirstFramePlaysPausesAndSeeks) {

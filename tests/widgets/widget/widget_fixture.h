@@ -3,6 +3,7 @@
 // Shared by the tests of the widget tree: a current application for scopes, a runtime that records the
 // event strings it is asked to run, and stand-in models for the classes other subsystems build.
 
+#include "support/log_counter.h"
 #include "support/page_markup.h"
 #include "support/test_application.h"
 #include "helper/log.h"
@@ -76,14 +77,6 @@ public:
 };
 
 /// Counts the log entries of each type.
-class LogCounter final : public ILogSink {
-public:
-    void record(const QString& type, const QString& message, const QString&) override {
-        entries.append(type + QStringLiteral(": ") + message);
-    }
-    QStringList entries;
-};
-
 /// Records the notifications a model sends its views.
 class ModelRecorder final : public IModelListener {
 public:
