@@ -1,6 +1,7 @@
 // A page of about 1,000 elements (nested rows and columns of boxes) built from its template text, laid
-// out and painted offscreen; the same page grown to about 16,000 elements, beside the anchor of the
-// same page made of plain QWidgets; and the frame that follows a change of one bound value.
+// out and painted offscreen; the same page grown to about 16,000 elements, beside the anchors of the
+// same page made of plain QWidgets and written in plain QML; and the frame that follows a change of
+// one bound value.
 
 #include "bench_pages.h"
 #include "shown_page.h"
@@ -14,6 +15,10 @@
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <memory>
 
@@ -77,7 +82,7 @@ BENCHMARK(BM_BuildLayoutRenderPage)->Unit(benchmark::kMillisecond);
 void BM_PageOf16000ElementsFirstFrame(benchmark::State& state) {
     pageFirstFrame(state, 159);
 }
-BENCHMARK(BM_PageOf16000ElementsFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageOf16000ElementsFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The anchor: the same page made of plain QWidgets in box layouts, each box painting its fill, its
 // border and its rounded corners.
@@ -149,7 +154,88 @@ std::unique_ptr<QWidget> plainPage(int rows) {
 void BM_QWidgetsPageOf16000ElementsFirstFrame(benchmark::State& state) {
     timePageFirstFrame(state, 159, [] { return plainPage(159); });
 }
-BENCHMARK(BM_QWidgetsPageOf16000ElementsFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QWidgetsPageOf16000ElementsFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The anchor in QML: the same page as a QML text, rows of column layouts of rectangles (each box with
+// its fill, its border and its rounded corners), compiled from the text and shown in a window up to its
+// first rendered frame, as the page is built from its template text.
+
+QByteArray qmlPageText(int rows) {
+    QByteArray text = "import QtQuick\nimport QtQuick.Layouts\nItem {\nwidth: 1280; height: 800\nColumn {\n"
+                      "anchors.left: parent.left; anchors.right: parent.right\n";
+    for (int r = 0; r < rows; ++r) {
+        text += "Rectangle {\nanchors.left: parent.left; anchors.right: parent.right; height: 60; color: \"#EEEEEE\"\n"
+                "RowLayout {\nanchors.fill: parent; spacing: 0\n";
+        for (int c = 0; c < 10; ++c) {
+            text += "ColumnLayout {\nLayout.fillWidth: true; Layout.preferredWidth: 1; Layout.margins: 1\n"
+                    "Layout.alignment: Qt.AlignTop; spacing: 0\n";
+            for (int b = 0; b < 9; ++b) {
+                if (r == 0 && c == 0 && b == 0)
+                    text += "Rectangle { Layout.preferredWidth: 20; Layout.preferredHeight: 5; color: \"#FF0000\" }\n";
+                else
+                    text += "Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 5; color: \"#3366CC\"; "
+                            "border.color: \"#000000\"; radius: 2 }\n";
+            }
+            text += "}\n";
+        }
+        text += "}\n}\n";
+    }
+    return text + "}\n}\n";
+}
+
+/// One engine for every round, as a program has; the compiled page is dropped after each round.
+QQmlEngine& qmlEngine() {
+    static QQmlEngine* engine = [] {
+        // No graphics device offscreen: the scene renders in software into the window's backing store.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return new QQmlEngine(QCoreApplication::instance());
+    }();
+    return *engine;
+}
+
+struct ShownQmlPage {
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQuickItem> root;
+
+    ~ShownQmlPage() {
+        root.reset();
+        window.reset();
+    }
+};
+
+QWindow& windowOf(ShownQmlPage& shown) {
+    return *shown.window;
+}
+
+std::unique_ptr<ShownQmlPage> qmlPage(const QByteArray& text, int round) {
+    auto shown = std::make_unique<ShownQmlPage>();
+    QQmlComponent component(&qmlEngine());
+    component.setData(text, QUrl(QStringLiteral("page%1.qml").arg(round)));
+    shown->window = std::make_unique<QQuickWindow>();
+    shown->window->resize(1280, 800);
+    shown->root.reset(qobject_cast<QQuickItem*>(component.create()));
+    if (!shown->root) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    shown->root->setParentItem(shown->window->contentItem());
+    bool rendered = false;
+    QObject::connect(shown->window.get(), &QQuickWindow::frameSwapped, [&rendered] { rendered = true; });
+    shown->window->show();
+    while (!rendered)
+        QCoreApplication::processEvents();
+    return shown;
+}
+
+// Qt Quick compiles the text on a thread of its own: the three pages are timed by the clock on the wall.
+void BM_QmlPageOf16000ElementsFirstFrame(benchmark::State& state) {
+    // The engine's first page loads the modules: a program has them loaded before its pages.
+    int round = 0;
+    qmlPage(qmlPageText(1), round++);
+    const QByteArray text = qmlPageText(159);
+    timePageFirstFrame(state, 159, [&] { return qmlPage(text, round++); });
+}
+BENCHMARK(BM_QmlPageOf16000ElementsFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The share of the whole that building the models from the template takes.
 void BM_ModelsOfPage(benchmark::State& state) {

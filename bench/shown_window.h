@@ -14,10 +14,15 @@
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string_view>
 
 namespace vyn::bench {
 
@@ -27,8 +32,13 @@ inline void paintPending() {
     QCoreApplication::processEvents();
 }
 
-/// What the window system shows of `window` in `area` (in the window's coordinates): what the timed
-/// paint flushed, not a new rendering.
+/// What the window system shows of `window` in `area`: what the timed paint flushed, not a new
+/// rendering.
+inline QImage shownImage(QWindow& window, QRect area) {
+    return window.screen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+/// What the window system shows of `window` in `area` (in the window's coordinates).
 inline QImage shownImage(QWidget& window, QRect area) {
     QWidget* top = window.window();
     const QPoint at = window.mapTo(top, area.topLeft());
@@ -49,8 +59,8 @@ inline bool showsColour(QWidget& window, QPoint at, const QColor& colour) {
            near(shown.blue(), colour.blue());
 }
 
-/// How many pixels of `area` of `window` show `colour`.
-inline int shownPixelsOf(QWidget& window, QRect area, const QColor& colour) {
+/// How many pixels of `area` of `window` (a widget or a window) show `colour`.
+template <class Window> int shownPixelsOf(Window& window, QRect area, const QColor& colour) {
     const QImage image = shownImage(window, area);
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -136,12 +146,32 @@ void timeSteps(benchmark::State& state, QWidget& window, QRect area, const Step&
     state.counters["paint_events"] = paints.count();
 }
 
-/// The heap in use now, after handing freed pages back: the blocks of the arenas and those mapped on
-/// their own (where a large block lands depends on what was freed before, so both count).
+/// The figure `size="N"` of the line of malloc's report that starts with `tag`, or 0.
+inline double reportedSize(std::string_view report, std::string_view tag) {
+    const size_t line = report.find(tag);
+    const size_t at = line == std::string_view::npos ? line : report.find("size=\"", line);
+    return at == std::string_view::npos ? 0 : std::strtod(report.data() + at + 6, nullptr);
+}
+
+/// The heap in use now, in every arena (Qt Quick builds on a thread of its own, which allocates in
+/// another arena than the main thread): the blocks the arenas hold but for their free ones, and those
+/// mapped on their own (where a large block lands depends on what was freed before, so all count).
+/// Freed pages stay with the program, as in a running program: handing them back to the system here
+/// made every timed round fault in fresh pages that a program opening its next window reuses.
 inline double heapInUse() {
-    malloc_trim(0);
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks) + double(info.hblkhd);
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    malloc_info(0, out);
+    std::fclose(out);
+    // The totals over all arenas follow the last arena's report.
+    std::string_view report(buffer, size);
+    report.remove_prefix(std::min(report.size(), report.rfind("</heap>") + 1));
+    const double inUse = reportedSize(report, "<system type=\"current\"") -
+                         reportedSize(report, "<total type=\"fast\"") - reportedSize(report, "<total type=\"rest\"") +
+                         reportedSize(report, "<total type=\"mmap\"");
+    std::free(buffer);
+    return inUse;
 }
 
 /// The pixels of a shown window of 1280 by 800, which ours and the anchors hold alike: the heap

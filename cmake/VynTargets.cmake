@@ -15,10 +15,11 @@ set(VYN_ELEMENT_DIRS form input select typeahead checkbox radio options switch s
     icon image html iframe animation chart map camera video)
 
 # The layer libraries, lowest first; each links the one before it (the layout core links nothing). The web
-# engine (above the views) and the program come after them.
+# engine and the device back ends (above the views) and the program come after them.
 set(VYN_LAYERS core layout framework runtime datasources elements views)
 
-# Gives the layer (core, layout, framework, runtime, datasources, elements, views, webengine, app) of a path
+# Gives the layer (core, layout, framework, runtime, datasources, elements, views, webengine, devices, app)
+# of a path
 # relative to src/ or tests/.
 function(vyn_layer_of relpath out)
     string(REPLACE "/" ";" parts "${relpath}")
@@ -32,6 +33,9 @@ function(vyn_layer_of relpath out)
     if(name MATCHES "^web_engine")
         # The web engine is heavy: only the program and its one smoke test link it.
         set(layer webengine)
+    elseif(name MATCHES "^device_module")
+        # The media, Bluetooth and positioning back ends: a library loaded on their first use.
+        set(layer devices)
     elseif(name MATCHES "(_view|_dialog|_widget)(_test)?$" OR name STREQUAL "views" OR top STREQUAL "views"
        OR relpath MATCHES "[.]qrc$")
         set(layer views)
@@ -64,7 +68,7 @@ function(vyn_layers_visible_from layer out)
         return()
     endif()
     set(visible "")
-    foreach(candidate IN LISTS VYN_LAYERS ITEMS webengine app)
+    foreach(candidate IN LISTS VYN_LAYERS ITEMS webengine devices app)
         list(APPEND visible ${candidate})
         if(candidate STREQUAL layer)
             break()

@@ -41,13 +41,4 @@ public:
     static constexpr int kPeriodMs = 1000;
 };
 
-/// The scanner over the system's Bluetooth stack.
-class QtBleScanner final : public IBleScanner {
-public:
-    QCoro::Task<> initialize() override;
-    std::unique_ptr<StreamSubscription> scan(std::function<void(const QList<BleAdvertisement>&)> onBatch,
-                                             std::function<void(const QString&)> onError,
-                                             std::function<void()> onDone) override;
-};
-
 } // namespace vyn

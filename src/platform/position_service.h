@@ -8,9 +8,6 @@
 #include <memory>
 #include <optional>
 
-class QGeoPositionInfo;
-class QGeoPositionInfoSource;
-
 namespace vyn {
 
 /// One position as the position service reports it; what the service does not know stays absent.
@@ -67,37 +64,6 @@ public:
 private:
     double m_metres;
     std::optional<std::pair<double, double>> m_last;
-};
-
-/// The position service over the system's positioning backend. Each reading and each stream has its
-/// own backend source, made by the factory (the system's default source unless one is given, for
-/// example one that replays a recorded log). The system asks no permission of a desktop program, so
-/// permission is granted unless the backend reports that access was refused.
-class QtPositionService final : public IPositionService {
-public:
-    /// Makes a backend source the caller then owns; null when there is none.
-    using SourceFactory = std::function<QGeoPositionInfoSource*()>;
-
-    explicit QtPositionService(SourceFactory factory = {});
-    ~QtPositionService() override;
-
-    QCoro::Task<bool> serviceEnabled() override;
-    QCoro::Task<LocationPermission> checkPermission() override;
-    QCoro::Task<LocationPermission> requestPermission() override;
-    QCoro::Task<std::optional<GeoPosition>> currentPosition() override;
-    std::unique_ptr<StreamSubscription>
-    positionStream(bool highAccuracy, double distanceFilter,
-                   std::function<void(const GeoPosition&)> onPosition) override;
-
-    /// How long one reading may take.
-    static constexpr int kReadingTimeoutMs = 30000;
-
-    static GeoPosition fromInfo(const QGeoPositionInfo& info);
-
-private:
-    QGeoPositionInfoSource* makeSource() const;
-
-    SourceFactory m_factory;
 };
 
 } // namespace vyn

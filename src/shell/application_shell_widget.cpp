@@ -20,6 +20,7 @@
 #include "observable/scope.h"
 #include "platform/ble_scanner.h"
 #include "platform/connectivity.h"
+#include "platform/device_library.h"
 #include "platform/desktop_services.h"
 #include "platform/platform.h"
 #include "platform/picker_dialog.h"
@@ -28,7 +29,6 @@
 #include "postmaster/post_master.h"
 #include "shell/error_view_widget.h"
 #include "shell/snack_bar_widget.h"
-#include "sound/sound_player_view.h"
 #include "splash/splash_widget.h"
 #include "store/records.h"
 #include "theme/theme_notifier.h"
@@ -69,7 +69,7 @@
 #include "widgets/map/map_model.h"
 #include "widgets/map/map_view.h"
 #include "widgets/camera/camera_view.h"
-#include "widgets/camera/multimedia_camera_widget.h"
+#include "widgets/camera/deferred_camera_component.h"
 #include "widgets/video/video_model.h"
 #include "widgets/video/video_view.h"
 #include "widgets/widget/non_visual_elements.h"
@@ -210,17 +210,18 @@ ApplicationShell::ApplicationShell(Options options, QWidget* parent)
     if (m_options.platformServices) {
         m_desktop = std::make_unique<DesktopServices>();
         m_dialogs = std::make_unique<DialogManager>();
-        m_sound = std::make_unique<MediaSoundPlayer>();
+        m_sound = DeviceLibrary::deferredSoundPlayer();
         PlatformServices::setDialogs(m_dialogs.get());
         m_pickers = std::make_unique<SystemPickerDialogs>();
         PickerDialogs::setInstance(m_pickers.get());
         PlatformServices::setSoundPlayer(m_sound.get());
         // The NFC reader and the barcode wedge have no desktop service: their neutral ones stay.
-        m_position = std::make_unique<QtPositionService>();
-        m_bleScanner = std::make_unique<QtBleScanner>();
+        // The media, Bluetooth and positioning back ends load on their first use.
+        m_position = DeviceLibrary::deferredPositionService();
+        m_bleScanner = DeviceLibrary::deferredBleScanner();
         DeviceServices::setPosition(m_position.get());
         DeviceServices::setBleScanner(m_bleScanner.get());
-        m_camera = std::make_unique<MultimediaCameraComponent>();
+        m_camera = deferredCameraComponent();
         ICameraComponent::setInstance(m_camera.get());
     }
     m_sourceServices = std::make_unique<ShellSourceServices>();

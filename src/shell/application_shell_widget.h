@@ -17,16 +17,16 @@ class DesktopServices;
 class DialogManager;
 class SystemPickerDialogs;
 class FrameworkModel;
-class MediaSoundPlayer;
-class MultimediaCameraComponent;
+class IBleScanner;
+class ICameraComponent;
+class IPositionService;
+class ISoundPlayer;
 class ShellSourceServices;
 class SnackBarWidget;
 class SplashWidget;
 class StoreView;
 class ThemeNotifier;
 class PageStackWidget;
-class QtBleScanner;
-class QtPositionService;
 
 /// The program's window: the splash while the System starts, then the page stack of the navigation
 /// manager with the launcher at its bottom. It installs the runtime's services, registers the elements
@@ -85,11 +85,11 @@ private:
     Options m_options;
     std::unique_ptr<DesktopServices> m_desktop;
     std::unique_ptr<DialogManager> m_dialogs;
-    std::unique_ptr<MediaSoundPlayer> m_sound;
+    std::unique_ptr<ISoundPlayer> m_sound;
     std::unique_ptr<SystemPickerDialogs> m_pickers;
-    std::unique_ptr<QtPositionService> m_position;
-    std::unique_ptr<QtBleScanner> m_bleScanner;
-    std::unique_ptr<MultimediaCameraComponent> m_camera;
+    std::unique_ptr<IPositionService> m_position;
+    std::unique_ptr<IBleScanner> m_bleScanner;
+    std::unique_ptr<ICameraComponent> m_camera;
     std::unique_ptr<ShellSourceServices> m_sourceServices;
     RuntimeServices m_services;
     std::unique_ptr<ThemeNotifier> m_theme;

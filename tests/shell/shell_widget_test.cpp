@@ -11,6 +11,7 @@
 #include "launcher/store_view.h"
 #include "navigation/navigation_manager.h"
 #include "platform/connectivity.h"
+#include "platform/device_library.h"
 #include "platform/device_fakes.h"
 #include "platform/platform.h"
 #include "platform/platform_fakes.h"
@@ -562,7 +563,18 @@ TEST_F(ShellTest, APageThatCannotLoadShowsWhyInsteadOfWaiting) {
     EXPECT_FALSE(showsText(QStringLiteral("The secret")));
 }
 
-TEST_F(ShellTest, AVideoOnAPageShowsItsFirstFrameAndPlaysFromAnEvent) {
+TEST_F(ShellTest, AVideoOnAPageLoadsTheDeviceLibraryShowsItsFirstFrameAndPlaysFromAnEvent) {
+    // The media, Bluetooth and positioning libraries, and the library of the services over them.
+    const auto deviceLibraries = [] {
+        QSet<QString> mapped;
+        for (const QString& name : {QStringLiteral("libQt6Multimedia"), QStringLiteral("libQt6Bluetooth"),
+                                    QStringLiteral("libQt6Positioning"), QStringLiteral("libvyn_devices")})
+            mapped += test::mappedLibraries(name);
+        return mapped;
+    };
+    // Alone in its process this test starts with none mapped; after other tests, with what they mapped.
+    const QSet<QString> before = deviceLibraries();
+    const bool loadedBefore = DeviceLibrary::isLoaded();
     const QString clip = QDir(site.path()).filePath(QStringLiteral("app/bars.avi"));
     QDir().mkpath(QFileInfo(clip).path());
     // A missing tool is a missing step of scripts/install-deps: it fails, it never skips.
@@ -576,6 +588,15 @@ TEST_F(ShellTest, AVideoOnAPageShowsItsFirstFrameAndPlaysFromAnEvent) {
              .arg(server.url(QStringLiteral("/app/bars.avi")).toString()))
             .toUtf8());
     start();
+    // The launcher is shown without them.
+    ASSERT_TRUE(
+        waitFor([this] { return shell->launcher()->tileFor(QStringLiteral("file://applications/demo")); }));
+    shell->launcher()->grab();
+    settle();
+    EXPECT_EQ(DeviceLibrary::isLoaded(), loadedBefore);
+    EXPECT_TRUE((deviceLibraries() - before).isEmpty())
+        << (deviceLibraries() - before).values().join(u' ').toStdString();
+
     launchFromTile(server.url(QStringLiteral("/app")).toString());
     VideoView* video = nullptr;
     ASSERT_TRUE(waitFor([&] {
@@ -587,6 +608,12 @@ TEST_F(ShellTest, AVideoOnAPageShowsItsFirstFrameAndPlaysFromAnEvent) {
                 break;
         return video && video->player() && !video->player()->frame().isNull() && video->pictureRect();
     }));
+    // The video loaded them.
+    EXPECT_TRUE(DeviceLibrary::isLoaded());
+    const QSet<QString> mapped = deviceLibraries();
+    EXPECT_TRUE(std::any_of(mapped.begin(), mapped.end(), [](const QString& name) {
+        return name.startsWith(QStringLiteral("libQt6Multimedia"));
+    })) << mapped.values().join(u' ').toStdString();
     // The first frame's white bar shows at the picture's left edge and its yellow one next to it.
     const QImage image = shell->topView()->grab().toImage();
     const auto shownAt = [&](double fraction) {

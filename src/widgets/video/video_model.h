@@ -1,8 +1,7 @@
 #pragma once
 
 #include "widgets/decorated/decorated_widget_model.h"
-
-#include <QSize>
+#include "widgets/video/video_player.h"
 
 #include <optional>
 
@@ -10,26 +9,6 @@ namespace vyn {
 
 class BooleanObservable;
 class StringObservable;
-
-/// What the video element asks of a player: one address, loaded by `initialize`, played, paused and
-/// moved by milliseconds. A player reports its changes to whoever made it.
-class IVideoPlayer {
-public:
-    virtual ~IVideoPlayer() = default;
-    /// Whether the address has been opened and its duration and picture size are known.
-    virtual bool isInitialized() const = 0;
-    /// Opens the address (once; later calls change nothing).
-    virtual void initialize() = 0;
-    virtual void play() = 0;
-    virtual void pause() = 0;
-    virtual void seekTo(qint64 milliseconds) = 0;
-    virtual bool isPlaying() const = 0;
-    /// Milliseconds from the start; the duration once the video has played to its end.
-    virtual qint64 position() const = 0;
-    virtual qint64 duration() const = 0;
-    /// The picture's size in pixels (empty while unknown).
-    virtual QSize size() const = 0;
-};
 
 /// The part of the video view that the model drives.
 class IVideoViewState {

@@ -1,18 +1,16 @@
 #include "widgets/video/video_view.h"
 
-#include "helper/log.h"
 #include "helper/uri.h"
 #include "layout/render_leaf.h"
 #include "layout/render_wrappers.h"
 #include "layout/stack_renderer.h"
+#include "platform/device_library.h"
 #include "views/render_view_host.h"
 #include "views/view_factory.h"
 #include "widgets/icon/icon_model.h"
 
-#include <QMediaMetaData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVideoFrame>
 
 #include <algorithm>
 
@@ -86,94 +84,6 @@ private:
 
 } // namespace
 
-MediaVideoPlayer::MediaVideoPlayer(QUrl url, QObject* parent)
-    : QObject(parent)
-    , m_url(std::move(url)) {
-    m_player.setVideoSink(&m_sink);
-    connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        // The sink clears its frame when playback stops; the last picture stays on screen.
-        if (!frame.isValid())
-            return;
-        m_frame = frame.toImage();
-        if (onFrame)
-            onFrame();
-    });
-    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia)
-            m_atEnd = true;
-        if (!m_initialized &&
-            (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)) {
-            m_initialized = true;
-            // Preroll so the first picture shows before anyone plays.
-            if (m_player.playbackState() == QMediaPlayer::StoppedState)
-                m_player.pause();
-            if (onInitialized)
-                onInitialized();
-        }
-        changed();
-    });
-    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, [this] { changed(); });
-    connect(&m_player, &QMediaPlayer::positionChanged, this, [this] { changed(); });
-    connect(&m_player, &QMediaPlayer::durationChanged, this, [this] { changed(); });
-    connect(&m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString& message) {
-                Log::error(QStringLiteral("Video ") + m_url.toString() + QStringLiteral(": ") + message,
-                           QStringLiteral("webcam.Model"));
-            });
-}
-
-MediaVideoPlayer::~MediaVideoPlayer() {
-    onInitialized = {};
-    onChange = {};
-    onFrame = {};
-    m_player.stop();
-}
-
-void MediaVideoPlayer::initialize() {
-    if (m_started)
-        return;
-    m_started = true;
-    m_player.setSource(m_url);
-}
-
-void MediaVideoPlayer::play() {
-    m_atEnd = false;
-    m_player.play();
-}
-
-void MediaVideoPlayer::pause() {
-    m_player.pause();
-}
-
-void MediaVideoPlayer::seekTo(qint64 milliseconds) {
-    m_atEnd = false;
-    m_player.setPosition(std::max<qint64>(0, milliseconds));
-}
-
-bool MediaVideoPlayer::isPlaying() const {
-    return m_player.playbackState() == QMediaPlayer::PlayingState;
-}
-
-qint64 MediaVideoPlayer::position() const {
-    return m_atEnd ? duration() : m_player.position();
-}
-
-qint64 MediaVideoPlayer::duration() const {
-    return m_player.duration();
-}
-
-QSize MediaVideoPlayer::size() const {
-    const QSize resolution = m_player.metaData().value(QMediaMetaData::Resolution).toSize();
-    if (resolution.isValid() && !resolution.isEmpty())
-        return resolution;
-    return m_frame.size();
-}
-
-void MediaVideoPlayer::changed() {
-    if (onChange)
-        onChange();
-}
-
 VideoView::VideoView(std::shared_ptr<VideoModel> model, QWidget* parent)
     : WidgetView(model, parent)
     , m_video(std::move(model)) {
@@ -200,7 +110,10 @@ void VideoView::play(const std::optional<QString>& url) {
     const std::optional<Url> address = URI::parse(url.value_or(QString()));
     if (!address)
         return;
-    m_player = std::make_unique<MediaVideoPlayer>(address->url());
+    IDeviceLibrary* devices = DeviceLibrary::get();
+    if (!devices)
+        return;
+    m_player = devices->createVideoPlayer(address->url());
     m_player->onInitialized = [this] {
         if (isMounted())
             markNeedsBuild();

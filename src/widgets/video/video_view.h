@@ -3,63 +3,16 @@
 #include "widgets/video/video_model.h"
 #include "widgets/widget/widget_view.h"
 
-#include <QImage>
-#include <QMediaPlayer>
-#include <QObject>
-#include <QUrl>
-#include <QVideoSink>
-
-#include <functional>
 #include <memory>
 
 namespace vyn {
 
 class IconModel;
 
-/// The player of one network address on the multimedia backend. Its picture is the last frame its
-/// sink received, kept as an image for the view to paint.
-class MediaVideoPlayer final : public QObject, public IVideoPlayer {
-public:
-    explicit MediaVideoPlayer(QUrl url, QObject* parent = nullptr);
-    ~MediaVideoPlayer() override;
-
-    bool isInitialized() const override { return m_initialized; }
-    void initialize() override;
-    void play() override;
-    void pause() override;
-    void seekTo(qint64 milliseconds) override;
-    bool isPlaying() const override;
-    qint64 position() const override;
-    qint64 duration() const override;
-    QSize size() const override;
-
-    /// The picture last shown (null before the first frame).
-    const QImage& frame() const { return m_frame; }
-    const QUrl& url() const { return m_url; }
-
-    /// Called once the address has been opened.
-    std::function<void()> onInitialized;
-    /// Called on every change of the playing state, the position or the media status.
-    std::function<void()> onChange;
-    /// Called when a new picture arrived.
-    std::function<void()> onFrame;
-
-private:
-    void changed();
-
-    QUrl m_url;
-    // The player goes before the sink it paints into.
-    QVideoSink m_sink;
-    QMediaPlayer m_player;
-    QImage m_frame;
-    bool m_started = false;
-    bool m_initialized = false;
-    bool m_atEnd = false;
-};
-
 /// Draws a video element: the video picture at the video's aspect ratio, the element's children over
 /// it and, when the model's `controls` is true, a round play-and-pause control 25 above the bottom
-/// edge. A new player is made when the view starts and on every change of the address.
+/// edge. A new player is made when the view starts and on every change of the address (the first one
+/// loads the device library).
 class VideoView final : public WidgetView, public IVideoViewState {
 public:
     explicit VideoView(std::shared_ptr<VideoModel> model, QWidget* parent = nullptr);

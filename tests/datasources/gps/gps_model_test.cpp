@@ -7,6 +7,7 @@
 #include "application/application_model.h"
 #include "datasources/gps/gps_model.h"
 #include "platform/device_fakes.h"
+#include "platform/device_library.h"
 #include "platform/position_service.h"
 #include "token/jwt.h"
 
@@ -71,7 +72,9 @@ TEST_F(GpsTest, AReplayedNmeaLogGivesRowsWithTheLatitudeTextAndTheEpoch) {
     const QByteArray log = fixAt("120000.00", "4807.038", "01131.000") +
                            fixAt("120000.10", "4807.065", "01131.000") +
                            fixAt("120000.20", "4807.146", "01131.000");
-    QtPositionService service([log] {
+    IDeviceLibrary* library = DeviceLibrary::get();
+    ASSERT_NE(library, nullptr) << "the device library loads from the build folder";
+    const std::unique_ptr<IPositionService> service = library->createPositionService([log] {
         auto* source = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode);
         auto* device = new QBuffer(source);
         device->setData(log);
@@ -79,7 +82,7 @@ TEST_F(GpsTest, AReplayedNmeaLogGivesRowsWithTheLatitudeTextAndTheEpoch) {
         source->setDevice(device);
         return source;
     });
-    DeviceServices::setPosition(&service);
+    DeviceServices::setPosition(service.get());
 
     GpsModel* source = gps(QStringLiteral("queuetype=\"append\""));
     ASSERT_NE(source, nullptr);

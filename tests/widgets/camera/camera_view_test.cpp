@@ -12,7 +12,7 @@
 #include "helper/uri.h"
 #include "widgets/camera/camera_model.h"
 #include "widgets/camera/camera_view.h"
-#include "widgets/camera/multimedia_camera_widget.h"
+#include "widgets/camera/deferred_camera_component.h"
 #include "widgets/icon/icon_model.h"
 #include "widgets/text/text_view.h"
 
@@ -489,9 +489,10 @@ TEST_F(CameraViewTest, AStreamingDetectorOpensTheCameraAtLowResolutionAndIsNotSt
 }
 
 TEST_F(CameraViewTest, TheProgramsOwnCameraComponentReportsWhatItFindsCleanly) {
-    MultimediaCameraComponent real;
-    ICameraComponent::setInstance(&real);
-    const CameraListing listing = run(real.availableCameras());
+    // As the program makes it: the device library loads on this first question.
+    const std::unique_ptr<ICameraComponent> real = deferredCameraComponent();
+    ICameraComponent::setInstance(real.get());
+    const CameraListing listing = run(real->availableCameras());
     EXPECT_FALSE(listing.error);
     CameraView* view = show(QString());
     if (listing.cameras.empty()) {
