@@ -388,47 +388,48 @@ Value Data::readValue(const Value& row, const QString& path) {
 Value Data::readValue(const Value& row, const DotNotation& notation) {
     if (row.isNone())
         return {};
-    Value current = row;
-    if (current.isList()) {
-        if (current.asList().empty())
+    // Walked in place through the row, which outlives the walk: only the value found is copied.
+    const Value* current = &row;
+    if (current->isList()) {
+        if (current->asList().empty())
             return {};
-        current = current.asList().front();
+        current = &current->asList().front();
     }
     for (const NotationSegment& segment : notation) {
-        if (current.isMap()) {
-            const ValueMap& map = current.asMap();
+        if (current->isMap()) {
+            const ValueMap& map = current->asMap();
             const Value* entry = map.find(segment.name);
             if (!entry)
                 entry = map.find(QLatin1Char('_') + segment.name);
             if (!entry)
                 return {};
-            current = *entry;
-            if (current.isMap()) {
+            current = entry;
+            if (current->isMap()) {
                 if (segment.offset > 0)
                     return {};
-            } else if (current.isList()) {
-                const qint64 length = qint64(current.asList().size());
+            } else if (current->isList()) {
+                const qint64 length = qint64(current->asList().size());
                 if (segment.offset >= 0 && segment.offset < length)
-                    current = current.asList()[size_t(segment.offset)];
+                    current = &current->asList()[size_t(segment.offset)];
                 else if (segment.offset != -1)
                     return {};
             }
-        } else if (current.isList()) {
-            const ValueList& list = current.asList();
+        } else if (current->isList()) {
+            const ValueList& list = current->asList();
             if (segment.offset < 0 || segment.offset >= qint64(list.size()))
                 return {};
-            current = list[size_t(segment.offset)];
-            if (current.isMap())
-                if (const Value* entry = current.asMap().find(segment.name))
-                    current = *entry;
+            current = &list[size_t(segment.offset)];
+            if (current->isMap())
+                if (const Value* entry = current->asMap().find(segment.name))
+                    current = entry;
         } else {
             return {};
         }
     }
-    if (current.isMap())
-        if (const Value* v = current.asMap().find(QStringLiteral("value")))
+    if (current->isMap())
+        if (const Value* v = current->asMap().find(QStringLiteral("value")))
             return *v;
-    return current;
+    return *current;
 }
 
 void Data::writeValue(const Value& row, const QString& path, const Value& value) {

@@ -67,12 +67,6 @@ template <class Tag> bool equalsButForCase(const char* name, Tag tag) {
     return *name == 0;
 }
 
-/// Whether `name` may be one of the spellings of `tag`: always for a tag that is not ASCII, else when
-/// the two are equal but for the case of their letters.
-bool mayMatch(const char* name, const QString& tag, bool ascii) {
-    return !ascii || equalsButForCase(name, QStringView(tag));
-}
-
 /// Whether `node` has a child element named as the ASCII `tag` in some case.
 template <class Tag> bool hasAsciiChildElement(const pugi::xml_node& node, Tag tag) {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())

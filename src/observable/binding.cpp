@@ -122,13 +122,14 @@ std::optional<Binding> Binding::fromString(const QString& text) {
 Value Binding::translate(const Value& value) const {
     if (value.isNone() || value.isText() || !value.isList())
         return value;
-    Value v = value;
+    // Read in place: only the selected part is copied out.
+    const Value* v = &value;
     if (m_offset && *m_offset >= 0 && *m_offset < qint64(value.asList().size()))
-        v = value.asList()[size_t(*m_offset)];
+        v = &value.asList()[size_t(*m_offset)];
     // The path was parsed with the binding: it is read as it stands, not parsed again per change.
     if (m_dotnotation)
-        return Data::readValue(v, *m_dotnotation);
-    return v;
+        return Data::readValue(*v, *m_dotnotation);
+    return *v;
 }
 
 QString Binding::name() const {

@@ -388,12 +388,13 @@ void Observable::onObservableChange(Observable* changed) {
     // Worked out apart from the `set` below, which reaches the observables bound to this one: what the
     // work leaves behind, its stack included, is gone before a chain of bindings goes a link deeper.
     Value computed = [this, changed]() __attribute__((noinline)) {
-        Value result = m_signature.isNull() ? Value() : Value(m_signature);
+        // Made below when no binding gave it; a text is copied only once it is what the value becomes.
+        std::optional<Value> result;
         const bool evaluate = m_isEval && !m_lazyEvaluation;
         std::optional<ValueMap> variables;
         const auto scope = m_scope.lock();
         if (!m_bindings.isEmpty() && scope) {
-            QString text = m_signature;
+            QString substitutedText;
             bool whole = false;
             bool substituted = false;
             std::vector<std::pair<QString, QString>> replacements;
@@ -433,24 +434,27 @@ void Observable::onObservableChange(Observable* changed) {
                     }
                 }
                 // A text that is the binding alone becomes its value, without a search to replace it.
-                if (sameText(text, b.signature())) {
-                    text = S::toStr(v).value_or(QString());
-                    if (text.isNull())
-                        text = QString(QLatin1String(""));
+                if (sameText(substituted ? substitutedText : m_signature, b.signature())) {
+                    substitutedText = S::toStr(v).value_or(QString());
+                    if (substitutedText.isNull())
+                        substitutedText = QString(QLatin1String(""));
                     substituted = true;
                 } else {
                     replacements.emplace_back(b.signature(), S::toStr(v).value_or(QString()));
                 }
             }
             if (!evaluate && !whole)
-                result = substituted ? text : substituteOnce(text, replacements);
+                result = substituted ? Value(std::move(substitutedText))
+                                     : Value(substituteOnce(m_signature, replacements));
         }
         if (evaluate) {
             static const ValueMap none;
             const ValueMap& given = variables ? *variables : none;
             return checkedEvaluation(m_signature, [&] { return evaluateKept(this, m_signature, given); });
         }
-        return result;
+        if (result)
+            return std::move(*result);
+        return m_signature.isNull() ? Value() : Value(m_signature);
     }
     ();
     if (changed && changed->partner().get() == this)

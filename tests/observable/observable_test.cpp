@@ -307,13 +307,12 @@ TEST_P(ListenersLetGoMidPass, AreSkippedAndOutliveThePass) {
     EXPECT_EQ(calls.size(), c.action == MidPass::removeTheOthers ? 1 : 0) << calls.join(u',').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ListenersLetGoMidPass,
-                         ::testing::Values(MidPassCase{MidPass::removeTheOthers, 3},
-                                           MidPassCase{MidPass::removeTheOthers, 12},
-                                           MidPassCase{MidPass::removeAll, 3}, MidPassCase{MidPass::removeAll, 12},
-                                           MidPassCase{MidPass::dispose, 3}, MidPassCase{MidPass::dispose, 12},
-                                           MidPassCase{MidPass::replaceInScope, 3},
-                                           MidPassCase{MidPass::replaceInScope, 12}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListenersLetGoMidPass,
+    ::testing::Values(MidPassCase{MidPass::removeTheOthers, 3}, MidPassCase{MidPass::removeTheOthers, 12},
+                      MidPassCase{MidPass::removeAll, 3}, MidPassCase{MidPass::removeAll, 12},
+                      MidPassCase{MidPass::dispose, 3}, MidPassCase{MidPass::dispose, 12},
+                      MidPassCase{MidPass::replaceInScope, 3}, MidPassCase{MidPass::replaceInScope, 12}));
 
 TEST_F(ScopeTest, ManyListenersStayUniqueAndInOrderAsTheListGrowsAndShrinks) {
     auto o = StringObservable::create({}, QStringLiteral("a"));

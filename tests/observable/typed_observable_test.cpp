@@ -165,6 +165,33 @@ TEST(ListObservable, SetNotifiesAlwaysAndSplitsTexts) {
     EXPECT_EQ(list->at(0), row);
 }
 
+// A row set over the held list refills it only while nobody else holds it: a list read before stays
+// what it was when it was read.
+TEST(ListObservable, ARowSetLeavesAListReadEarlierAsItWas) {
+    Recorder rec;
+    auto list = ListObservable::create({}, Value(), {.listener = rec.listener("l")});
+    rec.calls.clear();
+    const Value first = Value::map({{"k", "first"}});
+    const Value second = Value::map({{"k", "second"}});
+    list->set(first);
+    const Value read = list->get();
+    list->set(second);
+    ASSERT_EQ(read.asList().size(), 1u);
+    EXPECT_EQ(read.asList()[0], first);
+    EXPECT_EQ(list->at(0), second);
+
+    // Nobody else holds the list now: each row set reads back, in the list and the stored value alike.
+    for (const Value& row : {first, second, first}) {
+        list->set(row);
+        ASSERT_EQ(list->length(), 1);
+        EXPECT_EQ(list->at(0), row);
+        ASSERT_TRUE(list->value().isList());
+        EXPECT_EQ(list->value().listPtr(), list->items());
+    }
+    EXPECT_EQ(rec.calls.size(), 5);
+    EXPECT_EQ(read.asList()[0], first);
+}
+
 TEST(ListObservable, ASelectionWritesTheKeysFieldIntoEveryRow) {
     const Value rows = Value::list({Value::map({{"id", 1}}), Value::map({{"id", 2}})});
     auto selection = ListObservable::create(QStringLiteral("data1.selected"), rows);

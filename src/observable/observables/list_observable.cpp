@@ -48,7 +48,13 @@ void ListObservable::set(const Value& given, bool) {
     if (value.isNone()) {
         m_items->clear();
     } else if (value.isMap()) {
-        m_items = std::make_shared<ValueList>(ValueList{value});
+        // A new list, unless no one but this observable holds the current one (its stored value is
+        // the other holder): then nobody can tell the list was refilled rather than replaced.
+        if (m_items.use_count() == 2 && storedValue().isList() && storedValue().listPtr() == m_items) {
+            m_items->assign(1, value);
+        } else {
+            m_items = std::make_shared<ValueList>(ValueList{value});
+        }
     } else if (value.isList()) {
         m_items = value.listPtr();
     } else if (!holdsRows()) {
