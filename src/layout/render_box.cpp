@@ -1,6 +1,7 @@
 #include "layout/render_box.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vyn {
 
@@ -13,11 +14,39 @@ Offset RenderBox::globalOffset() const {
 }
 
 void RenderBox::layout(const BoxConstraints& constraints) {
+    if (s_relayout && keepsLayout(constraints)) {
+        return;
+    }
+    m_laidOutAt = ++s_layouts;
+    if (!m_hasConstraints || !(constraints == m_constraints)) {
+        m_changedAt = m_laidOutAt;
+    }
     m_constraints = constraints;
     m_hasConstraints = true;
     clearCaches();
     performLayout();
     m_needsLayout = false;
+}
+
+void RenderBox::relayout(const BoxConstraints& constraints) {
+    struct Relayout {
+        bool outer = std::exchange(s_relayout, true);
+        ~Relayout() { s_relayout = outer; }
+    } running;
+    layout(constraints);
+}
+
+bool RenderBox::keepsLayout(const BoxConstraints& constraints) const {
+    if (m_needsLayout || !m_hasSize || !m_hasConstraints || !(constraints == m_constraints) ||
+        m_changedAt > m_laidOutAt) {
+        return false;
+    }
+    for (const RenderBox* node = m_parent; node; node = node->m_parent) {
+        if (node->m_changedAt > m_laidOutAt) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void RenderBox::markNeedsLayout() {
@@ -122,6 +151,7 @@ void RenderBox::setSize(const Size& size) {
 
 void RenderBox::adoptChild(RenderBox& child) {
     child.m_parent = this;
+    child.m_changedAt = ++s_layouts;
     setupParentData(child);
     markNeedsLayout();
 }

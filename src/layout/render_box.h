@@ -4,6 +4,7 @@
 #include "layout/geometry.h"
 #include "layout/layout_types.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,8 +57,10 @@ public:
 
 /// A node of the layout tree, laid out with box constraints. A parent owns its children; a child
 /// knows its parent and carries the parent's data on it. Layout is top-down: `layout` always lays the
-/// node and its whole subtree out again, because a child's percentages may depend on the constraints of
-/// any ancestor; `needsLayout` tells the frame driver whether anything changed since the last layout.
+/// node and its whole subtree out again; `relayout` lays out again only what may have changed (a child's
+/// percentages may depend on the constraints of any ancestor, so a subtree keeps its layout only while
+/// those stay as they were too); `needsLayout` tells the frame driver whether anything changed since the
+/// last layout.
 class RenderBox {
 public:
     RenderBox() = default;
@@ -74,6 +77,10 @@ public:
 
     /// Lays the node out with `constraints`; they become its current constraints.
     void layout(const BoxConstraints& constraints);
+    /// Lays the node out with `constraints` as `layout` does, except that, until it returns, a subtree
+    /// that was not marked, whose constraints are those of its last layout and whose ancestors' are
+    /// unchanged since then (nor was it moved to another parent) keeps its layout as it is.
+    void relayout(const BoxConstraints& constraints);
     bool hasSize() const { return m_hasSize; }
     /// Whether the node has current constraints: it is being laid out or has been.
     bool hasConstraints() const { return m_hasConstraints; }
@@ -135,6 +142,13 @@ private:
     enum class Intrinsic { minWidth, maxWidth, minHeight, maxHeight };
     double cachedIntrinsic(Intrinsic kind, double argument);
     void clearCaches();
+    /// Whether a `relayout` may leave this node's subtree as it was laid out with `constraints`.
+    bool keepsLayout(const BoxConstraints& constraints) const;
+
+    /// Counts the layouts begun, in every tree: the stamps below are taken from it.
+    static inline std::uint64_t s_layouts = 0;
+    /// Whether a `relayout` is running.
+    static inline bool s_relayout = false;
 
     RenderBox* m_parent = nullptr;
     std::unique_ptr<ParentData> m_parentData;
@@ -143,6 +157,10 @@ private:
     bool m_hasSize = false;
     bool m_hasConstraints = false;
     bool m_needsLayout = true;
+    /// When this node's last layout began; when its constraints last changed or it came under a
+    /// parent (the percentages of the nodes below it may have changed then).
+    std::uint64_t m_laidOutAt = 0;
+    std::uint64_t m_changedAt = 0;
     std::map<std::pair<Intrinsic, double>, double> m_intrinsicCache;
     std::vector<std::pair<BoxConstraints, Size>> m_dryCache;
 };

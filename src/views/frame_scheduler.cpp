@@ -44,6 +44,14 @@ void FrameScheduler::requestLayout() {
     scheduleFrame();
 }
 
+void FrameScheduler::requestMarkedLayout() {
+    if (m_inFrame) {
+        requestLayout();
+        return;
+    }
+    scheduleFrame();
+}
+
 void FrameScheduler::requestGeometry() {
     m_geometryRequested = true;
     scheduleFrame();

@@ -26,8 +26,12 @@ public:
     /// Asks for a frame from the event loop; several requests before it runs give one frame.
     void scheduleFrame();
     bool hasScheduledFrame() const { return m_scheduled; }
-    /// A view was marked for a build: the next frame lays the windows out.
+    /// The next frame lays every window out.
     void requestLayout();
+    /// A node was marked for layout (a view for a build): the next frame lays out the windows whose
+    /// trees were marked, as far as the marks and the constraints they change reach. A mark made while a
+    /// frame runs may have been laid over by that frame: the next one lays every window out.
+    void requestMarkedLayout();
     /// Widgets were moved without a layout (a scrolled area's content): the next frame places and cuts
     /// every view's widget again from the laid-out trees, laying nothing out.
     void requestGeometry();

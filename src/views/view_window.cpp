@@ -425,7 +425,11 @@ bool ViewWindow::runFrame(bool force, bool geometry) {
         m_host->paint(pass, Offset{});
         return true;
     }
-    m_host->layout(BoxConstraints::tight(size));
+    // Asked for everything, everything is laid out; otherwise what was marked, and what that changes.
+    if (force)
+        m_host->layout(BoxConstraints::tight(size));
+    else
+        m_host->relayout(BoxConstraints::tight(size));
     m_laidOutSize = size;
     ++s_layouts;
     GeometryPass pass(FrameScheduler::instance().frameNumber(), s_layouts);

@@ -23,7 +23,8 @@ public:
     void setRootView(WidgetView* view);
     WidgetView* rootView() const { return m_view; }
 
-    /// Lays out and places the views when something changed (or `force`); answers whether it did. With
+    /// Lays out and places the views when something changed (or `force`); answers whether it did. Laid
+    /// out without `force`, the subtrees that nothing marked or changed keep their layout. With
     /// `geometry` and nothing to lay out, it places and cuts the views' widgets again.
     bool runFrame(bool force = false, bool geometry = false);
 

@@ -575,15 +575,24 @@ void BoxView::paintCorners(QPainter& painter) {
     }
 }
 
-bool BoxView::isFrosted() const {
+void BoxView::readEffects() const {
+    if (m_effectsRead == buildCount())
+        return;
+    m_effectsRead = buildCount();
     const BoxModel* box = boxModel();
     const auto argb = box ? Color::of(box->color()) : std::nullopt;
-    return argb && *argb == kFrostColor;
+    m_frosted = argb && *argb == kFrostColor;
+    m_drawsLeaves = box && !box->blur();
+}
+
+bool BoxView::isFrosted() const {
+    readEffects();
+    return m_frosted;
 }
 
 bool BoxView::paintsLeaves() const {
-    const BoxModel* box = boxModel();
-    return box && !box->blur();
+    readEffects();
+    return m_drawsLeaves;
 }
 
 bool BoxView::paintsAsLeaf() const {

@@ -132,6 +132,9 @@ private:
     void applyEffects();
     /// Whether the box's colour is the named colour "blur", which frosts what lies behind it.
     bool isFrosted() const;
+    /// Reads the model's frost and blur again when the view was built since they were last read: each
+    /// frame asks every box for them, and a change of either builds the box again.
+    void readEffects() const;
     TextDirection ambientDirection() const;
 
     friend class BoxCornerCover;
@@ -157,6 +160,11 @@ private:
     // Nodes of the last build, owned by the render tree.
     RenderDecoratedBox* m_backgroundNode = nullptr;
     RenderDecoratedBox* m_borderNode = nullptr;
+    /// Whether the model frosts and whether the box draws its leaves (it blurs none), as read after the
+    /// build `m_effectsRead` counts.
+    mutable int m_effectsRead = -1;
+    mutable bool m_frosted = false;
+    mutable bool m_drawsLeaves = false;
 };
 
 } // namespace vyn

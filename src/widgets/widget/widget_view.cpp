@@ -235,7 +235,7 @@ void WidgetView::markNeedsBuild() {
     }
     m_needsBuild = true;
     m_root->markNeedsLayout();
-    FrameScheduler::instance().requestLayout();
+    FrameScheduler::instance().requestMarkedLayout();
 }
 
 void WidgetView::markNeedsPaint() {
