@@ -12,15 +12,17 @@ class QGeoPositionInfoSource;
 
 namespace vyn {
 
+class IBarcodeReader;
 class IBleScanner;
 class ICameraComponent;
 class IPositionService;
 class ISoundPlayer;
 class MediaVideoPlayer;
+struct MqttClientCalls;
 
 /// What the device library gives the program once it is loaded: the services over the system's media,
-/// Bluetooth and positioning back ends. The library links nothing of the program: what it reports goes
-/// through the log sink the program hands it.
+/// Bluetooth and positioning back ends, the barcode reader and the MQTT client. The library links nothing
+/// of the program: what it reports goes through the log sink the program hands it.
 class IDeviceLibrary {
 public:
     virtual ~IDeviceLibrary() = default;
@@ -41,11 +43,16 @@ public:
     createCameraComponent(std::function<QString()> newPicturePath) = 0;
     /// A player of the video at `url`, not yet opened.
     virtual std::unique_ptr<MediaVideoPlayer> createVideoPlayer(const QUrl& url) = 0;
+    /// The reader of barcodes in pictures; it may be used from any thread.
+    virtual const IBarcodeReader& barcodeReader() = 0;
+    /// The calls of the MQTT client library.
+    virtual const MqttClientCalls& mqttClient() = 0;
 };
 
 /// The device library, kept beside the program and loaded the first time a sound plays, a video or a
-/// camera shows, or a position or Bluetooth source starts: a program that uses none of them never maps
-/// the media, Bluetooth and positioning libraries.
+/// camera shows, a position or Bluetooth source starts, a picture is scanned for barcodes or an MQTT
+/// source is made: a program that uses none of them never maps the media, Bluetooth, positioning,
+/// barcode and MQTT libraries.
 class DeviceLibrary {
 public:
     /// The library, loaded on the first call; null (and a log line, once) when it cannot be loaded.
@@ -64,5 +71,5 @@ public:
 
 } // namespace vyn
 
-#define VYN_DEVICE_LIBRARY_IID "vyn.DeviceLibrary/1"
+#define VYN_DEVICE_LIBRARY_IID "vyn.DeviceLibrary/2"
 Q_DECLARE_INTERFACE(vyn::IDeviceLibrary, VYN_DEVICE_LIBRARY_IID)

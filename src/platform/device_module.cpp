@@ -1,7 +1,7 @@
-// The device library: the services over the system's media, Bluetooth and positioning back ends. The
-// program loads it the first time one of them is used, so that a program that uses none of them never
-// maps their libraries. It links nothing of the program: its messages reach the program's log through the
-// sink the program hands it.
+// The device library: the services over the system's media, Bluetooth and positioning back ends, the
+// barcode reader and the MQTT client. The program loads it the first time one of them is used, so that a
+// program that uses none of them never maps their libraries. It links nothing of the program: its
+// messages reach the program's log through the sink the program hands it.
 
 #include "platform/device_module.h"
 
@@ -303,6 +303,8 @@ public:
     std::unique_ptr<MediaVideoPlayer> createVideoPlayer(const QUrl& url) override {
         return devices::makeVideoPlayer(url);
     }
+    const IBarcodeReader& barcodeReader() override { return devices::barcodeReader(); }
+    const MqttClientCalls& mqttClient() override { return devices::mqttClientCalls(); }
 };
 
 } // namespace vyn

@@ -13,6 +13,7 @@
 #include "platform/connectivity.h"
 #include "platform/device_library.h"
 #include "platform/device_fakes.h"
+#include "platform/picker_dialogs.h"
 #include "platform/platform.h"
 #include "platform/platform_fakes.h"
 #include "postmaster/post_master.h"
@@ -58,7 +59,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -629,6 +632,126 @@ TEST_F(ShellTest, AVideoOnAPageLoadsTheDeviceLibraryShowsItsFirstFrameAndPlaysFr
     EXPECT_FALSE(video->player()->isPlaying());
     clock.advance(1000);
     EXPECT_TRUE(waitFor([&] { return video->player()->isPlaying(); }));
+}
+
+/// Answers every file picking with one file.
+class PicksOneFile final : public IPickerDialogs {
+public:
+    explicit PicksOneFile(QString path)
+        : m_path(std::move(path)) {}
+    QCoro::Task<std::optional<QDate>> pickDate(DatePickRequest) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickRange(DatePickRequest) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QTime>> pickTime(TimePickRequest) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> pickFile(QStringList) override { co_return m_path; }
+
+private:
+    QString m_path;
+};
+
+/// An EAN-13 code of the 13 `digits` (its check digit included), drawn bar by bar on white.
+QImage ean13Picture(const QString& digits) {
+    // The seven modules of each digit in the left half's odd (L) set; the right half's (R) set is their
+    // complement and the left half's even (G) set the R set reversed. The first digit picks which of the
+    // left half's digits are even.
+    static const char* const odd[] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+                                      "0110001", "0101111", "0111011", "0110111", "0001011"};
+    static const char* const parity[] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
+                                         "LGGLLG", "LGGGLG", "LGLGLG", "LGLGGL", "LGGLGL"};
+    const auto digit = [&](int i) { return digits.at(i).digitValue(); };
+    const auto complement = [](QString bits) {
+        for (QChar& bit : bits)
+            bit = bit == u'0' ? u'1' : u'0';
+        return bits;
+    };
+    QString modules = QStringLiteral("101");
+    for (int i = 1; i <= 6; ++i) {
+        const QString left = QString::fromLatin1(odd[digit(i)]);
+        if (parity[digit(0)][i - 1] == 'L') {
+            modules += left;
+        } else {
+            QString even = complement(left);
+            std::reverse(even.begin(), even.end());
+            modules += even;
+        }
+    }
+    modules += QStringLiteral("01010");
+    for (int i = 7; i <= 12; ++i)
+        modules += complement(QString::fromLatin1(odd[digit(i)]));
+    modules += QStringLiteral("101");
+    constexpr int kModule = 3;
+    constexpr int kQuiet = 12 * kModule;
+    QImage picture(int(modules.size()) * kModule + 2 * kQuiet, 100, QImage::Format_Grayscale8);
+    picture.fill(255);
+    QPainter painter(&picture);
+    for (qsizetype i = 0; i < modules.size(); ++i)
+        if (modules.at(i) == u'1')
+            painter.fillRect(kQuiet + int(i) * kModule, 10, kModule, 80, Qt::black);
+    return picture;
+}
+
+TEST_F(ShellTest, APagesBarcodeDetectorAndMqttSourceWorkThroughTheDeviceLibraryLoadedOnFirstUse) {
+    // The barcode reading and MQTT client libraries, and the library that links them.
+    const auto deviceLibraries = [] {
+        QSet<QString> mapped;
+        for (const QString& name :
+             {QStringLiteral("libZXing"), QStringLiteral("libpaho-mqtt"), QStringLiteral("libvyn_devices")})
+            mapped += test::mappedLibraries(name);
+        return mapped;
+    };
+    // Alone in its process this test starts with none mapped; after other tests, with what they mapped.
+    const QSet<QString> before = deviceLibraries();
+    const bool loadedBefore = DeviceLibrary::isLoaded();
+    // Like the program, the test program does not link them: only the device library maps them.
+    if (!loadedBefore)
+        EXPECT_TRUE(before.isEmpty()) << before.values().join(u' ').toStdString();
+    test::MosquittoBroker broker;
+    ASSERT_TRUE(broker.isRunning()) << broker.output().toStdString();
+    const QString code = root.filePath(QStringLiteral("code.png"));
+    ASSERT_TRUE(ean13Picture(QStringLiteral("4006381333931")).save(code));
+    PicksOneFile pickers(code);
+    PickerDialogs::setInstance(&pickers);
+    const auto restore = qScopeGuard([] { PickerDialogs::setInstance(nullptr); });
+    serve(QStringLiteral("app/main.xml"),
+          QStringLiteral(R"x(<VYN>
+              <MQTT id="mq" url="%1" subscriptions="codes/#" autoexecute="false"
+                    onconnected="mq.publish('codes/a', 'the broker answers')"/>
+              <FILEPICKER id="fp"><BARCODE id="codes"/></FILEPICKER>
+              <TIMER frequency="1000" enabled="true"
+                     action="set('this.enabled', 'false'); fp.start(); mq.connect()"/>
+              <COLUMN>
+                <TEXT id="read" value="{codes.data.format} {codes.data.barcode}"/>
+                <TEXT id="heard" value="{mq.message}"/>
+              </COLUMN>
+            </VYN>)x")
+              .arg(broker.url())
+              .toUtf8());
+    start();
+    // The launcher is shown without them.
+    ASSERT_TRUE(
+        waitFor([this] { return shell->launcher()->tileFor(QStringLiteral("file://applications/demo")); }));
+    shell->launcher()->grab();
+    settle();
+    EXPECT_EQ(DeviceLibrary::isLoaded(), loadedBefore);
+    EXPECT_TRUE((deviceLibraries() - before).isEmpty())
+        << (deviceLibraries() - before).values().join(u' ').toStdString();
+
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ASSERT_TRUE(waitFor([this] { return viewWith<TextView>(QStringLiteral("read")) != nullptr; }));
+    settle();
+    // The page is shown; nothing has been scanned or connected yet.
+    EXPECT_EQ(DeviceLibrary::isLoaded(), loadedBefore);
+    clock.advance(1000);
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("ean13 4006381333931")); }));
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("the broker answers")); }));
+    // They loaded them.
+    EXPECT_TRUE(DeviceLibrary::isLoaded());
+    const QSet<QString> mapped = deviceLibraries();
+    for (const QString& name : {QStringLiteral("libZXing"), QStringLiteral("libpaho-mqtt")})
+        EXPECT_TRUE(std::any_of(mapped.begin(), mapped.end(),
+                                [&](const QString& file) { return file.startsWith(name); }))
+            << name.toStdString() << " in " << mapped.values().join(u' ').toStdString();
 }
 
 TEST_F(ShellTest, ACameraOnAPageWithoutADeviceCameraSaysSo) {

@@ -1,9 +1,8 @@
-#define ZX_USE_UTF8
 #include "datasources/detectors/barcode_detector.h"
 
+#include "datasources/detectors/barcode_reader.h"
 #include "helper/log.h"
-
-#include <ZXing/ReadBarcode.h>
+#include "platform/device_library.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>
@@ -21,90 +20,6 @@ namespace vyn {
 namespace {
 
 const QString kDetectorCaller = QStringLiteral("barcode.Detector");
-
-ZXing::BarcodeFormats scannerFormats(const QList<BarcodeFormats>& formats) {
-    ZXing::BarcodeFormats wanted;
-    for (BarcodeFormats format : formats) {
-        switch (format) {
-        case BarcodeFormats::aztec:
-            wanted |= ZXing::BarcodeFormat::Aztec;
-            break;
-        case BarcodeFormats::code39:
-            wanted |= ZXing::BarcodeFormat::Code39;
-            break;
-        case BarcodeFormats::code93:
-            wanted |= ZXing::BarcodeFormat::Code93;
-            break;
-        case BarcodeFormats::codabar:
-            wanted |= ZXing::BarcodeFormat::Codabar;
-            break;
-        case BarcodeFormats::code128:
-            wanted |= ZXing::BarcodeFormat::Code128;
-            break;
-        case BarcodeFormats::datamatrix:
-            wanted |= ZXing::BarcodeFormat::DataMatrix;
-            break;
-        case BarcodeFormats::ean8:
-            wanted |= ZXing::BarcodeFormat::EAN8;
-            break;
-        case BarcodeFormats::ean13:
-            wanted |= ZXing::BarcodeFormat::EAN13;
-            break;
-        case BarcodeFormats::itf:
-            wanted |= ZXing::BarcodeFormat::ITF;
-            break;
-        case BarcodeFormats::pdf417:
-            wanted |= ZXing::BarcodeFormat::PDF417;
-            break;
-        case BarcodeFormats::qrcode:
-            wanted |= ZXing::BarcodeFormat::QRCode;
-            break;
-        case BarcodeFormats::upca:
-            wanted |= ZXing::BarcodeFormat::UPCA;
-            break;
-        case BarcodeFormats::upce:
-            wanted |= ZXing::BarcodeFormat::UPCE;
-            break;
-        case BarcodeFormats::unknown:
-        case BarcodeFormats::ondl:
-            break;
-        }
-    }
-    return wanted.empty() ? ZXing::BarcodeFormats(ZXing::BarcodeFormat::Any) : wanted;
-}
-
-QString formatName(ZXing::BarcodeFormat format) {
-    switch (format) {
-    case ZXing::BarcodeFormat::Aztec:
-        return QStringLiteral("aztec");
-    case ZXing::BarcodeFormat::Codabar:
-        return QStringLiteral("codabar");
-    case ZXing::BarcodeFormat::Code39:
-        return QStringLiteral("code39");
-    case ZXing::BarcodeFormat::Code93:
-        return QStringLiteral("code93");
-    case ZXing::BarcodeFormat::Code128:
-        return QStringLiteral("code128");
-    case ZXing::BarcodeFormat::DataMatrix:
-        return QStringLiteral("dataMatrix");
-    case ZXing::BarcodeFormat::EAN8:
-        return QStringLiteral("ean8");
-    case ZXing::BarcodeFormat::EAN13:
-        return QStringLiteral("ean13");
-    case ZXing::BarcodeFormat::ITF:
-        return QStringLiteral("itf");
-    case ZXing::BarcodeFormat::PDF417:
-        return QStringLiteral("pdf417");
-    case ZXing::BarcodeFormat::QRCode:
-        return QStringLiteral("qrCode");
-    case ZXing::BarcodeFormat::UPCA:
-        return QStringLiteral("upca");
-    case ZXing::BarcodeFormat::UPCE:
-        return QStringLiteral("upce");
-    default:
-        return QStringLiteral("unknown");
-    }
-}
 
 QImage readFile(const QString& path) {
     const QFileInfo info(path);
@@ -128,8 +43,8 @@ QImage readFile(const QString& path) {
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
-/// A view of the raw bytes' brightness: the first plane of the YUV layouts, all of BGRA.
-ZXing::ImageView rawView(const InputImage& image) {
+/// The raw bytes' brightness: the first plane of the YUV layouts, all of BGRA.
+IBarcodeReader::Picture rawPicture(const InputImage& image) {
     const int width = image.size.width();
     const int height = image.size.height();
     if (width <= 0 || height <= 0 || image.planes.isEmpty())
@@ -141,8 +56,15 @@ ZXing::ImageView rawView(const InputImage& image) {
         image.planes.front().bytesPerRow > 0 ? image.planes.front().bytesPerRow : width * (bgra ? 4 : 1);
     if (rowStride < width * (bgra ? 4 : 1) || qint64(rowStride) * height > image.bytes.size())
         throw std::runtime_error("The camera image holds fewer bytes than its size needs");
-    return ZXing::ImageView(reinterpret_cast<const uint8_t*>(image.bytes.constData()), width, height,
-                            bgra ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::Lum, rowStride);
+    return {reinterpret_cast<const uchar*>(image.bytes.constData()), width, height, rowStride, bgra};
+}
+
+/// The reader of the device library, loaded on the first call; throws when it cannot be loaded.
+const IBarcodeReader& loadedReader() {
+    IDeviceLibrary* library = DeviceLibrary::get();
+    if (!library)
+        throw std::runtime_error("The barcode reader could not be loaded");
+    return library->barcodeReader();
 }
 
 struct Outcome {
@@ -196,27 +118,22 @@ qint64 BarcodeDetector::contentType(const QString& text, const QString& format) 
 }
 
 BarcodePayload BarcodeDetector::scan(const InputImage& image, const QList<BarcodeFormats>& formats) {
-    ZXing::DecodeHints hints;
-    hints.setFormats(scannerFormats(formats));
-    ZXing::Results results;
+    return scanWith(loadedReader(), image, formats);
+}
+
+BarcodePayload BarcodeDetector::scanWith(const IBarcodeReader& reader, const InputImage& image,
+                                         const QList<BarcodeFormats>& formats) {
+    BarcodePayload barcodes;
     if (image.filePath) {
         const QImage grey = readFile(*image.filePath);
-        results = ZXing::ReadBarcodes(ZXing::ImageView(grey.constBits(), grey.width(), grey.height(),
-                                                       ZXing::ImageFormat::Lum, int(grey.bytesPerLine())),
-                                      hints);
+        barcodes = reader.read({grey.constBits(), grey.width(), grey.height(), int(grey.bytesPerLine()), false},
+                               formats);
     } else {
-        results = ZXing::ReadBarcodes(rawView(image), hints);
+        barcodes = reader.read(rawPicture(image), formats);
     }
-    BarcodePayload barcodes;
-    for (const ZXing::Result& result : results) {
-        if (!result.isValid())
-            continue;
-        Barcode barcode;
-        barcode.format = formatName(result.format());
-        barcode.barcode = QString::fromStdString(result.text());
+    for (Barcode& barcode : barcodes) {
         barcode.display = barcode.barcode;
         barcode.type = contentType(barcode.barcode, barcode.format);
-        barcodes.append(barcode);
     }
     return barcodes;
 }
@@ -227,9 +144,17 @@ QCoro::Task<std::optional<BarcodePayload>> BarcodeDetector::detect(DetectableIma
     if (!input)
         co_return std::nullopt;
     Log::debug(QStringLiteral("Processing image ") + QString::number(++m_processed), kDetectorCaller);
-    QFuture<Outcome> work = QtConcurrent::run(m_pool.get(), [input, formats] {
+    // The reader's library is loaded here, on the user-interface thread, before the worker reads.
+    const IBarcodeReader* reader = nullptr;
+    try {
+        reader = &loadedReader();
+    } catch (const std::exception& e) {
+        Log::exception(QString::fromUtf8(e.what()), kDetectorCaller);
+        co_return std::nullopt;
+    }
+    QFuture<Outcome> work = QtConcurrent::run(m_pool.get(), [reader, input, formats] {
         try {
-            return Outcome{scan(*input, formats), std::nullopt};
+            return Outcome{scanWith(*reader, *input, formats), std::nullopt};
         } catch (const std::exception& e) {
             return Outcome{{}, QString::fromUtf8(e.what())};
         }

@@ -1,17 +1,18 @@
 #include "datasources/mqtt/mqtt_mobile.h"
 
 #include "application/application_model.h"
+#include "datasources/mqtt/mqtt_client_calls.h"
 #include "helper/clock.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "helper/uri.h"
+#include "platform/device_library.h"
 #include "user/user_model.h"
-
-#include <MQTTAsync.h>
 
 #include <QCoreApplication>
 #include <QHostAddress>
 
+#include <atomic>
 #include <deque>
 #include <iterator>
 #include <mutex>
@@ -31,6 +32,21 @@ bool isLoopback(const QString& host) {
         return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
+}
+
+/// The client library's calls, set on the user-interface thread when the first client is made and read
+/// by the library's threads after that.
+std::atomic<const MqttClientCalls*> loadedCalls = nullptr;
+
+/// The client library's calls, the device library loaded on the first call; null when it cannot be.
+const MqttClientCalls* clientCalls() {
+    if (const MqttClientCalls* calls = loadedCalls.load())
+        return calls;
+    IDeviceLibrary* library = DeviceLibrary::get();
+    if (!library)
+        return nullptr;
+    loadedCalls.store(&library->mqttClient());
+    return loadedCalls.load();
 }
 
 } // namespace
@@ -170,8 +186,10 @@ struct MqttMobile::Bridge {
                 }
             }
         }
-        MQTTAsync_freeMessage(&message);
-        MQTTAsync_free(topicName);
+        // A message arrives only for a client made through the loaded calls.
+        const MqttClientCalls* calls = loadedCalls.load();
+        calls->freeMessage(&message);
+        calls->free(topicName);
         return 1;
     }
 };
@@ -251,9 +269,11 @@ MqttMobile::MqttMobile(const QString& url, std::weak_ptr<IMqttListener> listener
     if (!address || address->isData() || address->host().isEmpty())
         return;
     m_endpoint = endpointOf(address->url());
+    m_calls = clientCalls();
     MQTTAsync client = nullptr;
-    if (MQTTAsync_create(&client, m_endpoint->serverUri.toUtf8().constData(), m_clientId.toUtf8().constData(),
-                         MQTTCLIENT_PERSISTENCE_NONE, nullptr) != MQTTASYNC_SUCCESS) {
+    if (!m_calls || m_calls->create(&client, m_endpoint->serverUri.toUtf8().constData(),
+                                    m_clientId.toUtf8().constData(), MQTTCLIENT_PERSISTENCE_NONE,
+                                    nullptr) != MQTTASYNC_SUCCESS) {
         Log::debug(QStringLiteral("MQTT:: no client for ") + m_endpoint->serverUri, kMqttCaller);
         return;
     }
@@ -263,7 +283,7 @@ MqttMobile::MqttMobile(const QString& url, std::weak_ptr<IMqttListener> listener
         std::lock_guard lock(Bridge::registry().mutex);
         Bridge::registry().bridges.insert(m_bridge);
     }
-    MQTTAsync_setCallbacks(client, m_bridge, &Bridge::connectionLost, &Bridge::messageArrived, nullptr);
+    m_calls->setCallbacks(client, m_bridge, &Bridge::connectionLost, &Bridge::messageArrived, nullptr);
 }
 
 MqttMobile::~MqttMobile() {
@@ -275,7 +295,7 @@ MqttMobile::~MqttMobile() {
     }
     if (m_client) {
         MQTTAsync client = m_client;
-        MQTTAsync_destroy(&client);
+        m_calls->destroy(&client);
     }
     delete m_bridge;
 }
@@ -343,7 +363,7 @@ QCoro::Task<bool> MqttMobile::connect() {
     const auto connecting = std::make_shared<Completion<bool>>();
     m_connecting = connecting;
     bool accepted = false;
-    const int rc = MQTTAsync_connect(static_cast<MQTTAsync>(m_client), &options);
+    const int rc = m_calls->connect(static_cast<MQTTAsync>(m_client), &options);
     if (rc == MQTTASYNC_SUCCESS) {
         accepted = co_await connecting->future();
     } else {
@@ -439,8 +459,8 @@ bool MqttMobile::request(bool subscribing, const QString& topic) {
     options.context = call;
     const QByteArray name = topic.toUtf8();
     const auto client = static_cast<MQTTAsync>(m_client);
-    const int rc = subscribing ? MQTTAsync_subscribe(client, name.constData(), 0, &options)
-                               : MQTTAsync_unsubscribe(client, name.constData(), &options);
+    const int rc = subscribing ? m_calls->subscribe(client, name.constData(), 0, &options)
+                               : m_calls->unsubscribe(client, name.constData(), &options);
     if (rc != MQTTASYNC_SUCCESS)
         Bridge::dropCall(call);
     return rc == MQTTASYNC_SUCCESS;
@@ -469,7 +489,7 @@ QCoro::Task<bool> MqttMobile::publish(QString topic, QString message) {
         co_return false;
     const QByteArray name = topic.toUtf8();
     const QByteArray payload = message.toUtf8();
-    const int rc = MQTTAsync_send(static_cast<MQTTAsync>(m_client), name.constData(), int(payload.size()),
+    const int rc = m_calls->send(static_cast<MQTTAsync>(m_client), name.constData(), int(payload.size()),
                                   payload.constData(), 0, 0, nullptr);
     co_return rc == MQTTASYNC_SUCCESS;
 }
@@ -484,7 +504,7 @@ QCoro::Task<bool> MqttMobile::disconnect() {
         m_connecting->complete(false);
         m_connecting.reset();
     }
-    const bool open = m_connected || connecting || MQTTAsync_isConnected(static_cast<MQTTAsync>(m_client));
+    const bool open = m_connected || connecting || m_calls->isConnected(static_cast<MQTTAsync>(m_client));
     m_connected = false;
     m_subscribed.clear();
     if (open) {
@@ -496,7 +516,7 @@ QCoro::Task<bool> MqttMobile::disconnect() {
         options.onSuccess = &Bridge::onSuccess;
         options.onFailure = &Bridge::onFailure;
         options.context = call;
-        if (MQTTAsync_disconnect(static_cast<MQTTAsync>(m_client), &options) == MQTTASYNC_SUCCESS) {
+        if (m_calls->disconnect(static_cast<MQTTAsync>(m_client), &options) == MQTTASYNC_SUCCESS) {
             const std::unique_ptr<TimerHandle> guard =
                 Clock::instance().singleShot(5000, [done] { done->complete(false); });
             co_await done->future();

@@ -15,6 +15,8 @@
 
 namespace vyn {
 
+struct MqttClientCalls;
+
 /// One message the broker delivered.
 struct MqttTopicPayload {
     QString topic;
@@ -48,7 +50,8 @@ public:
 };
 
 /// The MQTT client of a source: MQTT 3.1 with a clean session, QoS 0 both ways, UTF-8 payloads. The
-/// client library works on threads of its own; everything it reports is handed to the user-interface
+/// client library is the device library's (loaded when the first client is made; without it a source
+/// never connects) and works on threads of its own; everything it reports is handed to the user-interface
 /// thread and reaches the source only while the source exists.
 class MqttMobile final : public IMqtt, public std::enable_shared_from_this<MqttMobile> {
 public:
@@ -130,6 +133,8 @@ private:
     std::optional<QString> m_password;
     QString m_clientId;
     std::optional<Endpoint> m_endpoint;
+    /// The client library's calls (the device library's); set whenever there is a client.
+    const MqttClientCalls* m_calls = nullptr;
     void* m_client = nullptr;
     Bridge* m_bridge = nullptr;
     bool m_connected = false;
