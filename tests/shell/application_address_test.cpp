@@ -10,6 +10,7 @@
 #include "observable/color.h"
 #include "splash/splash_widget.h"
 #include "platform/picker_dialogs.h"
+#include "support/one_file_picker.h"
 #include "widgets/box/box_view.h"
 #include "widgets/button/button_view.h"
 #include "widgets/image/image_view.h"
@@ -123,22 +124,6 @@ TEST_F(ApplicationAddressTest, AFolderOpensFromItsAddressReadsItsFilesAndShowsTh
 
 // A served page reaches no file of this machine: neither the folder of an open local application nor
 // one under the applications folder, however its GET names them.
-/// Answers every file dialog with `path`.
-class OneFilePicker final : public IPickerDialogs {
-public:
-    explicit OneFilePicker(QString path)
-        : m_path(std::move(path)) {}
-    QCoro::Task<std::optional<QDate>> pickDate(DatePickRequest) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickRange(DatePickRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QTime>> pickTime(TimePickRequest) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> pickFile(QStringList) override { co_return m_path; }
-
-private:
-    QString m_path;
-};
-
 TEST_F(ApplicationAddressTest, AServedPageShowsNoLocalPictureButOneTheUserPicked) {
     const auto picture = [this](const QString& name, QColor color) {
         QImage image(8, 8, QImage::Format_RGB32);
@@ -162,7 +147,7 @@ TEST_F(ApplicationAddressTest, AServedPageShowsNoLocalPictureButOneTheUserPicked
                                               .arg(named, QUrl::fromLocalFile(link).toString())
                                               .toUtf8());
     start();
-    OneFilePicker pickers(picked);
+    test::OneFilePicker pickers(picked);
     PickerDialogs::setInstance(&pickers);
     launchFromTile(server.url(QStringLiteral("/app")).toString());
     ASSERT_TRUE(waitFor([this] { return viewWith<ButtonView>(QStringLiteral("pick")) != nullptr; }));

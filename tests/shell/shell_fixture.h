@@ -93,6 +93,14 @@ protected:
         ASSERT_TRUE(waitFor([] { return Store::existing() && Store::existing()->isLoaded(); }));
     }
 
+    /// Waits for the launcher to offer the shipped applications, then has it drawn and lets it settle.
+    void showLauncher() {
+        ASSERT_TRUE(
+            waitFor([this] { return shell->launcher()->tileFor(QStringLiteral("file://applications/demo")); }));
+        shell->launcher()->grab();
+        settle();
+    }
+
     /// The shown view of class V whose model has `id` on the top page, or null.
     template <class V> V* viewWith(const QString& id) const {
         QWidget* top = shell->topView();

@@ -14,6 +14,7 @@
 #include "platform/device_library.h"
 #include "platform/device_fakes.h"
 #include "platform/picker_dialogs.h"
+#include "support/one_file_picker.h"
 #include "platform/platform.h"
 #include "platform/platform_fakes.h"
 #include "postmaster/post_master.h"
@@ -566,18 +567,50 @@ TEST_F(ShellTest, APageThatCannotLoadShowsWhyInsteadOfWaiting) {
     EXPECT_FALSE(showsText(QStringLiteral("The secret")));
 }
 
+/// The libraries of the device library (by the beginnings of their file names) this process maps: what
+/// it had mapped when the watch began (alone in its process a test starts with none; after other tests,
+/// with what they mapped) and whether the device library was loaded then.
+class DeviceLibraryWatch {
+public:
+    explicit DeviceLibraryWatch(QStringList names)
+        : m_names(std::move(names))
+        , m_before(mapped())
+        , m_loadedBefore(DeviceLibrary::isLoaded()) {}
+
+    QSet<QString> mapped() const {
+        QSet<QString> files;
+        for (const QString& name : m_names)
+            files += test::mappedLibraries(name);
+        return files;
+    }
+    const QSet<QString>& before() const { return m_before; }
+    bool loadedBefore() const { return m_loadedBefore; }
+
+    /// Nothing has been loaded since the watch began.
+    void expectNothingLoaded() const {
+        EXPECT_EQ(DeviceLibrary::isLoaded(), m_loadedBefore);
+        const QSet<QString> added = mapped() - m_before;
+        EXPECT_TRUE(added.isEmpty()) << added.values().join(u' ').toStdString();
+    }
+    /// The device library is loaded and has mapped the library whose file name begins with `name`.
+    void expectLoaded(const QString& name) const {
+        EXPECT_TRUE(DeviceLibrary::isLoaded());
+        const QSet<QString> files = mapped();
+        EXPECT_TRUE(std::any_of(files.begin(), files.end(),
+                                [&](const QString& file) { return file.startsWith(name); }))
+            << name.toStdString() << " in " << files.values().join(u' ').toStdString();
+    }
+
+private:
+    QStringList m_names;
+    QSet<QString> m_before;
+    bool m_loadedBefore = false;
+};
+
 TEST_F(ShellTest, AVideoOnAPageLoadsTheDeviceLibraryShowsItsFirstFrameAndPlaysFromAnEvent) {
     // The media, Bluetooth and positioning libraries, and the library of the services over them.
-    const auto deviceLibraries = [] {
-        QSet<QString> mapped;
-        for (const QString& name : {QStringLiteral("libQt6Multimedia"), QStringLiteral("libQt6Bluetooth"),
-                                    QStringLiteral("libQt6Positioning"), QStringLiteral("libvyn_devices")})
-            mapped += test::mappedLibraries(name);
-        return mapped;
-    };
-    // Alone in its process this test starts with none mapped; after other tests, with what they mapped.
-    const QSet<QString> before = deviceLibraries();
-    const bool loadedBefore = DeviceLibrary::isLoaded();
+    const DeviceLibraryWatch watch({QStringLiteral("libQt6Multimedia"), QStringLiteral("libQt6Bluetooth"),
+                                    QStringLiteral("libQt6Positioning"), QStringLiteral("libvyn_devices")});
     const QString clip = QDir(site.path()).filePath(QStringLiteral("app/bars.avi"));
     QDir().mkpath(QFileInfo(clip).path());
     // A missing tool is a missing step of scripts/install-deps: it fails, it never skips.
@@ -592,13 +625,8 @@ TEST_F(ShellTest, AVideoOnAPageLoadsTheDeviceLibraryShowsItsFirstFrameAndPlaysFr
             .toUtf8());
     start();
     // The launcher is shown without them.
-    ASSERT_TRUE(
-        waitFor([this] { return shell->launcher()->tileFor(QStringLiteral("file://applications/demo")); }));
-    shell->launcher()->grab();
-    settle();
-    EXPECT_EQ(DeviceLibrary::isLoaded(), loadedBefore);
-    EXPECT_TRUE((deviceLibraries() - before).isEmpty())
-        << (deviceLibraries() - before).values().join(u' ').toStdString();
+    showLauncher();
+    watch.expectNothingLoaded();
 
     launchFromTile(server.url(QStringLiteral("/app")).toString());
     VideoView* video = nullptr;
@@ -612,11 +640,7 @@ TEST_F(ShellTest, AVideoOnAPageLoadsTheDeviceLibraryShowsItsFirstFrameAndPlaysFr
         return video && video->player() && !video->player()->frame().isNull() && video->pictureRect();
     }));
     // The video loaded them.
-    EXPECT_TRUE(DeviceLibrary::isLoaded());
-    const QSet<QString> mapped = deviceLibraries();
-    EXPECT_TRUE(std::any_of(mapped.begin(), mapped.end(), [](const QString& name) {
-        return name.startsWith(QStringLiteral("libQt6Multimedia"));
-    })) << mapped.values().join(u' ').toStdString();
+    watch.expectLoaded(QStringLiteral("libQt6Multimedia"));
     // The first frame's white bar shows at the picture's left edge and its yellow one next to it.
     const QImage image = shell->topView()->grab().toImage();
     const auto shownAt = [&](double fraction) {
@@ -633,22 +657,6 @@ TEST_F(ShellTest, AVideoOnAPageLoadsTheDeviceLibraryShowsItsFirstFrameAndPlaysFr
     clock.advance(1000);
     EXPECT_TRUE(waitFor([&] { return video->player()->isPlaying(); }));
 }
-
-/// Answers every file picking with one file.
-class PicksOneFile final : public IPickerDialogs {
-public:
-    explicit PicksOneFile(QString path)
-        : m_path(std::move(path)) {}
-    QCoro::Task<std::optional<QDate>> pickDate(DatePickRequest) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickRange(DatePickRequest) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QTime>> pickTime(TimePickRequest) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> pickFile(QStringList) override { co_return m_path; }
-
-private:
-    QString m_path;
-};
 
 /// An EAN-13 code of the 13 `digits` (its check digit included), drawn bar by bar on white.
 QImage ean13Picture(const QString& digits) {
@@ -693,24 +701,16 @@ QImage ean13Picture(const QString& digits) {
 
 TEST_F(ShellTest, APagesBarcodeDetectorAndMqttSourceWorkThroughTheDeviceLibraryLoadedOnFirstUse) {
     // The barcode reading and MQTT client libraries, and the library that links them.
-    const auto deviceLibraries = [] {
-        QSet<QString> mapped;
-        for (const QString& name :
-             {QStringLiteral("libZXing"), QStringLiteral("libpaho-mqtt"), QStringLiteral("libvyn_devices")})
-            mapped += test::mappedLibraries(name);
-        return mapped;
-    };
-    // Alone in its process this test starts with none mapped; after other tests, with what they mapped.
-    const QSet<QString> before = deviceLibraries();
-    const bool loadedBefore = DeviceLibrary::isLoaded();
+    const DeviceLibraryWatch watch(
+        {QStringLiteral("libZXing"), QStringLiteral("libpaho-mqtt"), QStringLiteral("libvyn_devices")});
     // Like the program, the test program does not link them: only the device library maps them.
-    if (!loadedBefore)
-        EXPECT_TRUE(before.isEmpty()) << before.values().join(u' ').toStdString();
+    if (!watch.loadedBefore())
+        EXPECT_TRUE(watch.before().isEmpty()) << watch.before().values().join(u' ').toStdString();
     test::MosquittoBroker broker;
     ASSERT_TRUE(broker.isRunning()) << broker.output().toStdString();
     const QString code = root.filePath(QStringLiteral("code.png"));
     ASSERT_TRUE(ean13Picture(QStringLiteral("4006381333931")).save(code));
-    PicksOneFile pickers(code);
+    test::OneFilePicker pickers(code);
     PickerDialogs::setInstance(&pickers);
     const auto restore = qScopeGuard([] { PickerDialogs::setInstance(nullptr); });
     serve(QStringLiteral("app/main.xml"),
@@ -729,29 +729,20 @@ TEST_F(ShellTest, APagesBarcodeDetectorAndMqttSourceWorkThroughTheDeviceLibraryL
               .toUtf8());
     start();
     // The launcher is shown without them.
-    ASSERT_TRUE(
-        waitFor([this] { return shell->launcher()->tileFor(QStringLiteral("file://applications/demo")); }));
-    shell->launcher()->grab();
-    settle();
-    EXPECT_EQ(DeviceLibrary::isLoaded(), loadedBefore);
-    EXPECT_TRUE((deviceLibraries() - before).isEmpty())
-        << (deviceLibraries() - before).values().join(u' ').toStdString();
+    showLauncher();
+    watch.expectNothingLoaded();
 
     launchFromTile(server.url(QStringLiteral("/app")).toString());
     ASSERT_TRUE(waitFor([this] { return viewWith<TextView>(QStringLiteral("read")) != nullptr; }));
     settle();
     // The page is shown; nothing has been scanned or connected yet.
-    EXPECT_EQ(DeviceLibrary::isLoaded(), loadedBefore);
+    watch.expectNothingLoaded();
     clock.advance(1000);
     EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("ean13 4006381333931")); }));
     EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("the broker answers")); }));
     // They loaded them.
-    EXPECT_TRUE(DeviceLibrary::isLoaded());
-    const QSet<QString> mapped = deviceLibraries();
-    for (const QString& name : {QStringLiteral("libZXing"), QStringLiteral("libpaho-mqtt")})
-        EXPECT_TRUE(std::any_of(mapped.begin(), mapped.end(),
-                                [&](const QString& file) { return file.startsWith(name); }))
-            << name.toStdString() << " in " << mapped.values().join(u' ').toStdString();
+    watch.expectLoaded(QStringLiteral("libZXing"));
+    watch.expectLoaded(QStringLiteral("libpaho-mqtt"));
 }
 
 TEST_F(ShellTest, ACameraOnAPageWithoutADeviceCameraSaysSo) {
