@@ -43,6 +43,33 @@ Value evaluateKept(const Observable* owner, const QString& expression, const Val
     return result;
 }
 
+/// A bound text and its bindings as parsed once. Options, rows and repeated templates make many
+/// observables from the same attribute text: they share one parse, so their bindings (and the text,
+/// which recomputation compares against the bindings' texts) are one copy in memory rather than one
+/// per observable. Observables live on one thread; the table of a thread is bounded and never
+/// destroyed, as above.
+struct ParsedText {
+    QString text;
+    QList<Binding> bindings;
+};
+
+/// The parse of `text`, kept when the text is short enough to be an attribute's.
+ParsedText parsedText(const QString& text) {
+    constexpr qsizetype kKept = 512;
+    constexpr qsizetype kLongest = 1024;
+    // Most attribute texts hold no brace, and a binding needs one.
+    if (!text.contains(QLatin1Char('{')))
+        return {text, {}};
+    if (text.size() > kLongest)
+        return {text, Binding::getBindings(text)};
+    thread_local auto* parsed = new QHash<QString, ParsedText>();
+    if (const auto it = parsed->constFind(text); it != parsed->cend())
+        return *it;
+    if (parsed->size() >= kKept)
+        parsed->clear();
+    return *parsed->insert(text, ParsedText{text, Binding::getBindings(text)});
+}
+
 /// Runs an evaluation: no value becomes the empty text, a failure is logged and gives no value.
 template <class Evaluate> Value checkedEvaluation(const QString& expression, const Evaluate& evaluate) {
     try {
@@ -119,7 +146,14 @@ void Observable::initialize(const Value& initial, const Listener& listener) {
     Value plain = initial;
     if (initial.isText()) {
         QString text = initial.toText();
-        m_bindings = Binding::getBindings(text);
+        {
+            // The parsed copy of the text: equal, and sharing its characters with every observable made
+            // from the same text (a text without bindings stays as given).
+            ParsedText parsed = parsedText(text);
+            m_bindings = std::move(parsed.bindings);
+            if (!m_bindings.isEmpty())
+                text = std::move(parsed.text);
+        }
         if (!m_bindings.isEmpty() && text.contains(QLatin1String("this")) && !m_key.isEmpty()) {
             // {this.x} names a property of the owner: the owner id is the key's first part.
             const QString ownerId = m_key.section(QLatin1Char('.'), 0, 0);
@@ -130,7 +164,9 @@ void Observable::initialize(const Value& initial, const Listener& listener) {
                 replacement.replace(replacement.indexOf(QLatin1String("this")), 4, ownerId);
                 text.replace(b.signature(), replacement);
             }
-            m_bindings = Binding::getBindings(text);
+            ParsedText parsed = parsedText(text);
+            m_bindings = std::move(parsed.bindings);
+            text = std::move(parsed.text);
         }
         if (!m_bindings.isEmpty())
             m_signature = text;
@@ -404,7 +440,7 @@ void Observable::onObservableChange(Observable* changed) {
             // then lists; one taken out of its scope is disposed and tells no more), and no nearer scope
             // can hide it. Rows of options recompute many bindings a reload: they skip the search.
             const auto toldBy = [&](qsizetype i) -> Ptr {
-                if (!changed || !m_bindings[i].scope().isNull() || size_t(i) >= m_bindingSources.size() ||
+                if (!changed || !m_bindings.at(i).scope().isNull() || size_t(i) >= m_bindingSources.size() ||
                     !ApplicationContext::scopeManager())
                     return {};
                 Ptr known = m_bindingSources[size_t(i)].lock();
@@ -415,7 +451,7 @@ void Observable::onObservableChange(Observable* changed) {
                 return ownScope ? known : Ptr();
             };
             for (qsizetype i = 0; i < m_bindings.size(); ++i) {
-                const Binding& b = m_bindings[i];
+                const Binding& b = m_bindings.at(i);
                 Ptr source = toldBy(i);
                 if (!source)
                     source = scope->getObservable(b, this);
