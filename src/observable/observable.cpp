@@ -313,16 +313,32 @@ void Observable::notifyListeners() {
     const Ptr keepAlive = weak_from_this().lock();
     const NotificationPass pass;
     const auto& entries = m_listeners->entries;
+    // The entries are fetched together rather than one by one as each call reaches them: a reload
+    // of many rows notifies a great many observables, each seen once, so their entries are rarely
+    // in the cache.
+    const auto call = [this](ListenerEntry* entry) {
+        if (entry->removed)
+            return;
+        const Listener& listener = entry->listener;
+        // A change handler is called directly, as its callback would: the dependent recomputes.
+        if (listener.m_tag == &kChangeHandlerTag) {
+            if (const Ptr dependent = listener.m_dependent.lock())
+                dependent->onObservableChange(this);
+            return;
+        }
+        listener(*this);
+    };
     // Most observables have a listener or two: their snapshot stays off the heap.
     constexpr size_t kInline = 4;
     if (entries.size() <= kInline) {
         std::array<ListenerEntry*, kInline> snapshot;
         const size_t count = entries.size();
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < count; ++i) {
             snapshot[i] = entries[i].get();
+            __builtin_prefetch(snapshot[i]);
+        }
         for (size_t i = 0; i < count; ++i)
-            if (!snapshot[i]->removed)
-                snapshot[i]->listener(*this);
+            call(snapshot[i]);
         return;
     }
     std::vector<ListenerEntry*> snapshot;
@@ -330,8 +346,7 @@ void Observable::notifyListeners() {
     for (const auto& entry : entries)
         snapshot.push_back(entry.get());
     for (ListenerEntry* entry : snapshot)
-        if (!entry->removed)
-            entry->listener(*this);
+        call(entry);
 }
 
 void Observable::clearListeners() {
