@@ -1,4 +1,5 @@
 #include "observable/observable.h"
+#include "observable/observable_parts.h"
 
 #include "eval/eval.h"
 #include "eval/prepared_expression.h"
@@ -131,10 +132,14 @@ template <class Entry> bool retireWhilePassing(std::shared_ptr<Entry>& entry) {
 
 Observable::Observable(const QString& key, const Options& options)
     : m_scope(options.scope)
-    , m_getter(options.getter)
-    , m_setter(options.setter)
     , m_key(key)
-    , m_lazyEvaluation(options.lazyEvaluation) {}
+    , m_lazyEvaluation(options.lazyEvaluation) {
+    if (options.getter || options.setter) {
+        m_links = std::make_unique<Links>();
+        m_links->getter = options.getter;
+        m_links->setter = options.setter;
+    }
+}
 
 Observable::~Observable() {
     detachFromSources();
@@ -142,22 +147,57 @@ Observable::~Observable() {
         keptExpressions().remove(this);
 }
 
+Observable::Links& Observable::links() {
+    if (!m_links)
+        m_links = std::make_unique<Links>();
+    return *m_links;
+}
+
+const QString& Observable::signature() const {
+    static const QString none;
+    return m_links ? m_links->signature : none;
+}
+
+const QList<Binding>& Observable::bindings() const {
+    static const QList<Binding> none;
+    return m_links ? m_links->bindings : none;
+}
+
+Observable::Ptr Observable::partner() const {
+    return m_links ? m_links->partner.lock() : Ptr();
+}
+
+std::vector<Observable::Ptr> Observable::sources() const {
+    return m_links ? m_links->sources.items() : std::vector<Ptr>();
+}
+
+const Observable::Setter& Observable::setter() const {
+    static const Setter none;
+    return m_links ? m_links->setter : none;
+}
+
+const Observable::Getter& Observable::getter() const {
+    static const Getter none;
+    return m_links ? m_links->getter : none;
+}
+
 void Observable::initialize(const Value& initial, const Listener& listener) {
     Value plain = initial;
     if (initial.isText()) {
         QString text = initial.toText();
+        QList<Binding> bindings;
         {
             // The parsed copy of the text: equal, and sharing its characters with every observable made
             // from the same text (a text without bindings stays as given).
             ParsedText parsed = parsedText(text);
-            m_bindings = std::move(parsed.bindings);
-            if (!m_bindings.isEmpty())
+            bindings = std::move(parsed.bindings);
+            if (!bindings.isEmpty())
                 text = std::move(parsed.text);
         }
-        if (!m_bindings.isEmpty() && text.contains(QLatin1String("this")) && !m_key.isEmpty()) {
+        if (!bindings.isEmpty() && text.contains(QLatin1String("this")) && !m_key.isEmpty()) {
             // {this.x} names a property of the owner: the owner id is the key's first part.
             const QString ownerId = m_key.section(QLatin1Char('.'), 0, 0);
-            for (const Binding& b : std::as_const(m_bindings)) {
+            for (const Binding& b : std::as_const(bindings)) {
                 if (b.source() != QLatin1String("this"))
                     continue;
                 QString replacement = b.signature();
@@ -165,33 +205,40 @@ void Observable::initialize(const Value& initial, const Listener& listener) {
                 text.replace(b.signature(), replacement);
             }
             ParsedText parsed = parsedText(text);
-            m_bindings = std::move(parsed.bindings);
+            bindings = std::move(parsed.bindings);
             text = std::move(parsed.text);
         }
-        if (!m_bindings.isEmpty())
-            m_signature = text;
+        QString signature;
+        if (!bindings.isEmpty())
+            signature = text;
         m_isEval = isEvalSignature(text);
         if (m_isEval) {
             text = getEvalSignature(text);
-            m_signature = text;
+            signature = text;
         }
-        if (m_bindings.size() == 1) {
+        if (bindings.size() == 1) {
             const QString t = text.trimmed().toLower();
             if (t.startsWith(QLatin1String("@{")) && t.endsWith(QLatin1Char('}'))) {
                 m_twoWay = true;
                 text.remove(0, 1);
-                m_signature = text;
+                signature = text;
             }
+        }
+        if (!bindings.isEmpty() || m_isEval) {
+            Links& l = links();
+            l.bindingSources.resize(size_t(bindings.size()));
+            l.bindings = std::move(bindings);
+            l.signature = std::move(signature);
         }
         plain = text.isNull() ? Value() : Value(text);
     }
-    m_bindingSources.resize(size_t(m_bindings.size()));
+    const bool bound = m_links && !m_links->bindings.isEmpty();
 
-    if (m_bindings.isEmpty()) {
+    if (!bound) {
         if (auto converted = to(plain))
             m_storedValue = *converted;
     }
-    if ((m_isEval && !m_lazyEvaluation) || !m_bindings.isEmpty())
+    if ((m_isEval && !m_lazyEvaluation) || bound)
         onObservableChange(nullptr);
     if (!listener.isNull())
         registerListener(listener);
@@ -205,13 +252,13 @@ Value Observable::value() {
 }
 
 Value Observable::get() const {
-    return m_getter ? m_getter() : m_storedValue;
+    return m_links && m_links->getter ? m_links->getter() : m_storedValue;
 }
 
 void Observable::set(const Value& value, bool notify) {
     // The conversion's values are gone before the listeners run, which may reach far down a chain.
     const bool stored = [&] {
-        std::optional<Value> converted = to(m_setter ? m_setter(value) : value);
+        std::optional<Value> converted = to(m_links && m_links->setter ? m_links->setter(value) : value);
         if (!converted || (*converted == m_storedValue && converted->kind() == m_storedValue.kind()))
             return false;
         m_storedValue = std::move(*converted);
@@ -444,7 +491,12 @@ void Observable::onObservableChange(Observable* changed) {
         const bool evaluate = m_isEval && !m_lazyEvaluation;
         std::optional<ValueMap> variables;
         const auto scope = m_scope.lock();
-        if (!m_bindings.isEmpty() && scope) {
+        // An observable that evaluates has its links; one without computes nothing below.
+        static const Links unlinked;
+        const Links& links = m_links ? *m_links : unlinked;
+        const QList<Binding>& bindings = links.bindings;
+        const QString& signature = links.signature;
+        if (!bindings.isEmpty() && scope) {
             QString substitutedText;
             bool whole = false;
             bool substituted = false;
@@ -455,18 +507,18 @@ void Observable::onObservableChange(Observable* changed) {
             // then lists; one taken out of its scope is disposed and tells no more), and no nearer scope
             // can hide it. Rows of options recompute many bindings a reload: they skip the search.
             const auto toldBy = [&](qsizetype i) -> Ptr {
-                if (!changed || !m_bindings.at(i).scope().isNull() || size_t(i) >= m_bindingSources.size() ||
+                if (!changed || !bindings[i].scope().isNull() || size_t(i) >= links.bindingSources.size() ||
                     !ApplicationContext::scopeManager())
                     return {};
-                Ptr known = m_bindingSources[size_t(i)].lock();
+                Ptr known = links.bindingSources[size_t(i)].lock();
                 if (known.get() != changed)
                     return {};
                 const std::weak_ptr<Scope>& its = changed->m_scope;
                 const bool ownScope = !its.owner_before(m_scope) && !m_scope.owner_before(its);
                 return ownScope ? known : Ptr();
             };
-            for (qsizetype i = 0; i < m_bindings.size(); ++i) {
-                const Binding& b = m_bindings.at(i);
+            for (qsizetype i = 0; i < bindings.size(); ++i) {
+                const Binding& b = bindings[i];
                 Ptr source = toldBy(i);
                 if (!source)
                     source = scope->getObservable(b, this);
@@ -477,15 +529,15 @@ void Observable::onObservableChange(Observable* changed) {
                     variables->insert(b.signature(), v);
                     continue;
                 }
-                if (takesWholeValue() && m_bindings.size() == 1) {
-                    if (isBindingAlone(m_signature, b.signature())) {
+                if (takesWholeValue() && bindings.size() == 1) {
+                    if (isBindingAlone(signature, b.signature())) {
                         result = !v.isNone() ? v : (source ? source->get() : Value());
                         whole = true;
                         break;
                     }
                 }
                 // A text that is the binding alone becomes its value, without a search to replace it.
-                if (sameText(substituted ? substitutedText : m_signature, b.signature())) {
+                if (sameText(substituted ? substitutedText : signature, b.signature())) {
                     substitutedText = S::toStr(v).value_or(QString());
                     if (substitutedText.isNull())
                         substitutedText = QString(QLatin1String(""));
@@ -496,16 +548,16 @@ void Observable::onObservableChange(Observable* changed) {
             }
             if (!evaluate && !whole)
                 result = substituted ? Value(std::move(substitutedText))
-                                     : Value(substituteOnce(m_signature, replacements));
+                                     : Value(substituteOnce(signature, replacements));
         }
         if (evaluate) {
             static const ValueMap none;
             const ValueMap& given = variables ? *variables : none;
-            return checkedEvaluation(m_signature, [&] { return evaluateKept(this, m_signature, given); });
+            return checkedEvaluation(signature, [&] { return evaluateKept(this, signature, given); });
         }
         if (result)
             return std::move(*result);
-        return m_signature.isNull() ? Value() : Value(m_signature);
+        return signature.isNull() ? Value() : Value(signature);
     }
     ();
     if (changed && changed->partner().get() == this)
@@ -518,34 +570,40 @@ void Observable::onObservableChange(Observable* changed) {
 
 ValueMap Observable::getVariables() const {
     ValueMap result;
-    for (qsizetype i = 0; i < m_bindings.size(); ++i) {
-        const Binding& b = m_bindings[i];
+    if (!m_links)
+        return result;
+    const QList<Binding>& bindings = m_links->bindings;
+    for (qsizetype i = 0; i < bindings.size(); ++i) {
+        const Binding& b = bindings[i];
         // Each binding reads the source it resolved to, so bindings that differ only in their scope
         // id keep their own values.
-        const Ptr source = m_bindingSources[size_t(i)].lock();
+        const Ptr source = m_links->bindingSources[size_t(i)].lock();
         result.insert(b.signature(), source ? b.translate(source->get()) : Value());
     }
     return result;
 }
 
 void Observable::addSource(const Ptr& source) {
-    m_sources.add(source);
+    links().sources.add(source);
 }
 
 void Observable::replaceSource(Observable* old, const Ptr& source) {
-    m_sources.remove(old);
-    m_sources.add(source);
-    for (auto& w : m_bindingSources)
+    Links& l = links();
+    l.sources.remove(old);
+    l.sources.add(source);
+    for (auto& w : l.bindingSources)
         if (w.lock().get() == old)
             w = source;
 }
 
 void Observable::detachFromSources() {
+    if (!m_links)
+        return;
     const Listener handler(this, {}, &kChangeHandlerTag);
-    for (const Ptr& source : m_sources.items())
+    for (const Ptr& source : m_links->sources.items())
         source->removeListener(handler);
-    m_sources.clear();
-    m_bindingSources.assign(m_bindingSources.size(), {});
+    m_links->sources.clear();
+    m_links->bindingSources.assign(m_links->bindingSources.size(), {});
 }
 
 void Observable::dispose() {

@@ -75,15 +75,15 @@ public:
     const QString& key() const { return m_key; }
     std::shared_ptr<Scope> scope() const { return m_scope.lock(); }
     /// The template that recomputation fills in, or the expression it evaluates; a null text for none.
-    const QString& signature() const { return m_signature; }
-    const QList<Binding>& bindings() const { return m_bindings; }
+    const QString& signature() const;
+    const QList<Binding>& bindings() const;
     bool isEval() const { return m_isEval; }
     bool lazyEvaluation() const { return m_lazyEvaluation; }
     bool isTwoWay() const { return m_twoWay; }
     /// The source of a two-way binding once linked.
-    Ptr partner() const { return m_partner.lock(); }
+    Ptr partner() const;
     /// The observables this one listens to.
-    std::vector<Ptr> sources() const { return m_sources.items(); }
+    std::vector<Ptr> sources() const;
     const Value& storedValue() const { return m_storedValue; }
 
     /// The stored value converted again (no value when the conversion refuses it).
@@ -142,31 +142,22 @@ protected:
 
     /// Text observables fill a lone binding in as text; the others take the source's value itself.
     virtual bool takesWholeValue() const { return true; }
-    const Setter& setter() const { return m_setter; }
-    const Getter& getter() const { return m_getter; }
+    const Setter& setter() const;
+    const Getter& getter() const;
     void storeValue(const Value& v) { m_storedValue = v; }
 
 private:
     friend class Scope;
     friend class ScopeManager;
 
-    struct ListenerEntry {
-        Listener listener;
-        bool removed = false;
-    };
-    struct ListenerSet {
-        std::vector<std::shared_ptr<ListenerEntry>> entries;
-        // Built once the list grows past a few listeners; most observables have one or two, which a
-        // scan finds faster than a hash is made.
-        QHash<QPair<quintptr, quintptr>, ListenerEntry*> index;
-        bool indexed = false;
-        qsizetype live = 0;
-        qsizetype removed = 0;
+    // Defined in observable_parts.h, which only the observables' own sources include: most observables
+    // hold a plain attribute value, so what computing from bindings needs is made only when it is used.
+    struct Links;
+    struct ListenerEntry;
+    struct ListenerSet;
 
-        ListenerEntry* find(const Listener& listener) const;
-        void add(std::shared_ptr<ListenerEntry> entry);
-        void forget(ListenerEntry* entry);
-    };
+    /// The links, made on first use.
+    Links& links();
 
     void addSource(const Ptr& source);
     void replaceSource(Observable* old, const Ptr& source);
@@ -174,15 +165,9 @@ private:
     void clearListeners();
 
     std::weak_ptr<Scope> m_scope;
-    Getter m_getter;
-    Setter m_setter;
     QString m_key;
-    QString m_signature;
-    QList<Binding> m_bindings;
+    std::unique_ptr<Links> m_links;
     std::unique_ptr<ListenerSet> m_listeners;
-    WeakList<Observable> m_sources;
-    // The source each binding resolved to, by binding position.
-    std::vector<std::weak_ptr<Observable>> m_bindingSources;
     bool m_lazyEvaluation = false;
     bool m_isEval = false;
     bool m_twoWay = false;
@@ -193,7 +178,6 @@ private:
     bool m_settingFromBindings = false;
     /// Whether the listeners being called hear of a value this observable computed from its bindings.
     bool m_notifyingFromBindings = false;
-    std::weak_ptr<Observable> m_partner;
     Value m_storedValue;
 };
 

@@ -3,6 +3,7 @@
 #include "helper/log.h"
 #include "helper/s.h"
 #include "observable/application_context.h"
+#include "observable/observable_parts.h"
 #include "observable/observables/string_observable.h"
 #include "observable/scope_manager.h"
 
@@ -87,11 +88,12 @@ bool Scope::registerObservable(const Observable::Ptr& observable) {
 }
 
 bool Scope::bind(const Observable::Ptr& observable) {
-    if (!observable || observable->m_bindings.isEmpty())
+    if (!observable || !observable->m_links || observable->m_links->bindings.isEmpty())
         return true;
+    Observable::Links& links = *observable->m_links;
     ScopeManager* manager = ApplicationContext::scopeManager();
     bool complete = true;
-    const auto& bindings = observable->m_bindings;
+    const auto& bindings = links.bindings;
     for (qsizetype i = 0; i < bindings.size(); ++i) {
         const Binding& b = bindings[i];
         const QString key = b.key();
@@ -118,11 +120,11 @@ bool Scope::bind(const Observable::Ptr& observable) {
         }
         source->registerListener(observable->changeHandler());
         observable->addSource(source);
-        observable->m_bindingSources[size_t(i)] = source;
-        if (observable->m_twoWay && !observable->m_partner.lock()) {
+        links.bindingSources[size_t(i)] = source;
+        if (observable->m_twoWay && !links.partner.lock()) {
             observable->registerListener(source->changeHandler());
             source->addSource(observable);
-            observable->m_partner = source;
+            links.partner = source;
         }
     }
     if (complete)
