@@ -7,6 +7,7 @@
 #include "helper/s.h"
 #include "observable/application_context.h"
 #include "observable/scope.h"
+#include "observable/scope_manager.h"
 
 #include <algorithm>
 #include <array>
@@ -52,7 +53,37 @@ Value evaluateKept(const Observable* owner, const QString& expression, const Val
 struct ParsedText {
     QString text;
     QList<Binding> bindings;
+    /// The parse read the first part of a dotted binding as a scope's name when a scope had that name:
+    /// each such part, and whether it named a scope. A scope made or gone since makes the parse stale.
+    std::vector<std::pair<QString, bool>> scopeNames;
 };
+
+/// The first part of a dotted binding text, which names a scope when one has that name; a null text
+/// for a binding of one part.
+QString leadingPart(const QString& signature) {
+    QStringView inner = QStringView(signature).trimmed();
+    if (inner.startsWith(QLatin1Char('{')))
+        inner = inner.sliced(1);
+    if (inner.endsWith(QLatin1Char('}')))
+        inner.chop(1);
+    const qsizetype dot = inner.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : inner.first(dot).trimmed().toString();
+}
+
+bool namesScope(const QString& name) {
+    const ScopeManager* manager = ApplicationContext::scopeManager();
+    return manager && manager->hasScope(name);
+}
+
+ParsedText parse(const QString& text) {
+    ParsedText parsed{text, Binding::getBindings(text), {}};
+    for (const Binding& b : std::as_const(parsed.bindings))
+        if (QString name = leadingPart(b.signature()); !name.isNull()) {
+            const bool scope = namesScope(name);
+            parsed.scopeNames.emplace_back(std::move(name), scope);
+        }
+    return parsed;
+}
 
 /// The parse of `text`, kept when the text is short enough to be an attribute's.
 ParsedText parsedText(const QString& text) {
@@ -60,15 +91,21 @@ ParsedText parsedText(const QString& text) {
     constexpr qsizetype kLongest = 1024;
     // Most attribute texts hold no brace, and a binding needs one.
     if (!text.contains(QLatin1Char('{')))
-        return {text, {}};
+        return {text, {}, {}};
     if (text.size() > kLongest)
-        return {text, Binding::getBindings(text)};
-    thread_local auto* parsed = new QHash<QString, ParsedText>();
-    if (const auto it = parsed->constFind(text); it != parsed->cend())
+        return {text, Binding::getBindings(text), {}};
+    thread_local auto* kept = new QHash<QString, ParsedText>();
+    if (const auto it = kept->find(text); it != kept->end()) {
+        const bool current = std::all_of(it->scopeNames.cbegin(), it->scopeNames.cend(),
+                                         [](const auto& name) { return namesScope(name.first) == name.second; });
+        if (current)
+            return *it;
+        *it = parse(text);
         return *it;
-    if (parsed->size() >= kKept)
-        parsed->clear();
-    return *parsed->insert(text, ParsedText{text, Binding::getBindings(text)});
+    }
+    if (kept->size() >= kKept)
+        kept->clear();
+    return *kept->insert(text, parse(text));
 }
 
 /// Runs an evaluation: no value becomes the empty text, a failure is logged and gives no value.

@@ -99,6 +99,21 @@ TEST_F(ScopeTest, ValuesBoundByTheSameTextEachReadTheirOwnScope) {
     }
 }
 
+// The first part of a dotted binding names a scope only while a scope has that name: the same text
+// bound before, while and after such a scope exists reads as the scopes are at the time.
+TEST_F(ScopeTest, ABindingsFirstPartNamesAScopeOnlyWhileOneHasThatName) {
+    auto page = Scope::create(QStringLiteral("page"));
+    text(QStringLiteral("later.width"), QStringLiteral("the page's"), page);
+    EXPECT_EQ(text({}, QStringLiteral("{later.width}"), page)->get(), Value("the page's"));
+    {
+        auto later = Scope::create(QStringLiteral("later"));
+        text(QStringLiteral("width.value"), QStringLiteral("the scope's"), later);
+        EXPECT_EQ(text({}, QStringLiteral("{later.width}"), page)->get(), Value("the scope's"));
+        later->dispose();
+    }
+    EXPECT_EQ(text({}, QStringLiteral("{later.width}"), page)->get(), Value("the page's"));
+}
+
 TEST_F(ScopeTest, ABindingWaitsForASourceThatRegistersLater) {
     auto page = Scope::create(QStringLiteral("page"));
     auto row = Scope::create({}, page);
