@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 
 namespace vyn {
@@ -66,6 +67,12 @@ QString TextParser::tokenise(const QString& text) {
         return text;
     // The padding lets a marker open at the very start and close at the very end.
     QString result = QLatin1Char(' ') + text + QLatin1Char(' ');
+    // Every marker holds one of these: a text without any (most texts) has none to turn into tokens.
+    const bool marked = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'*' || c == u'^' || c == u'_' || c == u'`';
+    });
+    if (!marked)
+        return result;
     for (const Marker& marker : markers()) {
         // Each round turns one opening marker into a token, so the loop ends.
         while (marker.opening.match(result).hasMatch() && marker.closing.match(result).hasMatch()) {

@@ -308,25 +308,35 @@ void Observable::set(const Value& value, bool notify) {
 Observable::ListenerEntry* Observable::ListenerSet::find(const Listener& listener) const {
     if (indexed)
         return index.value(identity(listener));
-    for (const auto& e : entries)
+    if (hasFirst && !first.removed && first.listener.sameAs(listener))
+        return const_cast<ListenerEntry*>(&first);
+    for (const auto& e : more)
         if (!e->removed && e->listener.sameAs(listener))
             return e.get();
     return nullptr;
 }
 
-void Observable::ListenerSet::add(std::shared_ptr<ListenerEntry> entry) {
+void Observable::ListenerSet::add(const Listener& listener) {
     constexpr qsizetype kScanned = 8;
+    ListenerEntry* entry = nullptr;
+    if (size() == 0) {
+        first.listener = listener;
+        hasFirst = true;
+        entry = &first;
+    } else {
+        more.push_back(std::make_shared<ListenerEntry>(ListenerEntry{listener, false}));
+        entry = more.back().get();
+    }
     ++live;
     if (indexed) {
-        index.insert(identity(entry->listener), entry.get());
+        index.insert(identity(entry->listener), entry);
     } else if (live > kScanned) {
-        for (const auto& e : entries)
+        forEach([this](ListenerEntry* e) {
             if (!e->removed)
-                index.insert(identity(e->listener), e.get());
-        index.insert(identity(entry->listener), entry.get());
+                index.insert(identity(e->listener), e);
+        });
         indexed = true;
     }
-    entries.push_back(std::move(entry));
 }
 
 void Observable::ListenerSet::forget(ListenerEntry* entry) {
@@ -334,7 +344,8 @@ void Observable::ListenerSet::forget(ListenerEntry* entry) {
     if (indexed)
         index.remove(identity(entry->listener));
     --live;
-    ++removed;
+    if (entry != &first)
+        ++removed;
 }
 
 void Observable::registerListener(const Listener& listener) {
@@ -344,7 +355,7 @@ void Observable::registerListener(const Listener& listener) {
         m_listeners = std::make_unique<ListenerSet>();
     if (m_listeners->find(listener))
         return;
-    m_listeners->add(std::make_shared<ListenerEntry>(ListenerEntry{listener, false}));
+    m_listeners->add(listener);
 }
 
 void Observable::removeListener(const Listener& listener) {
@@ -358,9 +369,9 @@ void Observable::removeListener(const Listener& listener) {
         clearListeners();
         return;
     }
-    auto& entries = m_listeners->entries;
-    if (m_listeners->removed * 2 > qsizetype(entries.size())) {
-        std::erase_if(entries, [](auto& e) {
+    auto& more = m_listeners->more;
+    if (m_listeners->removed * 2 > qsizetype(more.size())) {
+        std::erase_if(more, [](auto& e) {
             if (!e->removed)
                 return false;
             retireWhilePassing(e);
@@ -377,9 +388,10 @@ bool Observable::hasListeners() const {
 QList<Listener> Observable::listeners() const {
     QList<Listener> result;
     if (m_listeners)
-        for (const auto& e : m_listeners->entries)
+        m_listeners->forEach([&result](const ListenerEntry* e) {
             if (!e->removed)
                 result.append(e->listener);
+        });
     return result;
 }
 
@@ -396,7 +408,7 @@ void Observable::notifyListeners() {
     // of the pass stay while it runs: those let go of meanwhile are retired, not freed.
     const Ptr keepAlive = weak_from_this().lock();
     const NotificationPass pass;
-    const auto& entries = m_listeners->entries;
+    const ListenerSet& set = *m_listeners;
     // The entries are fetched together rather than one by one as each call reaches them: a reload
     // of many rows notifies a great many observables, each seen once, so their entries are rarely
     // in the cache.
@@ -414,21 +426,20 @@ void Observable::notifyListeners() {
     };
     // Most observables have a listener or two: their snapshot stays off the heap.
     constexpr size_t kInline = 4;
-    if (entries.size() <= kInline) {
+    if (set.size() <= kInline) {
         std::array<ListenerEntry*, kInline> snapshot;
-        const size_t count = entries.size();
-        for (size_t i = 0; i < count; ++i) {
-            snapshot[i] = entries[i].get();
-            __builtin_prefetch(snapshot[i]);
-        }
+        size_t count = 0;
+        set.forEach([&](ListenerEntry* e) {
+            __builtin_prefetch(e);
+            snapshot[count++] = e;
+        });
         for (size_t i = 0; i < count; ++i)
             call(snapshot[i]);
         return;
     }
     std::vector<ListenerEntry*> snapshot;
-    snapshot.reserve(entries.size());
-    for (const auto& entry : entries)
-        snapshot.push_back(entry.get());
+    snapshot.reserve(set.size());
+    set.forEach([&snapshot](ListenerEntry* e) { snapshot.push_back(e); });
     for (ListenerEntry* entry : snapshot)
         call(entry);
 }
@@ -436,11 +447,11 @@ void Observable::notifyListeners() {
 void Observable::clearListeners() {
     if (!m_listeners)
         return;
-    for (auto& e : m_listeners->entries) {
-        e->removed = true;
-        retireWhilePassing(e);
-    }
-    m_listeners.reset();
+    m_listeners->forEach([](ListenerEntry* e) { e->removed = true; });
+    // A running pass holds the entries by plain pointer, the first one inside the set: the set waits
+    // for the passes to end.
+    std::shared_ptr<ListenerSet> set = std::move(m_listeners);
+    retireWhilePassing(set);
 }
 
 Listener Observable::changeHandler() {

@@ -38,16 +38,30 @@ struct Observable::ListenerEntry {
 };
 
 struct Observable::ListenerSet {
-    std::vector<std::shared_ptr<ListenerEntry>> entries;
+    // Most observables have one listener, their model's: it lives here, not in an entry of its own.
+    // The slot is never reused once that listener goes, so the order of registration holds.
+    ListenerEntry first;
+    bool hasFirst = false;
+    bool indexed = false;
+    std::vector<std::shared_ptr<ListenerEntry>> more;
     // Built once the list grows past a few listeners; most observables have one or two, which a scan
     // finds faster than a hash is made.
     QHash<QPair<quintptr, quintptr>, ListenerEntry*> index;
-    bool indexed = false;
     qsizetype live = 0;
+    /// Removed entries still in `more`.
     qsizetype removed = 0;
 
+    /// The entries in the order of registration, removed ones included.
+    size_t size() const { return (hasFirst ? 1 : 0) + more.size(); }
+    template <class F> void forEach(const F& f) const {
+        if (hasFirst)
+            f(const_cast<ListenerEntry*>(&first));
+        for (const auto& e : more)
+            f(e.get());
+    }
+
     ListenerEntry* find(const Listener& listener) const;
-    void add(std::shared_ptr<ListenerEntry> entry);
+    void add(const Listener& listener);
     void forget(ListenerEntry* entry);
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/device_module.h"
 
+#include "platform/device_module_frame.h"
 #include "platform/platform_services.h"
 #include "widgets/camera/camera_component.h"
 #include "widgets/video/video_player.h"
@@ -314,7 +315,10 @@ MultimediaVideoPlayer::MultimediaVideoPlayer(QUrl url, QObject* parent)
         // The sink clears its frame when playback stops; the last picture stays on screen.
         if (!frame.isValid())
             return;
-        m_frame = frame.toImage();
+        QImage picture = devices::frameImage(frame);
+        if (picture.isNull())
+            return;
+        m_frame = std::move(picture);
         if (onFrame)
             onFrame();
     });

@@ -91,7 +91,8 @@ public:
         if (view.geometry() != rect) {
             // What a view casts on its parent (a shadow) reaches a little past its edges.
             if (!view.isHidden()) {
-                repaintCast(view, view.geometry().united(rect));
+                repaintCast(view, view.geometry());
+                repaintCast(view, rect);
             }
             view.setGeometry(rect);
         }
@@ -105,9 +106,9 @@ public:
             return false;
         }
         if (view.m_needsUpdate) {
-            view.m_needsUpdate = false;
             // What it casts on the views around it (a shadow, or one it no longer has) changed with it.
             repaintCast(view, rect);
+            view.m_needsUpdate = false;
         }
         if (!m_stack.empty()) {
             addToOrder(view);
@@ -221,7 +222,9 @@ private:
 
     /// Repaints `area` (in the coordinates of `view`'s parent) and the reach of what a view casts around
     /// it, wherever that falls in the window: shadows are painted by the views above the one that casts
-    /// them, not only by its parent.
+    /// them, not only by its parent. A view that casts nothing, nor did when it was last placed, shows
+    /// only within the widgets around it: the rest of the window is left as it is (a row moving out of
+    /// a list's sight does not repaint the header above it).
     static void repaintCast(WidgetView& view, const QRect& area) {
         QWidget* parent = view.parentWidget();
         if (!parent) {
@@ -229,8 +232,27 @@ private:
             return;
         }
         QWidget* top = parent->window();
-        const QRect reach = area.adjusted(-kCastReach, -kCastReach, kCastReach, kCastReach);
-        top->update(QRect(parent->mapTo(top, reach.topLeft()), reach.size()));
+        if (mayCast(view)) {
+            const QRect reach = area.adjusted(-kCastReach, -kCastReach, kCastReach, kCastReach);
+            top->update(QRect(parent->mapTo(top, reach.topLeft()), reach.size()));
+            return;
+        }
+        // The widgets around it cut it.
+        QRect shown = area;
+        for (QWidget* around = parent; around != top && !shown.isEmpty(); around = around->parentWidget())
+            shown = (shown & around->rect()).translated(around->pos());
+        shown &= top->rect();
+        if (!shown.isEmpty())
+            top->update(shown);
+    }
+
+    /// Whether `view` casts something outside its widget now or may have when it was last placed: a
+    /// shadow of its own, one of a view inside it that reaches outside (as the last frame found), or a
+    /// box built again since, whose shadow may be gone.
+    static bool mayCast(const WidgetView& view) {
+        if (view.m_shadowsBelow || view.shadowBounds())
+            return true;
+        return view.m_needsUpdate && dynamic_cast<const BoxView*>(&view);
     }
 
     /// Whether `placed` (in the window) lies, with the reach of what it casts, wholly outside the clips.

@@ -12,6 +12,7 @@
 #include "widgets/input/input_view.h"
 #include "widgets/map/map_model.h"
 #include "widgets/modal/modal_manager_view.h"
+#include "widgets/video/video_view.h"
 
 namespace vyn {
 namespace {
@@ -93,6 +94,53 @@ TEST_F(PageLifetimeTest, PagesWithViewsThatListenToThePageAreLeftAndOpenedAgain)
         leaveWith(Qt::Key_Escape);
         openFromHome(QString::fromLatin1(c.name), shown);
         leaveWith(Qt::Key_Back);
+    }
+}
+
+TEST_F(PageLifetimeTest, AVideoPageLeftAndOpenedAgainShowsItsPictureAndPlays) {
+    const QString clip = QDir(site.path()).filePath(QStringLiteral("app/bars.avi"));
+    QDir().mkpath(QFileInfo(clip).path());
+    ASSERT_EQ(test::makeBarsClip(clip, 2), QString());
+    serve(QStringLiteral("app/video.xml"),
+          QStringLiteral(R"X(<VYN><COLUMN><TEXT value="Page video"/>
+              <VIDEO id="clip" url="%1" width="160" height="120"/>
+              <BUTTON id="play" value="Play" onclick="clip.play()"/></COLUMN></VYN>)X")
+              .arg(server.url(QStringLiteral("/app/bars.avi")).toString())
+              .toUtf8());
+    serve(QStringLiteral("app/main.xml"),
+          R"X(<VYN><COLUMN><TEXT value="Home"/><BUTTON id="video" value="Video" onclick="open('video.xml')"/>)X"
+          R"X(</COLUMN></VYN>)X");
+    openServedApp();
+    const auto video = [this] { return viewWith<VideoView>(QStringLiteral("clip")); };
+    // The colour the page shows at `fraction` of the picture's width, 20 pixels down.
+    const auto shownAt = [&](double fraction) {
+        VideoView* view = video();
+        if (!view || !view->pictureRect())
+            return QColor();
+        const QRectF picture = *view->pictureRect();
+        const QImage image = shell->topView()->grab().toImage();
+        return image.pixelColor(view->mapTo(
+            shell->topView(), (picture.topLeft() + QPointF(picture.width() * fraction, 20)).toPoint()));
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return a.isValid() &&
+               std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 60;
+    };
+    const QColor white(255, 255, 255), yellow(255, 255, 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first opening" : "opened again");
+        openFromHome(QStringLiteral("video"), QStringLiteral("Page video"));
+        // The first frame: its white bar at the picture's left edge, its yellow one next to it.
+        ASSERT_TRUE(waitFor([&] { return near(shownAt(0.03), white) && near(shownAt(0.2), yellow); }))
+            << shownAt(0.03).name().toStdString() << ' ' << shownAt(0.2).name().toStdString();
+        EXPECT_FALSE(video()->player()->isPlaying());
+        // Played from an event, the bars move left: the yellow one reaches the left edge.
+        ButtonView* play = viewWith<ButtonView>(QStringLiteral("play"));
+        ASSERT_TRUE(play);
+        clock.advance(400);
+        QTest::mouseClick(play, Qt::LeftButton, {}, play->shapeRect()->center().toPoint());
+        EXPECT_TRUE(waitFor([&] { return near(shownAt(0.03), yellow); })) << shownAt(0.03).name().toStdString();
+        leaveWith(Qt::Key_Escape);
     }
 }
 

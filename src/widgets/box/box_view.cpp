@@ -26,6 +26,16 @@ namespace vyn {
 
 namespace {
 
+/// Whether `content` is a layout of no children, padded or not, which paints nothing of its own.
+bool holdsNothing(const RenderBox* content) {
+    if (const auto* align = dynamic_cast<const RenderAlign*>(content))
+        content = align->child();
+    if (content && typeid(*content) == typeid(RenderPadding))
+        content = static_cast<const RenderPadding*>(content)->child();
+    const auto* layout = dynamic_cast<const BoxRenderer*>(content);
+    return layout && layout->childCount() == 0;
+}
+
 // The named colour "blur": white at 26 of 255, which frosts what lies behind the box.
 constexpr quint32 kFrostColor = 0x1AFFFFFF;
 
@@ -314,7 +324,9 @@ std::unique_ptr<RenderBox> BoxView::buildInnerBox(std::unique_ptr<RenderBox> con
             std::make_unique<RenderAlign>(alignment, horizontally ? std::nullopt : std::optional(1.0),
                                           vertically ? std::nullopt : std::optional(1.0), std::move(content));
     }
-    content = std::make_unique<RenderClip>(m_decoration.radius, Clip::antiAlias, std::move(content));
+    // Nothing inside an empty box paints, takes a hit or holds a view: a clip there would cut nothing.
+    if (!holdsNothing(content.get()))
+        content = std::make_unique<RenderClip>(m_decoration.radius, Clip::antiAlias, std::move(content));
     auto background = std::make_unique<RenderDecoratedBox>(
         EdgeInsets{}, m_decoration.paintsBackground() || m_decoration.shadow.has_value(), std::move(content));
     m_backgroundNode = background.get();

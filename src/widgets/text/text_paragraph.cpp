@@ -241,6 +241,8 @@ std::unique_ptr<TextParagraph::Built> TextParagraph::build(double width, bool on
     const auto layOutInto = [&](QTextLayout& layout, const QString& drawn,
                                 const QList<QTextLayout::FormatRange>& ranges) {
         layout.clearLayout();
+        // The glyphs shaped for the lines are kept for painting them, which would shape them again.
+        layout.setCacheEnabled(true);
         layout.setText(drawn);
         layout.setFont(fontOf(m_style));
         layout.setFormats(ranges);

@@ -497,6 +497,64 @@ TEST_F(TableViewTest, TheRowsScrollBarFollowsThePageShown) {
     EXPECT_FALSE(view->rowList()->scrollbar());
 }
 
+/// Counts the paint events the widgets inside `within` (itself included) take while it lives.
+class PaintsWithin final : public QObject {
+public:
+    explicit PaintsWithin(std::vector<QWidget*> within)
+        : m_within(std::move(within)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintsWithin() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            for (QWidget* area : m_within)
+                m_count += area == widget || area->isAncestorOf(widget) ? 1 : 0;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::vector<QWidget*> m_within;
+    int m_count = 0;
+};
+
+// A scroll step moves the rows that leave the list's sight to its other end: the screen shows the next
+// rows, and the header above and the footer below, which did not change, are not painted again.
+TEST_F(TableViewTest, AScrollStepRepaintsTheRowsButNotTheHeaderOrTheFooter) {
+    const auto page = tablePage(peopleJson(200), QStringLiteral(R"X(
+        <TABLE id="t" data="rows" pagesize="100">
+          <TH><TD><TEXT value="Name"/></TD><TD><TEXT value="Age"/></TD></TH>
+          <TR><TD><TEXT value="{data.name}"/></TD><TD><TEXT value="{data.age}"/></TD></TR></TABLE>)X"));
+    TableView* view = showTable(page, QSize(500, 400));
+    ASSERT_TRUE(view);
+    m_window->show();
+    frame();
+    QCoreApplication::processEvents();
+    const QRect rows(view->rowList()->mapTo(m_window.get(), QPoint()), view->rowList()->size());
+    const auto onScreen = [&](const QRect& area) {
+        return m_window->screen()
+            ->grabWindow(m_window->winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage();
+    };
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        const QStringList before = shownRows(view);
+        const QImage rowsBefore = onScreen(rows);
+        PaintsWithin unchanged({view->headerView(), view->pagingView()});
+        view->verticalController().jumpTo(view->verticalController().offset() +
+                                          view->rowsThatFit() * view->table()->heights()[QStringLiteral("row")]);
+        frame();
+        QCoreApplication::processEvents();
+        EXPECT_NE(shownRows(view), before);
+        EXPECT_NE(onScreen(rows), rowsBefore) << "the screen shows the next rows";
+        EXPECT_EQ(unchanged.count(), 0) << "the header and the footer were painted again";
+    }
+}
+
 TEST_F(TableViewTest, RowsDrawTheirBottomBorderAndTheLastCellItsRightOne) {
     const auto page = tablePage(peopleJson(3), kPagedPeopleTable);
     TableView* view = showTable(page, QSize(300, 300));

@@ -10,6 +10,7 @@
 #include "support/view_host.h"
 
 #include "observable/icon.h"
+#include "platform/device_module_frame.h"
 #include "widgets/icon/icon_model.h"
 #include "widgets/text/text_view.h"
 #include "widgets/video/video_model.h"
@@ -182,6 +183,51 @@ TEST_F(VideoModelTest, TheFactoryBuildsItFromTheElementName) {
     auto model = video(QStringLiteral("url=\"x\""));
     ASSERT_NE(model, nullptr);
     EXPECT_TRUE(ElementFactory::isExactly(model.get(), QStringLiteral("VideoModel")));
+}
+
+TEST(VideoFrameImageTest, ConvertsTheFourTwoZeroLayoutsAsTheMultimediaLibraryDoes) {
+    // Off screen the library converts by the processor too: its picture is the one to match.
+    const QSize size(8, 4);
+    for (const auto format : {QVideoFrameFormat::Format_YUV420P, QVideoFrameFormat::Format_YV12,
+                              QVideoFrameFormat::Format_NV12, QVideoFrameFormat::Format_NV21}) {
+        SCOPED_TRACE(testing::Message() << format);
+        const QVideoFrameFormat layout(size, format);
+        QVideoFrame frame(layout);
+        ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+        // Brightness rises to the right and down; each 2 by 2 block has colours of its own.
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                frame.bits(0)[y * frame.bytesPerLine(0) + x] = uchar(20 + x * 25 + y * 5);
+        const bool planar =
+            format == QVideoFrameFormat::Format_YUV420P || format == QVideoFrameFormat::Format_YV12;
+        for (int by = 0; by < size.height() / 2; ++by) {
+            for (int bx = 0; bx < size.width() / 2; ++bx) {
+                const uchar u = uchar(40 + bx * 50), v = uchar(220 - bx * 40 - by * 30);
+                if (planar) {
+                    const int uPlane = format == QVideoFrameFormat::Format_YUV420P ? 1 : 2;
+                    frame.bits(uPlane)[by * frame.bytesPerLine(uPlane) + bx] = u;
+                    frame.bits(3 - uPlane)[by * frame.bytesPerLine(3 - uPlane) + bx] = v;
+                } else {
+                    uchar* pair = frame.bits(1) + by * frame.bytesPerLine(1) + bx * 2;
+                    pair[0] = format == QVideoFrameFormat::Format_NV12 ? u : v;
+                    pair[1] = format == QVideoFrameFormat::Format_NV12 ? v : u;
+                }
+            }
+        }
+        frame.unmap();
+        const QImage ours = devices::frameImage(frame);
+        const QImage library = frame.toImage();
+        ASSERT_EQ(ours.size(), size);
+        ASSERT_EQ(library.size(), size);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QColor a = ours.pixelColor(x, y), b = library.pixelColor(x, y);
+                EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                              std::abs(a.blue() - b.blue()),
+                          9)
+                    << x << ',' << y << ' ' << a.name().toStdString() << " vs " << b.name().toStdString();
+            }
+    }
 }
 
 /// The view playing a clip of scrolling colour bars (see `makeBarsClip`) served over HTTP.
