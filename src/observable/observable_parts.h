@@ -41,15 +41,16 @@ struct Observable::ListenerSet {
     // Most observables have one listener, their model's: it lives here, not in an entry of its own.
     // The slot is never reused once that listener goes, so the order of registration holds.
     ListenerEntry first;
-    bool hasFirst = false;
-    bool indexed = false;
     std::vector<std::shared_ptr<ListenerEntry>> more;
     // Built once the list grows past a few listeners; most observables have one or two, which a scan
     // finds faster than a hash is made.
     QHash<QPair<quintptr, quintptr>, ListenerEntry*> index;
-    qsizetype live = 0;
+    // Counts and flags last, packed: every attribute of every element has a set.
+    qint32 live = 0;
     /// Removed entries still in `more`.
-    qsizetype removed = 0;
+    qint32 removed = 0;
+    bool hasFirst = false;
+    bool indexed = false;
 
     /// The entries in the order of registration, removed ones included.
     size_t size() const { return (hasFirst ? 1 : 0) + more.size(); }

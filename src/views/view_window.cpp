@@ -461,7 +461,9 @@ bool ViewWindow::runFrame(bool force, bool geometry) {
 
 void ViewWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    FrameScheduler::instance().requestLayout();
+    // The frame lays the tree out again when the size differs from the one it was laid out at; the
+    // resize a window gets when first shown, at the size it already had, lays nothing out again.
+    FrameScheduler::instance().scheduleFrame();
 }
 
 } // namespace vyn

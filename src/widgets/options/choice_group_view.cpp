@@ -120,8 +120,14 @@ private:
             if (label) {
                 const double room = std::max(
                     0.0, (s.row && !s.wrap ? maxWidth - x : maxWidth) - markWidth - kChoiceLabelGap);
-                // A label takes the width it needs, not all the room there is.
-                const BoxConstraints cc{0, std::min(room, label->getMaxIntrinsicWidth(kInfinity)), 0, kInfinity};
+                // A label takes the width it needs, not all the room there is. Its view builds its content
+                // at its first layout, and only then knows the width it needs.
+                double needed = label->getMaxIntrinsicWidth(kInfinity);
+                if (real && needed == 0) {
+                    label->layout(BoxConstraints{0, room, 0, kInfinity});
+                    needed = label->getMaxIntrinsicWidth(kInfinity);
+                }
+                const BoxConstraints cc{0, std::min(room, needed), 0, kInfinity};
                 if (real) {
                     label->layout(cc);
                     labelSize = label->size();
