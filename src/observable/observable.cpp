@@ -7,6 +7,7 @@
 #include "helper/s.h"
 #include "observable/application_context.h"
 #include "observable/scope.h"
+#include "observable/scope_manager.h"
 
 #include <algorithm>
 #include <array>
@@ -42,6 +43,69 @@ Value evaluateKept(const Observable* owner, const QString& expression, const Val
     if (prepared.get() != was)
         keptExpressions().insert(owner, std::move(prepared));
     return result;
+}
+
+/// A bound text and its bindings as parsed once. Options, rows and repeated templates make many
+/// observables from the same attribute text: they share one parse, so their bindings (and the text,
+/// which recomputation compares against the bindings' texts) are one copy in memory rather than one
+/// per observable. Observables live on one thread; the table of a thread is bounded and never
+/// destroyed, as above.
+struct ParsedText {
+    QString text;
+    QList<Binding> bindings;
+    /// The parse read the first part of a dotted binding as a scope's name when a scope had that name:
+    /// each such part, and whether it named a scope. A scope made or gone since makes the parse stale.
+    std::vector<std::pair<QString, bool>> scopeNames;
+};
+
+/// The first part of a dotted binding text, which names a scope when one has that name; a null text
+/// for a binding of one part.
+QString leadingPart(const QString& signature) {
+    QStringView inner = QStringView(signature).trimmed();
+    if (inner.startsWith(QLatin1Char('{')))
+        inner = inner.sliced(1);
+    if (inner.endsWith(QLatin1Char('}')))
+        inner.chop(1);
+    const qsizetype dot = inner.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : inner.first(dot).trimmed().toString();
+}
+
+bool namesScope(const QString& name) {
+    const ScopeManager* manager = ApplicationContext::scopeManager();
+    return manager && manager->hasScope(name);
+}
+
+ParsedText parse(const QString& text) {
+    ParsedText parsed{text, Binding::getBindings(text), {}};
+    for (const Binding& b : std::as_const(parsed.bindings))
+        if (QString name = leadingPart(b.signature()); !name.isNull()) {
+            const bool scope = namesScope(name);
+            parsed.scopeNames.emplace_back(std::move(name), scope);
+        }
+    return parsed;
+}
+
+/// The parse of `text`, kept when the text is short enough to be an attribute's.
+ParsedText parsedText(const QString& text) {
+    constexpr qsizetype kKept = 512;
+    constexpr qsizetype kLongest = 1024;
+    // Most attribute texts hold no brace, and a binding needs one.
+    if (!text.contains(QLatin1Char('{')))
+        return {text, {}, {}};
+    if (text.size() > kLongest)
+        return {text, Binding::getBindings(text), {}};
+    thread_local auto* kept = new QHash<QString, ParsedText>();
+    if (const auto it = kept->find(text); it != kept->end()) {
+        const bool current = std::all_of(it->scopeNames.cbegin(), it->scopeNames.cend(),
+                                         [](const auto& name) { return namesScope(name.first) == name.second; });
+        if (current)
+            return *it;
+        *it = parse(text);
+        return *it;
+    }
+    if (kept->size() >= kKept)
+        kept->clear();
+    return *kept->insert(text, parse(text));
 }
 
 /// Runs an evaluation: no value becomes the empty text, a failure is logged and gives no value.
@@ -158,7 +222,15 @@ void Observable::initialize(const Value& initial, const Listener& listener) {
     Value plain = initial;
     if (initial.isText()) {
         QString text = initial.toText();
-        QList<Binding> bindings = Binding::getBindings(text);
+        QList<Binding> bindings;
+        {
+            // The parsed copy of the text: equal, and sharing its characters with every observable made
+            // from the same text (a text without bindings stays as given).
+            ParsedText parsed = parsedText(text);
+            bindings = std::move(parsed.bindings);
+            if (!bindings.isEmpty())
+                text = std::move(parsed.text);
+        }
         if (!bindings.isEmpty() && text.contains(QLatin1String("this")) && !m_key.isEmpty()) {
             // {this.x} names a property of the owner: the owner id is the key's first part.
             const QString ownerId = m_key.section(QLatin1Char('.'), 0, 0);
@@ -169,7 +241,9 @@ void Observable::initialize(const Value& initial, const Listener& listener) {
                 replacement.replace(replacement.indexOf(QLatin1String("this")), 4, ownerId);
                 text.replace(b.signature(), replacement);
             }
-            bindings = Binding::getBindings(text);
+            ParsedText parsed = parsedText(text);
+            bindings = std::move(parsed.bindings);
+            text = std::move(parsed.text);
         }
         QString signature;
         if (!bindings.isEmpty())
@@ -335,23 +409,39 @@ void Observable::notifyListeners() {
     const Ptr keepAlive = weak_from_this().lock();
     const NotificationPass pass;
     const ListenerSet& set = *m_listeners;
+    // The entries are fetched together rather than one by one as each call reaches them: a reload
+    // of many rows notifies a great many observables, each seen once, so their entries are rarely
+    // in the cache.
+    const auto call = [this](ListenerEntry* entry) {
+        if (entry->removed)
+            return;
+        const Listener& listener = entry->listener;
+        // A change handler is called directly, as its callback would: the dependent recomputes.
+        if (listener.m_tag == &kChangeHandlerTag) {
+            if (const Ptr dependent = listener.m_dependent.lock())
+                dependent->onObservableChange(this);
+            return;
+        }
+        listener(*this);
+    };
     // Most observables have a listener or two: their snapshot stays off the heap.
     constexpr size_t kInline = 4;
     if (set.size() <= kInline) {
         std::array<ListenerEntry*, kInline> snapshot;
         size_t count = 0;
-        set.forEach([&](ListenerEntry* e) { snapshot[count++] = e; });
+        set.forEach([&](ListenerEntry* e) {
+            __builtin_prefetch(e);
+            snapshot[count++] = e;
+        });
         for (size_t i = 0; i < count; ++i)
-            if (!snapshot[i]->removed)
-                snapshot[i]->listener(*this);
+            call(snapshot[i]);
         return;
     }
     std::vector<ListenerEntry*> snapshot;
     snapshot.reserve(set.size());
     set.forEach([&snapshot](ListenerEntry* e) { snapshot.push_back(e); });
     for (ListenerEntry* entry : snapshot)
-        if (!entry->removed)
-            entry->listener(*this);
+        call(entry);
 }
 
 void Observable::clearListeners() {

@@ -58,6 +58,62 @@ TEST_F(ScopeTest, ABoundValueReadsTheSourcesASearchFindsNow) {
     EXPECT_EQ(bound->get(), Value("page a|newer b"));
 }
 
+// Rows made from one template hold the same bound texts: each row's values read that row's sources,
+// also when many other texts were bound in between (the values made from them never mix).
+TEST_F(ScopeTest, ValuesBoundByTheSameTextEachReadTheirOwnScope) {
+    struct Row {
+        Scope::Ptr scope;
+        Observable::Ptr a, own, alone, framed, self, numbered;
+    };
+    auto page = Scope::create(QStringLiteral("page"));
+    std::vector<Row> rows;
+    constexpr int kRows = 600;
+    for (int i = 0; i < kRows; ++i) {
+        auto scope = Scope::create({}, page);
+        Row row{.scope = scope};
+        row.a = text(QStringLiteral("a.value"), QStringLiteral("a%1").arg(i), scope);
+        row.own = text(QStringLiteral("own.value"), QStringLiteral("own%1").arg(i), scope);
+        row.alone = text({}, QStringLiteral("{a}"), scope);
+        row.framed = text({}, QStringLiteral("<{a}|{own}>"), scope);
+        // "this" names the owner the key starts with.
+        row.self = text(QStringLiteral("own.label"), QStringLiteral("[{this.value}]"), scope);
+        // A text of its own in every row.
+        row.numbered = text({}, QStringLiteral("{a}#%1").arg(i), scope);
+        rows.push_back(row);
+    }
+    for (int i = 0; i < kRows; ++i) {
+        const Row& row = rows[size_t(i)];
+        row.a->set(QStringLiteral("b%1").arg(i));
+        row.own->set(QStringLiteral("p%1").arg(i));
+    }
+    for (int i = 0; i < kRows; ++i) {
+        SCOPED_TRACE(i);
+        const Row& row = rows[size_t(i)];
+        EXPECT_EQ(row.alone->get(), Value(QStringLiteral("b%1").arg(i)));
+        EXPECT_EQ(row.framed->get(), Value(QStringLiteral("<b%1|p%1>").arg(i)));
+        EXPECT_EQ(row.self->get(), Value(QStringLiteral("[p%1]").arg(i)));
+        EXPECT_EQ(row.numbered->get(), Value(QStringLiteral("b%1#%1").arg(i)));
+        EXPECT_EQ(row.framed->signature(), QStringLiteral("<{a}|{own}>"));
+        ASSERT_EQ(row.framed->bindings().size(), 2);
+        EXPECT_EQ(row.framed->bindings().at(1).signature(), QStringLiteral("{own}"));
+    }
+}
+
+// The first part of a dotted binding names a scope only while a scope has that name: the same text
+// bound before, while and after such a scope exists reads as the scopes are at the time.
+TEST_F(ScopeTest, ABindingsFirstPartNamesAScopeOnlyWhileOneHasThatName) {
+    auto page = Scope::create(QStringLiteral("page"));
+    text(QStringLiteral("later.width"), QStringLiteral("the page's"), page);
+    EXPECT_EQ(text({}, QStringLiteral("{later.width}"), page)->get(), Value("the page's"));
+    {
+        auto later = Scope::create(QStringLiteral("later"));
+        text(QStringLiteral("width.value"), QStringLiteral("the scope's"), later);
+        EXPECT_EQ(text({}, QStringLiteral("{later.width}"), page)->get(), Value("the scope's"));
+        later->dispose();
+    }
+    EXPECT_EQ(text({}, QStringLiteral("{later.width}"), page)->get(), Value("the page's"));
+}
+
 TEST_F(ScopeTest, ABindingWaitsForASourceThatRegistersLater) {
     auto page = Scope::create(QStringLiteral("page"));
     auto row = Scope::create({}, page);
