@@ -87,20 +87,24 @@ inline FloodOutcome watchFlood(int ms) {
 
 /// How many times slower the code runs in this build: the address sanitizer makes every step of a
 /// flood several times dearer, so fewer heartbeats fit in the same time.
+/// The address sanitizer also keeps freed memory from reuse, up to its quarantine of 256 MB, so a flood
+/// that frees as fast as it takes grows the memory by that much more in such a build.
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr int kSlowdown = 5;
+inline constexpr qint64 kHeldFreedMb = 256;
 #else
 inline constexpr int kSlowdown = 1;
+inline constexpr qint64 kHeldFreedMb = 0;
 #endif
 
 /// Whether the program stayed responsive under a flood: a heartbeat of 100 ms fired at least ten times
 /// (fewer in a sanitized build) and never waited three seconds (generous bounds, for a loaded machine),
-/// and its memory grew by less than `maxGrowthMb`.
+/// and its memory grew by less than `maxGrowthMb` (beyond what the sanitizer holds).
 inline ::testing::AssertionResult stayedResponsive(const FloodOutcome& flooded, qint64 maxGrowthMb) {
     if (flooded.beats < 10 / kSlowdown || flooded.longestGapMs >= 3000)
         return ::testing::AssertionFailure()
                << flooded.beats << " heartbeats, the longest wait " << flooded.longestGapMs << " ms";
-    if (flooded.grownBytes >= maxGrowthMb * 1024 * 1024)
+    if (flooded.grownBytes >= (maxGrowthMb + kHeldFreedMb) * 1024 * 1024)
         return ::testing::AssertionFailure()
                << "the memory grew by " << flooded.grownBytes / 1048576 << " MB";
     return ::testing::AssertionSuccess();
