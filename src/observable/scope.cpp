@@ -100,7 +100,7 @@ bool Scope::bind(const Observable::Ptr& observable) {
         Observable::Ptr source;
         if (b.scope().isNull()) {
             if (manager && !key.isEmpty()) {
-                source = m_observables.value(key);
+                source = this->observable(key);
                 if (!source)
                     source = manager->scoped(parent().get(), key);
             }
@@ -130,6 +130,18 @@ bool Scope::bind(const Observable::Ptr& observable) {
     if (complete)
         observable->onObservableChange(nullptr);
     return true;
+}
+
+Observable::Ptr Scope::observable(const QString& key) const {
+    if (Observable::Ptr found = m_observables.value(key))
+        return found;
+    const qsizetype dot = key.indexOf(QLatin1Char('.'));
+    if (dot <= 0 || !IScopedModel::madeOnLookup(QStringView(key).mid(dot + 1)))
+        return {};
+    IScopedModel* owner = m_models.value(key.left(dot));
+    if (!owner || !owner->makeOnLookup(QStringView(key).mid(dot + 1)))
+        return {};
+    return m_observables.value(key);
 }
 
 Observable::Ptr Scope::getObservable(const Binding& binding, Observable* requestor) const {

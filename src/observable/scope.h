@@ -48,8 +48,9 @@ public:
     /// stored as its result; without it, and for a text that merely looks like a binding, the value is
     /// stored as it is (data: what a user typed, a row's field).
     void setObservable(const QString& bindingText, const Value& value, bool evaluate = true);
-    /// The observable registered here under `key`, or null.
-    Observable::Ptr observable(const QString& key) const { return m_observables.value(key); }
+    /// The observable registered here under `key`, or null. A model registered here that kept the value
+    /// as a plain one makes it now.
+    Observable::Ptr observable(const QString& key) const;
     const QHash<QString, Observable::Ptr>& observables() const { return m_observables; }
     /// The keys for which observables of this scope wait.
     QStringList unresolvedKeys() const { return m_unresolved.keys(); }

@@ -26,6 +26,16 @@ public:
     virtual std::shared_ptr<Scope> scope() const = 0;
     virtual IScopedModel* parentModel() const = 0;
 
+    /// Whether a model may keep `property` as a plain value until its key is looked up: a scope that
+    /// misses such a key asks the model it names (`makeOnLookup`).
+    static bool madeOnLookup(QStringView property) { return property == u"busy"; }
+    /// Makes and registers in the model's scope the observable of `property`, kept until now as a plain
+    /// value; false when there is none to make.
+    virtual bool makeOnLookup(QStringView property) {
+        (void)property;
+        return false;
+    }
+
 private:
     friend class Scope;
     std::vector<std::weak_ptr<Scope>> m_registeredIn;

@@ -19,6 +19,19 @@ constexpr quint32 kDefaultShadow = 0x42000000;
 
 } // namespace
 
+struct BoxModel::Extra : ModelPartBase {
+    std::shared_ptr<BooleanObservable> center;
+    std::shared_ptr<BooleanObservable> wrap;
+    std::shared_ptr<BooleanObservable> blur;
+    std::shared_ptr<StringObservable> start;
+    std::shared_ptr<StringObservable> end;
+    std::shared_ptr<DoubleObservable> borderwidth;
+    std::shared_ptr<ColorObservable> shadowcolor;
+    std::shared_ptr<DoubleObservable> elevation;
+    std::shared_ptr<DoubleObservable> shadowx;
+    std::shared_ptr<DoubleObservable> shadowy;
+};
+
 BoxModel::BoxModel(WidgetModel* parent, const QString& id, bool expandDefault, std::shared_ptr<Scope> scope)
     : DecoratedWidgetModel(parent, id, std::move(scope))
     , m_expandDefault(expandDefault) {}
@@ -74,23 +87,23 @@ std::optional<QString> BoxModel::layout() const {
 }
 
 std::optional<bool> BoxModel::center() const {
-    return slotBool(m_center);
+    return slotBool(m_extra.read().center);
 }
 
 bool BoxModel::wrap() const {
-    return slotBool(m_wrap).value_or(false);
+    return slotBool(m_extra.read().wrap).value_or(false);
 }
 
 bool BoxModel::blur() const {
-    return slotBool(m_blur).value_or(false);
+    return slotBool(m_extra.read().blur).value_or(false);
 }
 
 QString BoxModel::start() const {
-    return slotText(m_start).value_or(QStringLiteral("top")).toLower();
+    return slotText(m_extra.read().start).value_or(QStringLiteral("top")).toLower();
 }
 
 QString BoxModel::end() const {
-    return slotText(m_end).value_or(QStringLiteral("bottom")).toLower();
+    return slotText(m_extra.read().end).value_or(QStringLiteral("bottom")).toLower();
 }
 
 std::optional<QString> BoxModel::radius() const {
@@ -103,7 +116,7 @@ Value BoxModel::bordercolor() const {
 }
 
 double BoxModel::borderwidth() const {
-    if (const auto w = slotReal(m_borderwidth))
+    if (const auto w = slotReal(m_extra.read().borderwidth))
         return *w;
     return border() != QLatin1String("none") ? 1 : 0;
 }
@@ -113,20 +126,20 @@ QString BoxModel::border() const {
 }
 
 Value BoxModel::shadowcolor() const {
-    const Value v = m_shadowcolor ? m_shadowcolor->get() : Value();
+    const Value v = m_extra.read().shadowcolor ? m_extra.read().shadowcolor->get() : Value();
     return v.isNone() ? Color::value(kDefaultShadow) : v;
 }
 
 std::optional<double> BoxModel::elevation() const {
-    return slotReal(m_elevation);
+    return slotReal(m_extra.read().elevation);
 }
 
 double BoxModel::shadowx() const {
-    return slotReal(m_shadowx).value_or(4);
+    return slotReal(m_extra.read().shadowx).value_or(4);
 }
 
 double BoxModel::shadowy() const {
-    return slotReal(m_shadowy).value_or(4);
+    return slotReal(m_extra.read().shadowy).value_or(4);
 }
 
 void BoxModel::setExpand(const Value& value) {
@@ -138,23 +151,28 @@ void BoxModel::setLayout(const Value& value) {
 }
 
 void BoxModel::setCenter(const Value& value) {
-    setProperty(m_center, QStringLiteral("center"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::center, value.isNone()))
+        setProperty(*slot, QStringLiteral("center"), value);
 }
 
 void BoxModel::setWrap(const Value& value) {
-    setProperty(m_wrap, QStringLiteral("wrap"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::wrap, value.isNone()))
+        setProperty(*slot, QStringLiteral("wrap"), value);
 }
 
 void BoxModel::setBlur(const Value& value) {
-    setProperty(m_blur, QStringLiteral("blur"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::blur, value.isNone()))
+        setProperty(*slot, QStringLiteral("blur"), value);
 }
 
 void BoxModel::setStart(const Value& value) {
-    setProperty(m_start, QStringLiteral("start"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::start, value.isNone()))
+        setProperty(*slot, QStringLiteral("start"), value);
 }
 
 void BoxModel::setEnd(const Value& value) {
-    setProperty(m_end, QStringLiteral("end"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::end, value.isNone()))
+        setProperty(*slot, QStringLiteral("end"), value);
 }
 
 void BoxModel::setRadius(const Value& value) {
@@ -166,7 +184,8 @@ void BoxModel::setBordercolor(const Value& value) {
 }
 
 void BoxModel::setBorderwidth(const Value& value) {
-    setProperty(m_borderwidth, QStringLiteral("borderwidth"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::borderwidth, value.isNone()))
+        setProperty(*slot, QStringLiteral("borderwidth"), value);
 }
 
 void BoxModel::setBorder(const Value& value) {
@@ -174,19 +193,23 @@ void BoxModel::setBorder(const Value& value) {
 }
 
 void BoxModel::setShadowcolor(const Value& value) {
-    setProperty(m_shadowcolor, QStringLiteral("shadowcolor"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::shadowcolor, value.isNone()))
+        setProperty(*slot, QStringLiteral("shadowcolor"), value);
 }
 
 void BoxModel::setElevation(const Value& value) {
-    setProperty(m_elevation, QStringLiteral("elevation"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::elevation, value.isNone()))
+        setProperty(*slot, QStringLiteral("elevation"), value);
 }
 
 void BoxModel::setShadowx(const Value& value) {
-    setProperty(m_shadowx, QStringLiteral("shadowx"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::shadowx, value.isNone()))
+        setProperty(*slot, QStringLiteral("shadowx"), value);
 }
 
 void BoxModel::setShadowy(const Value& value) {
-    setProperty(m_shadowy, QStringLiteral("shadowy"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::shadowy, value.isNone()))
+        setProperty(*slot, QStringLiteral("shadowy"), value);
 }
 
 LayoutType BoxModel::getLayoutType(const std::optional<QString>& text, LayoutType defaultLayout) {

@@ -100,21 +100,16 @@ private:
     double radiusAt(int index) const;
 
     bool m_expandDefault = true;
+    // Centring, wrapping, blur, start and end, the border's width and the shadow: most boxes have none
+    // of them.
+    struct Extra;
+
     std::shared_ptr<BooleanObservable> m_expand;
     std::shared_ptr<StringObservable> m_layout;
-    std::shared_ptr<BooleanObservable> m_center;
-    std::shared_ptr<BooleanObservable> m_wrap;
-    std::shared_ptr<BooleanObservable> m_blur;
-    std::shared_ptr<StringObservable> m_start;
-    std::shared_ptr<StringObservable> m_end;
     std::shared_ptr<StringObservable> m_radius;
     std::shared_ptr<ColorObservable> m_bordercolor;
-    std::shared_ptr<DoubleObservable> m_borderwidth;
     std::shared_ptr<StringObservable> m_border;
-    std::shared_ptr<ColorObservable> m_shadowcolor;
-    std::shared_ptr<DoubleObservable> m_elevation;
-    std::shared_ptr<DoubleObservable> m_shadowx;
-    std::shared_ptr<DoubleObservable> m_shadowy;
+    ModelPart<Extra> m_extra;
 };
 
 } // namespace vyn

@@ -40,8 +40,21 @@ bool isComputed(const Value& value) {
 ConstraintModel::ConstraintModel(WidgetModel* parent, const QString& id, std::shared_ptr<Scope> scope)
     : WidgetModel(parent, id, std::move(scope)) {}
 
+struct ConstraintModel::Extra : ModelPartBase {
+    std::shared_ptr<StringObservable> flexfit;
+    std::optional<double> minWidthPercentage;
+    std::shared_ptr<DoubleObservable> minwidth;
+    std::optional<double> maxWidthPercentage;
+    std::shared_ptr<DoubleObservable> maxwidth;
+    std::optional<double> minHeightPercentage;
+    std::shared_ptr<DoubleObservable> minheight;
+    std::optional<double> maxHeightPercentage;
+    std::shared_ptr<DoubleObservable> maxheight;
+};
+
 ConstraintModel::~ConstraintModel() {
-    *m_alive = false;
+    // The size hooks live in observables the scope may keep after the model is gone.
+    *aliveFlag() = false;
 }
 
 void ConstraintModel::deserialize(const XmlElement& element) {
@@ -99,7 +112,7 @@ void ConstraintModel::setSize(Dimension dimension, const Value& value) {
     if (value.isNone())
         return;
     AttributeSpec spec;
-    spec.setter = [this, alive = m_alive, dimension](const Value& v) {
+    spec.setter = [this, alive = aliveFlag(), dimension](const Value& v) {
         return *alive ? sizeHook(dimension, v) : v;
     };
     slot = DoubleObservable::create(
@@ -127,8 +140,9 @@ Value ConstraintModel::sizeHook(Dimension dimension, const Value& value) {
     } else if (S::isNumber(value)) {
         const double first = S::toDouble(value).value_or(0);
         double d = first;
-        const std::optional<double> min = valueOf(isWidth ? m_minwidth : m_minheight);
-        const std::optional<double> max = valueOf(isWidth ? m_maxwidth : m_maxheight);
+        const Extra& extra = m_extra.read();
+        const std::optional<double> min = valueOf(isWidth ? extra.minwidth : extra.minheight);
+        const std::optional<double> max = valueOf(isWidth ? extra.maxwidth : extra.maxheight);
         if (min && d < *min)
             d = *min;
         if (max && d > *max)
@@ -151,19 +165,35 @@ Value ConstraintModel::sizeHook(Dimension dimension, const Value& value) {
 }
 
 std::optional<double> ConstraintModel::minWidth() const {
-    return valueOf(m_minwidth);
+    return valueOf(m_extra.read().minwidth);
 }
 
 std::optional<double> ConstraintModel::maxWidth() const {
-    return valueOf(m_maxwidth);
+    return valueOf(m_extra.read().maxwidth);
 }
 
 std::optional<double> ConstraintModel::minHeight() const {
-    return valueOf(m_minheight);
+    return valueOf(m_extra.read().minheight);
 }
 
 std::optional<double> ConstraintModel::maxHeight() const {
-    return valueOf(m_maxheight);
+    return valueOf(m_extra.read().maxheight);
+}
+
+std::optional<double> ConstraintModel::minWidthPercentage() const {
+    return m_extra.read().minWidthPercentage;
+}
+
+std::optional<double> ConstraintModel::maxWidthPercentage() const {
+    return m_extra.read().maxWidthPercentage;
+}
+
+std::optional<double> ConstraintModel::minHeightPercentage() const {
+    return m_extra.read().minHeightPercentage;
+}
+
+std::optional<double> ConstraintModel::maxHeightPercentage() const {
+    return m_extra.read().maxHeightPercentage;
 }
 
 void ConstraintModel::setLimit(std::shared_ptr<DoubleObservable>& slot, std::optional<double>& percentage,
@@ -184,19 +214,31 @@ void ConstraintModel::setLimit(std::shared_ptr<DoubleObservable>& slot, std::opt
 }
 
 void ConstraintModel::setMinWidth(const Value& value) {
-    setLimit(m_minwidth, m_minWidthPercentage, QStringLiteral("minwidth"), value);
+    if (value.isNone())
+        return;
+    Extra& extra = m_extra.get();
+    setLimit(extra.minwidth, extra.minWidthPercentage, QStringLiteral("minwidth"), value);
 }
 
 void ConstraintModel::setMaxWidth(const Value& value) {
-    setLimit(m_maxwidth, m_maxWidthPercentage, QStringLiteral("maxwidth"), value);
+    if (value.isNone())
+        return;
+    Extra& extra = m_extra.get();
+    setLimit(extra.maxwidth, extra.maxWidthPercentage, QStringLiteral("maxwidth"), value);
 }
 
 void ConstraintModel::setMinHeight(const Value& value) {
-    setLimit(m_minheight, m_minHeightPercentage, QStringLiteral("minheight"), value);
+    if (value.isNone())
+        return;
+    Extra& extra = m_extra.get();
+    setLimit(extra.minheight, extra.minHeightPercentage, QStringLiteral("minheight"), value);
 }
 
 void ConstraintModel::setMaxHeight(const Value& value) {
-    setLimit(m_maxheight, m_maxHeightPercentage, QStringLiteral("maxheight"), value);
+    if (value.isNone())
+        return;
+    Extra& extra = m_extra.get();
+    setLimit(extra.maxheight, extra.maxHeightPercentage, QStringLiteral("maxheight"), value);
 }
 
 std::optional<qint64> ConstraintModel::flex() const {
@@ -221,14 +263,16 @@ void ConstraintModel::setFlex(qint64 flex) {
 }
 
 std::optional<QString> ConstraintModel::flexfit() const {
-    if (!m_flexfit)
+    const auto& slot = m_extra.read().flexfit;
+    if (!slot)
         return std::nullopt;
-    const Value v = m_flexfit->get();
+    const Value v = slot->get();
     return v.isText() ? std::optional(v.toText()) : std::nullopt;
 }
 
 void ConstraintModel::setFlexfit(const Value& value) {
-    setProperty(m_flexfit, QStringLiteral("flexfit"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::flexfit, value.isNone()))
+        setProperty(*slot, QStringLiteral("flexfit"), value);
 }
 
 std::optional<FlexFit> ConstraintModel::flexFit() const {
@@ -260,19 +304,23 @@ std::optional<double> ConstraintModel::limitOf(const std::shared_ptr<DoubleObser
 }
 
 std::optional<double> ConstraintModel::getMinWidth(std::optional<double> reference) const {
-    return limitOf(m_minwidth, m_minWidthPercentage, reference);
+    const Extra& extra = m_extra.read();
+    return limitOf(extra.minwidth, extra.minWidthPercentage, reference);
 }
 
 std::optional<double> ConstraintModel::getMaxWidth(std::optional<double> reference) const {
-    return limitOf(m_maxwidth, m_maxWidthPercentage, reference);
+    const Extra& extra = m_extra.read();
+    return limitOf(extra.maxwidth, extra.maxWidthPercentage, reference);
 }
 
 std::optional<double> ConstraintModel::getMinHeight(std::optional<double> reference) const {
-    return limitOf(m_minheight, m_minHeightPercentage, reference);
+    const Extra& extra = m_extra.read();
+    return limitOf(extra.minheight, extra.minHeightPercentage, reference);
 }
 
 std::optional<double> ConstraintModel::getMaxHeight(std::optional<double> reference) const {
-    return limitOf(m_maxheight, m_maxHeightPercentage, reference);
+    const Extra& extra = m_extra.read();
+    return limitOf(extra.maxheight, extra.maxHeightPercentage, reference);
 }
 
 std::optional<double> ConstraintModel::resolve(bool bounded, std::optional<double> fixed,

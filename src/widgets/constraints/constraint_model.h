@@ -45,10 +45,10 @@ public:
     void setMaxWidth(const Value& value);
     void setMinHeight(const Value& value);
     void setMaxHeight(const Value& value);
-    std::optional<double> minWidthPercentage() const { return m_minWidthPercentage; }
-    std::optional<double> maxWidthPercentage() const { return m_maxWidthPercentage; }
-    std::optional<double> minHeightPercentage() const { return m_minHeightPercentage; }
-    std::optional<double> maxHeightPercentage() const { return m_maxHeightPercentage; }
+    std::optional<double> minWidthPercentage() const;
+    std::optional<double> maxWidthPercentage() const;
+    std::optional<double> minHeightPercentage() const;
+    std::optional<double> maxHeightPercentage() const;
 
     std::optional<qint64> flex() const;
     void setFlexValue(const Value& value);
@@ -135,17 +135,9 @@ private:
     std::optional<double> m_heightPercentage;
     std::shared_ptr<DoubleObservable> m_height;
     std::shared_ptr<IntegerObservable> m_flex;
-    std::shared_ptr<StringObservable> m_flexfit;
-    std::optional<double> m_minWidthPercentage;
-    std::shared_ptr<DoubleObservable> m_minwidth;
-    std::optional<double> m_maxWidthPercentage;
-    std::shared_ptr<DoubleObservable> m_maxwidth;
-    std::optional<double> m_minHeightPercentage;
-    std::shared_ptr<DoubleObservable> m_minheight;
-    std::optional<double> m_maxHeightPercentage;
-    std::shared_ptr<DoubleObservable> m_maxheight;
-    // The size hooks live in observables the scope may keep after the model is gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The limits and the flex fit: most models have none of them.
+    struct Extra;
+    ModelPart<Extra> m_extra;
     bool m_quietHook = false;
 };
 

@@ -14,6 +14,13 @@ Value colorOf(const std::shared_ptr<ColorObservable>& slot) {
 
 } // namespace
 
+struct DecoratedWidgetModel::Extra : ModelPartBase {
+    std::shared_ptr<ColorObservable> color2;
+    std::shared_ptr<ColorObservable> color3;
+    std::shared_ptr<ColorObservable> color4;
+    std::shared_ptr<DoubleObservable> opacity;
+};
+
 DecoratedWidgetModel::~DecoratedWidgetModel() = default;
 
 void DecoratedWidgetModel::deserialize(const XmlElement& element) {
@@ -34,21 +41,22 @@ Value DecoratedWidgetModel::color() const {
 }
 
 Value DecoratedWidgetModel::color2() const {
-    return colorOf(m_color2);
+    return colorOf(m_extra.read().color2);
 }
 
 Value DecoratedWidgetModel::color3() const {
-    return colorOf(m_color3);
+    return colorOf(m_extra.read().color3);
 }
 
 Value DecoratedWidgetModel::color4() const {
-    return colorOf(m_color4);
+    return colorOf(m_extra.read().color4);
 }
 
 std::optional<double> DecoratedWidgetModel::opacity() const {
-    if (!m_opacity)
+    const auto& slot = m_extra.read().opacity;
+    if (!slot)
         return std::nullopt;
-    const Value v = m_opacity->get();
+    const Value v = slot->get();
     return v.isNumber() ? std::optional(v.toNumber()) : std::nullopt;
 }
 
@@ -57,19 +65,23 @@ void DecoratedWidgetModel::setColor(const Value& value) {
 }
 
 void DecoratedWidgetModel::setColor2(const Value& value) {
-    setProperty(m_color2, QStringLiteral("color2"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::color2, value.isNone()))
+        setProperty(*slot, QStringLiteral("color2"), value);
 }
 
 void DecoratedWidgetModel::setColor3(const Value& value) {
-    setProperty(m_color3, QStringLiteral("color3"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::color3, value.isNone()))
+        setProperty(*slot, QStringLiteral("color3"), value);
 }
 
 void DecoratedWidgetModel::setColor4(const Value& value) {
-    setProperty(m_color4, QStringLiteral("color4"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::color4, value.isNone()))
+        setProperty(*slot, QStringLiteral("color4"), value);
 }
 
 void DecoratedWidgetModel::setOpacity(const Value& value) {
-    setProperty(m_opacity, QStringLiteral("opacity"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::opacity, value.isNone()))
+        setProperty(*slot, QStringLiteral("opacity"), value);
 }
 
 void DecoratedWidgetModel::setColorList(const Value& value) {

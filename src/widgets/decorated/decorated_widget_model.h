@@ -35,11 +35,11 @@ protected:
     void readDecoration(const XmlElement& element);
 
 private:
+    // The further colours and the opacity: most drawn models have one colour at most.
+    struct Extra;
+
     std::shared_ptr<ColorObservable> m_color;
-    std::shared_ptr<ColorObservable> m_color2;
-    std::shared_ptr<ColorObservable> m_color3;
-    std::shared_ptr<ColorObservable> m_color4;
-    std::shared_ptr<DoubleObservable> m_opacity;
+    ModelPart<Extra> m_extra;
 };
 
 } // namespace vyn

@@ -27,6 +27,7 @@ public:
 
     /// Runs `onChange` instead of notifying views.
     void onPropertyChange(Observable& observable) override;
+    bool hearsOwnChanges() const override { return true; }
     /// Runs the `onchange` event string; answers its answer, or true when there is none.
     QCoro::Task<bool> onChange();
 

@@ -31,6 +31,26 @@ double side(std::optional<double> v) {
 
 } // namespace
 
+struct ViewableWidgetModel::Extra : ModelPartBase {
+    WidgetModel::Ptr tooltip;
+    std::optional<std::vector<WidgetModel::Ptr>> animations;
+    std::shared_ptr<DoubleObservable> viewWidth;
+    std::shared_ptr<DoubleObservable> viewHeight;
+    std::shared_ptr<DoubleObservable> viewX;
+    std::shared_ptr<DoubleObservable> viewY;
+    std::shared_ptr<StringObservable> onscreen;
+    std::shared_ptr<StringObservable> offscreen;
+    std::shared_ptr<DoubleObservable> visibleArea;
+    std::shared_ptr<DoubleObservable> visibleHeight;
+    std::shared_ptr<DoubleObservable> visibleWidth;
+    std::shared_ptr<DoubleObservable> marginTop;
+    std::shared_ptr<DoubleObservable> marginRight;
+    std::shared_ptr<DoubleObservable> marginBottom;
+    std::shared_ptr<DoubleObservable> marginLeft;
+    double lastVisibleArea = 0;
+    bool onscreenFired = false;
+};
+
 ViewableWidgetModel::~ViewableWidgetModel() = default;
 
 void ViewableWidgetModel::deserialize(const XmlElement& element) {
@@ -53,16 +73,16 @@ void ViewableWidgetModel::readViewableAttributes(const XmlElement& element) {
     setOnscreen(read(node, "onscreen"));
     setOffscreen(read(node, "offscreen"));
 
-    const auto bindIfBound = [this](std::shared_ptr<DoubleObservable>& slot, const char* name) {
+    const auto bindIfBound = [this](std::shared_ptr<DoubleObservable> Extra::*member, const char* name) {
         const QString property = QString::fromLatin1(name);
-        if (!slot && isBound(attributeKey(property)))
-            slot = DoubleObservable::create(attributeKey(property), Value(),
-                                            observableOptions({.listen = false}));
+        if (!(m_extra.read().*member) && isBound(attributeKey(property)))
+            m_extra.get().*member = DoubleObservable::create(attributeKey(property), Value(),
+                                                             observableOptions({.listen = false}));
     };
-    bindIfBound(m_viewWidthObservable, "viewwidth");
-    bindIfBound(m_viewHeightObservable, "viewheight");
-    bindIfBound(m_viewXObservable, "viewx");
-    bindIfBound(m_viewYObservable, "viewy");
+    bindIfBound(&Extra::viewWidth, "viewwidth");
+    bindIfBound(&Extra::viewHeight, "viewheight");
+    bindIfBound(&Extra::viewX, "viewx");
+    bindIfBound(&Extra::viewY, "viewy");
 
     m_tracksVisibility = visible() && (!S::isNullOrEmpty(onscreen() ? Value(*onscreen()) : Value()) ||
                                        !S::isNullOrEmpty(offscreen() ? Value(*offscreen()) : Value()) ||
@@ -88,21 +108,21 @@ void ViewableWidgetModel::childrenBuilt() {
     // The overlay tooltip and the animations wrap the view instead of being drawn as children.
     for (const WidgetModel::Ptr& child : children()) {
         if (ElementFactory::isExactly(child.get(), QStringLiteral("TooltipModel"))) {
-            m_tooltip = child;
+            m_extra.get().tooltip = child;
             removeChildrenOfExactType(typeid(*child));
             break;
         }
     }
     for (const WidgetModel::Ptr& child : children()) {
         if (dynamic_cast<IAnimationModel*>(child.get())) {
-            if (!m_animations)
-                m_animations.emplace();
-            m_animations->push_back(child);
+            auto& animations = m_extra.get().animations;
+            if (!animations)
+                animations.emplace();
+            animations->push_back(child);
         }
     }
-    if (m_animations)
-        for (const WidgetModel::Ptr& animation : *m_animations)
-            removeChildrenOfExactType(typeid(*animation));
+    for (const WidgetModel::Ptr& animation : ViewableWidgetModel::animations())
+        removeChildrenOfExactType(typeid(*animation));
 }
 
 bool ViewableWidgetModel::visible() const {
@@ -128,19 +148,19 @@ std::optional<QString> ViewableWidgetModel::valign() const {
 }
 
 std::optional<double> ViewableWidgetModel::marginTop() const {
-    return slotReal(m_marginTop);
+    return slotReal(m_extra.read().marginTop);
 }
 
 std::optional<double> ViewableWidgetModel::marginRight() const {
-    return slotReal(m_marginRight);
+    return slotReal(m_extra.read().marginRight);
 }
 
 std::optional<double> ViewableWidgetModel::marginBottom() const {
-    return slotReal(m_marginBottom);
+    return slotReal(m_extra.read().marginBottom);
 }
 
 std::optional<double> ViewableWidgetModel::marginLeft() const {
-    return slotReal(m_marginLeft);
+    return slotReal(m_extra.read().marginLeft);
 }
 
 std::optional<double> ViewableWidgetModel::paddingTop() const {
@@ -184,19 +204,23 @@ void ViewableWidgetModel::setValign(const Value& value) {
 }
 
 void ViewableWidgetModel::setMarginTop(const Value& value) {
-    setProperty(m_marginTop, QStringLiteral("margintop"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::marginTop, value.isNone()))
+        setProperty(*slot, QStringLiteral("margintop"), value);
 }
 
 void ViewableWidgetModel::setMarginRight(const Value& value) {
-    setProperty(m_marginRight, QStringLiteral("marginright"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::marginRight, value.isNone()))
+        setProperty(*slot, QStringLiteral("marginright"), value);
 }
 
 void ViewableWidgetModel::setMarginBottom(const Value& value) {
-    setProperty(m_marginBottom, QStringLiteral("marginbottom"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::marginBottom, value.isNone()))
+        setProperty(*slot, QStringLiteral("marginbottom"), value);
 }
 
 void ViewableWidgetModel::setMarginLeft(const Value& value) {
-    setProperty(m_marginLeft, QStringLiteral("marginleft"), value);
+    if (auto* slot = m_extra.slotFor(&Extra::marginLeft, value.isNone()))
+        setProperty(*slot, QStringLiteral("marginleft"), value);
 }
 
 void ViewableWidgetModel::setPaddingTop(const Value& value) {
@@ -261,46 +285,53 @@ void ViewableWidgetModel::setPadding(const Value& value) {
 }
 
 std::optional<QString> ViewableWidgetModel::onscreen() const {
-    return slotText(m_onscreen);
+    return slotText(m_extra.read().onscreen);
 }
 
 std::optional<QString> ViewableWidgetModel::offscreen() const {
-    return slotText(m_offscreen);
+    return slotText(m_extra.read().offscreen);
 }
 
 void ViewableWidgetModel::createShares() {
-    if (!m_visibleArea)
-        setShare(m_visibleArea, QStringLiteral("visiblearea"), 0);
-    if (!m_visibleHeight)
-        setShare(m_visibleHeight, QStringLiteral("visibleheight"), 0);
-    if (!m_visibleWidth)
-        setShare(m_visibleWidth, QStringLiteral("visiblewidth"), 0);
+    Extra& extra = m_extra.get();
+    if (!extra.visibleArea)
+        setShare(extra.visibleArea, QStringLiteral("visiblearea"), 0);
+    if (!extra.visibleHeight)
+        setShare(extra.visibleHeight, QStringLiteral("visibleheight"), 0);
+    if (!extra.visibleWidth)
+        setShare(extra.visibleWidth, QStringLiteral("visiblewidth"), 0);
 }
 
 void ViewableWidgetModel::setOnscreen(const Value& value) {
-    const bool created = !m_onscreen && !value.isNone();
-    setProperty(m_onscreen, QStringLiteral("onscreen"), value, {.listen = false});
+    std::shared_ptr<StringObservable>* slot = m_extra.slotFor(&Extra::onscreen, value.isNone());
+    if (!slot)
+        return;
+    const bool created = !*slot && !value.isNone();
+    setProperty(*slot, QStringLiteral("onscreen"), value, {.listen = false});
     if (created)
         createShares();
 }
 
 void ViewableWidgetModel::setOffscreen(const Value& value) {
-    const bool created = !m_offscreen && !value.isNone();
-    setProperty(m_offscreen, QStringLiteral("offscreen"), value, {.listen = false});
+    std::shared_ptr<StringObservable>* slot = m_extra.slotFor(&Extra::offscreen, value.isNone());
+    if (!slot)
+        return;
+    const bool created = !*slot && !value.isNone();
+    setProperty(*slot, QStringLiteral("offscreen"), value, {.listen = false});
     if (created)
         createShares();
 }
 
 std::optional<double> ViewableWidgetModel::visibleArea() const {
-    return slotReal(m_visibleArea);
+    return slotReal(m_extra.read().visibleArea);
 }
 
 std::optional<double> ViewableWidgetModel::visibleHeight() const {
-    return slotReal(m_visibleHeight);
+    return slotReal(m_extra.read().visibleHeight);
 }
 
 std::optional<double> ViewableWidgetModel::visibleWidth() const {
-    return slotReal(m_visibleWidth);
+    return slotReal(m_extra.read().visibleWidth);
 }
 
 void ViewableWidgetModel::setShare(std::shared_ptr<DoubleObservable>& slot, const QString& property,
@@ -319,27 +350,28 @@ void ViewableWidgetModel::runEvent(const std::shared_ptr<StringObservable>& even
 
 void ViewableWidgetModel::onVisibilityChanged(const VisibilityReport& report) {
     const double area = report.visibleFraction * 100;
-    if (m_lastVisibleArea == area)
+    if (m_extra.read().lastVisibleArea == area)
         return;
+    Extra& extra = m_extra.get();
     const Rect& bounds = report.visibleBounds;
-    setShare(m_visibleHeight, QStringLiteral("visibleheight"),
+    setShare(extra.visibleHeight, QStringLiteral("visibleheight"),
              report.size.height > 0 ? bounds.height / report.size.height * 100 : 0);
-    setShare(m_visibleWidth, QStringLiteral("visiblewidth"),
+    setShare(extra.visibleWidth, QStringLiteral("visiblewidth"),
              report.size.width > 0 ? bounds.width / report.size.width * 100 : 0);
-    setShare(m_visibleArea, QStringLiteral("visiblearea"), area);
-    m_lastVisibleArea = visibleArea().value_or(0);
+    setShare(extra.visibleArea, QStringLiteral("visiblearea"), area);
+    extra.lastVisibleArea = visibleArea().value_or(0);
 
-    if (m_lastVisibleArea > 1 && !m_onscreenFired) {
-        runEvent(m_onscreen);
-        m_onscreenFired = true;
-    } else if (m_lastVisibleArea == 0 && m_onscreenFired) {
-        runEvent(m_offscreen);
-        m_onscreenFired = false;
+    if (extra.lastVisibleArea > 1 && !extra.onscreenFired) {
+        runEvent(extra.onscreen);
+        extra.onscreenFired = true;
+    } else if (extra.lastVisibleArea == 0 && extra.onscreenFired) {
+        runEvent(extra.offscreen);
+        extra.onscreenFired = false;
     }
 }
 
-void ViewableWidgetModel::setViewValue(std::shared_ptr<DoubleObservable>& slot, std::optional<double>& field,
-                                       const QString&, double value) {
+void ViewableWidgetModel::setViewValue(const std::shared_ptr<DoubleObservable>& slot,
+                                       std::optional<double>& field, double value) {
     field = value;
     if (slot)
         slot->set(Value(value));
@@ -349,15 +381,21 @@ void ViewableWidgetModel::setViewGeometry(const Rect& geometry) {
     if (m_viewWidth == geometry.width && m_viewHeight == geometry.height && m_viewX == geometry.left &&
         m_viewY == geometry.top)
         return;
-    setViewValue(m_viewWidthObservable, m_viewWidth, QStringLiteral("viewwidth"), geometry.width);
-    setViewValue(m_viewHeightObservable, m_viewHeight, QStringLiteral("viewheight"), geometry.height);
-    setViewValue(m_viewXObservable, m_viewX, QStringLiteral("viewx"), geometry.left);
-    setViewValue(m_viewYObservable, m_viewY, QStringLiteral("viewy"), geometry.top);
+    const Extra& extra = m_extra.read();
+    setViewValue(extra.viewWidth, m_viewWidth, geometry.width);
+    setViewValue(extra.viewHeight, m_viewHeight, geometry.height);
+    setViewValue(extra.viewX, m_viewX, geometry.left);
+    setViewValue(extra.viewY, m_viewY, geometry.top);
+}
+
+const WidgetModel::Ptr& ViewableWidgetModel::tooltip() const {
+    return m_extra.read().tooltip;
 }
 
 const std::vector<WidgetModel::Ptr>& ViewableWidgetModel::animations() const {
     static const std::vector<WidgetModel::Ptr> none;
-    return m_animations ? *m_animations : none;
+    const auto& animations = m_extra.read().animations;
+    return animations ? *animations : none;
 }
 
 std::vector<ViewableWidgetModel*> ViewableWidgetModel::viewableChildren() const {
@@ -400,14 +438,15 @@ QCoro::Task<Value> ViewableWidgetModel::execute(QString caller, QString function
     if (!scope())
         co_return Value();
     if (function.trimmed().toLower() == QLatin1String("animate")) {
-        if (m_animations && !m_animations->empty()) {
+        if (const std::vector<WidgetModel::Ptr>& animations = ViewableWidgetModel::animations();
+            !animations.empty()) {
             const Value first = S::item(arguments, 0);
             WidgetModel::Ptr selected;
             if (S::isNullOrEmpty(first)) {
-                selected = m_animations->front();
+                selected = animations.front();
             } else {
                 const QString wanted = S::toStr(first).value_or(QString());
-                for (const WidgetModel::Ptr& animation : *m_animations)
+                for (const WidgetModel::Ptr& animation : animations)
                     if (animation->id() == wanted) {
                         selected = animation;
                         break;
@@ -423,11 +462,10 @@ QCoro::Task<Value> ViewableWidgetModel::execute(QString caller, QString function
 }
 
 void ViewableWidgetModel::dispose() {
-    if (m_tooltip)
-        m_tooltip->dispose();
-    if (m_animations)
-        for (const WidgetModel::Ptr& animation : *m_animations)
-            animation->dispose();
+    if (const WidgetModel::Ptr& tip = tooltip())
+        tip->dispose();
+    for (const WidgetModel::Ptr& animation : animations())
+        animation->dispose();
     WidgetModel::dispose();
 }
 

@@ -97,7 +97,7 @@ public:
     void setViewGeometry(const Rect& geometry);
 
     /// The overlay tooltip taken from the children, or null.
-    const WidgetModel::Ptr& tooltip() const { return m_tooltip; }
+    const WidgetModel::Ptr& tooltip() const;
     /// The animation children in document order (empty when there are none).
     const std::vector<WidgetModel::Ptr>& animations() const;
 
@@ -115,8 +115,8 @@ protected:
     void readViewableAttributes(const XmlElement& element);
 
 private:
-    void setViewValue(std::shared_ptr<DoubleObservable>& slot, std::optional<double>& field,
-                      const QString& property, double value);
+    void setViewValue(const std::shared_ptr<DoubleObservable>& slot, std::optional<double>& field,
+                      double value);
     void setShare(std::shared_ptr<DoubleObservable>& slot, const QString& property, double value);
     void createShares();
     void runEvent(const std::shared_ptr<StringObservable>& eventString);
@@ -125,36 +125,24 @@ private:
                      void (ViewableWidgetModel::*bottom)(const Value&),
                      void (ViewableWidgetModel::*left)(const Value&));
 
-    WidgetModel::Ptr m_tooltip;
-    std::optional<std::vector<WidgetModel::Ptr>> m_animations;
+    // The tooltip, the animations, the bound view geometry, the visibility events and shares and the
+    // margins: most drawn models have none of them.
+    struct Extra;
+
+    ModelPart<Extra> m_extra;
     std::optional<double> m_viewWidth;
-    std::shared_ptr<DoubleObservable> m_viewWidthObservable;
     std::optional<double> m_viewHeight;
-    std::shared_ptr<DoubleObservable> m_viewHeightObservable;
     std::optional<double> m_viewX;
-    std::shared_ptr<DoubleObservable> m_viewXObservable;
     std::optional<double> m_viewY;
-    std::shared_ptr<DoubleObservable> m_viewYObservable;
     std::shared_ptr<StringObservable> m_halign;
     std::shared_ptr<StringObservable> m_valign;
     bool m_tracksVisibility = false;
-    std::shared_ptr<StringObservable> m_onscreen;
-    std::shared_ptr<StringObservable> m_offscreen;
-    std::shared_ptr<DoubleObservable> m_visibleArea;
-    std::shared_ptr<DoubleObservable> m_visibleHeight;
-    std::shared_ptr<DoubleObservable> m_visibleWidth;
-    std::shared_ptr<DoubleObservable> m_marginTop;
-    std::shared_ptr<DoubleObservable> m_marginRight;
-    std::shared_ptr<DoubleObservable> m_marginBottom;
-    std::shared_ptr<DoubleObservable> m_marginLeft;
     std::shared_ptr<DoubleObservable> m_paddingTop;
     std::shared_ptr<DoubleObservable> m_paddingRight;
     std::shared_ptr<DoubleObservable> m_paddingBottom;
     std::shared_ptr<DoubleObservable> m_paddingLeft;
     std::shared_ptr<BooleanObservable> m_visible;
     std::shared_ptr<BooleanObservable> m_enabled;
-    double m_lastVisibleArea = 0;
-    bool m_onscreenFired = false;
 };
 
 } // namespace vyn

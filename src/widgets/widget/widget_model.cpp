@@ -18,12 +18,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace vyn {
 
 namespace {
 
 const char kPropertyTag = 0;
+const char kDepthTag = 0;
 
 const std::vector<WidgetModel::Ptr>& emptyModels() {
     static const std::vector<WidgetModel::Ptr> empty;
@@ -41,12 +43,20 @@ QString className(const std::type_info& type) {
 
 } // namespace
 
+struct WidgetModel::Extra : ModelPartBase {
+    std::optional<std::vector<Ptr>> datasources;
+    std::optional<QString> dataSourceId;
+    std::shared_ptr<ListObservable> data;
+    std::shared_ptr<BooleanObservable> debug;
+    std::shared_ptr<StringObservable> state;
+    std::shared_ptr<DoubleObservable> depth;
+};
+
 WidgetModel::WidgetModel(WidgetModel* parent, const QString& id, std::shared_ptr<Scope> scope)
     : m_id(S::isNullOrEmpty(Value(id)) ? S::newId() : id)
     , m_parent(parent)
-    , m_scope(std::move(scope)) {
-    if (std::all_of(m_id.cbegin(), m_id.cend(), [](QChar c) { return c.unicode() < 0x80; }))
-        m_asciiKeyPrefix = Binding::toKey(m_id, QStringLiteral(""));
+    , m_scope(std::move(scope))
+    , m_generatedId(S::isNullOrEmpty(Value(id))) {
     if (!m_scope)
         m_scope = Scope::of(this);
     for (WidgetModel* p = m_parent; p; p = p->parent()) {
@@ -67,8 +77,8 @@ WidgetModel::~WidgetModel() {
         for (const Ptr& child : *m_children)
             if (child->m_parent == this)
                 child->m_parent = nullptr;
-    if (m_datasources)
-        for (const Ptr& source : *m_datasources)
+    if (m_extra && m_extra.read().datasources)
+        for (const Ptr& source : *m_extra.read().datasources)
             if (source->m_parent == this)
                 source->m_parent = nullptr;
 }
@@ -124,15 +134,25 @@ qsizetype WidgetModel::indexOfChild(const WidgetModel* child) const {
 }
 
 const std::vector<WidgetModel::Ptr>& WidgetModel::datasources() const {
-    return m_datasources ? *m_datasources : emptyModels();
+    const auto& sources = m_extra.read().datasources;
+    return sources ? *sources : emptyModels();
+}
+
+const std::optional<QString>& WidgetModel::dataSourceId() const {
+    return m_extra.read().dataSourceId;
+}
+
+const std::shared_ptr<ListObservable>& WidgetModel::dataObservable() const {
+    return m_extra.read().data;
 }
 
 void WidgetModel::appendDataSource(const Ptr& source) {
     if (!source)
         return;
-    if (!m_datasources)
-        m_datasources.emplace();
-    m_datasources->push_back(source);
+    auto& sources = m_extra.get().datasources;
+    if (!sources)
+        sources.emplace();
+    sources->push_back(source);
 }
 
 WidgetModel::Ptr WidgetModel::fromXml(WidgetModel* parent, const XmlElement& element) {
@@ -159,7 +179,8 @@ void WidgetModel::deserialize(const XmlElement& element) {
     setBusy(true);
     setElement(element);
     const pugi::xml_node node = element.node();
-    m_dataSourceId = Xml::attribute(node, QStringLiteral("data"));
+    if (std::optional<QString> id = Xml::attribute(node, QStringLiteral("data")); id || m_extra)
+        m_extra.get().dataSourceId = std::move(id);
     setDebug(Xml::get(node, QStringLiteral("debug")));
     setDepth(Xml::get(node, QStringLiteral("depth")));
     setState(Xml::get(node, QStringLiteral("state")));
@@ -211,9 +232,10 @@ void WidgetModel::buildChild(const XmlElement& element, const pugi::xml_node& ch
 }
 
 void WidgetModel::listenToDataSource() {
-    if (!m_dataSourceId || !m_scope)
+    const std::optional<QString>& id = dataSourceId();
+    if (!id || !m_scope)
         return;
-    auto* source = dynamic_cast<IDataSourceModel*>(m_scope->getDataSource(*m_dataSourceId));
+    auto* source = dynamic_cast<IDataSourceModel*>(m_scope->getDataSource(*id));
     if (!source)
         return;
     if (const Ptr self = weak_from_this().lock())
@@ -238,12 +260,12 @@ void WidgetModel::initialize() {
 void WidgetModel::dispose() {
     m_disposed = true;
     removeAllListeners();
-    if (m_datasources) {
-        const std::vector<Ptr> sources = *m_datasources;
+    if (m_extra && m_extra.read().datasources) {
+        const std::vector<Ptr> sources = *m_extra.read().datasources;
         for (const Ptr& source : sources)
             if (source->parent() == this)
                 source->dispose();
-        m_datasources->clear();
+        m_extra.get().datasources->clear();
     }
     if (m_scope)
         m_scope->unregisterModel(this);
@@ -258,7 +280,7 @@ void WidgetModel::dispose() {
 
 bool WidgetModel::busy() const {
     if (!m_busy)
-        return false;
+        return m_busyFlag;
     const Value v = m_busy->get();
     return v.isBool() && v.toBool();
 }
@@ -268,28 +290,60 @@ void WidgetModel::setBusy(bool busy) {
         m_busy->set(busy);
         return;
     }
-    m_busy =
-        BooleanObservable::create(attributeKey(QStringLiteral("busy")), Value(busy), observableOptions({}));
+    // Every model is busy while it is built: most have a generated id and no listener, so nothing could
+    // hear the change and no observable is made for it.
+    if (m_generatedId && listeners().isEmpty() && !hearsOwnChanges()) {
+        m_busyFlag = busy;
+        m_busyWritten = true;
+        return;
+    }
+    if (!m_busyWritten) {
+        m_busy = BooleanObservable::create(attributeKey(QStringLiteral("busy")), Value(busy),
+                                           observableOptions({}));
+        return;
+    }
+    // Made with the value the flag held, so that listeners hear the change as they would have.
+    makeBusyFromFlag();
+    m_busy->set(busy);
+}
+
+bool WidgetModel::makeOnLookup(QStringView property) {
+    if (m_busy || !m_busyWritten || property != u"busy")
+        return false;
+    makeBusyFromFlag();
+    return true;
+}
+
+void WidgetModel::makeBusyFromFlag() {
+    const bool making = std::exchange(m_makingBusy, true);
+    m_busy = BooleanObservable::create(attributeKey(QStringLiteral("busy")), Value(m_busyFlag),
+                                       observableOptions({}));
+    m_makingBusy = making;
 }
 
 void WidgetModel::setDebug(const std::optional<QString>& text) {
-    setAttribute(m_debug, QStringLiteral("debug"), text);
+    if (text || m_extra)
+        setAttribute(m_extra.get().debug, QStringLiteral("debug"), text);
 }
 
 void WidgetModel::setState(const std::optional<QString>& text) {
-    setAttribute(m_state, QStringLiteral("state"), text);
+    if (text || m_extra)
+        setAttribute(m_extra.get().state, QStringLiteral("state"), text);
 }
 
 std::optional<double> WidgetModel::depth() const {
-    if (!m_depth)
+    const auto& slot = m_extra.read().depth;
+    if (!slot)
         return std::nullopt;
-    const Value v = m_depth->get();
+    const Value v = slot->get();
     if (!v.isNumber())
         return std::nullopt;
     return v.toNumber();
 }
 
 void WidgetModel::setDepth(const std::optional<QString>& text) {
+    if (!text && !m_extra)
+        return;
     AttributeSpec spec;
     // The depth orders this model among its parent's children: the parent draws again too.
     spec.listener = modelListener(
@@ -298,38 +352,29 @@ void WidgetModel::setDepth(const std::optional<QString>& text) {
             if (m_parent)
                 m_parent->notifyListeners(changed.key(), changed.get());
         },
-        &m_depth);
-    setAttribute(m_depth, QStringLiteral("depth"), text, spec);
+        &kDepthTag);
+    setAttribute(m_extra.get().depth, QStringLiteral("depth"), text, spec);
 }
 
 Value WidgetModel::data() const {
-    return m_data ? m_data->get() : Value();
+    const auto& slot = m_extra.read().data;
+    return slot ? slot->get() : Value();
 }
 
 void WidgetModel::setData(const Value& value) {
-    if (m_data) {
-        m_data->set(value);
+    if (const auto& slot = m_extra.read().data) {
+        slot->set(value);
         return;
     }
     if (value.isNone())
         return;
-    m_data = ListObservable::create(attributeKey(QStringLiteral("data")), Value(), observableOptions({}));
-    m_data->set(value);
+    auto& slot = m_extra.get().data;
+    slot = ListObservable::create(attributeKey(QStringLiteral("data")), Value(), observableOptions({}));
+    slot->set(value);
 }
 
 QString WidgetModel::attributeKey(const QString& property) const {
-    if (m_asciiKeyPrefix.isNull() || property.isNull())
-        return Binding::toKey(m_id, property);
-    const qsizetype prefix = m_asciiKeyPrefix.size();
-    QString key(prefix + property.size(), Qt::Uninitialized);
-    QChar* out = std::copy(m_asciiKeyPrefix.cbegin(), m_asciiKeyPrefix.cend(), key.data());
-    for (const QChar c : property) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80)
-            return Binding::toKey(m_id, property);
-        *out++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
-    }
-    return key;
+    return Binding::toKey(m_id, property);
 }
 
 Listener WidgetModel::propertyListener() {
@@ -366,7 +411,7 @@ Observable::Options WidgetModel::observableOptions(const AttributeSpec& spec) {
 
 void WidgetModel::onPropertyChange(Observable& observable) {
     // Most models have no view listening (options, rows not shown): the value is not read for nobody.
-    if (!m_listeners)
+    if (!m_listeners || m_makingBusy)
         return;
     notifyListeners(observable.key(), observable.get());
 }

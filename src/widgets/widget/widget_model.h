@@ -6,6 +6,7 @@
 #include "observable/scoped_model.h"
 #include "widgets/widget/data_source_listener.h"
 #include "widgets/widget/model_listener.h"
+#include "widgets/widget/model_part.h"
 #include "widgets/widget/xml_element.h"
 
 #include <QCoroTask>
@@ -65,13 +66,15 @@ public:
     QString id() const override { return m_id; }
     std::shared_ptr<Scope> scope() const final { return m_scope; }
     IScopedModel* parentModel() const final { return m_parent; }
+    /// Makes the busy observable of a model that kept busy as a plain flag.
+    bool makeOnLookup(QStringView property) final;
     WidgetModel* parent() const { return m_parent; }
     /// The page model: the nearest ancestor that is one (`IFrameworkModel`), found at construction.
     WidgetModel* framework() const { return m_framework; }
     const XmlElement& element() const { return m_element; }
     virtual void setElement(const XmlElement& element) { m_element = element; }
     /// The id named by the `data` attribute.
-    const std::optional<QString>& dataSourceId() const { return m_dataSourceId; }
+    const std::optional<QString>& dataSourceId() const;
 
     /// Child models in element order; empty when there is no list.
     const std::vector<Ptr>& children() const;
@@ -128,7 +131,7 @@ public:
     /// The rows or record of the `data` attribute, or none.
     Value data() const;
     void setData(const Value& value);
-    const std::shared_ptr<ListObservable>& dataObservable() const { return m_data; }
+    const std::shared_ptr<ListObservable>& dataObservable() const;
 
     // Notification.
     /// The listener of attribute observables: passes the change on to the model's listeners.
@@ -207,6 +210,11 @@ protected:
     void reorderChildren(const std::vector<Ptr>& ordered);
     /// Options for an observable of this model in its scope.
     Observable::Options observableOptions(const AttributeSpec& spec);
+    /// True while this model exists: callbacks kept by observables the scope may hold longer check it.
+    const std::shared_ptr<bool>& aliveFlag() const { return m_alive; }
+    /// Whether `onPropertyChange` acts on every change of the model's own values, busy included, even
+    /// with no listener (busy is then always held by an observable).
+    virtual bool hearsOwnChanges() const { return false; }
 
     /// The setter rule of attributes: sets the observable when it exists; otherwise creates it under the
     /// attribute key from a present text (bindings and expressions in it resolve); an absent text
@@ -232,6 +240,8 @@ private:
     /// Builds the model of the child element `child` and keeps it (a data source among the sources).
     void buildChild(const XmlElement& element, const pugi::xml_node& child);
     void listenToDataSource();
+    /// Makes the busy observable with the value of the flag, telling nobody.
+    void makeBusyFromFlag();
 
     // The element methods (widget_methods.cpp).
     bool executeSet(const QString& caller, const Value& arguments);
@@ -239,26 +249,29 @@ private:
     void removeChildAtPosition(std::optional<qint64> position);
     void removeAllChildren();
 
+    // The data sources, the `data` attribute and the base attributes most models never set.
+    struct Extra;
+
     QString m_id;
-    // "id." lowered, kept while the id is ASCII: each attribute key then lowers only its property.
-    QString m_asciiKeyPrefix;
     WidgetModel* m_framework = nullptr;
     // The page interface of m_framework, found once: every attribute read asks it what is bound.
     IFrameworkModel* m_page = nullptr;
     XmlElement m_element;
-    std::optional<std::vector<Ptr>> m_datasources;
-    std::optional<QString> m_dataSourceId;
-    std::shared_ptr<ListObservable> m_data;
+    ModelPart<Extra> m_extra;
     std::optional<QList<IModelListener*>> m_listeners;
-    std::shared_ptr<BooleanObservable> m_debug;
     WidgetModel* m_parent = nullptr;
     std::optional<std::vector<Ptr>> m_children;
     quint64 m_childRevision = 0;
     std::shared_ptr<Scope> m_scope;
-    std::shared_ptr<StringObservable> m_state;
-    std::shared_ptr<DoubleObservable> m_depth;
     std::shared_ptr<BooleanObservable> m_busy;
     bool m_disposed = false;
+    // No template can name the keys of a generated id: busy stays a plain flag (`m_busyFlag`, once
+    // written `m_busyWritten`) while nothing can hear it, until its key is looked up.
+    bool m_generatedId = false;
+    bool m_busyFlag = false;
+    bool m_busyWritten = false;
+    // Set while the busy observable is made late: its making is no change to tell the views of.
+    bool m_makingBusy = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -3,6 +3,8 @@
 #include "observable/color.h"
 #include "widgets/box/box_model.h"
 
+#include <functional>
+
 namespace vyn::test {
 namespace {
 
@@ -117,6 +119,87 @@ TEST_F(BoxModelTest, AttributesAreBoundObservablesInTheScope) {
     EXPECT_EQ(model->layoutType(), LayoutType::stack);
     EXPECT_EQ(recorder.changes, QStringList{QStringLiteral("b.layout=stack")});
     model->removeListener(&recorder);
+}
+
+// The attributes most boxes never set are kept apart from the box, made on the first write: each is
+// read back from the box that set it, bound like any other, and never seen by a box that did not.
+struct SeldomSetCase {
+    const char* attribute;
+    const char* text;
+    std::function<QString(const BoxModel&)> read;
+    const char* expected;
+    const char* unset;
+    // Whether `{source.value}` in place of the text reads the same (a colour list, an event string or
+    // a percentage limit is taken differently from a binding).
+    bool bindable = true;
+};
+
+QString textOf(std::optional<double> v) {
+    return v ? QString::number(*v) : QStringLiteral("none");
+}
+
+QString textOf(std::optional<QString> v) {
+    return v.value_or(QStringLiteral("none"));
+}
+
+QString textOf(bool v) {
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString colourOf(const Value& v) {
+    const std::optional<quint32> colour = Color::of(v);
+    return colour ? QString::number(*colour, 16) : QStringLiteral("none");
+}
+
+const SeldomSetCase kSeldomSet[] = {
+    {"minwidth", "30", [](const BoxModel& b) { return textOf(b.minWidth()); }, "30", "none"},
+    {"maxwidth", "50%", [](const BoxModel& b) { return textOf(b.maxWidthPercentage()); }, "50", "none", false},
+    {"minheight", "25%", [](const BoxModel& b) { return textOf(b.minHeightPercentage()); }, "25", "none",
+     false},
+    {"maxheight", "70", [](const BoxModel& b) { return textOf(b.maxHeight()); }, "70", "none"},
+    {"flexfit", "loose", [](const BoxModel& b) { return textOf(b.flexfit()); }, "loose", "none"},
+    {"margin", "7", [](const BoxModel& b) { return textOf(b.marginLeft()); }, "7", "none"},
+    {"onscreen", "go()", [](const BoxModel& b) { return textOf(b.onscreen()); }, "go()", "none", false},
+    {"offscreen", "stop()", [](const BoxModel& b) { return textOf(b.visibleArea()); }, "0", "none", false},
+    {"color", "red,#0000FF", [](const BoxModel& b) { return colourOf(b.color2()); }, "ff0000ff", "none", false},
+    {"opacity", "0.5", [](const BoxModel& b) { return textOf(b.opacity()); }, "0.5", "none"},
+    {"center", "true", [](const BoxModel& b) { return textOf(b.center().value_or(false)); }, "true", "false"},
+    {"wrap", "true", [](const BoxModel& b) { return textOf(b.wrap()); }, "true", "false"},
+    {"blur", "true", [](const BoxModel& b) { return textOf(b.blur()); }, "true", "false"},
+    {"start", "Left", [](const BoxModel& b) { return b.start(); }, "left", "top"},
+    {"end", "Right", [](const BoxModel& b) { return b.end(); }, "right", "bottom"},
+    {"borderwidth", "3", [](const BoxModel& b) { return QString::number(b.borderwidth()); }, "3", "0"},
+    {"shadowcolor", "#FF0000", [](const BoxModel& b) { return colourOf(b.shadowcolor()); }, "ffff0000",
+     "42000000"},
+    {"elevation", "2", [](const BoxModel& b) { return textOf(b.elevation()); }, "2", "none"},
+    {"shadowx", "1", [](const BoxModel& b) { return QString::number(b.shadowx()); }, "1", "4"},
+    {"shadowy", "2", [](const BoxModel& b) { return QString::number(b.shadowy()); }, "2", "4"},
+    {"depth", "1.5", [](const BoxModel& b) { return textOf(b.depth()); }, "1.5", "none"},
+};
+
+TEST_F(BoxModelTest, SeldomSetAttributesBelongToTheBoxThatSetsThem) {
+    for (const SeldomSetCase& c : kSeldomSet) {
+        SCOPED_TRACE(c.attribute);
+        const QString attribute = QString::fromLatin1(c.attribute);
+        auto before = box(QStringLiteral("<BOX/>"));
+        auto set = box(QStringLiteral(R"(<BOX %1="%2"/>)").arg(attribute, QString::fromUtf8(c.text)));
+        auto after = box(QStringLiteral("<BOX/>"));
+        EXPECT_EQ(c.read(*set), QString::fromLatin1(c.expected));
+        EXPECT_EQ(c.read(*before), QString::fromLatin1(c.unset));
+        EXPECT_EQ(c.read(*after), QString::fromLatin1(c.unset));
+        // A box that never set it makes nothing for it.
+        for (const QString& key : page->scope()->observables().keys())
+            EXPECT_FALSE(key.startsWith(before->id().toLower() + QLatin1Char('.')) ||
+                         key.startsWith(after->id().toLower() + QLatin1Char('.')))
+                << key.toStdString();
+
+        if (!c.bindable)
+            continue;
+        auto source = value(QStringLiteral("src") + attribute, QString::fromUtf8(c.text));
+        auto bound =
+            box(QStringLiteral(R"(<BOX id="b%1" %1="{src%1.value}"/>)").arg(attribute));
+        EXPECT_EQ(c.read(*bound), QString::fromLatin1(c.expected));
+    }
 }
 
 TEST_F(BoxModelTest, ChildrenAreBuiltAndWindowsAreNotInflated) {

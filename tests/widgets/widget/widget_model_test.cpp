@@ -88,6 +88,58 @@ TEST_F(WidgetModelTest, BusyIsTrueOnlyWhileTheModelDeserialises) {
     EXPECT_FALSE(model->busy());
 }
 
+// A model with a generated id keeps busy without an observable while nothing can hear it; every way of
+// reaching the value still finds it as it is.
+TEST_F(WidgetModelTest, BusyOfAGeneratedIdIsFoundByEveryReader) {
+    std::optional<bool> busyDuringBuild;
+    ElementFactory::registerClass<FakeTextModel>(
+        QStringLiteral("TextModel"), [&](WidgetModel* parent, const XmlElement& element, const ElementArgs&) {
+            busyDuringBuild = parent->busy();
+            auto model = std::make_shared<FakeTextModel>(parent);
+            model->deserialize(element);
+            return model;
+        });
+    auto model = page(QStringLiteral("<VYN><BOX state='{this.busy}'><TEXT/></BOX><BOX/><BOX/></VYN>"));
+    auto scope = model->scope();
+    const auto stateOf = [&](WidgetModel* m) { return scope->observable(m->attributeKey(QStringLiteral("state")))->get(); };
+
+    // Bound through {this.busy} while being built: busy then, not once built.
+    WidgetModel* bound = model->children()[0].get();
+    EXPECT_EQ(busyDuringBuild, true);
+    EXPECT_EQ(stateOf(bound), Value("false"));
+    bound->setBusy(true);
+    EXPECT_EQ(stateOf(bound), Value("true"));
+
+    // Looked up by its key: made with the value it holds, and kept.
+    WidgetModel* looked = model->children()[1].get();
+    const QString key = looked->attributeKey(QStringLiteral("busy"));
+    EXPECT_FALSE(scope->observables().contains(key)) << "nothing made while nobody asked";
+    looked->setBusy(true);
+    const Observable::Ptr found = scope->observable(key);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->get(), Value(true));
+    looked->setBusy(false);
+    EXPECT_EQ(found->get(), Value(false));
+    EXPECT_FALSE(looked->busy());
+    Observable::Options options;
+    options.scope = scope;
+    auto reader = StringObservable::create(QString(), Value(QStringLiteral("{%1}").arg(key)), options);
+    EXPECT_EQ(reader->get(), Value("false"));
+
+    // A view that listens hears every change, the first one included.
+    WidgetModel* heard = model->children()[2].get();
+    ModelRecorder recorder;
+    heard->registerListener(&recorder);
+    heard->setBusy(false);
+    EXPECT_TRUE(recorder.changes.isEmpty()) << "no change, nothing heard";
+    heard->setBusy(true);
+    heard->setBusy(false);
+    const QString heardKey = heard->attributeKey(QStringLiteral("busy"));
+    EXPECT_EQ(recorder.changes, (QStringList{heardKey + QLatin1Char('='), heardKey + QLatin1Char('=')}));
+    EXPECT_FALSE(heard->busy());
+    heard->removeListener(&recorder);
+}
+
 TEST_F(WidgetModelTest, BaseAttributesAreReadAsAttributesOrChildElements) {
     auto model =
         page(QStringLiteral("<VYN><BOX id='b' DEPTH='2.5' state='open'><debug>true</debug></BOX></VYN>"));
