@@ -418,7 +418,7 @@ void Observable::notifyListeners() {
         const Listener& listener = entry->listener;
         // A change handler is called directly, as its callback would: the dependent recomputes.
         if (listener.m_tag == &kChangeHandlerTag) {
-            if (const Ptr dependent = listener.m_dependent.lock())
+            if (const Ptr dependent = listener.dependent())
                 dependent->onObservableChange(this);
             return;
         }
@@ -463,7 +463,7 @@ Listener Observable::changeHandler() {
                 o->onObservableChange(&changed);
         },
         &kChangeHandlerTag);
-    l.m_dependent = self;
+    l.m_watched = self;
     return l;
 }
 
