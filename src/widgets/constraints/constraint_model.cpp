@@ -112,8 +112,10 @@ void ConstraintModel::setSize(Dimension dimension, const Value& value) {
     if (value.isNone())
         return;
     AttributeSpec spec;
-    spec.setter = [this, alive = aliveFlag(), dimension](const Value& v) {
-        return *alive ? sizeHook(dimension, v) : v;
+    // The model's life is held weakly, as its listeners hold it: a strong hold here would keep it.
+    spec.setter = [this, alive = std::weak_ptr<bool>(aliveFlag()), dimension](const Value& v) {
+        const std::shared_ptr<bool> life = alive.lock();
+        return life && *life ? sizeHook(dimension, v) : v;
     };
     slot = DoubleObservable::create(
         attributeKey(dimension == Dimension::width ? QStringLiteral("width") : QStringLiteral("height")),

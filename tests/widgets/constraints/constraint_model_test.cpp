@@ -112,6 +112,23 @@ TEST_F(ConstraintModelTest, ABoundWidthSwitchesBetweenPercentageAndFixedAndTells
     model->removeListener(&recorder);
 }
 
+TEST_F(ConstraintModelTest, ABoundSizeOfAModelDroppedWithoutDisposeReachesItNoMore) {
+    auto source = value(QStringLiteral("gonesize"), QStringLiteral("100"));
+    auto model = make<ViewableWidgetModel>(QStringLiteral(R"(<BOX id="gone" width="{gonesize.value}"/>)"));
+    ModelRecorder recorder;
+    model->registerListener(&recorder);
+    source->set(Value(QStringLiteral("50")));
+    const qsizetype heard = recorder.changes.size();
+    EXPECT_GE(heard, 1);
+    // The scope keeps the width, whose size hook and listener belong to the model: once the model is
+    // gone, a change of the source reaches neither.
+    model.reset();
+    ASSERT_TRUE(page->scope()->observable(QStringLiteral("gone.width")));
+    source->set(Value(QStringLiteral("25%")));
+    source->set(Value(QStringLiteral("70")));
+    EXPECT_EQ(recorder.changes.size(), heard);
+}
+
 TEST_F(ConstraintModelTest, ABoundPercentageSurvivesLoading) {
     value(QStringLiteral("share"), QStringLiteral("30%"));
     auto model = make<ViewableWidgetModel>(QStringLiteral(R"(<BOX width="{share.value}" height="=10*2"/>)"));
