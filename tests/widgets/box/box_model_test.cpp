@@ -153,7 +153,8 @@ QString colourOf(const Value& v) {
 
 const SeldomSetCase kSeldomSet[] = {
     {"minwidth", "30", [](const BoxModel& b) { return textOf(b.minWidth()); }, "30", "none"},
-    {"maxwidth", "50%", [](const BoxModel& b) { return textOf(b.maxWidthPercentage()); }, "50", "none", false},
+    {"maxwidth", "50%", [](const BoxModel& b) { return textOf(b.maxWidthPercentage()); }, "50", "none",
+     false},
     {"minheight", "25%", [](const BoxModel& b) { return textOf(b.minHeightPercentage()); }, "25", "none",
      false},
     {"maxheight", "70", [](const BoxModel& b) { return textOf(b.maxHeight()); }, "70", "none"},
@@ -161,7 +162,8 @@ const SeldomSetCase kSeldomSet[] = {
     {"margin", "7", [](const BoxModel& b) { return textOf(b.marginLeft()); }, "7", "none"},
     {"onscreen", "go()", [](const BoxModel& b) { return textOf(b.onscreen()); }, "go()", "none", false},
     {"offscreen", "stop()", [](const BoxModel& b) { return textOf(b.visibleArea()); }, "0", "none", false},
-    {"color", "red,#0000FF", [](const BoxModel& b) { return colourOf(b.color2()); }, "ff0000ff", "none", false},
+    {"color", "red,#0000FF", [](const BoxModel& b) { return colourOf(b.color2()); }, "ff0000ff", "none",
+     false},
     {"opacity", "0.5", [](const BoxModel& b) { return textOf(b.opacity()); }, "0.5", "none"},
     {"center", "true", [](const BoxModel& b) { return textOf(b.center().value_or(false)); }, "true", "false"},
     {"wrap", "true", [](const BoxModel& b) { return textOf(b.wrap()); }, "true", "false"},
@@ -196,8 +198,7 @@ TEST_F(BoxModelTest, SeldomSetAttributesBelongToTheBoxThatSetsThem) {
         if (!c.bindable)
             continue;
         auto source = value(QStringLiteral("src") + attribute, QString::fromUtf8(c.text));
-        auto bound =
-            box(QStringLiteral(R"(<BOX id="b%1" %1="{src%1.value}"/>)").arg(attribute));
+        auto bound = box(QStringLiteral(R"(<BOX id="b%1" %1="{src%1.value}"/>)").arg(attribute));
         EXPECT_EQ(c.read(*bound), QString::fromLatin1(c.expected));
     }
 }

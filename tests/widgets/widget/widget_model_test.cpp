@@ -72,15 +72,21 @@ TEST_F(WidgetModelTest, AWidgetListensToADataSourceTheBuildHasAlreadyReached) {
     EXPECT_EQ(model->children()[4]->dataSourceId(), QStringLiteral("nothing"));
 }
 
-TEST_F(WidgetModelTest, BusyIsTrueOnlyWhileTheModelDeserialises) {
-    std::optional<bool> busyDuringBuild;
+/// Makes TEXT record in `busy` whether its parent was busy when it was built.
+void recordBusyOfTheParent(std::optional<bool>& busy) {
     ElementFactory::registerClass<FakeTextModel>(
-        QStringLiteral("TextModel"), [&](WidgetModel* parent, const XmlElement& element, const ElementArgs&) {
-            busyDuringBuild = parent->busy();
+        QStringLiteral("TextModel"),
+        [&busy](WidgetModel* parent, const XmlElement& element, const ElementArgs&) {
+            busy = parent->busy();
             auto model = std::make_shared<FakeTextModel>(parent);
             model->deserialize(element);
             return model;
         });
+}
+
+TEST_F(WidgetModelTest, BusyIsTrueOnlyWhileTheModelDeserialises) {
+    std::optional<bool> busyDuringBuild;
+    recordBusyOfTheParent(busyDuringBuild);
     auto model = std::make_shared<WidgetModel>(nullptr, QStringLiteral("m"), Scope::create());
     EXPECT_FALSE(model->busy());
     model->deserialize(parse(QStringLiteral("<BOX><TEXT/></BOX>")));
@@ -92,16 +98,12 @@ TEST_F(WidgetModelTest, BusyIsTrueOnlyWhileTheModelDeserialises) {
 // reaching the value still finds it as it is.
 TEST_F(WidgetModelTest, BusyOfAGeneratedIdIsFoundByEveryReader) {
     std::optional<bool> busyDuringBuild;
-    ElementFactory::registerClass<FakeTextModel>(
-        QStringLiteral("TextModel"), [&](WidgetModel* parent, const XmlElement& element, const ElementArgs&) {
-            busyDuringBuild = parent->busy();
-            auto model = std::make_shared<FakeTextModel>(parent);
-            model->deserialize(element);
-            return model;
-        });
+    recordBusyOfTheParent(busyDuringBuild);
     auto model = page(QStringLiteral("<VYN><BOX state='{this.busy}'><TEXT/></BOX><BOX/><BOX/></VYN>"));
     auto scope = model->scope();
-    const auto stateOf = [&](WidgetModel* m) { return scope->observable(m->attributeKey(QStringLiteral("state")))->get(); };
+    const auto stateOf = [&](WidgetModel* m) {
+        return scope->observable(m->attributeKey(QStringLiteral("state")))->get();
+    };
 
     // Bound through {this.busy} while being built: busy then, not once built.
     WidgetModel* bound = model->children()[0].get();
