@@ -14,13 +14,72 @@ namespace vyn {
 
 namespace {
 
-/// The first part of a key, up to its first dot (the whole key when it has none).
+/// The first part of a key, up to its first dot (the whole key when it has none), for looking up
+/// only: it reads `key`'s text in place, so it must not outlive `key` nor be stored.
 QString ownerOf(const QString& key) {
     const qsizetype dot = key.indexOf(QLatin1Char('.'));
-    return dot < 0 ? key : key.left(dot);
+    return dot < 0 ? key : QString::fromRawData(key.constData(), dot);
 }
 
 } // namespace
+
+struct Scope::Registry {
+    /// The ids a model is filed under: nearly always its one id, held without a list.
+    struct ModelIds {
+        QString first;
+        QStringList more;
+        bool hasFirst = false;
+
+        bool contains(const QString& id) const { return (hasFirst && first == id) || more.contains(id); }
+        void add(const QString& id) {
+            if (!hasFirst) {
+                first = id;
+                hasFirst = true;
+            } else if (!contains(id)) {
+                more.append(id);
+            }
+        }
+        void remove(const QString& id) {
+            more.removeAll(id);
+            if (hasFirst && first == id) {
+                hasFirst = !more.isEmpty();
+                first = hasFirst ? more.takeFirst() : QString();
+            }
+        }
+        bool isEmpty() const { return !hasFirst; }
+    };
+
+    QHash<QString, IScopedModel*> models;
+    // Model -> the ids it is filed under in `models`, so forgetting a model of a large page does not
+    // walk every model of the scope.
+    QHash<const IScopedModel*, ModelIds> modelIds;
+    QHash<QString, Observable::Ptr> observables;
+    // First part of a key (the owner id up to its first dot) -> the observables filed under keys that
+    // begin with it, each once: an observable is listed here exactly while it is the one filed under its
+    // key in `observables`. The owner text is the id of the model of that text when one is filed, so a
+    // model's id is held once.
+    QHash<QString, std::vector<Observable*>> byOwner;
+
+    void fileUnderOwner(Observable* observable) {
+        const QString& key = observable->key();
+        const QString owner = ownerOf(key);
+        auto it = byOwner.find(owner);
+        if (it == byOwner.end()) {
+            const auto model = models.constFind(owner);
+            QString stored = model != models.cend()    ? model.key()
+                              : owner.size() == key.size() ? key
+                                                           : QString(owner.constData(), owner.size());
+            it = byOwner.emplace(std::move(stored));
+        }
+        it->push_back(observable);
+    }
+
+    void replaceUnderOwner(const Observable* old, Observable* observable) {
+        const auto it = byOwner.find(ownerOf(observable->key()));
+        if (it != byOwner.end())
+            std::replace(it->begin(), it->end(), const_cast<Observable*>(old), observable);
+    }
+};
 
 IScopedModel::~IScopedModel() {
     for (const auto& w : m_registeredIn)
@@ -35,7 +94,8 @@ IDataSource::~IDataSource() {
 }
 
 Scope::Scope(const QString& id)
-    : m_id(id.isNull() ? S::newId() : id) {}
+    : m_id(id.isNull() ? S::newId() : id)
+    , m_registry(std::make_unique<Registry>()) {}
 
 Scope::Ptr Scope::create(const QString& id, const Ptr& parent) {
     Ptr scope(new Scope(id));
@@ -61,13 +121,14 @@ bool Scope::registerObservable(const Observable::Ptr& observable) {
     if (key.isEmpty()) {
         m_keyless.add(observable);
     } else {
-        Observable::Ptr& slot = m_observables[key];
+        Observable::Ptr& slot = m_registry->observables[key];
         if (!slot) {
             slot = observable;
             // A key is filed under its owner once, when it first enters the scope.
-            m_keysByOwner[ownerOf(key)].append(key);
+            m_registry->fileUnderOwner(observable.get());
         } else if (slot != observable) {
             const Observable::Ptr old = std::exchange(slot, observable);
+            m_registry->replaceUnderOwner(old.get(), observable.get());
             if (old->hasListeners()) {
                 Log::debug(QStringLiteral("Duplicate observable ") + key + QStringLiteral(" found in scope"));
                 // The newer observable takes over the older one's listeners; observables that listened
@@ -100,7 +161,7 @@ bool Scope::bind(const Observable::Ptr& observable) {
         Observable::Ptr source;
         if (b.scope().isNull()) {
             if (manager && !key.isEmpty()) {
-                source = m_observables.value(key);
+                source = m_registry->observables.value(key);
                 if (!source)
                     source = manager->scoped(parent().get(), key);
             }
@@ -130,6 +191,18 @@ bool Scope::bind(const Observable::Ptr& observable) {
     if (complete)
         observable->onObservableChange(nullptr);
     return true;
+}
+
+Observable::Ptr Scope::observable(const QString& key) const {
+    return m_registry->observables.value(key);
+}
+
+const QHash<QString, Observable::Ptr>& Scope::observables() const {
+    return m_registry->observables;
+}
+
+IScopedModel* Scope::model(const QString& id) const {
+    return m_registry->models.value(id);
 }
 
 Observable::Ptr Scope::getObservable(const Binding& binding, Observable* requestor) const {
@@ -181,19 +254,17 @@ void Scope::registerModel(IScopedModel* model) {
     if (!model)
         return;
     const QString id = model->id();
-    IScopedModel*& slot = m_models[id];
+    IScopedModel*& slot = m_registry->models[id];
     if (slot && slot != model) {
-        const auto previous = m_modelIds.find(slot);
-        if (previous != m_modelIds.end()) {
-            previous->removeAll(id);
+        const auto previous = m_registry->modelIds.find(slot);
+        if (previous != m_registry->modelIds.end()) {
+            previous->remove(id);
             if (previous->isEmpty())
-                m_modelIds.erase(previous);
+                m_registry->modelIds.erase(previous);
         }
     }
     slot = model;
-    QStringList& ids = m_modelIds[model];
-    if (!ids.contains(id))
-        ids.append(id);
+    m_registry->modelIds[model].add(id);
     model->m_registeredIn.push_back(weak_from_this());
 }
 
@@ -203,30 +274,38 @@ void Scope::unregisterModel(IScopedModel* model) {
     forgetModel(model);
     const QString prefix = model->id().toLower() + QLatin1Char('.');
     // Keys are filed by their first part, so a page of many models does not scan every key per model.
-    const auto owner = m_keysByOwner.find(ownerOf(prefix));
-    if (owner == m_keysByOwner.end())
+    const auto owner = m_registry->byOwner.find(ownerOf(prefix));
+    if (owner == m_registry->byOwner.end())
         return;
     QStringList gone;
-    owner->removeIf([&](const QString& key) {
-        if (!key.startsWith(prefix))
+    std::erase_if(*owner, [&](const Observable* o) {
+        if (!o->key().startsWith(prefix))
             return false;
-        gone.append(key);
+        gone.append(o->key());
         return true;
     });
-    if (owner->isEmpty())
-        m_keysByOwner.erase(owner);
+    if (owner->empty())
+        m_registry->byOwner.erase(owner);
     for (const QString& key : std::as_const(gone))
-        if (const Observable::Ptr o = m_observables.take(key))
+        if (const Observable::Ptr o = m_registry->observables.take(key))
             o->dispose();
 }
 
 void Scope::forgetModel(const IScopedModel* model) {
-    const QStringList ids = m_modelIds.take(model);
-    for (const QString& id : ids) {
-        const auto it = m_models.find(id);
-        if (it != m_models.end() && it.value() == model)
-            m_models.erase(it);
-    }
+    const auto filed = m_registry->modelIds.constFind(model);
+    if (filed == m_registry->modelIds.cend())
+        return;
+    const Registry::ModelIds ids = *filed;
+    m_registry->modelIds.erase(filed);
+    const auto forget = [&](const QString& id) {
+        const auto it = m_registry->models.find(id);
+        if (it != m_registry->models.end() && it.value() == model)
+            m_registry->models.erase(it);
+    };
+    if (ids.hasFirst)
+        forget(ids.first);
+    for (const QString& id : ids.more)
+        forget(id);
 }
 
 void Scope::registerDataSource(IDataSource* source) {
@@ -323,15 +402,15 @@ void Scope::disposeContents() {
     for (const auto& entry : sources)
         entry.second->dispose();
     m_datasources.clear();
-    m_models.clear();
-    m_modelIds.clear();
-    const auto observables = m_observables;
+    m_registry->models.clear();
+    m_registry->modelIds.clear();
+    const auto observables = m_registry->observables;
     for (const Observable::Ptr& o : observables)
         o->dispose();
     for (const Observable::Ptr& o : m_keyless.items())
         o->dispose();
-    m_observables.clear();
-    m_keysByOwner.clear();
+    m_registry->observables.clear();
+    m_registry->byOwner.clear();
     m_keyless.clear();
     m_unresolved.clear();
     m_children.clear();
@@ -366,7 +445,7 @@ IScopedModel* Scope::findWidgetModel(const QString& id, Ptr scope) {
         name = parts.first();
     }
     for (Ptr s = scope; s; s = s->parent())
-        if (IScopedModel* m = s->m_models.value(name))
+        if (IScopedModel* m = s->m_registry->models.value(name))
             return m;
     return nullptr;
 }

@@ -49,8 +49,8 @@ public:
     /// stored as it is (data: what a user typed, a row's field).
     void setObservable(const QString& bindingText, const Value& value, bool evaluate = true);
     /// The observable registered here under `key`, or null.
-    Observable::Ptr observable(const QString& key) const { return m_observables.value(key); }
-    const QHash<QString, Observable::Ptr>& observables() const { return m_observables; }
+    Observable::Ptr observable(const QString& key) const;
+    const QHash<QString, Observable::Ptr>& observables() const;
     /// The keys for which observables of this scope wait.
     QStringList unresolvedKeys() const { return m_unresolved.keys(); }
 
@@ -58,7 +58,7 @@ public:
     /// Removes the model and disposes the observables keyed by its id, which detaches them from
     /// everything they listen to.
     void unregisterModel(IScopedModel* model);
-    IScopedModel* model(const QString& id) const { return m_models.value(id); }
+    IScopedModel* model(const QString& id) const;
 
     void registerDataSource(IDataSource* source);
     void removeDataSource(IDataSource* source);
@@ -86,6 +86,9 @@ public:
     static IScopedModel* findWidgetModel(const QString& id, Ptr scope);
 
 private:
+    // The models and the keyed observables, with the indexes that find them by model and by owner.
+    struct Registry;
+
     explicit Scope(const QString& id);
     void disposeContents();
     void forgetModel(const IScopedModel* model);
@@ -95,15 +98,8 @@ private:
     std::weak_ptr<Scope> m_parent;
     WeakList<Scope> m_children;
     std::vector<std::pair<QString, IDataSource*>> m_datasources;
-    QHash<QString, IScopedModel*> m_models;
-    // Model -> the ids it is filed under in m_models, so forgetting a model of a large page does not
-    // walk every model of the scope.
-    QHash<const IScopedModel*, QStringList> m_modelIds;
+    std::unique_ptr<Registry> m_registry;
     std::vector<std::pair<QString, std::shared_ptr<IScopeFile>>> m_files;
-    QHash<QString, Observable::Ptr> m_observables;
-    // First part of a key (the owner id up to its first dot) -> the keys that begin with it, each once:
-    // a key is listed here exactly while it is in m_observables.
-    QHash<QString, QStringList> m_keysByOwner;
     // Observables without a key that were bound here: disposed with the scope.
     WeakList<Observable> m_keyless;
     QHash<QString, WeakList<Observable>> m_unresolved;

@@ -302,6 +302,39 @@ TEST_F(ScopeTest, UnregisteringAModelDetachesItsObservables) {
     EXPECT_EQ(page->observable(QStringLiteral("grp.xy.value")), sibling);
 }
 
+// The scope finds a model's values by the model's id when the model goes: a value replaced under its
+// key by a newer one (the older one let go by everyone) is taken out as the newer one.
+TEST_F(ScopeTest, UnregisteringAModelTakesOutTheValuesThatReplacedItsOwn) {
+    auto page = Scope::create();
+    FakeModel model(QStringLiteral("Box"));
+    page->registerModel(&model);
+    auto kept = text(QStringLiteral("box.height"), QStringLiteral("5"), page);
+    auto newer = text(QStringLiteral("box.color"), QStringLiteral("red"), page);
+    Recorder rec;
+    {
+        auto older = text(QStringLiteral("box.color"), QStringLiteral("blue"), page);
+        older->registerListener(rec.listener());
+        newer = text(QStringLiteral("box.color"), QStringLiteral("green"), page);
+        EXPECT_TRUE(newer->hasListeners()) << "the newer value takes the older one's listeners";
+    }
+    auto unowned = text(QStringLiteral("boxes.value"), QStringLiteral("1"), page);
+    auto keyWithoutDot = text(QStringLiteral("box"), QStringLiteral("2"), page);
+
+    page->unregisterModel(&model);
+    EXPECT_FALSE(page->observable(QStringLiteral("box.height")));
+    EXPECT_FALSE(page->observable(QStringLiteral("box.color")));
+    EXPECT_FALSE(newer->hasListeners()) << "disposed";
+    EXPECT_EQ(page->observable(QStringLiteral("boxes.value")), unowned);
+    EXPECT_EQ(page->observable(QStringLiteral("box")), keyWithoutDot);
+
+    // Filed again, the model's new values are found and taken out again.
+    page->registerModel(&model);
+    text(QStringLiteral("box.height"), QStringLiteral("6"), page);
+    page->unregisterModel(&model);
+    EXPECT_FALSE(page->observable(QStringLiteral("box.height")));
+    EXPECT_EQ(page->observable(QStringLiteral("box")), keyWithoutDot);
+}
+
 TEST_F(ScopeTest, DisposingAScopeDetachesEverythingItHolds) {
     auto system = Scope::create(QStringLiteral("SYSTEM"));
     auto width = text(QStringLiteral("screenwidth.value"), QStringLiteral("800"), system);

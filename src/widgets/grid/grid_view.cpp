@@ -18,6 +18,8 @@
 #include "widgets/text/text_model.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 
 #include <cmath>
 
@@ -73,6 +75,14 @@ protected:
             });
         }
         return layers;
+    }
+
+    /// The line draws its items and their texts, as a table's row draws its cells.
+    bool paintsLeaves() const override { return true; }
+    void paintEvent(QPaintEvent* event) override {
+        WidgetView::paintEvent(event);
+        QPainter painter(this);
+        paintLeaves(painter, event->region());
     }
 
 private:
@@ -347,6 +357,21 @@ std::unique_ptr<RenderBox> GridItemView::build(const BoxConstraints& constraints
     if (!content)
         content = emptyBox();
     return std::make_unique<RenderAlign>(Alignment::center(), std::nullopt, std::nullopt, std::move(content));
+}
+
+bool GridItemView::paintsAsLeaf() const {
+    return true;
+}
+
+void GridItemView::paintLeaf(QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintChildShadows(painter);
+}
+
+void GridItemView::paintEvent(QPaintEvent* event) {
+    WidgetView::paintEvent(event);
+    QPainter painter(this);
+    paintLeaves(painter, event->region());
 }
 
 void GridItemView::onTapThrough() {

@@ -81,7 +81,8 @@ private:
 };
 
 /// An item of a grid: the views of its children centred, under a click cursor; a tap (that its own
-/// controls leave) selects it.
+/// controls leave) selects it. It draws its texts and plain boxes, and its line draws it when it holds
+/// nothing else (its widget stays for the cursor and the taps).
 class GridItemView final : public WidgetView, public ITapThroughTarget {
 public:
     GridItemView(std::shared_ptr<GridItemModel> model, QWidget* parent = nullptr);
@@ -89,6 +90,10 @@ public:
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    bool paintsLeaves() const override { return true; }
+    bool paintsAsLeaf() const override;
+    void paintLeaf(QPainter& painter) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 /// Registers the views of the grid and its items with the view factory.

@@ -197,6 +197,69 @@ TEST_F(GridViewTest, ScrollingReBindsTheItemsAndViewsItLetGoOf) {
     }
 }
 
+// A line draws its items and their texts (their widgets get no paint of their own), so what the screen
+// keeps must follow each scroll step and each change as a fresh paint of the window would, and taps
+// still reach the items the line draws.
+TEST_F(GridViewTest, ALineDrawsItsItemsAndTheScreenFollowsTheirChanges) {
+    const auto page = tablePage(gridNamesJson(400), QStringLiteral(R"X(
+        <GRID id="g" data="rows"><ITEM id="proto" width="200" height="100" selected="false">
+          <TEXT value="{proto.data.name}"/><TEXT value="picked {proto.data.name}" visible="{proto.selected}"/>
+        </ITEM></GRID>)X"));
+    GridView* view = showGrid(page, QSize(800, 600));
+    ASSERT_TRUE(view);
+    m_window->show();
+    frame();
+    const auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        return m_window->screen()->grabWindow(m_window->winId()).toImage();
+    };
+    const auto freshPaint = [&] { return m_window->grab().toImage(); };
+    const auto inkIn = [](const QImage& image, const QRect& place) {
+        int ink = 0;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x)
+                ink += image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+        return ink;
+    };
+    // The items of the lines (the item measured offstage is drawn by no line).
+    std::vector<GridItemView*> items;
+    for (GridItemView* item : shownItems())
+        if (view->lineList()->isAncestorOf(item))
+            items.push_back(item);
+    ASSERT_EQ(items.size(), 24u);
+    for (GridItemView* item : items) {
+        EXPECT_TRUE(item->isPaintedByParent());
+        for (TextView* text : findViews<TextView>(item))
+            EXPECT_TRUE(text->isPaintedByParent());
+    }
+    const QRect firstPlace(items.front()->mapTo(m_window.get(), QPoint()), items.front()->size());
+    EXPECT_GT(inkIn(onScreen(), firstPlace), 10) << "the item's text is drawn";
+    EXPECT_EQ(onScreen(), freshPaint());
+
+    // A tap on a drawn item selects it and shows its second text; a second tap hides it again.
+    GridItemView* first = nullptr;
+    for (GridItemView* item : items)
+        if (item->mapTo(m_window.get(), QPoint()) == QPoint(0, 0))
+            first = item;
+    ASSERT_TRUE(first);
+    const QImage unselected = onScreen();
+    click(first->mapTo(m_window.get(), first->rect().center()));
+    frame();
+    ASSERT_TRUE(view->grid()->cachedItem(0)->selected().value_or(false));
+    EXPECT_NE(onScreen(), unselected) << "the second text shows";
+    EXPECT_EQ(onScreen(), freshPaint());
+    click(first->mapTo(m_window.get(), first->rect().center()));
+    frame();
+    EXPECT_EQ(onScreen(), unselected);
+
+    for (const int line : {3, 40, 1}) {
+        view->controller().jumpTo(100.0 * line);
+        frame();
+        frame();
+        EXPECT_EQ(onScreen(), freshPaint()) << "after the step to line " << line;
+    }
+}
+
 TEST_F(GridViewTest, ExportSavesTheRowsAsCsvOrLaidOutForPrinting) {
     GridView* view = showGrid(tablePage(R"X([{"name":"=1+1"},{"name":"Bo"}])X", kGrid), QSize(800, 600));
     ASSERT_TRUE(view);
