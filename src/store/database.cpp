@@ -415,7 +415,37 @@ StoreResult Database::deleteAll(const QString& table) {
     return write("deleteAll", table, {}, nullptr, false);
 }
 
-StoreResult Database::insertQuietly(const QString& table, const std::vector<std::pair<QString, Value>>& records,
+StoreResult Database::removeBelow(const QString& table, const QString& field, qint64 bound) {
+    if (m_state == State::NotReady)
+        return std::nullopt;
+    try {
+        if (m_state == State::Failed)
+            throw SqlError{QStringLiteral("The store is not open")};
+        const std::vector<IndexedColumn>& columns = indexedColumns(table);
+        if (std::none_of(columns.begin(), columns.end(), [&](const IndexedColumn& c) {
+                return c.integer && field == QLatin1String(c.field);
+            }))
+            throw SqlError{QStringLiteral("No indexed number [%1] in Table [%2]").arg(field, table)};
+        sqlite3_stmt* stmt =
+            m_statements->get(QStringLiteral("DELETE FROM %1 WHERE \"%2\" < ?").arg(quoted(table), field));
+        check(m_db, sqlite3_bind_int64(stmt, 1, bound));
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE)
+            throw SqlError{QString::fromUtf8(sqlite3_errmsg(m_db))};
+        return std::nullopt;
+    } catch (const SqlError& e) {
+        if (m_state == State::Failed) // already said once, when opening failed
+            return StoreException{e.text};
+        reportFailure(table, QStringLiteral("Error Deleting Old Records in Table [%1]").arg(table), e.text,
+                      QStringLiteral("Database.removeBelow(table, field, bound): ") + table +
+                          QStringLiteral(", ") + field);
+        return StoreException{e.text};
+    }
+}
+
+StoreResult Database::insertQuietly(const QString& table,
+                                    const std::vector<std::pair<QString, Value>>& records,
                                     qsizetype keepNewest) {
     if (m_state == State::NotReady || records.empty())
         return std::nullopt;
