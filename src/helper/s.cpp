@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -520,7 +521,14 @@ Value S::item(const Value& value, qint64 index) {
 }
 
 QString S::newId(const QString& prefix) {
-    return prefix + QUuid::createUuid().toString(QUuid::Id128);
+    // Made in one block of exactly its length: every element without an id of its own keeps one for
+    // its lifetime, and appending to the prefix would leave room to grow in each.
+    const QByteArray hex = QUuid::createUuid().toByteArray(QUuid::Id128);
+    QString id(prefix.size() + hex.size(), Qt::Uninitialized);
+    QChar* out = std::copy(prefix.cbegin(), prefix.cend(), id.data());
+    for (const char c : hex)
+        *out++ = QLatin1Char(c);
+    return id;
 }
 
 QString S::toSafeFileName(const QString& text) {
