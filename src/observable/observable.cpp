@@ -263,7 +263,7 @@ void Observable::initialize(const Value& initial, const Listener& listener) {
         }
         if (!bindings.isEmpty() || m_isEval) {
             Links& l = links();
-            l.bindingSources.resize(size_t(bindings.size()));
+            l.bindingSources.reset(size_t(bindings.size()));
             l.bindings = std::move(bindings);
             l.signature = std::move(signature);
         }
@@ -418,7 +418,7 @@ void Observable::notifyListeners() {
         const Listener& listener = entry->listener;
         // A change handler is called directly, as its callback would: the dependent recomputes.
         if (listener.m_tag == &kChangeHandlerTag) {
-            if (const Ptr dependent = listener.m_dependent.lock())
+            if (const Ptr dependent = listener.dependent())
                 dependent->onObservableChange(this);
             return;
         }
@@ -463,7 +463,7 @@ Listener Observable::changeHandler() {
                 o->onObservableChange(&changed);
         },
         &kChangeHandlerTag);
-    l.m_dependent = self;
+    l.m_watched = self;
     return l;
 }
 
@@ -639,9 +639,10 @@ void Observable::replaceSource(Observable* old, const Ptr& source) {
     Links& l = links();
     l.sources.remove(old);
     l.sources.add(source);
-    for (auto& w : l.bindingSources)
+    l.bindingSources.forEach([&](BindingSources::Slot& w) {
         if (w.lock().get() == old)
             w = source;
+    });
 }
 
 void Observable::detachFromSources() {
@@ -651,7 +652,7 @@ void Observable::detachFromSources() {
     for (const Ptr& source : m_links->sources.items())
         source->removeListener(handler);
     m_links->sources.clear();
-    m_links->bindingSources.assign(m_links->bindingSources.size(), {});
+    m_links->bindingSources.reset(m_links->bindingSources.size());
 }
 
 void Observable::dispose() {

@@ -23,27 +23,52 @@ class Scope;
 class Listener {
 public:
     using Callback = std::function<void(Observable&)>;
+    /// A plain function of the owner: `call(owner, changed)`.
+    using Call = void (*)(const void* owner, Observable& changed);
 
     Listener() = default;
     Listener(const void* owner, Callback callback, const void* tag = nullptr)
         : m_owner(owner)
         , m_tag(tag)
         , m_callback(std::move(callback)) {}
+    /// Calls `call(owner, changed)` while `life` has not expired: the listener of an owner that may go
+    /// before the observables holding it, kept without a callback object of its own (every attribute
+    /// of every model holds one).
+    Listener(const void* owner, Call call, std::weak_ptr<void> life, const void* tag)
+        : m_owner(owner)
+        , m_tag(tag)
+        , m_call(call)
+        , m_watched(std::move(life)) {}
 
     const void* owner() const { return m_owner; }
     const void* tag() const { return m_tag; }
-    bool isNull() const { return !m_callback; }
+    bool isNull() const { return !m_call && !m_callback; }
     bool sameAs(const Listener& o) const { return m_owner == o.m_owner && m_tag == o.m_tag; }
-    void operator()(Observable& changed) const { m_callback(changed); }
+    void operator()(Observable& changed) const {
+        if (m_call) {
+            if (!m_watched.expired())
+                m_call(m_owner, changed);
+            return;
+        }
+        m_callback(changed);
+    }
 
 private:
     friend class Observable;
     friend class Scope;
+
+    /// For a change handler: the observable that recomputes when the listened-to one changes, while it
+    /// exists.
+    std::shared_ptr<Observable> dependent() const {
+        return m_call ? nullptr : std::static_pointer_cast<Observable>(m_watched.lock());
+    }
+
     const void* m_owner = nullptr;
     const void* m_tag = nullptr;
     Callback m_callback;
-    // For a change handler: the observable that recomputes when the listened-to one changes.
-    std::weak_ptr<Observable> m_dependent;
+    Call m_call = nullptr;
+    // For a change handler: its dependent observable; for a call: the owner's life.
+    std::weak_ptr<void> m_watched;
 };
 
 /// A named, typed, listenable value. When its initial text holds bindings or an expression it listens
@@ -129,6 +154,17 @@ public:
 
 protected:
     Observable(const QString& key, const Options& options);
+
+    /// Taken by the typed classes' constructors, which are public so that one allocation holds an
+    /// observable and its reference counts; only the observables themselves can name it.
+    struct Made {
+        explicit Made() = default;
+    };
+    /// A typed observable `T` made and finished (see `initialize`).
+    template <class T>
+    static std::shared_ptr<T> make(const QString& key, const Value& initial, const Options& options) {
+        return finish(std::make_shared<T>(Made{}, key, options), initial, options);
+    }
 
     /// Runs the construction steps that need the finished object: classifying the initial value,
     /// computing it, registering the listener, registering in the scope and announcing.

@@ -17,18 +17,47 @@
 
 namespace vyn {
 
+/// The source each binding of an observable resolved to, by binding position. Most bound values have
+/// one binding: its source is kept in place, so a recomputation reads it without reaching another
+/// allocation.
+class BindingSources {
+public:
+    using Slot = std::weak_ptr<Observable>;
+
+    size_t size() const { return m_size; }
+    /// Makes `size` slots, none resolved.
+    void reset(size_t size) {
+        m_first.reset();
+        m_more.assign(size > 1 ? size - 1 : 0, Slot());
+        m_size = size;
+    }
+    Slot& operator[](size_t i) { return i == 0 ? m_first : m_more[i - 1]; }
+    const Slot& operator[](size_t i) const { return i == 0 ? m_first : m_more[i - 1]; }
+    template <class F> void forEach(const F& f) {
+        if (m_size > 0)
+            f(m_first);
+        for (Slot& slot : m_more)
+            f(slot);
+    }
+
+private:
+    Slot m_first;
+    std::vector<Slot> m_more;
+    size_t m_size = 0;
+};
+
 /// What an observable computes its value with: made only for one bound, evaluated, read through a
 /// getter or written through a setter, or listened to by another (a two-way partner).
 struct Observable::Links {
-    Getter getter;
-    Setter setter;
+    // What every recomputation reads comes first, together.
     /// The template that recomputation fills in, or the expression it evaluates.
     QString signature;
     QList<Binding> bindings;
+    BindingSources bindingSources;
+    Setter setter;
+    Getter getter;
     /// The observables this one listens to.
     WeakList<Observable> sources;
-    /// The source each binding resolved to, by binding position.
-    std::vector<std::weak_ptr<Observable>> bindingSources;
     std::weak_ptr<Observable> partner;
 };
 

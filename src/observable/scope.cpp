@@ -135,7 +135,7 @@ bool Scope::registerObservable(const Observable::Ptr& observable) {
                 // to the older one now list the newer one as their source.
                 for (const Listener& l : old->listeners()) {
                     observable->registerListener(l);
-                    if (auto dependent = l.m_dependent.lock())
+                    if (auto dependent = l.dependent())
                         dependent->replaceSource(old.get(), observable);
                 }
                 old->clearListeners();

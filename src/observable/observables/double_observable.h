@@ -7,18 +7,16 @@ namespace vyn {
 /// Holds a real: real texts are read and integers become the equal real.
 class DoubleObservable final : public Observable {
 public:
+    DoubleObservable(Made, const QString& key, const Options& options)
+        : Observable(key, options) {}
+
     static std::shared_ptr<DoubleObservable> create(const QString& key, const Value& initial,
                                                     const Options& options = {}) {
-        return finish(std::shared_ptr<DoubleObservable>(new DoubleObservable(key, options)), initial,
-                      options);
+        return make<DoubleObservable>(key, initial, options);
     }
 
     std::optional<Value> to(const Value& value) override;
     Value get() const override;
-
-private:
-    DoubleObservable(const QString& key, const Options& options)
-        : Observable(key, options) {}
 };
 
 } // namespace vyn

@@ -6,7 +6,7 @@ namespace vyn {
 
 std::shared_ptr<IconObservable> IconObservable::create(const QString& key, const Value& initial,
                                                        const Options& options) {
-    auto o = finish(std::shared_ptr<IconObservable>(new IconObservable(key, options)), initial, options);
+    auto o = make<IconObservable>(key, initial, options);
     if (IconTable::state() != IconTable::State::Loaded) {
         std::weak_ptr<IconObservable> weak = o;
         IconTable::whenLoaded([weak] {

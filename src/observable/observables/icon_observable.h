@@ -8,6 +8,9 @@ namespace vyn {
 /// has loaded the observable shows a placeholder and takes its real icon on completion.
 class IconObservable final : public Observable {
 public:
+    IconObservable(Made, const QString& key, const Options& options)
+        : Observable(key, options) {}
+
     static std::shared_ptr<IconObservable> create(const QString& key, const Value& initial,
                                                   const Options& options = {});
 
@@ -19,9 +22,6 @@ public:
     const QString& pendingName() const { return m_pendingName; }
 
 private:
-    IconObservable(const QString& key, const Options& options)
-        : Observable(key, options) {}
-
     QString m_pendingName;
 };
 

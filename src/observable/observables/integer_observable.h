@@ -8,18 +8,16 @@ namespace vyn {
 /// zero.
 class IntegerObservable final : public Observable {
 public:
+    IntegerObservable(Made, const QString& key, const Options& options)
+        : Observable(key, options) {}
+
     static std::shared_ptr<IntegerObservable> create(const QString& key, const Value& initial,
                                                      const Options& options = {}) {
-        return finish(std::shared_ptr<IntegerObservable>(new IntegerObservable(key, options)), initial,
-                      options);
+        return make<IntegerObservable>(key, initial, options);
     }
 
     std::optional<Value> to(const Value& value) override;
     Value get() const override;
-
-private:
-    IntegerObservable(const QString& key, const Options& options)
-        : Observable(key, options) {}
 };
 
 } // namespace vyn

@@ -20,7 +20,7 @@ const ValueList& listTypesValues() {
 
 std::shared_ptr<ListObservable> ListObservable::create(const QString& key, const Value& initial,
                                                        const Options& options) {
-    return finish(std::shared_ptr<ListObservable>(new ListObservable(key, options)), initial, options);
+    return make<ListObservable>(key, initial, options);
 }
 
 std::optional<Value> ListObservable::to(const Value& value) {

@@ -17,6 +17,9 @@ const ValueList& listTypesValues();
 /// test, and offers list operations over the held list.
 class ListObservable final : public Observable {
 public:
+    ListObservable(Made, const QString& key, const Options& options)
+        : Observable(key, options) {}
+
     static std::shared_ptr<ListObservable> create(const QString& key, const Value& initial,
                                                   const Options& options = {});
 
@@ -42,8 +45,6 @@ public:
     void clear();
 
 private:
-    ListObservable(const QString& key, const Options& options)
-        : Observable(key, options) {}
     bool holdsRows() const;
 
     ListPtr m_items = std::make_shared<ValueList>();

@@ -7,10 +7,12 @@ namespace vyn {
 /// Holds a text; other values become their text form.
 class StringObservable final : public Observable {
 public:
+    StringObservable(Made, const QString& key, const Options& options)
+        : Observable(key, options) {}
+
     static std::shared_ptr<StringObservable> create(const QString& key, const Value& initial,
                                                     const Options& options = {}) {
-        return finish(std::shared_ptr<StringObservable>(new StringObservable(key, options)), initial,
-                      options);
+        return make<StringObservable>(key, initial, options);
     }
 
     std::optional<Value> to(const Value& value) override;
@@ -18,10 +20,6 @@ public:
 
 protected:
     bool takesWholeValue() const override { return false; }
-
-private:
-    StringObservable(const QString& key, const Options& options)
-        : Observable(key, options) {}
 };
 
 } // namespace vyn

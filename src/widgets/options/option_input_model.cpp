@@ -100,7 +100,9 @@ void OptionInputModel::reconcile() {
     }
     const std::optional<QString> current = S::toStr(value());
     Value exposed;
-    for (const auto& option : all) {
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        OptionModel::prefetchValues(all, i);
+        const auto& option = all[i];
         if (!option->hasValue(current))
             continue;
         m_carriedValue = current;

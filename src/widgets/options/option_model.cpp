@@ -151,6 +151,18 @@ bool OptionModel::hasValue(const std::optional<QString>& value) const {
     return stored.isText() ? value && stored.toText() == *value : !value;
 }
 
+void OptionModel::prefetchValues(const std::vector<std::shared_ptr<OptionModel>>& options, std::size_t at) {
+    // Two steps ahead of the scan: the option holding the value's pointer, then, once that has
+    // arrived, the value the pointer leads to.
+    constexpr std::size_t kOption = 16;
+    constexpr std::size_t kValue = 8;
+    if (at + kOption < options.size())
+        __builtin_prefetch(&options[at + kOption]->m_value);
+    if (at + kValue < options.size())
+        if (const StringObservable* v = options[at + kValue]->m_value.get())
+            __builtin_prefetch(&v->storedValue());
+}
+
 void OptionModel::setValue(const Value& value) {
     if (m_value) {
         m_value->set(value);
@@ -250,9 +262,11 @@ void OptionList::rebuild(WidgetModel& field, const Data* rows, const std::option
 }
 
 OptionModel* OptionList::find(const std::optional<QString>& value) const {
-    for (const auto& option : m_options)
-        if (option->hasValue(value))
-            return option.get();
+    for (std::size_t i = 0; i < m_options.size(); ++i) {
+        OptionModel::prefetchValues(m_options, i);
+        if (m_options[i]->hasValue(value))
+            return m_options[i].get();
+    }
     return nullptr;
 }
 

@@ -39,6 +39,10 @@ public:
     std::optional<QString> value() const;
     /// Whether the option's value is `value` (no value matches none), read without a copy.
     bool hasValue(const std::optional<QString>& value) const;
+    /// Asks the processor early for what `hasValue` reads of the options some places past `at`: a scan
+    /// of thousands of options then waits for several of them at once, not for one after another.
+    /// Only a hint: nothing is read that could fail.
+    static void prefetchValues(const std::vector<std::shared_ptr<OptionModel>>& options, std::size_t at);
     void setValue(const Value& value);
     std::optional<QString> tags() const;
 

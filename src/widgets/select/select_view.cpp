@@ -147,9 +147,12 @@ SelectView::~SelectView() = default;
 void SelectView::buildOptions() {
     m_selected.reset();
     const std::optional<QString> value = S::toStr(m_select->value());
-    for (const auto& option : m_select->options())
-        if (option->hasValue(value))
-            m_selected = option;
+    const auto& options = m_select->options();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        OptionModel::prefetchValues(options, i);
+        if (options[i]->hasValue(value))
+            m_selected = options[i];
+    }
     // What the select holds is what it shows: a value no option carries shows as it is, not as the
     // first option.
     m_held = m_selected ? std::nullopt : m_select->heldText();

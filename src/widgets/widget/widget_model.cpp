@@ -61,7 +61,8 @@ WidgetModel::WidgetModel(WidgetModel* parent, const QString& id, std::shared_ptr
 }
 
 WidgetModel::~WidgetModel() {
-    *m_alive = false;
+    // The listeners of observables that outlive this model hold its life weakly: they stop here.
+    m_alive.reset();
     // Children kept alive elsewhere (by work still running) must not reach a parent that is gone.
     if (m_children)
         for (const Ptr& child : *m_children)
@@ -333,22 +334,22 @@ QString WidgetModel::attributeKey(const QString& property) const {
 }
 
 Listener WidgetModel::propertyListener() {
-    // Every attribute observable holds this listener: written out rather than through `modelListener`,
-    // so that it keeps a pointer and the flag alone, not a second callback.
+    // Every attribute observable holds this listener: a plain call guarded by the model's life, with no
+    // callback object of its own.
     return Listener(
         this,
-        [alive = m_alive, self = this](Observable& changed) {
-            if (*alive)
-                self->onPropertyChange(changed);
+        [](const void* self, Observable& changed) {
+            static_cast<WidgetModel*>(const_cast<void*>(self))->onPropertyChange(changed);
         },
-        &kPropertyTag);
+        m_alive, &kPropertyTag);
 }
 
 Listener WidgetModel::modelListener(std::function<void(Observable&)> callback, const void* tag) {
+    // Held weakly, as by the property listener: the model's life ends when its destructor lets go.
     return Listener(
         this,
-        [alive = m_alive, callback = std::move(callback)](Observable& changed) {
-            if (*alive)
+        [alive = std::weak_ptr<bool>(m_alive), callback = std::move(callback)](Observable& changed) {
+            if (!alive.expired())
                 callback(changed);
         },
         tag);

@@ -230,22 +230,46 @@ TEST_F(WidgetModelTest, IsBoundAsksThePageForItsBindingKeys) {
     EXPECT_FALSE(std::make_shared<WidgetModel>(nullptr)->isBound(QStringLiteral("b.value")));
 }
 
+/// A model that counts the changes its attribute observables tell it of.
+struct PropertyCountingModel final : WidgetModel {
+    using WidgetModel::WidgetModel;
+    void onPropertyChange(Observable&) override { ++*calls; }
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+};
+
 TEST_F(WidgetModelTest, AnObservableThatOutlivesItsModelNoLongerCallsIt) {
-    struct Counting final : WidgetModel {
-        using WidgetModel::WidgetModel;
-        void onPropertyChange(Observable&) override { ++*calls; }
-        std::shared_ptr<int> calls = std::make_shared<int>(0);
-    };
     auto scope = Scope::create(QStringLiteral("page"));
-    auto model = std::make_shared<Counting>(nullptr, QStringLiteral("m"), scope);
+    auto model = std::make_shared<PropertyCountingModel>(nullptr, QStringLiteral("m"), scope);
     const auto calls = model->calls;
     model->setState(QStringLiteral("a"));
+    // The depth is heard through a listener of the model's own, the state through the plain one.
+    model->setDepth(QStringLiteral("1"));
     const auto state = scope->observable(QStringLiteral("m.state"));
+    const auto depth = scope->observable(QStringLiteral("m.depth"));
+    ASSERT_TRUE(state && depth);
     const int before = *calls;
     state->set(Value("b"));
     EXPECT_EQ(*calls, before + 1);
+    depth->set(Value(2.0));
+    EXPECT_EQ(*calls, before + 2);
     model.reset();
     state->set(Value("c"));
+    depth->set(Value(3.0));
+    EXPECT_EQ(*calls, before + 2);
+}
+
+TEST_F(WidgetModelTest, ANewerObservableUnderAnAttributesKeyTellsTheModelOfItsChanges) {
+    auto scope = Scope::create(QStringLiteral("page"));
+    auto model = std::make_shared<PropertyCountingModel>(nullptr, QStringLiteral("m"), scope);
+    model->setState(QStringLiteral("a"));
+    const auto newer = StringObservable::create(QStringLiteral("m.state"), Value("b"), {.scope = scope});
+    ASSERT_EQ(scope->observable(QStringLiteral("m.state")), newer);
+    const auto calls = model->calls;
+    const int before = *calls;
+    newer->set(Value("c"));
+    EXPECT_EQ(*calls, before + 1);
+    model.reset();
+    newer->set(Value("d"));
     EXPECT_EQ(*calls, before + 1);
 }
 
