@@ -1,13 +1,10 @@
 #include "helper/cryptography.h"
 
+#include "helper/crypto_library.h"
 #include "helper/log.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
-
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <memory>
@@ -18,20 +15,20 @@ namespace {
 
 constexpr int kBlock = 16;
 
-const EVP_CIPHER* cipherFor(qsizetype keyLength) {
+const EVP_CIPHER* cipherFor(const CryptoLibrary& crypto, qsizetype keyLength) {
     switch (keyLength) {
     case 16:
-        return EVP_aes_128_cbc();
+        return crypto.EVP_aes_128_cbc();
     case 24:
-        return EVP_aes_192_cbc();
+        return crypto.EVP_aes_192_cbc();
     case 32:
-        return EVP_aes_256_cbc();
+        return crypto.EVP_aes_256_cbc();
     default:
         return nullptr;
     }
 }
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&::EVP_CIPHER_CTX_free)>;
 
 const unsigned char* bytesOf(const QByteArray& bytes) {
     return reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -39,32 +36,34 @@ const unsigned char* bytesOf(const QByteArray& bytes) {
 
 /// AES-CBC with PKCS#7 padding over `input`; none when the cipher refuses it (in decryption, bad
 /// padding: a wrong key or damaged cipher bytes).
-std::optional<QByteArray> applyCbc(bool encrypt, const EVP_CIPHER* cipher, const QByteArray& key,
-                                   const QByteArray& iv, const QByteArray& input) {
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+std::optional<QByteArray> applyCbc(const CryptoLibrary& crypto, bool encrypt, const EVP_CIPHER* cipher,
+                                   const QByteArray& key, const QByteArray& iv, const QByteArray& input) {
+    CipherContext ctx(crypto.EVP_CIPHER_CTX_new(), crypto.EVP_CIPHER_CTX_free);
     if (!ctx ||
-        EVP_CipherInit_ex(ctx.get(), cipher, nullptr, bytesOf(key), bytesOf(iv), encrypt ? 1 : 0) != 1)
+        crypto.EVP_CipherInit_ex(ctx.get(), cipher, nullptr, bytesOf(key), bytesOf(iv), encrypt ? 1 : 0) != 1)
         return std::nullopt;
     QByteArray out(input.size() + kBlock, Qt::Uninitialized);
     auto* dst = reinterpret_cast<unsigned char*>(out.data());
     int written = 0;
     int tail = 0;
-    if (EVP_CipherUpdate(ctx.get(), dst, &written, bytesOf(input), int(input.size())) != 1 ||
-        EVP_CipherFinal_ex(ctx.get(), dst + written, &tail) != 1)
+    if (crypto.EVP_CipherUpdate(ctx.get(), dst, &written, bytesOf(input), int(input.size())) != 1 ||
+        crypto.EVP_CipherFinal_ex(ctx.get(), dst + written, &tail) != 1)
         return std::nullopt;
     out.truncate(written + tail);
     return out;
 }
 
 /// The first block that CBC decryption with `iv` makes of the cipher block `block`, under a 16-byte key.
-QByteArray decryptBlock(const QByteArray& key, const QByteArray& block, const QByteArray& iv) {
+QByteArray decryptBlock(const CryptoLibrary& crypto, const QByteArray& key, const QByteArray& block,
+                        const QByteArray& iv) {
     QByteArray out(kBlock, '\0');
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    CipherContext ctx(crypto.EVP_CIPHER_CTX_new(), crypto.EVP_CIPHER_CTX_free);
     int written = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, bytesOf(key), nullptr) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written, bytesOf(block),
-                          kBlock) != 1)
+    if (!ctx ||
+        crypto.EVP_DecryptInit_ex(ctx.get(), crypto.EVP_aes_128_ecb(), nullptr, bytesOf(key), nullptr) != 1 ||
+        crypto.EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 ||
+        crypto.EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
+                                 bytesOf(block), kBlock) != 1)
         return out;
     for (int i = 0; i < kBlock; ++i)
         out[i] = char(out[i] ^ iv[i]);
@@ -95,16 +94,21 @@ QString Cryptography::hash(const QString& key, const QString& text) {
     const QByteArray data = text.toUtf8();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    HMAC(EVP_sha256(), k.constData(), int(k.size()), reinterpret_cast<const unsigned char*>(data.constData()),
-         size_t(data.size()), digest, &length);
+    if (const CryptoLibrary* crypto = CryptoLibrary::get())
+        crypto->HMAC(crypto->EVP_sha256(), k.constData(), int(k.size()),
+                     reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()), digest,
+                     &length);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toBase64());
 }
 
 std::optional<QString> Cryptography::encrypt(const QString& key, const std::optional<QString>& text) {
     if (!text || text->isEmpty())
         return QString();
+    const CryptoLibrary* crypto = CryptoLibrary::get();
+    if (!crypto)
+        return std::nullopt;
     const QByteArray k = key.toUtf8();
-    const EVP_CIPHER* cipher = cipherFor(k.size());
+    const EVP_CIPHER* cipher = cipherFor(*crypto, k.size());
     if (!cipher)
         return std::nullopt;
     QByteArray iv(kBlock, Qt::Uninitialized);
@@ -112,10 +116,10 @@ std::optional<QString> Cryptography::encrypt(const QString& key, const std::opti
     // nothing in front). The IV is drawn until that reading of ours gives no text, so `decrypt` can
     // never take our cipher text for the other form.
     do {
-        if (RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), kBlock) != 1)
+        if (crypto->RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), kBlock) != 1)
             return std::nullopt;
-    } while (k.size() == kBlock && !cannotBeText(decryptBlock(k, iv, k)));
-    const std::optional<QByteArray> sealed = applyCbc(true, cipher, k, iv, text->toUtf8());
+    } while (k.size() == kBlock && !cannotBeText(decryptBlock(*crypto, k, iv, k)));
+    const std::optional<QByteArray> sealed = applyCbc(*crypto, true, cipher, k, iv, text->toUtf8());
     if (!sealed)
         return std::nullopt;
     return QString::fromLatin1((iv + *sealed).toBase64(QByteArray::Base64UrlEncoding));
@@ -124,8 +128,11 @@ std::optional<QString> Cryptography::encrypt(const QString& key, const std::opti
 std::optional<QString> Cryptography::decrypt(const QString& key, const std::optional<QString>& text) {
     if (!text)
         return std::nullopt;
+    const CryptoLibrary* crypto = CryptoLibrary::get();
+    if (!crypto)
+        return std::nullopt;
     const QByteArray k = key.toUtf8();
-    const EVP_CIPHER* cipher = cipherFor(k.size());
+    const EVP_CIPHER* cipher = cipherFor(*crypto, k.size());
     if (!cipher)
         return std::nullopt;
     // Both alphabets are accepted.
@@ -138,12 +145,12 @@ std::optional<QString> Cryptography::decrypt(const QString& key, const std::opti
     if (!bytes.isEmpty() && bytes.size() % kBlock == 0) {
         // The documented form: the key is the IV and the cipher bytes stand alone.
         if (k.size() == kBlock)
-            if (const auto plain = applyCbc(false, cipher, k, k, bytes))
+            if (const auto plain = applyCbc(*crypto, false, cipher, k, k, bytes))
                 if (auto result = utf8Text(*plain))
                     return result;
         // Ours: a random IV leads the cipher bytes.
         if (bytes.size() >= 2 * kBlock)
-            if (const auto plain = applyCbc(false, cipher, k, bytes.left(kBlock), bytes.mid(kBlock)))
+            if (const auto plain = applyCbc(*crypto, false, cipher, k, bytes.left(kBlock), bytes.mid(kBlock)))
                 if (auto result = utf8Text(*plain))
                     return result;
     }

@@ -2,9 +2,8 @@
 
 #include "helper/clock.h"
 #include "helper/log.h"
-#include "log/log_entry.h"
-#include "log/log_recorder.h"
 #include "postmaster/post_master.h"
+#include "store/database.h"
 #include "store/records.h"
 
 #include <QSet>
@@ -170,11 +169,9 @@ void Janitor::doWork() {
     }
 
     Log::debug(QStringLiteral("Cleaning up old log files"));
-    const qint64 cutoff = now - kLogAgeMs;
-    Database& db = Database::instance();
-    for (const LogEntry& entry : LogRecorder::findAll(db))
-        if (entry.epoch() < cutoff)
-            entry.remove(db);
+    // By the indexed time alone: the log keeps thousands of entries, and decoding each one to read its
+    // time made this pass, which runs before the launcher is first shown, the longest step of a start.
+    Database::instance().removeBelow(QLatin1String(Database::kLog), QStringLiteral("epoch"), now - kLogAgeMs);
 }
 
 } // namespace vyn

@@ -50,7 +50,11 @@ NetworkConnectivity::NetworkConnectivity(QObject* parent)
 
 bool NetworkConnectivity::isConnected() const {
     const QNetworkInformation* info = m_following ? information() : nullptr;
-    return decide(info ? info->reachability() : QNetworkInformation::Reachability::Unknown, interfaces());
+    const auto reachability = info ? info->reachability() : QNetworkInformation::Reachability::Unknown;
+    // The interfaces weigh only against a report of no connection; listing them asks the kernel.
+    if (reachability != QNetworkInformation::Reachability::Disconnected)
+        return decide(reachability, {});
+    return decide(reachability, interfaces());
 }
 
 void NetworkConnectivity::follow() {

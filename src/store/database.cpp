@@ -112,6 +112,14 @@ void check(sqlite3* db, int rc) {
         throw SqlError{QString::fromUtf8(sqlite3_errmsg(db))};
 }
 
+/// Runs a statement that gives no rows and leaves it ready to run again.
+void runToDone(sqlite3* db, sqlite3_stmt* stmt) {
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        throw SqlError{QString::fromUtf8(sqlite3_errmsg(db))};
+}
+
 void exec(sqlite3* db, const QString& sql) {
     char* message = nullptr;
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -335,10 +343,7 @@ StoreResult Database::put(const QString& table, const QString& key, const Value&
         bindColumn(m_db, stmt, i++, c, record);
     if (onlyExisting)
         bindText(m_db, stmt, i++, key);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    if (rc != SQLITE_DONE)
-        throw SqlError{QString::fromUtf8(sqlite3_errmsg(m_db))};
+    runToDone(m_db, stmt);
     return std::nullopt;
 }
 
@@ -360,10 +365,7 @@ StoreResult Database::write(const char* op, const QString& table, const QString&
                                   : QStringLiteral("DELETE FROM %1 WHERE key = ?").arg(quoted(table)));
         if (operation != QLatin1String("deleteAll"))
             bindText(m_db, stmt, 1, key);
-        const int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        if (rc != SQLITE_DONE)
-            throw SqlError{QString::fromUtf8(sqlite3_errmsg(m_db))};
+        runToDone(m_db, stmt);
         return std::nullopt;
     } catch (const SqlError& e) {
         if (m_state == State::Failed) // already said once, when opening failed
@@ -415,7 +417,34 @@ StoreResult Database::deleteAll(const QString& table) {
     return write("deleteAll", table, {}, nullptr, false);
 }
 
-StoreResult Database::insertQuietly(const QString& table, const std::vector<std::pair<QString, Value>>& records,
+StoreResult Database::removeBelow(const QString& table, const QString& field, qint64 bound) {
+    if (m_state == State::NotReady)
+        return std::nullopt;
+    try {
+        if (m_state == State::Failed)
+            throw SqlError{QStringLiteral("The store is not open")};
+        const std::vector<IndexedColumn>& columns = indexedColumns(table);
+        if (std::none_of(columns.begin(), columns.end(), [&](const IndexedColumn& c) {
+                return c.integer && field == QLatin1String(c.field);
+            }))
+            throw SqlError{QStringLiteral("No indexed number [%1] in Table [%2]").arg(field, table)};
+        sqlite3_stmt* stmt =
+            m_statements->get(QStringLiteral("DELETE FROM %1 WHERE \"%2\" < ?").arg(quoted(table), field));
+        check(m_db, sqlite3_bind_int64(stmt, 1, bound));
+        runToDone(m_db, stmt);
+        return std::nullopt;
+    } catch (const SqlError& e) {
+        if (m_state == State::Failed) // already said once, when opening failed
+            return StoreException{e.text};
+        reportFailure(table, QStringLiteral("Error Deleting Old Records in Table [%1]").arg(table), e.text,
+                      QStringLiteral("Database.removeBelow(table, field, bound): ") + table +
+                          QStringLiteral(", ") + field);
+        return StoreException{e.text};
+    }
+}
+
+StoreResult Database::insertQuietly(const QString& table,
+                                    const std::vector<std::pair<QString, Value>>& records,
                                     qsizetype keepNewest) {
     if (m_state == State::NotReady || records.empty())
         return std::nullopt;
@@ -436,10 +465,7 @@ StoreResult Database::insertQuietly(const QString& table, const std::vector<std:
                                    "(SELECT rowid FROM %1 ORDER BY rowid DESC LIMIT 1 OFFSET ?)")
                         .arg(quoted(table)));
                 check(m_db, sqlite3_bind_int64(stmt, 1, keepNewest));
-                const int rc = sqlite3_step(stmt);
-                sqlite3_reset(stmt);
-                if (rc != SQLITE_DONE)
-                    throw SqlError{QString::fromUtf8(sqlite3_errmsg(m_db))};
+                runToDone(m_db, stmt);
             }
             exec(m_db, QStringLiteral("COMMIT"));
         } catch (const SqlError&) {

@@ -75,6 +75,9 @@ public:
     /// Removes the key; an absent key is not a failure.
     StoreResult remove(const QString& table, const QString& key);
     StoreResult deleteAll(const QString& table);
+    /// Removes, in one statement, every record whose indexed integer field `field` is below `bound`,
+    /// without reading the records.
+    StoreResult removeBelow(const QString& table, const QString& field, qint64 bound);
 
     /// The record under the key, or none (absent, unreadable, or not a map: such a value is removed).
     std::optional<ValueMap> find(const QString& table, const QString& key);

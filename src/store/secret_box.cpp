@@ -1,11 +1,10 @@
 #include "store/secret_box.h"
 
+#include "helper/crypto_library.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -22,8 +21,15 @@ constexpr int kTagSize = 16;
 constexpr QLatin1StringView kPrefix("vyn1:");
 
 struct CipherContext {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+    explicit CipherContext(const CryptoLibrary& library)
+        : crypto(library)
+        , ctx(library.EVP_CIPHER_CTX_new()) {}
+    ~CipherContext() { crypto.EVP_CIPHER_CTX_free(ctx); }
+    CipherContext(const CipherContext&) = delete;
+    CipherContext& operator=(const CipherContext&) = delete;
+
+    const CryptoLibrary& crypto;
+    EVP_CIPHER_CTX* ctx;
 };
 
 } // namespace
@@ -34,10 +40,13 @@ std::unique_ptr<SecretBox> SecretBox::open(const QString& keyFile, QString* erro
             *error = why;
         return std::unique_ptr<SecretBox>();
     };
+    const CryptoLibrary* crypto = CryptoLibrary::get();
+    if (!crypto)
+        return fail(QStringLiteral("The cryptography library could not be loaded"));
     QFile file(keyFile);
     if (!file.exists()) {
         QByteArray key(kKeySize, '\0');
-        if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1)
+        if (crypto->RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1)
             return fail(QStringLiteral("No random bytes for a new key"));
         QDir().mkpath(QFileInfo(keyFile).absolutePath());
         // The key is written whole under a temporary name (owner-only rights from the start, never
@@ -75,19 +84,22 @@ bool SecretBox::isSealed(const QString& text) {
 std::optional<QString> SecretBox::seal(const QByteArray& plain) const {
     QByteArray out(kNonceSize + plain.size() + kTagSize, '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
-    if (RAND_bytes(nonce, kNonceSize) != 1)
+    // A box is only opened with the library loaded.
+    const CryptoLibrary& crypto = *CryptoLibrary::get();
+    if (crypto.RAND_bytes(nonce, kNonceSize) != 1)
         return std::nullopt;
-    CipherContext c;
+    CipherContext c(crypto);
     int len = 0;
     auto* body = nonce + kNonceSize;
-    if (!c.ctx || EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1 ||
-        EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(m_key.constData()),
-                           nonce) != 1 ||
-        EVP_EncryptUpdate(c.ctx, body, &len, reinterpret_cast<const unsigned char*>(plain.constData()),
-                          int(plain.size())) != 1 ||
-        EVP_EncryptFinal_ex(c.ctx, body + len, &len) != 1 ||
-        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagSize, body + plain.size()) != 1)
+    if (!c.ctx ||
+        crypto.EVP_EncryptInit_ex(c.ctx, crypto.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        crypto.EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1 ||
+        crypto.EVP_EncryptInit_ex(c.ctx, nullptr, nullptr,
+                                  reinterpret_cast<const unsigned char*>(m_key.constData()), nonce) != 1 ||
+        crypto.EVP_EncryptUpdate(c.ctx, body, &len, reinterpret_cast<const unsigned char*>(plain.constData()),
+                                 int(plain.size())) != 1 ||
+        crypto.EVP_EncryptFinal_ex(c.ctx, body + len, &len) != 1 ||
+        crypto.EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagSize, body + plain.size()) != 1)
         return std::nullopt;
     return QString(kPrefix) + QString::fromLatin1(out.toBase64());
 }
@@ -103,16 +115,18 @@ std::optional<QByteArray> SecretBox::unseal(const QString& sealed) const {
     const auto* body = nonce + kNonceSize;
     QByteArray plain(bodySize, '\0');
     QByteArray tag = raw.right(kTagSize);
-    CipherContext c;
+    const CryptoLibrary& crypto = *CryptoLibrary::get();
+    CipherContext c(crypto);
     int len = 0;
-    if (!c.ctx || EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1 ||
-        EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(m_key.constData()),
-                           nonce) != 1 ||
-        EVP_DecryptUpdate(c.ctx, reinterpret_cast<unsigned char*>(plain.data()), &len, body, int(bodySize)) !=
-            1 ||
-        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
-        EVP_DecryptFinal_ex(c.ctx, reinterpret_cast<unsigned char*>(plain.data()) + len, &len) != 1)
+    if (!c.ctx ||
+        crypto.EVP_DecryptInit_ex(c.ctx, crypto.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        crypto.EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) != 1 ||
+        crypto.EVP_DecryptInit_ex(c.ctx, nullptr, nullptr,
+                                  reinterpret_cast<const unsigned char*>(m_key.constData()), nonce) != 1 ||
+        crypto.EVP_DecryptUpdate(c.ctx, reinterpret_cast<unsigned char*>(plain.data()), &len, body,
+                                 int(bodySize)) != 1 ||
+        crypto.EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
+        crypto.EVP_DecryptFinal_ex(c.ctx, reinterpret_cast<unsigned char*>(plain.data()) + len, &len) != 1)
         return std::nullopt;
     return plain;
 }

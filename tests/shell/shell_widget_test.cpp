@@ -219,6 +219,25 @@ TEST_F(ShellTest, TheNetworkStatusBackendLoadsAfterTheLauncherIsShown) {
     EXPECT_TRUE(System::instance().connected());
 }
 
+TEST_F(ShellTest, TheCryptographyLibraryLoadsWhenAPageFirstHashesAfterTheLauncherIsShown) {
+    // Alone in its process this test starts with the library unmapped; after other tests, maybe mapped.
+    const QString library = QStringLiteral("/libcrypto.so");
+    const QSet<QString> before = test::mappedLibraries(library);
+    serve(QStringLiteral("app/config.xml"),
+          R"x(<VYN><CONFIG><APPLICATION_NAME value="Served"/><HASHKEY value="k"/></CONFIG></VYN>)x");
+    serve(QStringLiteral("app/main.xml"), R"x(<VYN><TEXT id="digest" value="=hash('abc')"/></VYN>)x");
+    start();
+    showLauncher();
+    EXPECT_EQ(test::mappedLibraries(library), before) << "mapped before anything was hashed";
+
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    // HMAC-SHA256 of "abc" under the application's key "k", in standard Base64.
+    const QString digest = QStringLiteral("NC5RnOCtbAOja5jus/HRMNtIE7nfTRFg7aSI1xLceO4=");
+    EXPECT_TRUE(waitFor([this, &digest] { return showsText(digest); }));
+    if (before.isEmpty())
+        EXPECT_FALSE(test::mappedLibraries(library).isEmpty());
+}
+
 TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
     start();
     // The demo shipped with the program opens from its tile.

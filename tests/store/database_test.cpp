@@ -121,6 +121,31 @@ TEST_F(StoreTest, FindAllGivesOneSingleEntryMapPerRecordInOrder) {
     EXPECT_TRUE(m_db->findAll(kLogTable).empty());
 }
 
+TEST_F(StoreTest, RemoveBelowDropsTheRecordsUnderTheBoundOfAnIndexedNumberOnly) {
+    for (const auto& [key, epoch] : {std::pair{"old", 5}, {"edge", 10}, {"new", 15}})
+        ASSERT_FALSE(m_db->insert(kLogTable, key, Value::map({{"key", key}, {"epoch", epoch}})));
+    // Without the field the indexed column holds nothing, which is below no bound.
+    ASSERT_FALSE(m_db->insert(kLogTable, "timeless", Value::map({{"key", "timeless"}})));
+    const auto remaining = [this] {
+        QStringList keys;
+        for (const Value& entry : m_db->findAll(kLogTable))
+            keys << entry.asMap().at(0).first;
+        return keys;
+    };
+    EXPECT_FALSE(m_db->removeBelow(kLogTable, "epoch", 10));
+    EXPECT_EQ(remaining(), (QStringList{"edge", "new", "timeless"}));
+
+    // Only a number the table indexes can select: a plain field, a text column, an unknown table remove
+    // nothing and say why.
+    ASSERT_FALSE(m_db->insert(kForm, "f", Value::map({{"parent", "a"}, {"updated", 1}})));
+    EXPECT_TRUE(m_db->removeBelow(kLogTable, "message", 100));
+    EXPECT_TRUE(m_db->removeBelow(kForm, "parent", 100));
+    EXPECT_TRUE(m_db->removeBelow("FORM\"; DROP TABLE POST; --", "updated", 100));
+    EXPECT_EQ(remaining(), (QStringList{"edge", "new", "timeless"}));
+    EXPECT_TRUE(m_db->find(kForm, "f"));
+    EXPECT_FALSE(m_log->entries.empty());
+}
+
 struct WhereCase {
     const char* where;
     QStringList keys;
