@@ -57,25 +57,35 @@ void RenderBox::markNeedsLayout() {
 }
 
 void RenderBox::clearCaches() {
-    m_intrinsicCache.clear();
-    m_dryCache.clear();
+    if (m_measured) {
+        m_measured->intrinsic.clear();
+        m_measured->dry.clear();
+    }
 }
 
 Size RenderBox::getDryLayout(const BoxConstraints& constraints) {
-    for (const auto& [c, s] : m_dryCache) {
-        if (c == constraints) {
-            return s;
+    if (m_measured) {
+        for (const auto& [c, s] : m_measured->dry) {
+            if (c == constraints) {
+                return s;
+            }
         }
     }
     const Size result = computeDryLayout(constraints);
-    m_dryCache.emplace_back(constraints, result);
+    measured().dry.emplace_back(constraints, result);
     return result;
+}
+
+RenderBox::Measurements& RenderBox::measured() {
+    if (!m_measured)
+        m_measured = std::make_unique<Measurements>();
+    return *m_measured;
 }
 
 double RenderBox::cachedIntrinsic(Intrinsic kind, double argument) {
     const bool cacheable = !std::isnan(argument);
-    if (cacheable) {
-        if (auto it = m_intrinsicCache.find({kind, argument}); it != m_intrinsicCache.end()) {
+    if (cacheable && m_measured) {
+        if (auto it = m_measured->intrinsic.find({kind, argument}); it != m_measured->intrinsic.end()) {
             return it->second;
         }
     }
@@ -95,7 +105,7 @@ double RenderBox::cachedIntrinsic(Intrinsic kind, double argument) {
         break;
     }
     if (cacheable) {
-        m_intrinsicCache[{kind, argument}] = result;
+        measured().intrinsic[{kind, argument}] = result;
     }
     return result;
 }

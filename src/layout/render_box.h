@@ -142,6 +142,8 @@ private:
     enum class Intrinsic { minWidth, maxWidth, minHeight, maxHeight };
     double cachedIntrinsic(Intrinsic kind, double argument);
     void clearCaches();
+    struct Measurements;
+    Measurements& measured();
     /// Whether a `relayout` may leave this node's subtree as it was laid out with `constraints`.
     bool keepsLayout(const BoxConstraints& constraints) const;
 
@@ -161,8 +163,13 @@ private:
     /// parent (the percentages of the nodes below it may have changed then).
     std::uint64_t m_laidOutAt = 0;
     std::uint64_t m_changedAt = 0;
-    std::map<std::pair<Intrinsic, double>, double> m_intrinsicCache;
-    std::vector<std::pair<BoxConstraints, Size>> m_dryCache;
+    /// The measurements asked of this node since its last layout; made when the first one is asked (most
+    /// nodes are only laid out, and a page holds several per element).
+    struct Measurements final {
+        std::map<std::pair<Intrinsic, double>, double> intrinsic;
+        std::vector<std::pair<BoxConstraints, Size>> dry;
+    };
+    std::unique_ptr<Measurements> m_measured;
 };
 
 /// A node with at most one child at its origin that, unless a subclass says otherwise, takes its child's
