@@ -128,18 +128,20 @@ public:
         // A turned view draws a picture of itself and what lies inside it, placed just now.
         if (entry.turned)
             view.update();
-        if (entry.order != view.m_paintOrder) {
+        if (entry.order != view.paintOrder()) {
             // Each raise walks the siblings: views made in paint order are stacked so already.
             if (!stackedInOrder(view, entry.order)) {
                 for (WidgetView* child : entry.order) {
                     child->raise();
                 }
             }
-            view.m_paintOrder = std::move(entry.order);
+            view.setPaintOrder(std::move(entry.order));
         }
-        for (auto& [model, child] : view.m_children) {
-            if (child->m_seenFrame != m_frame && !child->isHidden()) {
-                child->hide();
+        if (view.m_kept) {
+            for (auto& [model, child] : view.m_kept->children) {
+                if (child->m_seenFrame != m_frame && !child->isHidden()) {
+                    child->hide();
+                }
             }
         }
         assignLeaves(view);
@@ -151,7 +153,7 @@ public:
         view.childrenPlaced();
         // Whether a shadow below may reach outside this view, which its parent then paints.
         view.m_shadowsBelow =
-            std::any_of(view.m_paintOrder.begin(), view.m_paintOrder.end(), [](const WidgetView* child) {
+            std::any_of(view.paintOrder().begin(), view.paintOrder().end(), [](const WidgetView* child) {
                 return child->m_shadowsBelow || child->shadowBounds().has_value();
             });
     }
@@ -187,7 +189,7 @@ private:
                 }
             }
         }
-        for (WidgetView* child : view.m_paintOrder) {
+        for (WidgetView* child : view.paintOrder()) {
             const QRect place = child->geometry();
             const bool leaf = draws && !child->isHidden() && child->paintsAsLeaf() &&
                               !child->graphicsEffect() && holdsOnlyLeaves(*child) && !beneath.intersects(place);

@@ -311,6 +311,26 @@ TEST_F(BoxViewTest, ChildrenCutByARoundedCornerGetASmoothEdgeWithoutTheBoxsColou
     EXPECT_GT(alone.pixelColor(6, 6).red(), alone.pixelColor(6, 6).green()) << "the box's own smooth corner";
 }
 
+TEST_F(BoxViewTest, AnEmptyBoxThatGainsAChildShowsItAndLosesItAgain) {
+    // The empty box is drawn by its parent until it holds a view of its own; then it keeps that view's
+    // widget, and once the child goes it is an empty box again.
+    ASSERT_TRUE(show(
+        QStringLiteral(R"(<BOX><BOX id="b" width="60" height="60" color="#FF0000" layout="stack"/></BOX>)")));
+    EXPECT_TRUE(near(shot().pixelColor(10, 10), kRed));
+    const auto box = find(QStringLiteral("b"))->shared_from_this();
+    const auto add =
+        Value::list({Value(QStringLiteral(R"(<BOX id="c" width="30" height="30" color="#0000FF"/>)"))});
+    result(box->execute(QStringLiteral("b"), QStringLiteral("addchild"), add));
+    frame();
+    EXPECT_TRUE(near(shot().pixelColor(10, 10), kBlue));
+    EXPECT_TRUE(near(shot().pixelColor(45, 45), kRed));
+    result(box->execute(QStringLiteral("b"), QStringLiteral("removechildren"), Value::list()));
+    EXPECT_TRUE(near(shot().pixelColor(10, 10), kRed));
+    result(box->execute(QStringLiteral("b"), QStringLiteral("addchild"), add));
+    frame();
+    EXPECT_TRUE(near(shot().pixelColor(10, 10), kBlue)) << "a child added again shows again";
+}
+
 TEST_F(BoxViewTest, RemovingAllChildrenRedrawsTheEmptiedBox) {
     ASSERT_TRUE(show(QStringLiteral(R"(<BOX><BOX id="b" width="60" height="60" color="#FF0000" layout="stack">
         <BOX id="c" width="30" height="30" color="#0000FF"/></BOX></BOX>)")));

@@ -75,8 +75,10 @@ WidgetView::~WidgetView() {
 void WidgetView::deleteChildWidgets() {
     m_deletingChildren = true;
     m_paintsLeaves = false;
-    m_paintOrder.clear();
-    m_children.clear();
+    if (m_kept) {
+        m_kept->paintOrder.clear();
+        m_kept->children.clear();
+    }
     // A child's destructor may delete a sibling it owns: each is checked before it goes.
     std::vector<QPointer<QWidget>> children;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -87,15 +89,15 @@ void WidgetView::deleteChildWidgets() {
 
 void WidgetView::leaveParent() {
     auto* parent = dynamic_cast<WidgetView*>(parentWidget());
-    if (!parent)
+    if (!parent || !parent->m_kept)
         return;
-    std::erase(parent->m_paintOrder, this);
+    Kept& kept = *parent->m_kept;
+    std::erase(kept.paintOrder, this);
     // Most views are kept under their model.
-    if (const auto it = parent->m_children.find(model());
-        it != parent->m_children.end() && it->second == this)
-        parent->m_children.erase(it);
+    if (const auto it = kept.children.find(model()); it != kept.children.end() && it->second == this)
+        kept.children.erase(it);
     else
-        std::erase_if(parent->m_children, [this](const auto& kept) { return kept.second == this; });
+        std::erase_if(kept.children, [this](const auto& child) { return child.second == this; });
 }
 
 bool WidgetView::event(QEvent* event) {
@@ -154,7 +156,7 @@ void WidgetView::paintLeaf(QPainter&) {}
 void WidgetView::paintLeaves(QPainter& painter, const QRegion& region) {
     if (!m_paintsLeaves)
         return;
-    for (WidgetView* child : m_paintOrder) {
+    for (WidgetView* child : paintOrder()) {
         if (!child->m_paintedByParent || child->isHidden())
             continue;
         const QRect place = child->geometry();
@@ -186,6 +188,22 @@ void WidgetView::paintLeaves(QPainter& painter, const QRegion& region) {
             child->paintLeaves(painter, region.translated(-place.topLeft()) & child->rect());
         painter.restore();
     }
+}
+
+const std::vector<WidgetView*>& WidgetView::paintOrder() const {
+    static const std::vector<WidgetView*> none;
+    return m_kept ? m_kept->paintOrder : none;
+}
+
+void WidgetView::setPaintOrder(std::vector<WidgetView*> order) {
+    if (m_kept || !order.empty())
+        kept().paintOrder = std::move(order);
+}
+
+WidgetView::Kept& WidgetView::kept() {
+    if (!m_kept)
+        m_kept = std::make_unique<Kept>();
+    return *m_kept;
 }
 
 void WidgetView::listen(bool on) {
@@ -255,8 +273,10 @@ QObject* WidgetView::buildContext() const {
 }
 
 WidgetView* WidgetView::childViewOf(const WidgetModel* model) const {
-    const auto it = m_children.find(static_cast<const void*>(model));
-    return it == m_children.end() ? nullptr : it->second;
+    if (!m_kept)
+        return nullptr;
+    const auto it = m_kept->children.find(static_cast<const void*>(model));
+    return it == m_kept->children.end() ? nullptr : it->second;
 }
 
 std::optional<Rect> WidgetView::layoutRect() const {
@@ -275,7 +295,7 @@ void WidgetView::paintShadow(QPainter&, const QPoint&) {}
 void WidgetView::paintChildShadows(QPainter& painter) {
     if (!m_shadowsBelow)
         return;
-    for (WidgetView* child : m_paintOrder) {
+    for (WidgetView* child : paintOrder()) {
         if (child->isHidden()) {
             continue;
         }
@@ -290,7 +310,7 @@ void WidgetView::paintChildShadows(QPainter& painter) {
 
 void WidgetView::paintOverflowingShadows(QPainter& painter, const WidgetView& view, const QPoint& origin,
                                          const QRect& covered, double opacity) {
-    for (WidgetView* below : view.m_paintOrder) {
+    for (WidgetView* below : view.paintOrder()) {
         if (below->isHidden()) {
             continue;
         }
@@ -454,12 +474,13 @@ WidgetView* WidgetView::keptChildView(const std::shared_ptr<WidgetModel>& key,
 WidgetView* WidgetView::keptView(const void* key, const std::function<WidgetView*(QWidget* parent)>& make) {
     if (!key)
         return nullptr;
-    m_used.insert(key);
-    if (const auto it = m_children.find(key); it != m_children.end())
+    Kept& kept = this->kept();
+    kept.used.insert(key);
+    if (const auto it = kept.children.find(key); it != kept.children.end())
         return it->second;
     WidgetView* view = make ? make(this) : nullptr;
     if (view)
-        m_children[key] = view;
+        kept.children[key] = view;
     return view;
 }
 
@@ -475,7 +496,8 @@ void WidgetView::runBuilder(RenderLayoutBuilder& self, const BoxConstraints& con
     if (!m_needsBuild && m_builtFor && *m_builtFor == constraints) {
         return;
     }
-    m_used.clear();
+    if (m_kept)
+        m_kept->used.clear();
     m_building = true;
     m_builtChildRevision = m_model ? m_model->childRevision() : 0;
     std::unique_ptr<RenderBox> content;
@@ -487,16 +509,19 @@ void WidgetView::runBuilder(RenderLayoutBuilder& self, const BoxConstraints& con
     }
     m_building = false;
     // Child views whose models were not asked for this time are gone from the page.
-    for (auto it = m_children.begin(); it != m_children.end();) {
-        if (m_used.count(it->first) == 0) {
-            WidgetView* gone = it->second;
-            it = m_children.erase(it);
-            delete gone;
-        } else {
-            ++it;
+    if (m_kept) {
+        auto& children = m_kept->children;
+        for (auto it = children.begin(); it != children.end();) {
+            if (m_kept->used.count(it->first) == 0) {
+                WidgetView* gone = it->second;
+                it = children.erase(it);
+                delete gone;
+            } else {
+                ++it;
+            }
         }
+        m_kept->used.clear();
     }
-    m_used.clear();
     self.setChild(std::move(content));
     m_needsBuild = false;
     m_needsUpdate = true;

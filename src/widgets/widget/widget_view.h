@@ -195,11 +195,21 @@ private:
     /// The model's child revision when the view was last built.
     quint64 m_builtChildRevision = 0;
     int m_buildCount = 0;
-    // Keyed by the child's model, or by the key of a view kept without one.
-    std::unordered_map<const void*, WidgetView*> m_children;
-    std::unordered_set<const void*> m_used;
-    // Filled by the frame's geometry pass, with child widgets of this view only.
-    std::vector<WidgetView*> m_paintOrder;
+    /// The child views this view keeps, and their paint order.
+    struct Kept final {
+        // Keyed by the child's model, or by the key of a view kept without one.
+        std::unordered_map<const void*, WidgetView*> children;
+        /// The keys asked for by the build running now.
+        std::unordered_set<const void*> used;
+        // Filled by the frame's geometry pass, with child widgets of this view only.
+        std::vector<WidgetView*> paintOrder;
+    };
+    /// The kept children and their paint order (empty without any).
+    const std::vector<WidgetView*>& paintOrder() const;
+    void setPaintOrder(std::vector<WidgetView*> order);
+    /// Made when the view first keeps a child: most views of a page are leaves.
+    Kept& kept();
+    std::unique_ptr<Kept> m_kept;
     bool m_shadowsBelow = false;
     bool m_paintedByParent = false;
     /// Whether a child view is drawn by this view's paint.
