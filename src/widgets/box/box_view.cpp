@@ -246,8 +246,8 @@ BoxDecoration BoxView::getBoxDecoration(const BorderRadius& radius) const {
             // A word that names no point of the box takes the point facing the other end (the defaults
             // top and bottom face each other), so the gradient still runs across the box.
             const QString words = box->start() + QLatin1Char('/') + box->end();
-            if (words != m_unknownGradientWords) {
-                m_unknownGradientWords = words;
+            if (words != rare().unknownGradientWords) {
+                rare().unknownGradientWords = words;
                 Log::warning(QStringLiteral("Gradient start \"%1\" or end \"%2\" names no point of the box; "
                                             "it runs to the point facing the other end")
                                  .arg(box->start(), box->end()),
@@ -517,27 +517,35 @@ bool BoxView::childCrossesOutline() const {
 }
 
 bool BoxView::coversCorners() const {
-    return m_cover && !m_cover->isHidden();
+    return m_rare && m_rare->cover && !m_rare->cover->isHidden();
+}
+
+BoxView::Rare& BoxView::rare() const {
+    if (!m_rare)
+        m_rare = std::make_unique<Rare>();
+    return *m_rare;
 }
 
 void BoxView::childrenPlaced() {
     const bool cover = childCrossesOutline();
     if (cover == coversCorners()) {
         if (cover) {
-            if (m_cover->geometry() != rect())
-                m_cover->setGeometry(rect());
-            m_cover->raise();
+            QWidget* shown = m_rare->cover;
+            if (shown->geometry() != rect())
+                shown->setGeometry(rect());
+            shown->raise();
         }
         return;
     }
+    QWidget*& laid = rare().cover;
     if (cover) {
-        if (!m_cover)
-            m_cover = new BoxCornerCover(*this);
-        m_cover->setGeometry(rect());
-        m_cover->show();
-        m_cover->raise();
+        if (!laid)
+            laid = new BoxCornerCover(*this);
+        laid->setGeometry(rect());
+        laid->show();
+        laid->raise();
     } else {
-        m_cover->hide();
+        laid->hide();
     }
     // The box paints its background and border differently under the cover.
     update();
@@ -556,7 +564,8 @@ void BoxView::paintCorners(QPainter& painter) {
     corners.setFillRule(Qt::OddEvenFill);
     const QTransform toDevice = painter.deviceTransform();
     const QTransform toLogical = toDevice.inverted();
-    for (auto [behind, area] : m_behind) {
+    static const std::vector<std::pair<QImage, QRect>> nothingBehind;
+    for (auto [behind, area] : m_rare ? m_rare->behind : nothingBehind) {
         // Each pixel keeps of what the box and its children painted as much as the outline covers, and
         // takes the rest from what lay behind: first the painted part is cleared as much as the corners
         // cover, then the part of what lay behind is added.
@@ -625,7 +634,8 @@ void BoxView::paintEvent(QPaintEvent* event) {
 void BoxView::paintBox(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool covered = coversCorners();
-    m_behind.clear();
+    if (m_rare)
+        m_rare->behind.clear();
     if (covered) {
         // What lies behind the rounded corners, before the box paints over them.
         if (const auto outer = outlineRect()) {
@@ -638,7 +648,7 @@ void BoxView::paintBox(QPainter& painter) {
                     return;
                 const QPointF at(right ? o.right() - side : o.left(), bottom ? o.bottom() - side : o.top());
                 if (auto beneath = BoxPainter::paintedBeneath(painter, QRectF(at, QSizeF(side, side))))
-                    m_behind.push_back(std::move(*beneath));
+                    rare().behind.push_back(std::move(*beneath));
             };
             capture(r.topLeft, false, false);
             capture(r.topRight, true, false);

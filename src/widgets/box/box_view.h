@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -151,12 +152,17 @@ private:
 
     BoxDecoration m_decoration;
     std::optional<BoxBorder> m_border;
-    /// Laid over the child views while one of them crosses the rounded outline.
-    QWidget* m_cover = nullptr;
-    /// What lay behind the corners when the box last painted (image pixels and where on the image).
-    std::vector<std::pair<QImage, QRect>> m_behind;
-    /// The gradient words last logged as naming no point, so a rebuild does not log them again.
-    mutable QString m_unknownGradientWords;
+    /// What few boxes need: made on first use (a page holds many plain boxes).
+    struct Rare final {
+        /// Laid over the child views while one of them crosses the rounded outline.
+        QWidget* cover = nullptr;
+        /// What lay behind the corners when the box last painted (image pixels and where on the image).
+        std::vector<std::pair<QImage, QRect>> behind;
+        /// The gradient words last logged as naming no point, so a rebuild does not log them again.
+        QString unknownGradientWords;
+    };
+    Rare& rare() const;
+    mutable std::unique_ptr<Rare> m_rare;
     // Nodes of the last build, owned by the render tree.
     RenderDecoratedBox* m_backgroundNode = nullptr;
     RenderDecoratedBox* m_borderNode = nullptr;
