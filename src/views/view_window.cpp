@@ -110,14 +110,17 @@ public:
             repaintCast(view, rect);
             view.m_needsUpdate = false;
         }
+        // Inside a widget cut away entirely nothing shows: the views there keep the cut they had until
+        // it comes back into sight (a page's rows below the window need no cut of their own).
+        bool cutAway = false;
         if (!m_stack.empty()) {
             addToOrder(view);
-            cutToClip(view, placed.topLeft(), m_stack.back().clipDepth,
-                      turned ? std::optional(laid.size()) : std::nullopt);
+            cutAway = m_stack.back().cutAway || cutToClip(view, placed.topLeft(), m_stack.back().clipDepth,
+                                                          turned ? std::optional(laid.size()) : std::nullopt);
         }
         view.m_placedLayout = m_layouts;
         m_shift += moved;
-        m_stack.push_back({&view, placed, {}, m_clips.size(), moved, turned});
+        m_stack.push_back({&view, placed, {}, m_clips.size(), moved, turned, cutAway});
         return true;
     }
 
@@ -269,8 +272,8 @@ private:
     /// parent widget's view was entered (`clipDepth` clips were there then); clips pushed before cut the
     /// parent, which cuts this widget with it. A widget inside the clips shows whole. A turned view is
     /// cut further to where its drawing lies (`laid` is its size as laid out), so that around that the
-    /// pointer reaches what lies beneath.
-    void cutToClip(WidgetView& view, const QPoint& origin, size_t clipDepth,
+    /// pointer reaches what lies beneath. Answers whether the widget was cut away entirely.
+    bool cutToClip(WidgetView& view, const QPoint& origin, size_t clipDepth,
                    std::optional<QSize> laid = std::nullopt) {
         const QRect rect = view.geometry();
         std::optional<QRegion> region;
@@ -294,10 +297,12 @@ private:
                 region = region ? *region & shape : shape;
             }
         }
-        if (!region)
+        if (!region) {
             setMask(view, QRegion());
-        else
-            setMask(view, region->isEmpty() ? kCutAway : *region);
+            return false;
+        }
+        setMask(view, region->isEmpty() ? kCutAway : *region);
+        return region->isEmpty();
     }
 
     /// Gives `view` the mask `region`, none when it is empty.
@@ -398,6 +403,8 @@ private:
         QPoint moved;
         /// Whether it draws itself turned (the views inside it are drawn with it, within its widget).
         bool turned = false;
+        /// Whether its widget, or one around it, is cut away entirely.
+        bool cutAway = false;
     };
     qint64 m_frame;
     qint64 m_layouts;

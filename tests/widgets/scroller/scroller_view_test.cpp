@@ -155,6 +155,32 @@ TEST_F(ScrollerTest, ElementsScrolledBackIntoSightShowWhatChangedWhileTheyWereOu
     })) << "the nested box shows its new colour and width, and the column below it moved down";
 }
 
+TEST_F(ScrollerTest, NestedElementsFirstLaidOutBelowTheEdgeShowCutThereOnceScrolledIn) {
+    // The white box starts wholly below the scroller's edge, with boxes nested in it; the page goes on
+    // under the scroller in black.
+    showPage(QStringLiteral(R"(<VYN><COLUMN><SCROLLER id="s" height="200">%1
+        <BOX id="far" height="100" color="#FFFFFF"><BOX id="mid"><BOX id="in" height="60" color="#00FF00"/>
+        </BOX></BOX></SCROLLER><BOX height="200" color="#000000"/></COLUMN></VYN>)")
+                 .arg(boxes(6)));
+    EXPECT_EQ(shot().pixelColor(100, 190), QColor(255, 0, 0));
+    // Two steps: the nested boxes straddle the scroller's edge, cut there.
+    wheel({100, 100}, -2);
+    ASSERT_EQ(scrollerView()->controller().offset(), 2 * ScrollView::kWheelStep);
+    EXPECT_TRUE(test::waitUntil([this] {
+        const QImage image = shot();
+        return image.pixelColor(100, 190) == QColor(0, 255, 0) && image.pixelColor(100, 210) == Qt::black &&
+               image.pixelColor(100, 170) == QColor(255, 0, 0);
+    })) << "the nested box shows above the edge and the page below it";
+    // At the end the whole white box shows, the nested one at its top.
+    wheel({100, 100}, -10);
+    ASSERT_EQ(scrollerView()->controller().offset(), 200);
+    EXPECT_TRUE(test::waitUntil([this] {
+        const QImage image = shot();
+        return image.pixelColor(100, 110) == QColor(0, 255, 0) && image.pixelColor(100, 180) == Qt::white &&
+               image.pixelColor(100, 210) == Qt::black;
+    })) << "the white box and the nested one show whole";
+}
+
 TEST_F(ScrollerTest, TheMouseDragsOnlyADraggableScroller) {
     showPage(QStringLiteral(R"(<VYN><SCROLLER id="s">%1</SCROLLER></VYN>)").arg(boxes(20)));
     drag({50, 300}, {50, 100});
