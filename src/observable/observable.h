@@ -96,8 +96,9 @@ public:
     Observable(const Observable&) = delete;
     Observable& operator=(const Observable&) = delete;
 
-    /// "owner.property" in lower case, or a null text.
-    const QString& key() const { return m_key; }
+    /// "owner.property" in lower case, or a null text. Made when asked: a value filed in a scope holds
+    /// its owner's text as the scope does and a property name shared by every value of that name.
+    QString key() const;
     std::shared_ptr<Scope> scope() const { return m_scope.lock(); }
     /// The template that recomputation fills in, or the expression it evaluates; a null text for none.
     const QString& signature() const;
@@ -200,8 +201,20 @@ private:
     void detachFromSources();
     void clearListeners();
 
+    /// Whether the key is `key`, told without making it.
+    bool keyIs(QStringView key) const;
+    /// Whether the key begins with `prefix`, told without making it.
+    bool keyStartsWith(QStringView prefix) const;
+    qsizetype keySize() const;
+    /// Holds the key as `owner`, a text equal to its part before the first dot, and the shared text of
+    /// the rest, when the rest is one that may be shared.
+    void shareKeyOwner(const QString& owner);
+
     std::weak_ptr<Scope> m_scope;
-    QString m_key;
+    // The key: whole in `m_keyHead`, or once filed in a scope, its owner part there and the rest (after
+    // the dot) in `m_keyRest`, a text shared by every key of that rest and never freed.
+    QString m_keyHead;
+    const QString* m_keyRest = nullptr;
     std::unique_ptr<Links> m_links;
     std::unique_ptr<ListenerSet> m_listeners;
     bool m_lazyEvaluation = false;
