@@ -378,13 +378,14 @@ void Observable::set(const Value& value, bool notify) {
 }
 
 Observable::ListenerEntry* Observable::ListenerSet::find(const Listener& listener) const {
-    if (indexed)
-        return index.value(identity(listener));
+    if (indexed())
+        return more->index.value(identity(listener));
     if (hasFirst && !first.removed && first.listener.sameAs(listener))
         return const_cast<ListenerEntry*>(&first);
-    for (const auto& e : more)
-        if (!e->removed && e->listener.sameAs(listener))
-            return e.get();
+    if (more)
+        for (const auto& e : more->entries)
+            if (!e->removed && e->listener.sameAs(listener))
+                return e.get();
     return nullptr;
 }
 
@@ -396,28 +397,30 @@ void Observable::ListenerSet::add(const Listener& listener) {
         hasFirst = true;
         entry = &first;
     } else {
-        more.push_back(std::make_shared<ListenerEntry>(ListenerEntry{listener, false}));
-        entry = more.back().get();
+        if (!more)
+            more = std::make_unique<More>();
+        more->entries.push_back(std::make_shared<ListenerEntry>(ListenerEntry{listener, false}));
+        entry = more->entries.back().get();
     }
     ++live;
-    if (indexed) {
-        index.insert(identity(entry->listener), entry);
+    if (indexed()) {
+        more->index.insert(identity(entry->listener), entry);
     } else if (live > kScanned) {
         forEach([this](ListenerEntry* e) {
             if (!e->removed)
-                index.insert(identity(e->listener), e);
+                more->index.insert(identity(e->listener), e);
         });
-        indexed = true;
+        more->indexed = true;
     }
 }
 
 void Observable::ListenerSet::forget(ListenerEntry* entry) {
     entry->removed = true;
-    if (indexed)
-        index.remove(identity(entry->listener));
+    if (indexed())
+        more->index.remove(identity(entry->listener));
     --live;
     if (entry != &first)
-        ++removed;
+        ++more->removed;
 }
 
 void Observable::registerListener(const Listener& listener) {
@@ -441,15 +444,15 @@ void Observable::removeListener(const Listener& listener) {
         clearListeners();
         return;
     }
-    auto& more = m_listeners->more;
-    if (m_listeners->removed * 2 > qsizetype(more.size())) {
-        std::erase_if(more, [](auto& e) {
+    ListenerSet::More* more = m_listeners->more.get();
+    if (more && more->removed * 2 > qsizetype(more->entries.size())) {
+        std::erase_if(more->entries, [](auto& e) {
             if (!e->removed)
                 return false;
             retireWhilePassing(e);
             return true;
         });
-        m_listeners->removed = 0;
+        more->removed = 0;
     }
 }
 
@@ -527,16 +530,19 @@ void Observable::clearListeners() {
 }
 
 Listener Observable::changeHandler() {
-    std::weak_ptr<Observable> self = weak_from_this();
-    Listener l(
+    // A plain call guarded by this observable's life, as every source of a bound value holds it.
+    return Listener(
         this,
-        [self](Observable& changed) {
-            if (auto o = self.lock())
-                o->onObservableChange(&changed);
+        [](const void* self, Observable& changed) {
+            static_cast<Observable*>(const_cast<void*>(self))->onObservableChange(&changed);
         },
-        &kChangeHandlerTag);
-    l.m_watched = self;
-    return l;
+        weak_from_this(), &kChangeHandlerTag);
+}
+
+std::shared_ptr<Observable> Listener::dependent() const {
+    if (!m_call || m_tag != &kChangeHandlerTag)
+        return nullptr;
+    return std::static_pointer_cast<Observable>(std::get<Life>(m_target).lock());
 }
 
 namespace {
