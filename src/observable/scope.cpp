@@ -198,9 +198,9 @@ Observable::Ptr Scope::observable(const QString& key) const {
         return found;
     // A model registered here may keep a value as a plain one until its key is looked up.
     const qsizetype dot = key.indexOf(QLatin1Char('.'));
-    if (dot <= 0 || !IScopedModel::madeOnLookup(QStringView(key).mid(dot + 1)))
+    if (dot <= 0)
         return {};
-    IScopedModel* owner = m_registry->models.value(key.left(dot));
+    IScopedModel* owner = m_registry->models.value(ownerOf(key));
     if (!owner || !owner->makeOnLookup(QStringView(key).mid(dot + 1)))
         return {};
     return m_registry->observables.value(key);
