@@ -251,7 +251,8 @@ Observable::Ptr Scope::observable(const QString& key) const {
     const qsizetype dot = key.indexOf(QLatin1Char('.'));
     if (dot <= 0)
         return {};
-    IScopedModel* owner = m_registry->models.value(ownerOf(key));
+    // The owner's id read in place, without a copy.
+    IScopedModel* owner = m_registry->models.value(QString::fromRawData(key.constData(), dot));
     if (!owner || !owner->makeOnLookup(QStringView(key).mid(dot + 1)))
         return {};
     return m_registry->find(key);
