@@ -239,12 +239,7 @@ bool Observable::keyStartsWith(QStringView prefix) const {
 }
 
 bool Observable::keyIs(QStringView key) const {
-    if (!m_keyRest)
-        return key == QStringView(m_keyHead);
-    // The rest first: the values of one owner differ there.
-    const qsizetype head = m_keyHead.size();
-    return key.size() == keySize() && key.sliced(head + 1) == QStringView(*m_keyRest) &&
-           key[head] == QLatin1Char('.') && key.first(head) == QStringView(m_keyHead);
+    return key.size() == keySize() && keyStartsWith(key);
 }
 
 void Observable::shareKeyOwner(const QString& owner) {

@@ -249,9 +249,10 @@ Observable::Ptr Scope::observable(const QString& key) const {
         return found;
     // A model registered here may keep a value as a plain one until its key is looked up.
     const qsizetype dot = key.indexOf(QLatin1Char('.'));
-    if (dot <= 0 || !IScopedModel::madeOnLookup(QStringView(key).mid(dot + 1)))
+    if (dot <= 0)
         return {};
-    IScopedModel* owner = m_registry->models.value(key.left(dot));
+    // The owner's id read in place, without a copy.
+    IScopedModel* owner = m_registry->models.value(QString::fromRawData(key.constData(), dot));
     if (!owner || !owner->makeOnLookup(QStringView(key).mid(dot + 1)))
         return {};
     return m_registry->find(key);

@@ -26,11 +26,8 @@ public:
     virtual std::shared_ptr<Scope> scope() const = 0;
     virtual IScopedModel* parentModel() const = 0;
 
-    /// Whether a model may keep `property` as a plain value until its key is looked up: a scope that
-    /// misses such a key asks the model it names (`makeOnLookup`).
-    static bool madeOnLookup(QStringView property) { return property == u"busy"; }
     /// Makes and registers in the model's scope the observable of `property`, kept until now as a plain
-    /// value; false when there is none to make.
+    /// value; false when there is none to make. A scope that misses a key asks the model it names.
     virtual bool makeOnLookup(QStringView property) {
         (void)property;
         return false;

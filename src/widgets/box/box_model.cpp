@@ -77,12 +77,28 @@ void BoxModel::deserialize(const XmlElement& element) {
     setExpand(read("expand"));
 }
 
+bool BoxModel::makeOnLookup(QStringView property) {
+    const std::pair<QStringView, std::shared_ptr<StringObservable>*> texts[] = {
+        {u"layout", &m_layout},
+        {u"radius", &m_radius},
+        {u"border", &m_border},
+    };
+    for (const auto& [name, slot] : texts)
+        if (property == name)
+            return makeLate(*slot, name.toString());
+    if (property == u"expand")
+        return makeLate(m_expand, QStringLiteral("expand"));
+    if (property == u"bordercolor")
+        return makeLate(m_bordercolor, QStringLiteral("bordercolor"));
+    return DecoratedWidgetModel::makeOnLookup(property);
+}
+
 bool BoxModel::expand() const {
-    return slotBool(m_expand).value_or(m_expandDefault);
+    return boolIn(m_expand).value_or(m_expandDefault);
 }
 
 std::optional<QString> BoxModel::layout() const {
-    const auto text = slotText(m_layout);
+    const auto text = textIn(m_layout);
     return text ? std::optional(text->trimmed().toLower()) : std::nullopt;
 }
 
@@ -107,12 +123,12 @@ QString BoxModel::end() const {
 }
 
 std::optional<QString> BoxModel::radius() const {
-    const auto text = slotText(m_radius);
+    const auto text = textIn(m_radius);
     return text ? std::optional(text->toLower()) : std::nullopt;
 }
 
 Value BoxModel::bordercolor() const {
-    return m_bordercolor ? m_bordercolor->get() : Value();
+    return valueIn(m_bordercolor);
 }
 
 double BoxModel::borderwidth() const {
@@ -122,7 +138,7 @@ double BoxModel::borderwidth() const {
 }
 
 QString BoxModel::border() const {
-    return slotText(m_border).value_or(QStringLiteral("none")).toLower();
+    return textIn(m_border).value_or(QStringLiteral("none")).toLower();
 }
 
 Value BoxModel::shadowcolor() const {
@@ -143,11 +159,11 @@ double BoxModel::shadowy() const {
 }
 
 void BoxModel::setExpand(const Value& value) {
-    setProperty(m_expand, QStringLiteral("expand"), value);
+    setLiteralProperty(m_expand, QStringLiteral("expand"), value);
 }
 
 void BoxModel::setLayout(const Value& value) {
-    setProperty(m_layout, QStringLiteral("layout"), value);
+    setLiteralProperty(m_layout, QStringLiteral("layout"), value);
 }
 
 void BoxModel::setCenter(const Value& value) {
@@ -176,11 +192,11 @@ void BoxModel::setEnd(const Value& value) {
 }
 
 void BoxModel::setRadius(const Value& value) {
-    setProperty(m_radius, QStringLiteral("radius"), value);
+    setLiteralProperty(m_radius, QStringLiteral("radius"), value);
 }
 
 void BoxModel::setBordercolor(const Value& value) {
-    setProperty(m_bordercolor, QStringLiteral("bordercolor"), value);
+    setLiteralProperty(m_bordercolor, QStringLiteral("bordercolor"), value);
 }
 
 void BoxModel::setBorderwidth(const Value& value) {
@@ -189,7 +205,7 @@ void BoxModel::setBorderwidth(const Value& value) {
 }
 
 void BoxModel::setBorder(const Value& value) {
-    setProperty(m_border, QStringLiteral("border"), value);
+    setLiteralProperty(m_border, QStringLiteral("border"), value);
 }
 
 void BoxModel::setShadowcolor(const Value& value) {

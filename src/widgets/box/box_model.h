@@ -25,6 +25,7 @@ public:
                                              bool expandDefault = true);
 
     void deserialize(const XmlElement& element) override;
+    bool makeOnLookup(QStringView property) override;
 
     bool expandDefault() const { return m_expandDefault; }
 

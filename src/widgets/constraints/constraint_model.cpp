@@ -27,14 +27,6 @@ bool isFinite(std::optional<double> v) {
     return v && std::isfinite(*v);
 }
 
-/// A text that the observable computes from bindings or an expression.
-bool isComputed(const Value& value) {
-    if (!value.isText())
-        return false;
-    const QString text = value.toText();
-    return Observable::isEvalSignature(text) || !Binding::getBindings(text).isEmpty();
-}
-
 } // namespace
 
 ConstraintModel::ConstraintModel(WidgetModel* parent, const QString& id, std::shared_ptr<Scope> scope)
@@ -84,11 +76,11 @@ std::optional<double> ConstraintModel::valueOf(const std::shared_ptr<DoubleObser
 }
 
 std::optional<double> ConstraintModel::width() const {
-    return valueOf(m_width);
+    return realIn(m_width);
 }
 
 std::optional<double> ConstraintModel::height() const {
-    return valueOf(m_height);
+    return realIn(m_height);
 }
 
 void ConstraintModel::setWidth(const Value& value) {
@@ -99,27 +91,45 @@ void ConstraintModel::setHeight(const Value& value) {
     setSize(Dimension::height, value);
 }
 
-void ConstraintModel::setSize(Dimension dimension, const Value& value) {
-    std::shared_ptr<DoubleObservable>& slot = dimension == Dimension::width ? m_width : m_height;
-    if (slot) {
-        // The binding text itself (as the second reading of the sizes hands it over) would fail the real
-        // conversion after the hook had dropped a percentage the binding gave: the observable already
-        // follows its bindings, so there is nothing to set.
-        if (!isComputed(value))
-            slot->set(value);
-        return;
-    }
-    if (value.isNone())
-        return;
+QString ConstraintModel::sizeProperty(Dimension dimension) {
+    return dimension == Dimension::width ? QStringLiteral("width") : QStringLiteral("height");
+}
+
+WidgetModel::AttributeSpec ConstraintModel::sizeSpec(Dimension dimension) {
     AttributeSpec spec;
     // The model's life is held weakly, as its listeners hold it: a strong hold here would keep it.
     spec.setter = [this, alive = std::weak_ptr<bool>(aliveFlag()), dimension](const Value& v) {
         const std::shared_ptr<bool> life = alive.lock();
         return life && *life ? sizeHook(dimension, v) : v;
     };
-    slot = DoubleObservable::create(
-        attributeKey(dimension == Dimension::width ? QStringLiteral("width") : QStringLiteral("height")),
-        value, observableOptions(spec));
+    return spec;
+}
+
+void ConstraintModel::setSize(Dimension dimension, const Value& value) {
+    std::shared_ptr<DoubleObservable>& slot = dimension == Dimension::width ? m_width : m_height;
+    if (holds(slot)) {
+        // The binding text itself (as the second reading of the sizes hands it over) would fail the real
+        // conversion after the hook had dropped a percentage the binding gave: the observable already
+        // follows its bindings, so there is nothing to set.
+        if (!isComputed(value))
+            setLiteralProperty(slot, sizeProperty(dimension), value, sizeSpec(dimension));
+        return;
+    }
+    if (value.isNone())
+        return;
+    if (keepsPlain() && !isComputed(value)) {
+        // What the observable below would hold: its first value converted, then put through the hook.
+        m_quietHook = true;
+        const Value hooked = sizeHook(dimension, value);
+        m_quietHook = false;
+        std::optional<Value> stored = plainConversion<DoubleObservable>(hooked);
+        if (!stored)
+            stored = plainConversion<DoubleObservable>(value);
+        keepPlain(&slot, stored.value_or(Value()));
+        return;
+    }
+    slot = DoubleObservable::create(attributeKey(sizeProperty(dimension)), value,
+                                    observableOptions(sizeSpec(dimension)));
     // A literal first value passes only the conversion at creation: this puts it through the hook. A
     // computed one went through the hook already.
     if (!isComputed(value)) {
@@ -127,6 +137,16 @@ void ConstraintModel::setSize(Dimension dimension, const Value& value) {
         slot->set(value, false);
         m_quietHook = false;
     }
+}
+
+bool ConstraintModel::makeOnLookup(QStringView property) {
+    if (property == u"width")
+        return makeLate(m_width, sizeProperty(Dimension::width), sizeSpec(Dimension::width));
+    if (property == u"height")
+        return makeLate(m_height, sizeProperty(Dimension::height), sizeSpec(Dimension::height));
+    if (property == u"flex")
+        return makeLate(m_flex, QStringLiteral("flex"));
+    return WidgetModel::makeOnLookup(property);
 }
 
 Value ConstraintModel::sizeHook(Dimension dimension, const Value& value) {
@@ -244,17 +264,15 @@ void ConstraintModel::setMaxHeight(const Value& value) {
 }
 
 std::optional<qint64> ConstraintModel::flex() const {
-    if (!m_flex)
-        return std::nullopt;
-    const Value v = m_flex->get();
-    return v.isInt() ? std::optional(v.toInt()) : std::nullopt;
+    return intIn(m_flex);
 }
 
 void ConstraintModel::setFlexValue(const Value& value) {
-    setProperty(m_flex, QStringLiteral("flex"), value);
+    setLiteralProperty(m_flex, QStringLiteral("flex"), value);
 }
 
 void ConstraintModel::setFlex(qint64 flex) {
+    makeLate(m_flex, QStringLiteral("flex"));
     if (!m_flex) {
         // Created quietly: the listener joins after creation, which would otherwise notify it.
         m_flex = IntegerObservable::create(attributeKey(QStringLiteral("flex")), Value(),

@@ -24,6 +24,7 @@ public:
 
     /// Reads width, height, minwidth, maxwidth, minheight and maxheight after the base attributes.
     void deserialize(const XmlElement& element) override;
+    bool makeOnLookup(QStringView property) override;
 
     // Fixed sizes (a subclass may answer its own; every operation here reads them through these).
     virtual std::optional<double> width() const;
@@ -98,25 +99,14 @@ public:
     static double screenHeight();
 
 protected:
-    /// The attribute rule for values of any kind: sets the observable when it exists (none included);
-    /// otherwise creates it from a value that is not none.
-    template <class O>
-    void setProperty(std::shared_ptr<O>& slot, const QString& property, const Value& value,
-                     const AttributeSpec& spec = {}) {
-        if (slot) {
-            slot->set(value);
-            return;
-        }
-        if (value.isNone())
-            return;
-        slot = O::create(attributeKey(property), value, observableOptions(spec));
-    }
-
     /// Reads the six size attributes into their setters.
     void readSizes(const XmlElement& element);
 
 private:
     enum class Dimension { width, height };
+    static QString sizeProperty(Dimension dimension);
+    /// The spec of a size: its setter puts every value through `sizeHook`.
+    AttributeSpec sizeSpec(Dimension dimension);
     void setSize(Dimension dimension, const Value& value);
     Value sizeHook(Dimension dimension, const Value& value);
     void setLimit(std::shared_ptr<DoubleObservable>& slot, std::optional<double>& percentage,

@@ -37,7 +37,13 @@ void DecoratedWidgetModel::readDecoration(const XmlElement& element) {
 }
 
 Value DecoratedWidgetModel::color() const {
-    return colorOf(m_color);
+    return valueIn(m_color);
+}
+
+bool DecoratedWidgetModel::makeOnLookup(QStringView property) {
+    if (property == u"color")
+        return makeLate(m_color, QStringLiteral("color"));
+    return ViewableWidgetModel::makeOnLookup(property);
 }
 
 Value DecoratedWidgetModel::color2() const {
@@ -61,7 +67,7 @@ std::optional<double> DecoratedWidgetModel::opacity() const {
 }
 
 void DecoratedWidgetModel::setColor(const Value& value) {
-    setProperty(m_color, QStringLiteral("color"), value);
+    setLiteralProperty(m_color, QStringLiteral("color"), value);
 }
 
 void DecoratedWidgetModel::setColor2(const Value& value) {

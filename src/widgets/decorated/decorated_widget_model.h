@@ -13,6 +13,7 @@ public:
     ~DecoratedWidgetModel() override;
 
     void deserialize(const XmlElement& element) override;
+    bool makeOnLookup(QStringView property) override;
 
     /// The colours as colour values (see `Color`), or none.
     virtual Value color() const;

@@ -104,6 +104,27 @@ void ViewableWidgetModel::readViewableAttributes(const XmlElement& element) {
     ViewableWidgetModel::childrenBuilt();
 }
 
+bool ViewableWidgetModel::makeOnLookup(QStringView property) {
+    const std::pair<QStringView, std::shared_ptr<DoubleObservable>*> paddings[] = {
+        {u"paddingtop", &m_paddingTop},
+        {u"paddingright", &m_paddingRight},
+        {u"paddingbottom", &m_paddingBottom},
+        {u"paddingleft", &m_paddingLeft},
+    };
+    for (const auto& [name, slot] : paddings)
+        if (property == name)
+            return makeLate(*slot, name.toString());
+    if (property == u"halign")
+        return makeLate(m_halign, QStringLiteral("halign"));
+    if (property == u"valign")
+        return makeLate(m_valign, QStringLiteral("valign"));
+    if (property == u"visible")
+        return makeLate(m_visible, QStringLiteral("visible"));
+    if (property == u"enabled")
+        return makeLate(m_enabled, QStringLiteral("enabled"));
+    return ConstraintModel::makeOnLookup(property);
+}
+
 void ViewableWidgetModel::childrenBuilt() {
     // The overlay tooltip and the animations wrap the view instead of being drawn as children.
     for (const WidgetModel::Ptr& child : children()) {
@@ -126,25 +147,19 @@ void ViewableWidgetModel::childrenBuilt() {
 }
 
 bool ViewableWidgetModel::visible() const {
-    if (!m_visible)
-        return true;
-    const Value v = m_visible->get();
-    return v.isBool() ? v.toBool() : true;
+    return boolIn(m_visible).value_or(true);
 }
 
 bool ViewableWidgetModel::enabled() const {
-    if (!m_enabled)
-        return true;
-    const Value v = m_enabled->get();
-    return v.isBool() ? v.toBool() : true;
+    return boolIn(m_enabled).value_or(true);
 }
 
 std::optional<QString> ViewableWidgetModel::halign() const {
-    return slotText(m_halign);
+    return textIn(m_halign);
 }
 
 std::optional<QString> ViewableWidgetModel::valign() const {
-    return slotText(m_valign);
+    return textIn(m_valign);
 }
 
 std::optional<double> ViewableWidgetModel::marginTop() const {
@@ -164,19 +179,19 @@ std::optional<double> ViewableWidgetModel::marginLeft() const {
 }
 
 std::optional<double> ViewableWidgetModel::paddingTop() const {
-    return slotReal(m_paddingTop);
+    return realIn(m_paddingTop);
 }
 
 std::optional<double> ViewableWidgetModel::paddingRight() const {
-    return slotReal(m_paddingRight);
+    return realIn(m_paddingRight);
 }
 
 std::optional<double> ViewableWidgetModel::paddingBottom() const {
-    return slotReal(m_paddingBottom);
+    return realIn(m_paddingBottom);
 }
 
 std::optional<double> ViewableWidgetModel::paddingLeft() const {
-    return slotReal(m_paddingLeft);
+    return realIn(m_paddingLeft);
 }
 
 EdgeInsets ViewableWidgetModel::marginInsets() const {
@@ -188,19 +203,19 @@ EdgeInsets ViewableWidgetModel::paddingInsets() const {
 }
 
 void ViewableWidgetModel::setVisible(const Value& value) {
-    setProperty(m_visible, QStringLiteral("visible"), value);
+    setLiteralProperty(m_visible, QStringLiteral("visible"), value);
 }
 
 void ViewableWidgetModel::setEnabled(const Value& value) {
-    setProperty(m_enabled, QStringLiteral("enabled"), value);
+    setLiteralProperty(m_enabled, QStringLiteral("enabled"), value);
 }
 
 void ViewableWidgetModel::setHalign(const Value& value) {
-    setProperty(m_halign, QStringLiteral("halign"), value);
+    setLiteralProperty(m_halign, QStringLiteral("halign"), value);
 }
 
 void ViewableWidgetModel::setValign(const Value& value) {
-    setProperty(m_valign, QStringLiteral("valign"), value);
+    setLiteralProperty(m_valign, QStringLiteral("valign"), value);
 }
 
 void ViewableWidgetModel::setMarginTop(const Value& value) {
@@ -224,19 +239,19 @@ void ViewableWidgetModel::setMarginLeft(const Value& value) {
 }
 
 void ViewableWidgetModel::setPaddingTop(const Value& value) {
-    setProperty(m_paddingTop, QStringLiteral("paddingtop"), value);
+    setLiteralProperty(m_paddingTop, QStringLiteral("paddingtop"), value);
 }
 
 void ViewableWidgetModel::setPaddingRight(const Value& value) {
-    setProperty(m_paddingRight, QStringLiteral("paddingright"), value);
+    setLiteralProperty(m_paddingRight, QStringLiteral("paddingright"), value);
 }
 
 void ViewableWidgetModel::setPaddingBottom(const Value& value) {
-    setProperty(m_paddingBottom, QStringLiteral("paddingbottom"), value);
+    setLiteralProperty(m_paddingBottom, QStringLiteral("paddingbottom"), value);
 }
 
 void ViewableWidgetModel::setPaddingLeft(const Value& value) {
-    setProperty(m_paddingLeft, QStringLiteral("paddingleft"), value);
+    setLiteralProperty(m_paddingLeft, QStringLiteral("paddingleft"), value);
 }
 
 void ViewableWidgetModel::setSizeList(const Value& value, void (ViewableWidgetModel::*top)(const Value&),

@@ -37,6 +37,7 @@ public:
     ~ViewableWidgetModel() override;
 
     void deserialize(const XmlElement& element) override;
+    bool makeOnLookup(QStringView property) override;
     /// Takes the tooltip and the animations out of the children: they wrap the view.
     void childrenBuilt() override;
     QCoro::Task<Value> execute(QString caller, QString function, Value arguments) override;

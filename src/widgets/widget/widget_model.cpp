@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace vyn {
@@ -39,6 +40,23 @@ QString className(const std::type_info& type) {
     std::free(demangled);
     const qsizetype colon = name.lastIndexOf(QLatin1String("::"));
     return colon < 0 ? name : name.mid(colon + 2);
+}
+
+/// Whether an attribute of `node`, or the text of a child element (which reads as one), holds "this":
+/// a binding {this.x} names the element's own keys.
+bool namesItself(const pugi::xml_node& node) {
+    for (const pugi::xml_attribute& a : node.attributes())
+        if (std::strstr(a.value(), "this"))
+            return true;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        for (pugi::xml_node text = child.first_child(); text; text = text.next_sibling())
+            if ((text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata) &&
+                std::strstr(text.value(), "this"))
+                return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -180,6 +198,7 @@ void WidgetModel::deserialize(const XmlElement& element) {
     setBusy(true);
     setElement(element);
     const pugi::xml_node node = element.node();
+    m_namesItself = namesItself(node);
     if (std::optional<QString> id = Xml::attribute(node, QStringLiteral("data")); id || m_extra)
         m_extra.get().dataSourceId = std::move(id);
     setDebug(Xml::get(node, QStringLiteral("debug")));
@@ -313,6 +332,40 @@ bool WidgetModel::makeOnLookup(QStringView property) {
         return false;
     makeBusyFromFlag();
     return true;
+}
+
+bool WidgetModel::isComputed(const Value& value) {
+    if (!value.isText())
+        return false;
+    const QString text = value.toText();
+    return Observable::isEvalSignature(text) || !Binding::getBindings(text).isEmpty();
+}
+
+const Value* WidgetModel::plainOf(const void* slot) const {
+    for (const PlainAttribute& p : m_plain)
+        if (p.slot == slot)
+            return &p.value;
+    return nullptr;
+}
+
+Value* WidgetModel::plainOf(const void* slot) {
+    return const_cast<Value*>(std::as_const(*this).plainOf(slot));
+}
+
+void WidgetModel::keepPlain(const void* slot, Value value) {
+    // Grown one at a time: a model keeps a few plain values for its whole life, in a list of that size.
+    m_plain.reserve(m_plain.size() + 1);
+    m_plain.push_back({slot, std::move(value)});
+}
+
+std::optional<Value> WidgetModel::takePlain(const void* slot) {
+    const auto it =
+        std::find_if(m_plain.begin(), m_plain.end(), [slot](const auto& p) { return p.slot == slot; });
+    if (it == m_plain.end())
+        return std::nullopt;
+    Value value = std::move(it->value);
+    m_plain.erase(it);
+    return value;
 }
 
 void WidgetModel::makeBusyFromFlag() {

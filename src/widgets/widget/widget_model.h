@@ -66,8 +66,9 @@ public:
     QString id() const override { return m_id; }
     std::shared_ptr<Scope> scope() const final { return m_scope; }
     IScopedModel* parentModel() const final { return m_parent; }
-    /// Makes the busy observable of a model that kept busy as a plain flag.
-    bool makeOnLookup(QStringView property) final;
+    /// Makes the observable of an attribute that kept a plain value (busy, or a literal attribute of a
+    /// subclass) when its key is looked up.
+    bool makeOnLookup(QStringView property) override;
     WidgetModel* parent() const { return m_parent; }
     /// The page model: the nearest ancestor that is one (`IFrameworkModel`), found at construction.
     WidgetModel* framework() const { return m_framework; }
@@ -216,6 +217,113 @@ protected:
     /// with no listener (busy is then always held by an observable).
     virtual bool hearsOwnChanges() const { return false; }
 
+    /// Whether an attribute written now may keep a plain value in place of its observable: no binding can
+    /// name this model's keys (its id is generated and none of its attributes names `this`) and nothing
+    /// hears a change (no listener, and the model does not act on its own changes).
+    bool keepsPlain() const {
+        return m_generatedId && !m_namesItself && listeners().isEmpty() && !hearsOwnChanges();
+    }
+    /// Whether a value, given as an attribute's first value, is computed by its observable (a text with
+    /// bindings or an expression) rather than taken as it is.
+    static bool isComputed(const Value& value);
+
+    /// The value of an attribute: its observable's, or the plain value kept for it.
+    template <class O> Value valueIn(const std::shared_ptr<O>& slot) const {
+        if (slot)
+            return slot->get();
+        const Value* plain = plainOf(&slot);
+        return plain ? *plain : Value();
+    }
+    template <class O> std::optional<QString> textIn(const std::shared_ptr<O>& slot) const {
+        const Value v = valueIn(slot);
+        return v.isText() ? std::optional<QString>(v.toText()) : std::nullopt;
+    }
+    template <class O> std::optional<bool> boolIn(const std::shared_ptr<O>& slot) const {
+        const Value v = valueIn(slot);
+        return v.isBool() ? std::optional<bool>(v.toBool()) : std::nullopt;
+    }
+    /// An integer or a real, as a real.
+    template <class O> std::optional<double> realIn(const std::shared_ptr<O>& slot) const {
+        const Value v = valueIn(slot);
+        return v.isNumber() ? std::optional<double>(v.toNumber()) : std::nullopt;
+    }
+    template <class O> std::optional<qint64> intIn(const std::shared_ptr<O>& slot) const {
+        const Value v = valueIn(slot);
+        return v.isInt() ? std::optional<qint64>(v.toInt()) : std::nullopt;
+    }
+    /// Whether the attribute has an observable, or a plain value that stands for one.
+    template <class O> bool holds(const std::shared_ptr<O>& slot) const { return slot || plainOf(&slot); }
+
+    /// The attribute rule for values of any kind: sets the observable when it exists (none included);
+    /// otherwise creates it from a value that is not none.
+    template <class O>
+    void setProperty(std::shared_ptr<O>& slot, const QString& property, const Value& value,
+                     const AttributeSpec& spec = {}) {
+        if (slot) {
+            slot->set(value);
+            return;
+        }
+        if (value.isNone())
+            return;
+        slot = O::create(attributeKey(property), value, observableOptions(spec));
+    }
+
+    /// `setProperty` for an attribute that its model reads only through `valueIn` and
+    /// `holds`, and makes late in `makeOnLookup`: while `keepsPlain` allows, a literal value is
+    /// kept plain, converted as the observable would hold it, and written so. The observable is made,
+    /// holding that value, once something looks its key up or a write to it could be heard.
+    template <class O>
+    void setLiteralProperty(std::shared_ptr<O>& slot, const QString& property, const Value& value,
+                            const AttributeSpec& spec = {}) {
+        if (!slot) {
+            if (Value* plain = plainOf(&slot)) {
+                if (keepsPlain()) {
+                    // As `Observable::set` takes it: through the setter and the conversion; a refused
+                    // value changes nothing.
+                    if (std::optional<Value> converted =
+                            plainConversion<O>(spec.setter ? spec.setter(value) : value))
+                        *plain = std::move(*converted);
+                    return;
+                }
+                makeLate(slot, property, spec);
+            } else if (!value.isNone() && keepsPlain() && !isComputed(value)) {
+                keepPlain(&slot, plainConversion<O>(value).value_or(Value()));
+                return;
+            }
+        }
+        setProperty(slot, property, value, spec);
+    }
+
+    /// What an observable of class `O` stores for `value`, or nothing when it refuses it.
+    template <class O> static std::optional<Value> plainConversion(const Value& value) {
+        // The conversion is the observable's own; it reads nothing of the observable it runs on.
+        static const std::shared_ptr<O> converter = O::create(QString(), Value());
+        return converter->to(value);
+    }
+    /// Keeps `value` as the plain value of the attribute `slot` (which holds no observable).
+    void keepPlain(const void* slot, Value value);
+    /// Makes the observable of an attribute that holds a plain value, with that value, telling nobody:
+    /// for everything that could hear it, the attribute always had it. False when there is none.
+    template <class O>
+    bool makeLate(std::shared_ptr<O>& slot, const QString& property, const AttributeSpec& spec = {}) {
+        if (slot)
+            return false;
+        std::optional<Value> plain = takePlain(&slot);
+        if (!plain)
+            return false;
+        // The model's listener joins once the observable exists: its making is no change.
+        AttributeSpec quiet = spec;
+        quiet.listen = false;
+        // A plain text is the value itself, never a template of bindings.
+        slot =
+            O::create(attributeKey(property), plain->isText() ? Value() : *plain, observableOptions(quiet));
+        if (plain->isText())
+            slot->set(*plain, false);
+        if (spec.listen)
+            slot->registerListener(spec.listener.isNull() ? propertyListener() : spec.listener);
+        return true;
+    }
+
     /// The setter rule of attributes: sets the observable when it exists; otherwise creates it under the
     /// attribute key from a present text (bindings and expressions in it resolve); an absent text
     /// creates nothing.
@@ -233,6 +341,16 @@ protected:
 
 private:
     friend class BuildPacer;
+
+    /// An attribute's plain value, found by the address of its slot.
+    struct PlainAttribute {
+        const void* slot;
+        Value value;
+    };
+
+    const Value* plainOf(const void* slot) const;
+    Value* plainOf(const void* slot);
+    std::optional<Value> takePlain(const void* slot);
 
     void buildChildren(const XmlElement& element);
     /// The child elements in the order they are built: data sources first, then the others.
@@ -261,6 +379,8 @@ private:
     std::optional<QList<IModelListener*>> m_listeners;
     WidgetModel* m_parent = nullptr;
     std::optional<std::vector<Ptr>> m_children;
+    // The attributes that keep a plain value in place of an observable (see `setProperty`).
+    std::vector<PlainAttribute> m_plain;
     quint64 m_childRevision = 0;
     std::shared_ptr<Scope> m_scope;
     std::shared_ptr<BooleanObservable> m_busy;
@@ -268,6 +388,8 @@ private:
     // No template can name the keys of a generated id: busy stays a plain flag (`m_busyFlag`, once
     // written `m_busyWritten`) while nothing can hear it, until its key is looked up.
     bool m_generatedId = false;
+    // Whether an attribute of the element names `this`: its bindings reach this model's keys.
+    bool m_namesItself = false;
     bool m_busyFlag = false;
     bool m_busyWritten = false;
     // Set while the busy observable is made late: its making is no change to tell the views of.
