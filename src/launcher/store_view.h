@@ -4,6 +4,7 @@
 #include "widgets/widget/model_listener.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -47,6 +48,8 @@ private:
     QWidget* openDialog(const QString& name, QWidget* content, int width);
     void closeDialog(QWidget* dialog);
     void placeChildren();
+    /// The part of the launcher that the tiles cover with an opaque colour.
+    QRegion hiddenByTiles() const;
 
     std::shared_ptr<MenuModel> m_menu;
     ViewWindow* m_tiles;
