@@ -210,14 +210,18 @@ void StoreView::paintEvent(QPaintEvent* event) {
     if (shown.isEmpty())
         return;
     QPainter p(this);
+    paintPicture(p, rect(), shown);
+}
+
+void StoreView::paintPicture(QPainter& p, const QRect& area, const QRegion& shown) {
     p.setClipRegion(shown);
-    QLinearGradient gradient(rect().bottomRight(), rect().topLeft());
+    QLinearGradient gradient(area.bottomRight(), area.topLeft());
     gradient.setColorAt(0.4, ViewTheme::color(QStringLiteral("surfacevariant")));
     gradient.setColorAt(1.0, ViewTheme::color(QStringLiteral("surface")));
-    p.fillRect(rect(), gradient);
-    const double side = std::min(width(), height()) * 0.6;
+    p.fillRect(area, gradient);
+    const double side = std::min(area.width(), area.height()) * 0.6;
     QRectF logo(0, 0, side, side);
-    logo.moveCenter(QRectF(rect()).center());
+    logo.moveCenter(QRectF(area).center());
     if (!shown.intersects(logo.toAlignedRect()))
         return;
     static const QImage background = [] {

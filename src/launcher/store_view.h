@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QPainter;
 class QPushButton;
 class QLabel;
 
@@ -38,6 +39,9 @@ public:
     /// The tile of the application at `url`, or null.
     QWidget* tileFor(const QString& url) const;
     QPushButton* floatingButton() const { return m_fab; }
+    /// Paints the launcher's own picture for a launcher over `area`, as far as `shown` goes: a gradient
+    /// and, faint at its centre, the program's logo.
+    static void paintPicture(QPainter& painter, const QRect& area, const QRegion& shown);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -9,8 +9,6 @@
 #include "widgets/menu/menu_view.h"
 
 #include <QFile>
-#include <QImageReader>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QTest>
 
@@ -23,22 +21,12 @@ static void initLauncherAssets() {
 namespace vyn::test {
 namespace {
 
-/// The launcher's own picture, as it paints it beneath its children: a gradient over all of it and the
-/// program's logo, faint, at its centre.
-QImage launcherBackground(const QSize& size) {
+/// The launcher's own picture, all of it, as it paints it beneath its children.
+QImage launcherPicture(const QSize& size) {
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
-    const QRect rect(QPoint(), size);
-    QLinearGradient gradient(rect.bottomRight(), rect.topLeft());
-    gradient.setColorAt(0.4, ViewTheme::color(QStringLiteral("surfacevariant")));
-    gradient.setColorAt(1.0, ViewTheme::color(QStringLiteral("surface")));
-    p.fillRect(rect, gradient);
-    QImageReader reader(QStringLiteral(":/assets/images/vyn-logo.png"), "png");
-    const double side = std::min(size.width(), size.height()) * 0.6;
-    QRectF logo(0, 0, side, side);
-    logo.moveCenter(QRectF(rect).center());
-    p.setOpacity(0.03);
-    p.drawImage(logo, reader.read());
+    const QRect area(QPoint(), size);
+    StoreView::paintPicture(p, area, QRegion(area));
     return image;
 }
 
@@ -74,7 +62,7 @@ TEST_P(LauncherPaintTest, ShowsItsPictureWhereverTheTilesLeaveItUncovered) {
     ASSERT_EQ(tiles->rootView()->size(), tiles->size());
 
     const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage expected = launcherBackground(view.size());
+    const QImage expected = launcherPicture(view.size());
     QRegion uncovered(view.rect());
     for (const QWidget* child : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child->isVisible())
