@@ -195,9 +195,11 @@ void StoreView::resizeEvent(QResizeEvent*) {
 
 QRegion StoreView::hiddenByTiles() const {
     // The tiles' menu fills its whole rectangle with the theme's background (it has no colour of its
-    // own): where that colour is opaque, nothing beneath the menu is ever seen.
+    // own): where that colour is opaque and no effect makes the tiles translucent, nothing beneath the
+    // menu is ever seen.
     const auto* menu = dynamic_cast<const MenuView*>(m_tiles->rootView());
-    if (!menu || !m_tiles->isVisible() || !menu->isVisible() || Color::of(m_menu->color()) ||
+    if (!menu || !m_tiles->isVisible() || !menu->isVisible() || m_tiles->graphicsEffect() ||
+        menu->graphicsEffect() || Color::of(m_menu->color()) ||
         ViewTheme::color(QStringLiteral("background")).alpha() != 255)
         return {};
     return QRegion(QRect(m_tiles->pos() + menu->pos(), menu->size()) & m_tiles->geometry());
