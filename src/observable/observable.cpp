@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -96,8 +97,9 @@ ParsedText parsedText(const QString& text) {
         return {text, Binding::getBindings(text), {}};
     thread_local auto* kept = new QHash<QString, ParsedText>();
     if (const auto it = kept->find(text); it != kept->end()) {
-        const bool current = std::all_of(it->scopeNames.cbegin(), it->scopeNames.cend(),
-                                         [](const auto& name) { return namesScope(name.first) == name.second; });
+        const bool current =
+            std::all_of(it->scopeNames.cbegin(), it->scopeNames.cend(),
+                        [](const auto& name) { return namesScope(name.first) == name.second; });
         if (current)
             return *it;
         *it = parse(text);
@@ -106,6 +108,30 @@ ParsedText parsedText(const QString& text) {
     if (kept->size() >= kKept)
         kept->clear();
     return *kept->insert(text, parse(text));
+}
+
+/// The shared text of `rest`, the part of a key after its owner's dot: the few property names that the
+/// values of every element have are held once. Observables live on one thread; the table of a thread
+/// is bounded and never destroyed, nor are its texts, which keys of other threads may hold. Null past
+/// the bound and for a long rest, which its key keeps whole.
+const QString* sharedKeyRest(QStringView rest) {
+    constexpr qsizetype kShared = 4096;
+    constexpr qsizetype kLongest = 64;
+    struct Names {
+        QHash<QString, const QString*> index;
+        std::deque<QString> texts;
+    };
+    thread_local auto* names = new Names();
+    if (rest.size() > kLongest)
+        return nullptr;
+    if (const auto it = names->index.constFind(QString::fromRawData(rest.constData(), rest.size()));
+        it != names->index.cend())
+        return *it;
+    if (names->index.size() >= kShared)
+        return nullptr;
+    const QString& text = names->texts.emplace_back(rest.toString());
+    names->index.insert(text, &text);
+    return &text;
 }
 
 /// Runs an evaluation: no value becomes the empty text, a failure is logged and gives no value.
@@ -169,7 +195,7 @@ template <class Entry> bool retireWhilePassing(std::shared_ptr<Entry>& entry) {
 
 Observable::Observable(const QString& key, const Options& options)
     : m_scope(options.scope)
-    , m_key(key)
+    , m_keyHead(key)
     , m_lazyEvaluation(options.lazyEvaluation) {
     if (options.getter || options.setter) {
         m_links = std::make_unique<Links>();
@@ -188,6 +214,52 @@ Observable::Links& Observable::links() {
     if (!m_links)
         m_links = std::make_unique<Links>();
     return *m_links;
+}
+
+QString Observable::key() const {
+    if (!m_keyRest)
+        return m_keyHead;
+    QString key(keySize(), Qt::Uninitialized);
+    QChar* out = std::copy(m_keyHead.cbegin(), m_keyHead.cend(), key.data());
+    *out++ = QLatin1Char('.');
+    std::copy(m_keyRest->cbegin(), m_keyRest->cend(), out);
+    return key;
+}
+
+qsizetype Observable::keySize() const {
+    return m_keyRest ? m_keyHead.size() + 1 + m_keyRest->size() : m_keyHead.size();
+}
+
+bool Observable::keyStartsWith(QStringView prefix) const {
+    const QStringView head(m_keyHead);
+    if (!m_keyRest || prefix.size() <= head.size())
+        return head.startsWith(prefix);
+    return prefix[head.size()] == QLatin1Char('.') && prefix.startsWith(head) &&
+           QStringView(*m_keyRest).startsWith(prefix.sliced(head.size() + 1));
+}
+
+bool Observable::keyIs(QStringView key) const {
+    if (!m_keyRest)
+        return key == QStringView(m_keyHead);
+    // The rest first: the values of one owner differ there.
+    const qsizetype head = m_keyHead.size();
+    return key.size() == keySize() && key.sliced(head + 1) == QStringView(*m_keyRest) &&
+           key[head] == QLatin1Char('.') && key.first(head) == QStringView(m_keyHead);
+}
+
+void Observable::shareKeyOwner(const QString& owner) {
+    if (m_keyRest) {
+        if (m_keyHead.constData() != owner.constData() && m_keyHead == owner)
+            m_keyHead = owner;
+        return;
+    }
+    if (m_keyHead.size() <= owner.size() || m_keyHead[owner.size()] != QLatin1Char('.') ||
+        !m_keyHead.startsWith(owner))
+        return;
+    if (const QString* rest = sharedKeyRest(QStringView(m_keyHead).sliced(owner.size() + 1))) {
+        m_keyHead = owner;
+        m_keyRest = rest;
+    }
 }
 
 const QString& Observable::signature() const {
@@ -231,9 +303,9 @@ void Observable::initialize(const Value& initial, const Listener& listener) {
             if (!bindings.isEmpty())
                 text = std::move(parsed.text);
         }
-        if (!bindings.isEmpty() && text.contains(QLatin1String("this")) && !m_key.isEmpty()) {
+        if (!bindings.isEmpty() && text.contains(QLatin1String("this")) && keySize() > 0) {
             // {this.x} names a property of the owner: the owner id is the key's first part.
-            const QString ownerId = m_key.section(QLatin1Char('.'), 0, 0);
+            const QString ownerId = key().section(QLatin1Char('.'), 0, 0);
             for (const Binding& b : std::as_const(bindings)) {
                 if (b.source() != QLatin1String("this"))
                     continue;
@@ -306,13 +378,14 @@ void Observable::set(const Value& value, bool notify) {
 }
 
 Observable::ListenerEntry* Observable::ListenerSet::find(const Listener& listener) const {
-    if (indexed)
-        return index.value(identity(listener));
+    if (indexed())
+        return more->index.value(identity(listener));
     if (hasFirst && !first.removed && first.listener.sameAs(listener))
         return const_cast<ListenerEntry*>(&first);
-    for (const auto& e : more)
-        if (!e->removed && e->listener.sameAs(listener))
-            return e.get();
+    if (more)
+        for (const auto& e : more->entries)
+            if (!e->removed && e->listener.sameAs(listener))
+                return e.get();
     return nullptr;
 }
 
@@ -324,28 +397,30 @@ void Observable::ListenerSet::add(const Listener& listener) {
         hasFirst = true;
         entry = &first;
     } else {
-        more.push_back(std::make_shared<ListenerEntry>(ListenerEntry{listener, false}));
-        entry = more.back().get();
+        if (!more)
+            more = std::make_unique<More>();
+        more->entries.push_back(std::make_shared<ListenerEntry>(ListenerEntry{listener, false}));
+        entry = more->entries.back().get();
     }
     ++live;
-    if (indexed) {
-        index.insert(identity(entry->listener), entry);
+    if (indexed()) {
+        more->index.insert(identity(entry->listener), entry);
     } else if (live > kScanned) {
         forEach([this](ListenerEntry* e) {
             if (!e->removed)
-                index.insert(identity(e->listener), e);
+                more->index.insert(identity(e->listener), e);
         });
-        indexed = true;
+        more->indexed = true;
     }
 }
 
 void Observable::ListenerSet::forget(ListenerEntry* entry) {
     entry->removed = true;
-    if (indexed)
-        index.remove(identity(entry->listener));
+    if (indexed())
+        more->index.remove(identity(entry->listener));
     --live;
     if (entry != &first)
-        ++removed;
+        ++more->removed;
 }
 
 void Observable::registerListener(const Listener& listener) {
@@ -369,15 +444,15 @@ void Observable::removeListener(const Listener& listener) {
         clearListeners();
         return;
     }
-    auto& more = m_listeners->more;
-    if (m_listeners->removed * 2 > qsizetype(more.size())) {
-        std::erase_if(more, [](auto& e) {
+    ListenerSet::More* more = m_listeners->more.get();
+    if (more && more->removed * 2 > qsizetype(more->entries.size())) {
+        std::erase_if(more->entries, [](auto& e) {
             if (!e->removed)
                 return false;
             retireWhilePassing(e);
             return true;
         });
-        m_listeners->removed = 0;
+        more->removed = 0;
     }
 }
 
@@ -455,16 +530,19 @@ void Observable::clearListeners() {
 }
 
 Listener Observable::changeHandler() {
-    std::weak_ptr<Observable> self = weak_from_this();
-    Listener l(
+    // A plain call guarded by this observable's life, as every source of a bound value holds it.
+    return Listener(
         this,
-        [self](Observable& changed) {
-            if (auto o = self.lock())
-                o->onObservableChange(&changed);
+        [](const void* self, Observable& changed) {
+            static_cast<Observable*>(const_cast<void*>(self))->onObservableChange(&changed);
         },
-        &kChangeHandlerTag);
-    l.m_watched = self;
-    return l;
+        weak_from_this(), &kChangeHandlerTag);
+}
+
+std::shared_ptr<Observable> Listener::dependent() const {
+    if (!m_call || m_tag != &kChangeHandlerTag)
+        return nullptr;
+    return std::static_pointer_cast<Observable>(std::get<Life>(m_target).lock());
 }
 
 namespace {
@@ -533,7 +611,7 @@ void Observable::onObservableChange(Observable* changed) {
 
     // Worked out apart from the `set` below, which reaches the observables bound to this one: what the
     // work leaves behind, its stack included, is gone before a chain of bindings goes a link deeper.
-    Value computed = [this, changed]() __attribute__((noinline)) {
+    Value computed = [ this, changed ]() __attribute__((noinline)) {
         // Made below when no binding gave it; a text is copied only once it is what the value becomes.
         std::optional<Value> result;
         const bool evaluate = m_isEval && !m_lazyEvaluation;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace vyn {
@@ -29,8 +30,10 @@ public:
     Listener() = default;
     Listener(const void* owner, Callback callback, const void* tag = nullptr)
         : m_owner(owner)
-        , m_tag(tag)
-        , m_callback(std::move(callback)) {}
+        , m_tag(tag) {
+        if (callback)
+            m_target = std::make_shared<const Callback>(std::move(callback));
+    }
     /// Calls `call(owner, changed)` while `life` has not expired: the listener of an owner that may go
     /// before the observables holding it, kept without a callback object of its own (every attribute
     /// of every model holds one).
@@ -38,37 +41,43 @@ public:
         : m_owner(owner)
         , m_tag(tag)
         , m_call(call)
-        , m_watched(std::move(life)) {}
+        , m_target(std::move(life)) {}
 
     const void* owner() const { return m_owner; }
     const void* tag() const { return m_tag; }
-    bool isNull() const { return !m_call && !m_callback; }
+    bool isNull() const { return !m_call && !callback(); }
     bool sameAs(const Listener& o) const { return m_owner == o.m_owner && m_tag == o.m_tag; }
     void operator()(Observable& changed) const {
         if (m_call) {
-            if (!m_watched.expired())
+            if (!std::get<Life>(m_target).expired())
                 m_call(m_owner, changed);
             return;
         }
-        m_callback(changed);
+        if (const Callback* c = callback())
+            (*c)(changed);
     }
 
 private:
     friend class Observable;
     friend class Scope;
 
+    using Life = std::weak_ptr<void>;
+    using SharedCallback = std::shared_ptr<const Callback>;
+
+    const Callback* callback() const {
+        const auto* shared = std::get_if<SharedCallback>(&m_target);
+        return shared ? shared->get() : nullptr;
+    }
     /// For a change handler: the observable that recomputes when the listened-to one changes, while it
     /// exists.
-    std::shared_ptr<Observable> dependent() const {
-        return m_call ? nullptr : std::static_pointer_cast<Observable>(m_watched.lock());
-    }
+    std::shared_ptr<Observable> dependent() const;
 
     const void* m_owner = nullptr;
     const void* m_tag = nullptr;
-    Callback m_callback;
     Call m_call = nullptr;
-    // For a change handler: its dependent observable; for a call: the owner's life.
-    std::weak_ptr<void> m_watched;
+    // For a call, its owner's life; for a callback, the function, which the copies of a listener share:
+    // every attribute of every model holds a listener, so it is kept small.
+    std::variant<Life, SharedCallback> m_target;
 };
 
 /// A named, typed, listenable value. When its initial text holds bindings or an expression it listens
@@ -96,8 +105,9 @@ public:
     Observable(const Observable&) = delete;
     Observable& operator=(const Observable&) = delete;
 
-    /// "owner.property" in lower case, or a null text.
-    const QString& key() const { return m_key; }
+    /// "owner.property" in lower case, or a null text. Made when asked: a value filed in a scope holds
+    /// its owner's text as the scope does and a property name shared by every value of that name.
+    QString key() const;
     std::shared_ptr<Scope> scope() const { return m_scope.lock(); }
     /// The template that recomputation fills in, or the expression it evaluates; a null text for none.
     const QString& signature() const;
@@ -200,8 +210,20 @@ private:
     void detachFromSources();
     void clearListeners();
 
+    /// Whether the key is `key`, told without making it.
+    bool keyIs(QStringView key) const;
+    /// Whether the key begins with `prefix`, told without making it.
+    bool keyStartsWith(QStringView prefix) const;
+    qsizetype keySize() const;
+    /// Holds the key as `owner`, a text equal to its part before the first dot, and the shared text of
+    /// the rest, when the rest is one that may be shared.
+    void shareKeyOwner(const QString& owner);
+
     std::weak_ptr<Scope> m_scope;
-    QString m_key;
+    // The key: whole in `m_keyHead`, or once filed in a scope, its owner part there and the rest (after
+    // the dot) in `m_keyRest`, a text shared by every key of that rest and never freed.
+    QString m_keyHead;
+    const QString* m_keyRest = nullptr;
     std::unique_ptr<Links> m_links;
     std::unique_ptr<ListenerSet> m_listeners;
     bool m_lazyEvaluation = false;

@@ -67,27 +67,34 @@ struct Observable::ListenerEntry {
 };
 
 struct Observable::ListenerSet {
-    // Most observables have one listener, their model's: it lives here, not in an entry of its own.
-    // The slot is never reused once that listener goes, so the order of registration holds.
-    ListenerEntry first;
-    std::vector<std::shared_ptr<ListenerEntry>> more;
-    // Built once the list grows past a few listeners; most observables have one or two, which a scan
-    // finds faster than a hash is made.
-    QHash<QPair<quintptr, quintptr>, ListenerEntry*> index;
-    // Counts and flags last, packed: every attribute of every element has a set.
-    qint32 live = 0;
-    /// Removed entries still in `more`.
-    qint32 removed = 0;
-    bool hasFirst = false;
-    bool indexed = false;
+    /// What a set of more than one listener needs.
+    struct More {
+        std::vector<std::shared_ptr<ListenerEntry>> entries;
+        // Built once the list grows past a few listeners; most observables have one or two, which a
+        // scan finds faster than a hash is made.
+        QHash<QPair<quintptr, quintptr>, ListenerEntry*> index;
+        /// Removed entries still in `entries`.
+        qint32 removed = 0;
+        bool indexed = false;
+    };
 
+    // Most observables have one listener, their model's: it lives here, and what more listeners need
+    // is made when a second one comes (every attribute of every element has a set). The slot is never
+    // reused once that listener goes, so the order of registration holds.
+    ListenerEntry first;
+    std::unique_ptr<More> more;
+    qint32 live = 0;
+    bool hasFirst = false;
+
+    bool indexed() const { return more && more->indexed; }
     /// The entries in the order of registration, removed ones included.
-    size_t size() const { return (hasFirst ? 1 : 0) + more.size(); }
+    size_t size() const { return (hasFirst ? 1 : 0) + (more ? more->entries.size() : 0); }
     template <class F> void forEach(const F& f) const {
         if (hasFirst)
             f(const_cast<ListenerEntry*>(&first));
-        for (const auto& e : more)
-            f(e.get());
+        if (more)
+            for (const auto& e : more->entries)
+                f(e.get());
     }
 
     ListenerEntry* find(const Listener& listener) const;

@@ -14,11 +14,10 @@ namespace vyn {
 
 namespace {
 
-/// The first part of a key, up to its first dot (the whole key when it has none), for looking up
-/// only: it reads `key`'s text in place, so it must not outlive `key` nor be stored.
-QString ownerOf(const QString& key) {
+/// The first part of a key, up to its first dot (the whole key when it has none).
+QStringView ownerOf(QStringView key) {
     const qsizetype dot = key.indexOf(QLatin1Char('.'));
-    return dot < 0 ? key : QString::fromRawData(key.constData(), dot);
+    return dot < 0 ? key : key.first(dot);
 }
 
 } // namespace
@@ -49,35 +48,87 @@ struct Scope::Registry {
         bool isEmpty() const { return !hasFirst; }
     };
 
+    /// The observables filed under keys that begin with one owner text (the key up to its first dot).
+    /// An owner files a few values, found by a scan; one that files many keeps an index by key.
+    struct Owned {
+        std::vector<Observable::Ptr> items;
+        // Key -> position in `items`, kept once the owner files more than a scan is worth.
+        QHash<QString, qsizetype> index;
+
+        Observable::Ptr* find(QStringView key) {
+            if (!index.isEmpty()) {
+                const auto it = index.constFind(QString::fromRawData(key.constData(), key.size()));
+                return it == index.cend() ? nullptr : &items[size_t(*it)];
+            }
+            for (Observable::Ptr& o : items)
+                if (o->keyIs(key))
+                    return &o;
+            return nullptr;
+        }
+        void add(const Observable::Ptr& observable) {
+            items.push_back(observable);
+            if (!index.isEmpty())
+                index.insert(observable->key(), qsizetype(items.size()) - 1);
+            else
+                reindex();
+        }
+        /// Takes out the observables whose keys begin with `prefix`, in order.
+        std::vector<Observable::Ptr> takeBeginningWith(QStringView prefix) {
+            std::vector<Observable::Ptr> taken;
+            std::erase_if(items, [&](Observable::Ptr& o) {
+                if (!o->keyStartsWith(prefix))
+                    return false;
+                taken.push_back(std::move(o));
+                return true;
+            });
+            if (!taken.empty() && !index.isEmpty()) {
+                index.clear();
+                reindex();
+            }
+            return taken;
+        }
+
+    private:
+        void reindex() {
+            constexpr size_t kScanned = 32;
+            if (items.size() <= kScanned)
+                return;
+            for (size_t i = 0; i < items.size(); ++i)
+                index.insert(items[i]->key(), qsizetype(i));
+        }
+    };
+
     QHash<QString, IScopedModel*> models;
     // Model -> the ids it is filed under in `models`, so forgetting a model of a large page does not
     // walk every model of the scope.
     QHash<const IScopedModel*, ModelIds> modelIds;
-    QHash<QString, Observable::Ptr> observables;
     // First part of a key (the owner id up to its first dot) -> the observables filed under keys that
-    // begin with it, each once: an observable is listed here exactly while it is the one filed under its
-    // key in `observables`. The owner text is the id of the model of that text when one is filed, so a
-    // model's id is held once.
-    QHash<QString, std::vector<Observable*>> byOwner;
+    // begin with it, one per key. The owner text is the id of the model of that text when one is
+    // filed, so a model's id is held once, and the observables filed hold their keys' first part as
+    // this text.
+    QHash<QString, Owned> byOwner;
 
-    void fileUnderOwner(Observable* observable) {
-        const QString& key = observable->key();
-        const QString owner = ownerOf(key);
-        auto it = byOwner.find(owner);
-        if (it == byOwner.end()) {
-            const auto model = models.constFind(owner);
-            QString stored = model != models.cend()    ? model.key()
-                              : owner.size() == key.size() ? key
-                                                           : QString(owner.constData(), owner.size());
-            it = byOwner.emplace(std::move(stored));
-        }
-        it->push_back(observable);
+    Observable::Ptr find(QStringView key) {
+        const QStringView owner = ownerOf(key);
+        const auto it = byOwner.find(QString::fromRawData(owner.constData(), owner.size()));
+        if (it == byOwner.end())
+            return {};
+        Observable::Ptr* found = it->find(key);
+        return found ? *found : Observable::Ptr();
     }
 
-    void replaceUnderOwner(const Observable* old, Observable* observable) {
-        const auto it = byOwner.find(ownerOf(observable->key()));
-        if (it != byOwner.end())
-            std::replace(it->begin(), it->end(), const_cast<Observable*>(old), observable);
+    /// The owner's entry for `key`, made when missing.
+    QHash<QString, Owned>::iterator ownerOfKey(const QString& key) {
+        const QStringView owner = ownerOf(key);
+        const QString probe = QString::fromRawData(owner.constData(), owner.size());
+        auto it = byOwner.find(probe);
+        if (it == byOwner.end()) {
+            const auto model = models.constFind(probe);
+            it = byOwner.emplace(model != models.cend()       ? model.key()
+                                 : owner.size() == key.size() ? key
+                                                              : owner.toString());
+        }
+        return it;
     }
 };
 
@@ -117,18 +168,18 @@ Scope::~Scope() {
 bool Scope::registerObservable(const Observable::Ptr& observable) {
     if (!observable)
         return false;
-    const QString& key = observable->key();
+    const QString key = observable->key();
     if (key.isEmpty()) {
         m_keyless.add(observable);
     } else {
-        Observable::Ptr& slot = m_registry->observables[key];
+        const auto owner = m_registry->ownerOfKey(key);
+        Observable::Ptr* slot = owner->find(key);
         if (!slot) {
-            slot = observable;
-            // A key is filed under its owner once, when it first enters the scope.
-            m_registry->fileUnderOwner(observable.get());
-        } else if (slot != observable) {
-            const Observable::Ptr old = std::exchange(slot, observable);
-            m_registry->replaceUnderOwner(old.get(), observable.get());
+            owner->add(observable);
+            observable->shareKeyOwner(owner.key());
+        } else if (*slot != observable) {
+            const Observable::Ptr old = std::exchange(*slot, observable);
+            observable->shareKeyOwner(owner.key());
             if (old->hasListeners()) {
                 Log::debug(QStringLiteral("Duplicate observable ") + key + QStringLiteral(" found in scope"));
                 // The newer observable takes over the older one's listeners; observables that listened
@@ -194,7 +245,7 @@ bool Scope::bind(const Observable::Ptr& observable) {
 }
 
 Observable::Ptr Scope::observable(const QString& key) const {
-    if (Observable::Ptr found = m_registry->observables.value(key))
+    if (Observable::Ptr found = m_registry->find(key))
         return found;
     // A model registered here may keep a value as a plain one until its key is looked up.
     const qsizetype dot = key.indexOf(QLatin1Char('.'));
@@ -203,11 +254,15 @@ Observable::Ptr Scope::observable(const QString& key) const {
     IScopedModel* owner = m_registry->models.value(key.left(dot));
     if (!owner || !owner->makeOnLookup(QStringView(key).mid(dot + 1)))
         return {};
-    return m_registry->observables.value(key);
+    return m_registry->find(key);
 }
 
-const QHash<QString, Observable::Ptr>& Scope::observables() const {
-    return m_registry->observables;
+QHash<QString, Observable::Ptr> Scope::observables() const {
+    QHash<QString, Observable::Ptr> result;
+    for (const Registry::Owned& owned : std::as_const(m_registry->byOwner))
+        for (const Observable::Ptr& o : owned.items)
+            result.insert(o->key(), o);
+    return result;
 }
 
 IScopedModel* Scope::model(const QString& id) const {
@@ -283,21 +338,15 @@ void Scope::unregisterModel(IScopedModel* model) {
     forgetModel(model);
     const QString prefix = model->id().toLower() + QLatin1Char('.');
     // Keys are filed by their first part, so a page of many models does not scan every key per model.
-    const auto owner = m_registry->byOwner.find(ownerOf(prefix));
+    const QStringView ownerId = ownerOf(prefix);
+    const auto owner = m_registry->byOwner.find(QString::fromRawData(ownerId.constData(), ownerId.size()));
     if (owner == m_registry->byOwner.end())
         return;
-    QStringList gone;
-    std::erase_if(*owner, [&](const Observable* o) {
-        if (!o->key().startsWith(prefix))
-            return false;
-        gone.append(o->key());
-        return true;
-    });
-    if (owner->empty())
+    const std::vector<Observable::Ptr> gone = owner->takeBeginningWith(prefix);
+    if (owner->items.empty())
         m_registry->byOwner.erase(owner);
-    for (const QString& key : std::as_const(gone))
-        if (const Observable::Ptr o = m_registry->observables.take(key))
-            o->dispose();
+    for (const Observable::Ptr& o : gone)
+        o->dispose();
 }
 
 void Scope::forgetModel(const IScopedModel* model) {
@@ -413,12 +462,13 @@ void Scope::disposeContents() {
     m_datasources.clear();
     m_registry->models.clear();
     m_registry->modelIds.clear();
-    const auto observables = m_registry->observables;
+    std::vector<Observable::Ptr> observables;
+    for (const Registry::Owned& owned : std::as_const(m_registry->byOwner))
+        observables.insert(observables.end(), owned.items.begin(), owned.items.end());
     for (const Observable::Ptr& o : observables)
         o->dispose();
     for (const Observable::Ptr& o : m_keyless.items())
         o->dispose();
-    m_registry->observables.clear();
     m_registry->byOwner.clear();
     m_keyless.clear();
     m_unresolved.clear();

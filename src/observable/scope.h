@@ -50,7 +50,8 @@ public:
     void setObservable(const QString& bindingText, const Value& value, bool evaluate = true);
     /// The observable registered here under `key`, or null.
     Observable::Ptr observable(const QString& key) const;
-    const QHash<QString, Observable::Ptr>& observables() const;
+    /// The observables registered here by key (a table made when asked).
+    QHash<QString, Observable::Ptr> observables() const;
     /// The keys for which observables of this scope wait.
     QStringList unresolvedKeys() const { return m_unresolved.keys(); }
 

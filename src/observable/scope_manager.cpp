@@ -105,9 +105,11 @@ void ScopeManager::registerObservable(Observable* observable) {
 }
 
 void ScopeManager::announce(Observable* observable, Scope* scope) {
-    if (!observable || !scope || namesNothing(observable->key()))
+    if (!observable || !scope)
         return;
-    const QString& key = observable->key();
+    const QString key = observable->key();
+    if (namesNothing(key))
+        return;
     rebindWaiting(scope, key);
 
     // Bindings may name the scope by its id or by an alias it is filed under (GLOBAL).

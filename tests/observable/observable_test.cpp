@@ -239,11 +239,11 @@ TEST_F(ScopeTest, ListenersAreUniqueAndSafeToChangeWhileNotifying) {
 }
 
 /// What the first listener of a pass does to the others (and to itself) while the pass runs.
-enum class MidPass { removeTheOthers, removeAll, dispose, replaceInScope };
+enum class MidPass { removeTheOthers, removeAll, dispose, replaceInScope, addAnother };
 
 struct MidPassCase {
     MidPass action;
-    int listeners; // the first one included: few stay on the stack, many take the heap
+    int listeners; // the first one included: one is held in place, few stay on the stack, many take the heap
 };
 
 class ListenersLetGoMidPass : public ScopeTest, public ::testing::WithParamInterface<MidPassCase> {};
@@ -285,6 +285,11 @@ TEST_P(ListenersLetGoMidPass, AreSkippedAndOutliveThePass) {
             // A newer observable under the same key takes the listeners over.
             StringObservable::create(QStringLiteral("o.value"), QStringLiteral("b"), {.scope = scope});
             break;
+        case MidPass::addAnother:
+            // Heard from the next pass on.
+            changed.registerListener(
+                Listener(&acted, [&calls](Observable&) { calls << QStringLiteral("added"); }));
+            break;
         }
         // What the listeners held is gone once nothing else holds it.
         others.clear();
@@ -296,23 +301,29 @@ TEST_P(ListenersLetGoMidPass, AreSkippedAndOutliveThePass) {
     // A replacement tells the listeners it took over when it is filed, within the older one's pass;
     // the older one calls none of them again.
     QStringList expected{QStringLiteral("first")};
-    if (c.action == MidPass::replaceInScope) {
+    if (c.action == MidPass::replaceInScope)
         expected << QStringLiteral("first");
+    if (c.action == MidPass::replaceInScope || c.action == MidPass::addAnother)
         for (int i = 1; i < c.listeners; ++i)
             expected << QStringLiteral("listener %1").arg(i);
-    }
     EXPECT_EQ(calls, expected);
     calls.clear();
     o->set(QStringLiteral("again"));
-    EXPECT_EQ(calls.size(), c.action == MidPass::removeTheOthers ? 1 : 0) << calls.join(u',').toStdString();
+    const qsizetype heard = c.action == MidPass::removeTheOthers ? 1
+                            : c.action == MidPass::addAnother    ? c.listeners + 1
+                                                                 : 0;
+    EXPECT_EQ(calls.size(), heard) << calls.join(u',').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ListenersLetGoMidPass,
     ::testing::Values(MidPassCase{MidPass::removeTheOthers, 3}, MidPassCase{MidPass::removeTheOthers, 12},
-                      MidPassCase{MidPass::removeAll, 3}, MidPassCase{MidPass::removeAll, 12},
+                      MidPassCase{MidPass::removeAll, 1}, MidPassCase{MidPass::removeAll, 3},
+                      MidPassCase{MidPass::removeAll, 12}, MidPassCase{MidPass::dispose, 1},
                       MidPassCase{MidPass::dispose, 3}, MidPassCase{MidPass::dispose, 12},
-                      MidPassCase{MidPass::replaceInScope, 3}, MidPassCase{MidPass::replaceInScope, 12}));
+                      MidPassCase{MidPass::replaceInScope, 1}, MidPassCase{MidPass::replaceInScope, 3},
+                      MidPassCase{MidPass::replaceInScope, 12}, MidPassCase{MidPass::addAnother, 1},
+                      MidPassCase{MidPass::addAnother, 3}, MidPassCase{MidPass::addAnother, 12}));
 
 TEST_F(ScopeTest, ManyListenersStayUniqueAndInOrderAsTheListGrowsAndShrinks) {
     auto o = StringObservable::create({}, QStringLiteral("a"));

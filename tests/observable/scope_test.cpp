@@ -335,6 +335,69 @@ TEST_F(ScopeTest, UnregisteringAModelTakesOutTheValuesThatReplacedItsOwn) {
     EXPECT_EQ(page->observable(QStringLiteral("box")), keyWithoutDot);
 }
 
+// A value filed in a scope holds its key in parts, its first part as the scope files its owner and the
+// rest shared with every key of that rest: the key it answers and the key it is found by stay as given,
+// in a second scope, once its owner's model is gone and once its scopes are disposed.
+TEST_F(ScopeTest, AValueKeepsItsKeyWhileItsOwnerAndScopesGo) {
+    const QString longRest = QStringLiteral("box.") + QString(100, QLatin1Char('x'));
+    struct Case {
+        QString key;
+        /// A key that does not find it (null: none tried).
+        QString near;
+        /// Taken out with the model "box".
+        bool owned;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("box.height"), QStringLiteral("box.heightx"), true},
+        {QStringLiteral("box.color"), QStringLiteral("box.colo"), true},
+        {QStringLiteral("box."), QStringLiteral("box"), true},
+        {QStringLiteral("box"), QStringLiteral("box."), false},
+        {QStringLiteral("Box.Height"), QStringLiteral("box.Height"), false},
+        {QStringLiteral("grp.x.value"), QStringLiteral("grp.x.valu"), false},
+        {QStringLiteral("boxes.value"), QStringLiteral("box.value"), false},
+        {longRest, longRest + QLatin1Char('y'), true},
+        {QStringLiteral(""), {}, false},
+        {QString(), {}, false},
+    };
+    auto page = Scope::create(QStringLiteral("page"));
+    auto other = Scope::create(QStringLiteral("other"));
+    std::vector<Observable::Ptr> values;
+    {
+        FakeModel model(QStringLiteral("box"));
+        page->registerModel(&model);
+        for (const Case& c : cases) {
+            values.push_back(text(c.key, QStringLiteral("1"), page));
+            other->registerObservable(values.back());
+        }
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.key.toStdString());
+            EXPECT_EQ(values[i]->key(), c.key);
+            EXPECT_EQ(values[i]->key().isNull(), c.key.isNull());
+            if (!c.key.isEmpty()) {
+                EXPECT_EQ(page->observable(c.key), values[i]);
+                EXPECT_EQ(other->observable(c.key), values[i]);
+            }
+            if (!c.near.isNull())
+                EXPECT_NE(page->observable(c.near), values[i]);
+        }
+        page->unregisterModel(&model);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.key.toStdString());
+        EXPECT_EQ(values[i]->key(), c.key);
+        if (!c.key.isEmpty())
+            EXPECT_EQ(page->observable(c.key), c.owned ? nullptr : values[i]);
+    }
+    page->dispose();
+    other->dispose();
+    page.reset();
+    other.reset();
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(values[i]->key(), cases[i].key);
+}
+
 TEST_F(ScopeTest, DisposingAScopeDetachesEverythingItHolds) {
     auto system = Scope::create(QStringLiteral("SYSTEM"));
     auto width = text(QStringLiteral("screenwidth.value"), QStringLiteral("800"), system);
