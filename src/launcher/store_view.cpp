@@ -2,6 +2,7 @@
 
 #include "launcher/app_form_widget.h"
 #include "helper/s.h"
+#include "observable/color.h"
 #include "launcher/store.h"
 #include "phrase/phrases.h"
 #include "platform/platform_services.h"
@@ -192,12 +193,39 @@ void StoreView::resizeEvent(QResizeEvent*) {
     placeChildren();
 }
 
-void StoreView::paintEvent(QPaintEvent*) {
+QRegion StoreView::hiddenByTiles() const {
+    // The tiles' menu fills its whole rectangle with the theme's background (it has no colour of its
+    // own): where that colour is opaque and no effect makes the tiles translucent, nothing beneath the
+    // menu is ever seen.
+    const auto* menu = dynamic_cast<const MenuView*>(m_tiles->rootView());
+    if (!menu || !m_tiles->isVisible() || !menu->isVisible() || m_tiles->graphicsEffect() ||
+        menu->graphicsEffect() || Color::of(m_menu->color()) ||
+        ViewTheme::color(QStringLiteral("background")).alpha() != 255)
+        return {};
+    return QRegion(QRect(m_tiles->pos() + menu->pos(), menu->size()) & m_tiles->geometry());
+}
+
+void StoreView::paintEvent(QPaintEvent* event) {
+    // What the tiles hide is left unpainted: the gradient over the whole launcher and the logo at its
+    // centre otherwise cost more than the rest of its first frame.
+    const QRegion shown = event->region() - hiddenByTiles();
+    if (shown.isEmpty())
+        return;
     QPainter p(this);
-    QLinearGradient gradient(rect().bottomRight(), rect().topLeft());
+    paintPicture(p, rect(), shown);
+}
+
+void StoreView::paintPicture(QPainter& p, const QRect& area, const QRegion& shown) {
+    p.setClipRegion(shown);
+    QLinearGradient gradient(area.bottomRight(), area.topLeft());
     gradient.setColorAt(0.4, ViewTheme::color(QStringLiteral("surfacevariant")));
     gradient.setColorAt(1.0, ViewTheme::color(QStringLiteral("surface")));
-    p.fillRect(rect(), gradient);
+    p.fillRect(area, gradient);
+    const double side = std::min(area.width(), area.height()) * 0.6;
+    QRectF logo(0, 0, side, side);
+    logo.moveCenter(QRectF(area).center());
+    if (!shown.intersects(logo.toAlignedRect()))
+        return;
     static const QImage background = [] {
         // Read as the PNG it is: a reader left to find the format asks every installed picture format
         // first, which maps all of their libraries before the launcher is first shown.
@@ -206,9 +234,6 @@ void StoreView::paintEvent(QPaintEvent*) {
         return reader.read();
     }();
     if (!background.isNull()) {
-        const double side = std::min(width(), height()) * 0.6;
-        QRectF logo(0, 0, side, side);
-        logo.moveCenter(QRectF(rect()).center());
         p.setOpacity(0.03);
         p.drawImage(logo, background);
     }

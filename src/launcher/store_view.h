@@ -4,10 +4,12 @@
 #include "widgets/widget/model_listener.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
 
+class QPainter;
 class QPushButton;
 class QLabel;
 
@@ -37,6 +39,9 @@ public:
     /// The tile of the application at `url`, or null.
     QWidget* tileFor(const QString& url) const;
     QPushButton* floatingButton() const { return m_fab; }
+    /// Paints the launcher's own picture for a launcher over `area`, as far as `shown` goes: a gradient
+    /// and, faint at its centre, the program's logo.
+    static void paintPicture(QPainter& painter, const QRect& area, const QRegion& shown);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +52,8 @@ private:
     QWidget* openDialog(const QString& name, QWidget* content, int width);
     void closeDialog(QWidget* dialog);
     void placeChildren();
+    /// The part of the launcher that the tiles cover with an opaque colour.
+    QRegion hiddenByTiles() const;
 
     std::shared_ptr<MenuModel> m_menu;
     ViewWindow* m_tiles;

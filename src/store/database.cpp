@@ -270,8 +270,10 @@ bool Database::initialize(const QString& path) {
                                 : QString::fromUtf8(sqlite3_errstr(rc))};
         sqlite3_busy_timeout(m_db, 2000);
         exec(m_db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        // Every answered write of a form or post must survive a crash of the process or the machine.
-        exec(m_db, QStringLiteral("PRAGMA synchronous=FULL"));
+        // The tables of a new store hold nothing yet and are made again by every start: their creation
+        // need not reach the disk on its own (a torn log is dropped when the store opens next). The
+        // first answered write syncs the log with them in it.
+        exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(m_db, QStringLiteral("BEGIN"));
         for (const QString& table : tables()) {
             QString columns;
@@ -287,6 +289,8 @@ bool Database::initialize(const QString& path) {
                                .arg(table, QLatin1String(c.field), quoted(table)));
         }
         exec(m_db, QStringLiteral("COMMIT"));
+        // Every answered write of a form or post must survive a crash of the process or the machine.
+        exec(m_db, QStringLiteral("PRAGMA synchronous=FULL"));
         m_statements = std::make_unique<Statements>();
         m_statements->db = m_db;
         m_state = State::Open;

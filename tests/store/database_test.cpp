@@ -363,3 +363,62 @@ TEST(DatabaseDurabilityTest, AnsweredFormAndPostWritesSurviveAKilledProcess) {
     EXPECT_EQ(form->value("complete"), Value(true));
     ASSERT_TRUE(db.find("POST", "post1"));
 }
+
+namespace {
+
+/// Counts the syncs of the store's log file, over the default file system of SQLite, for as long as it
+/// lives.
+class LogSyncCounter {
+public:
+    LogSyncCounter() {
+        s_base = sqlite3_vfs_find(nullptr);
+        m_vfs = *s_base;
+        m_vfs.zName = "log-sync-counter";
+        m_vfs.xOpen = &open;
+        s_syncs = 0;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~LogSyncCounter() {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(s_base, 1);
+    }
+    static int syncs() { return s_syncs; }
+
+private:
+    // A log file keeps the base file's methods but for a sync that counts.
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+        const int rc = s_base->xOpen(s_base, name, file, flags, outFlags);
+        if (rc != SQLITE_OK || !file->pMethods || !(flags & SQLITE_OPEN_WAL))
+            return rc;
+        static sqlite3_io_methods methods;
+        methods = *file->pMethods;
+        s_baseSync = file->pMethods->xSync;
+        methods.xSync = [](sqlite3_file* f, int syncFlags) {
+            ++s_syncs;
+            return s_baseSync(f, syncFlags);
+        };
+        file->pMethods = &methods;
+        return rc;
+    }
+
+    sqlite3_vfs m_vfs{};
+    static inline sqlite3_vfs* s_base = nullptr;
+    static inline int (*s_baseSync)(sqlite3_file*, int) = nullptr;
+    static inline int s_syncs = 0;
+};
+
+} // namespace
+
+// A new store makes its tables without a sync of their own; every write a caller is answered for syncs.
+TEST(DatabaseDurabilityTest, EachAnsweredWriteOfANewStoreSyncsItsLog) {
+    vyn::test::TempRoot root;
+    LogSyncCounter counter;
+    Database db;
+    ASSERT_TRUE(db.initialize(root.filePath("hive")));
+    int synced = LogSyncCounter::syncs();
+    for (const char* table : {Database::kForm, Database::kPost, Database::kSettings}) {
+        EXPECT_FALSE(db.insert(QLatin1String(table), "k", Value::map({{"key", "k"}})));
+        EXPECT_GT(LogSyncCounter::syncs(), synced) << table;
+        synced = LogSyncCounter::syncs();
+    }
+}
