@@ -292,15 +292,12 @@ void RenderOffstage::paint(PaintContext& context, const Offset& offset) {
     }
 }
 
-RenderLayoutBuilder::RenderLayoutBuilder(Builder builder, std::unique_ptr<RenderBox> child)
-    : RenderProxyBox(std::move(child))
-    , m_builder(std::move(builder)) {}
+RenderLayoutBoundary::RenderLayoutBoundary(std::unique_ptr<RenderBox> child)
+    : RenderProxyBox(std::move(child)) {}
 
-void RenderLayoutBuilder::performLayout() {
+void RenderLayoutBoundary::performLayout() {
     const BoxConstraints& c = constraints();
-    if (m_builder) {
-        m_builder(*this, c);
-    }
+    build(c);
     if (child()) {
         child()->layout(c);
         setSize(c.constrain(child()->size()));
@@ -309,8 +306,18 @@ void RenderLayoutBuilder::performLayout() {
     }
 }
 
-Size RenderLayoutBuilder::computeDryLayout(const BoxConstraints& c) {
+Size RenderLayoutBoundary::computeDryLayout(const BoxConstraints& c) {
     return child() ? c.constrain(child()->getDryLayout(c)) : c.smallest();
+}
+
+RenderLayoutBuilder::RenderLayoutBuilder(Builder builder, std::unique_ptr<RenderBox> child)
+    : RenderLayoutBoundary(std::move(child))
+    , m_builder(std::move(builder)) {}
+
+void RenderLayoutBuilder::build(const BoxConstraints& constraints) {
+    if (m_builder) {
+        m_builder(*this, constraints);
+    }
 }
 
 } // namespace vyn

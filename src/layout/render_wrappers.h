@@ -159,20 +159,30 @@ private:
 };
 
 /// The boundary at which a view builds its content from the constraints it receives. At each layout
-/// the builder (if any) runs first with the incoming constraints and may replace the child; then the
-/// child is laid out with those constraints and the box takes the child's size kept within them (the
-/// smallest size without a child). Dry layout, intrinsic sizes and baseline are those of the child as
-/// last built. Box renderers look past this boundary to find the node that sizes them
-/// (BoxMixin::parentOf).
-class RenderLayoutBuilder final : public RenderProxyBox {
+/// `build` runs first with the incoming constraints and may replace the child; then the child is laid
+/// out with those constraints and the box takes the child's size kept within them (the smallest size
+/// without a child). Dry layout, intrinsic sizes and baseline are those of the child as last built. Box
+/// renderers look past this boundary to find the node that sizes them (BoxMixin::parentOf).
+class RenderLayoutBoundary : public RenderProxyBox {
 public:
-    using Builder = std::function<void(RenderLayoutBuilder& self, const BoxConstraints& constraints)>;
-    explicit RenderLayoutBuilder(Builder builder = {}, std::unique_ptr<RenderBox> child = nullptr);
     bool isLayoutBuilder() const override { return true; }
 
 protected:
+    explicit RenderLayoutBoundary(std::unique_ptr<RenderBox> child = nullptr);
+    /// Makes the child for `constraints` (or keeps the one there).
+    virtual void build(const BoxConstraints& constraints) = 0;
     void performLayout() override;
     Size computeDryLayout(const BoxConstraints& constraints) override;
+};
+
+/// A layout-builder boundary whose builder is a function; without one the child stays as it is.
+class RenderLayoutBuilder final : public RenderLayoutBoundary {
+public:
+    using Builder = std::function<void(RenderLayoutBuilder& self, const BoxConstraints& constraints)>;
+    explicit RenderLayoutBuilder(Builder builder = {}, std::unique_ptr<RenderBox> child = nullptr);
+
+protected:
+    void build(const BoxConstraints& constraints) override;
 
 private:
     Builder m_builder;

@@ -33,16 +33,26 @@ bool tracksVisibility(const WidgetModel* model) {
 }
 } // namespace
 
+/// The top node of a view's render tree: builds the view's content through `runBuilder`.
+class WidgetView::RootNode final : public RenderLayoutBoundary {
+public:
+    explicit RootNode(WidgetView& view)
+        : m_view(view) {}
+
+protected:
+    void build(const BoxConstraints& constraints) override { m_view.runBuilder(constraints); }
+
+private:
+    WidgetView& m_view;
+};
+
 WidgetView::WidgetView(std::shared_ptr<WidgetModel> model, QWidget* parent)
     : QWidget(parent)
     , m_model(std::move(model)) {
     // Geometry comes from the render tree; the widget is shown once a frame places it.
     setAttribute(Qt::WA_NoSystemBackground);
     hide();
-    m_root = std::make_unique<RenderLayoutBuilder>(
-        [this](RenderLayoutBuilder& self, const BoxConstraints& constraints) {
-            runBuilder(self, constraints);
-        });
+    m_root = std::make_unique<RootNode>(*this);
     listen(true);
     if (m_model) {
         m_model->initialize();
@@ -531,8 +541,8 @@ std::unique_ptr<RenderBox> WidgetView::childNode(const std::shared_ptr<WidgetMod
     return view->mount();
 }
 
-void WidgetView::runBuilder(RenderLayoutBuilder& self, const BoxConstraints& constraints) {
-    if (!m_needsBuild && m_builtFor && *m_builtFor == constraints) {
+void WidgetView::runBuilder(const BoxConstraints& constraints) {
+    if (!m_needsBuild && m_built && m_builtFor == constraints) {
         return;
     }
     if (m_kept)
@@ -561,10 +571,11 @@ void WidgetView::runBuilder(RenderLayoutBuilder& self, const BoxConstraints& con
         }
         m_kept->used.clear();
     }
-    self.setChild(std::move(content));
+    m_root->setChild(std::move(content));
     m_needsBuild = false;
     m_needsUpdate = true;
     m_builtFor = constraints;
+    m_built = true;
     ++m_buildCount;
 }
 

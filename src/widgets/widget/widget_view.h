@@ -54,7 +54,7 @@ public:
     std::unique_ptr<RenderViewHost> mount();
     /// Whether the view has a place in a render tree.
     bool isMounted() const { return m_host != nullptr; }
-    RenderLayoutBuilder* rootNode() const { return m_root.get(); }
+    RenderLayoutBoundary* rootNode() const { return m_root.get(); }
     /// Where `node` of this view's render tree lies in the view's widget (none when it is not laid out
     /// there).
     std::optional<QRectF> rectOf(const RenderBox* node) const;
@@ -180,7 +180,9 @@ private:
     friend class ViewWindow;
     friend class GeometryPass;
 
-    void runBuilder(RenderLayoutBuilder& self, const BoxConstraints& constraints);
+    class RootNode;
+
+    void runBuilder(const BoxConstraints& constraints);
     /// Paints the shadows below `view` (whose origin is `origin` in this widget) that reach outside
     /// `covered`, the child of this view that holds them.
     void paintOverflowingShadows(QPainter& painter, const WidgetView& view, const QPoint& origin,
@@ -201,15 +203,9 @@ private:
     void listen(bool on);
 
     std::shared_ptr<WidgetModel> m_model;
-    std::unique_ptr<RenderLayoutBuilder> m_root;
+    /// The view's top node: it calls `build` (see `runBuilder`).
+    std::unique_ptr<RenderLayoutBoundary> m_root;
     RenderViewHost* m_host = nullptr;
-    bool m_needsBuild = true;
-    bool m_building = false;
-    bool m_needsUpdate = true;
-    std::optional<BoxConstraints> m_builtFor;
-    /// The model's child revision when the view was last built.
-    quint64 m_builtChildRevision = 0;
-    int m_buildCount = 0;
     /// The child views this view keeps, and their paint order.
     struct Kept final {
         // Keyed by the child's model, or by the key of a view kept without one.
@@ -225,16 +221,27 @@ private:
     /// Made when the view first keeps a child: most views of a page are leaves.
     Kept& kept();
     std::unique_ptr<Kept> m_kept;
-    bool m_shadowsBelow = false;
-    bool m_paintedByParent = false;
-    /// Whether the view is shown on the page (its widget may be kept unshown).
-    bool m_present = false;
-    /// Whether a child view is drawn by this view's paint.
-    bool m_paintsLeaves = false;
-    bool m_deletingChildren = false;
+    /// The constraints of the last build (see `m_built`).
+    BoxConstraints m_builtFor;
+    /// The model's child revision when the view was last built.
+    quint64 m_builtChildRevision = 0;
     qint64 m_seenFrame = -1;
     /// The layout after which the geometry pass last placed this view's subtree.
     qint64 m_placedLayout = -1;
+    int m_buildCount = 0;
+    // Flags packed together: a page holds a view per element.
+    bool m_needsBuild : 1 = true;
+    bool m_building : 1 = false;
+    bool m_needsUpdate : 1 = true;
+    /// Whether the view was built (for `m_builtFor`).
+    bool m_built : 1 = false;
+    bool m_shadowsBelow : 1 = false;
+    bool m_paintedByParent : 1 = false;
+    /// Whether the view is shown on the page (its widget may be kept unshown).
+    bool m_present : 1 = false;
+    /// Whether a child view is drawn by this view's paint.
+    bool m_paintsLeaves : 1 = false;
+    bool m_deletingChildren : 1 = false;
 };
 
 } // namespace vyn
