@@ -90,7 +90,7 @@ public:
         const bool away = !m_stack.empty() && view.m_placedLayout == m_layouts && outOfSight(placed);
         if (view.geometry() != rect) {
             // What a view casts on its parent (a shadow) reaches a little past its edges.
-            if (!view.isHidden()) {
+            if (view.isPresent()) {
                 repaintCast(view, view.geometry());
                 repaintCast(view, rect);
             }
@@ -142,7 +142,7 @@ public:
         }
         if (view.m_kept) {
             for (auto& [model, child] : view.m_kept->children) {
-                if (child->m_seenFrame != m_frame && !child->isHidden()) {
+                if (child->m_seenFrame != m_frame && child->isPresent()) {
                     child->hide();
                 }
             }
@@ -194,12 +194,13 @@ private:
         }
         for (WidgetView* child : view.paintOrder()) {
             const QRect place = child->geometry();
-            const bool leaf = draws && !child->isHidden() && child->paintsAsLeaf() &&
-                              !child->graphicsEffect() && holdsOnlyLeaves(*child) && !beneath.intersects(place);
+            const bool leaf = draws && child->isPresent() && child->paintsAsLeaf() &&
+                              !child->graphicsEffect() && holdsOnlyLeaves(*child) &&
+                              !beneath.intersects(place);
             child->setPaintedByParent(leaf);
             if (leaf)
                 any = true;
-            else if (!child->isHidden())
+            else if (child->isPresent())
                 beneath |= place;
         }
         view.m_paintsLeaves = any;
@@ -213,7 +214,7 @@ private:
             if (!o->isWidgetType())
                 return true;
             const auto* view = dynamic_cast<const WidgetView*>(o);
-            return view && (view->isHidden() || view->isPaintedByParent());
+            return view && (!view->isPresent() || view->isPaintedByParent());
         });
     }
 
@@ -318,7 +319,7 @@ private:
             return;
         }
         // The parent draws the view cut to its mask.
-        if (view.m_paintedByParent && !view.isHidden())
+        if (view.m_paintedByParent && view.isPresent())
             view.repaintInParent(view.geometry());
     }
 
