@@ -149,9 +149,17 @@ public:
         }
         assignLeaves(view);
         // Shown after the views inside it: those are shown with it then, and only the view whose parent
-        // already shows asks that parent for a layout (each such request scans the posted events).
-        if (view.isHidden()) {
-            view.show();
+        // already shows asks that parent for a layout (each such request scans the posted events). A
+        // view in its parent's paint order is shown by the parent, which first decides whether it draws
+        // the view (whose widget then stays unshown).
+        if (!m_stack.empty() && view.parentWidget() == m_stack.back().view) {
+            if (!view.m_present) {
+                view.m_present = true;
+                if (view.m_paintedByParent)
+                    view.repaintInParent(view.geometry());
+            }
+        } else {
+            view.setPresent(true);
         }
         view.childrenPlaced();
         // Whether a shadow below may reach outside this view, which its parent then paints.
@@ -198,6 +206,8 @@ private:
                               !child->graphicsEffect() && holdsOnlyLeaves(*child) &&
                               !beneath.intersects(place);
             child->setPaintedByParent(leaf);
+            if (child->isPresent())
+                child->setPresent(true);
             if (leaf)
                 any = true;
             else if (child->isPresent())

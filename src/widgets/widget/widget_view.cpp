@@ -142,7 +142,11 @@ void WidgetView::setPaintedByParent(bool painted) {
 }
 
 bool WidgetView::keepsWidgetUnshown() const {
-    return false;
+    // A shown widget costs more than a hidden one (Qt readies accessibility for every widget it shows)
+    // and a leaf's widget paints nothing: it stays unshown, unless the pointer would find something of
+    // its own on it.
+    return m_paintedByParent && focusPolicy() == Qt::NoFocus && !testAttribute(Qt::WA_SetCursor) &&
+           toolTip().isEmpty();
 }
 
 void WidgetView::setPresent(bool present) {
