@@ -62,7 +62,7 @@ void scrollCollectionTo(ScrollController& controller, double leading, double ext
 bool revealCollectionView(const WidgetView& root, const void* model) {
     for (QWidget* widget : root.findChildren<QWidget*>())
         if (auto* view = dynamic_cast<WidgetView*>(widget);
-            view && view->model() == model && view->isVisible()) {
+            view && view->model() == model && WidgetView::isPresentTo(*view, nullptr)) {
             ScrollView::reveal(view, 0.2, 1000, ScrollController::standardEase());
             return true;
         }

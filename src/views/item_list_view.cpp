@@ -335,7 +335,7 @@ std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints
         m_pool.push_back(view);
     m_stale.clear();
     for (WidgetView* idle : m_pool)
-        if (!idle->isHidden())
+        if (idle->isPresent())
             idle->hide();
     m_strip = strip.get();
     m_shown = range;

@@ -62,7 +62,7 @@ void OverlayView::move(int id, Placement placement) {
         return;
     it->second.placement = std::move(placement);
     WidgetView* view = it->second.view;
-    if (!it->second.placement || view->isHidden())
+    if (!it->second.placement || !view->isPresent())
         return;
     const Rect rect = it->second.placement(Size{double(width()), double(height())});
     const QPoint at(int(std::lround(rect.left)), int(std::lround(rect.top)));
@@ -100,7 +100,7 @@ void OverlayView::layoutCompleted() {
 void OverlayView::updateMask() {
     QRegion region;
     for (const auto& [id, entry] : m_entries)
-        if (!entry.view->isHidden())
+        if (entry.view->isPresent())
             region += entry.view->geometry();
     // Only the entries take the pointer; an overlay without any lets it through everywhere.
     setAttribute(Qt::WA_TransparentForMouseEvents, region.isEmpty());

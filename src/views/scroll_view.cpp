@@ -421,7 +421,7 @@ void ScrollView::moveContent() {
         return;
     const Offset origin = rootNode()->globalOffset();
     for (const auto& [view, node] : m_contentViews) {
-        if (!node->hasSize() || view->isHidden())
+        if (!node->hasSize() || !view->isPresent())
             continue;
         const QRect rect = placedRect(node->globalOffset(), node->size(), origin);
         if (view->geometry() != rect)
@@ -468,7 +468,7 @@ void ScrollView::dragBy(double delta) {
 
 bool ScrollView::revealIn(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve) {
     const auto viewport = viewportRect();
-    if (!viewport || !target->isVisibleTo(this))
+    if (!viewport || !WidgetView::isPresentTo(*target, this))
         return false;
     const QRect placed(target->mapTo(this, QPoint(0, 0)), target->size());
     const bool vertical = m_options.axis == Axis::vertical;

@@ -1,5 +1,7 @@
 #include "views/tap_through.h"
 
+#include "widgets/widget/widget_view.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
@@ -56,7 +58,7 @@ protected:
         }
         m_pressed = false;
         const QPointer<QWidget> target = std::exchange(m_target, nullptr);
-        if (!target || !target->isVisibleTo(target->window()) ||
+        if (!target || !WidgetView::isPresentTo(*target, target->window()) ||
             (global - m_pressAt).manhattanLength() > kTapSlop ||
             !target->rect().contains(target->mapFromGlobal(global).toPoint()))
             return false;

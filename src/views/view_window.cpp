@@ -90,7 +90,7 @@ public:
         const bool away = !m_stack.empty() && view.m_placedLayout == m_layouts && outOfSight(placed);
         if (view.geometry() != rect) {
             // What a view casts on its parent (a shadow) reaches a little past its edges.
-            if (!view.isHidden()) {
+            if (view.isPresent()) {
                 repaintCast(view, view.geometry());
                 repaintCast(view, rect);
             }
@@ -142,16 +142,24 @@ public:
         }
         if (view.m_kept) {
             for (auto& [model, child] : view.m_kept->children) {
-                if (child->m_seenFrame != m_frame && !child->isHidden()) {
+                if (child->m_seenFrame != m_frame && child->isPresent()) {
                     child->hide();
                 }
             }
         }
         assignLeaves(view);
         // Shown after the views inside it: those are shown with it then, and only the view whose parent
-        // already shows asks that parent for a layout (each such request scans the posted events).
-        if (view.isHidden()) {
-            view.show();
+        // already shows asks that parent for a layout (each such request scans the posted events). A
+        // view in its parent's paint order is shown by the parent, which first decides whether it draws
+        // the view (whose widget then stays unshown).
+        if (!m_stack.empty() && view.parentWidget() == m_stack.back().view) {
+            if (!view.m_present) {
+                view.m_present = true;
+                if (view.m_paintedByParent)
+                    view.repaintInParent(view.geometry());
+            }
+        } else {
+            view.setPresent(true);
         }
         view.childrenPlaced();
         // Whether a shadow below may reach outside this view, which its parent then paints.
@@ -194,12 +202,15 @@ private:
         }
         for (WidgetView* child : view.paintOrder()) {
             const QRect place = child->geometry();
-            const bool leaf = draws && !child->isHidden() && child->paintsAsLeaf() &&
-                              !child->graphicsEffect() && holdsOnlyLeaves(*child) && !beneath.intersects(place);
+            const bool leaf = draws && child->isPresent() && child->paintsAsLeaf() &&
+                              !child->graphicsEffect() && holdsOnlyLeaves(*child) &&
+                              !beneath.intersects(place);
             child->setPaintedByParent(leaf);
+            if (child->isPresent())
+                child->setPresent(true);
             if (leaf)
                 any = true;
-            else if (!child->isHidden())
+            else if (child->isPresent())
                 beneath |= place;
         }
         view.m_paintsLeaves = any;
@@ -213,7 +224,7 @@ private:
             if (!o->isWidgetType())
                 return true;
             const auto* view = dynamic_cast<const WidgetView*>(o);
-            return view && (view->isHidden() || view->isPaintedByParent());
+            return view && (!view->isPresent() || view->isPaintedByParent());
         });
     }
 
@@ -318,7 +329,7 @@ private:
             return;
         }
         // The parent draws the view cut to its mask.
-        if (view.m_paintedByParent && !view.isHidden())
+        if (view.m_paintedByParent && view.isPresent())
             view.repaintInParent(view.geometry());
     }
 

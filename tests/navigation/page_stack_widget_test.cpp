@@ -79,7 +79,7 @@ protected:
             return out;
         // Text views carry no meta-object of their own: find them by their C++ class.
         for (QWidget* widget : top->findChildren<QWidget*>())
-            if (auto* view = dynamic_cast<TextView*>(widget); view && view->isVisibleTo(stack.get()))
+            if (auto* view = dynamic_cast<TextView*>(widget); view && WidgetView::isPresentTo(*view, stack.get()))
                 out << view->visibleText();
         for (QLabel* label : top->findChildren<QLabel*>())
             if (label->isVisibleTo(stack.get()))

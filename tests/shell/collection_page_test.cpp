@@ -144,7 +144,7 @@ TEST_F(CollectionPageTest, AListOfRowsOfThreeLengthsShowsEachWholeScrollsByItsTh
     EXPECT_EQ(c.top(), b.bottom() + 1);
     for (int i = 0; i < 3; ++i)
         for (QWidget* child : items->viewAt(i)->findChildren<QWidget*>())
-            if (dynamic_cast<WidgetView*>(child) && child->isVisibleTo(window))
+            if (dynamic_cast<WidgetView*>(child) && WidgetView::isPresentTo(*child, window))
                 EXPECT_TRUE(items->viewAt(i)->rect().contains(
                     QRect(child->mapTo(items->viewAt(i), QPoint()), child->size())))
                     << "row " << i << " shows all it holds";

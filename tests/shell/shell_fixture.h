@@ -95,8 +95,8 @@ protected:
 
     /// Waits for the launcher to offer the shipped applications, then has it drawn and lets it settle.
     void showLauncher() {
-        ASSERT_TRUE(
-            waitFor([this] { return shell->launcher()->tileFor(QStringLiteral("file://applications/demo")); }));
+        ASSERT_TRUE(waitFor(
+            [this] { return shell->launcher()->tileFor(QStringLiteral("file://applications/demo")); }));
         shell->launcher()->grab();
         settle();
     }
@@ -107,7 +107,7 @@ protected:
         if (!top)
             return nullptr;
         for (V* view : test::findViews<V>(top))
-            if (view->model() && view->model()->id() == id && view->isVisible())
+            if (view->model() && view->model()->id() == id && WidgetView::isPresentTo(*view, nullptr))
                 return view;
         return nullptr;
     }
@@ -128,7 +128,8 @@ protected:
             return false;
         for (const QWidget* widget : window->findChildren<QWidget*>())
             if (const auto* text = dynamic_cast<const TextView*>(widget))
-                if (text->visibleText() == wanted && text->isVisibleTo(window) && !text->size().isEmpty())
+                if (text->visibleText() == wanted && WidgetView::isPresentTo(*text, window) &&
+                    !text->size().isEmpty())
                     return true;
         return false;
     }

@@ -113,7 +113,7 @@ protected:
     /// Where the widget of the model with `id` lies in the window (empty when it has none or is hidden).
     QRect rectOf(const QString& id) const {
         WidgetView* view = viewOf(id);
-        if (!view || !view->isVisibleTo(m_window.get()))
+        if (!view || !WidgetView::isPresentTo(*view, m_window.get()))
             return {};
         return QRect(view->mapTo(m_window.get(), QPoint(0, 0)), view->size());
     }

@@ -69,7 +69,7 @@ protected:
     std::map<int, QRect> shownSized(ItemListView* list) const {
         std::map<int, QRect> out;
         for (SizedItemView* view : findViews<SizedItemView>(list))
-            if (view->isVisibleTo(list))
+            if (WidgetView::isPresentTo(*view, list))
                 out[view->index] = QRect(view->mapTo(list, QPoint()), view->size());
         return out;
     }
@@ -100,7 +100,7 @@ protected:
     std::map<int, QRect> shownItems(ItemListView* list) const {
         std::map<int, QRect> out;
         for (ProbeItemView* view : findViews<ProbeItemView>(list))
-            if (view->isVisibleTo(list))
+            if (WidgetView::isPresentTo(*view, list))
                 out[view->index] = view->geometry();
         return out;
     }

@@ -506,7 +506,7 @@ bool BoxView::childCrossesOutline() const {
     std::optional<QPainterPath> outline;
     for (QObject* object : children()) {
         const auto* child = dynamic_cast<WidgetView*>(object);
-        if (!child || child->isHidden())
+        if (!child || !child->isPresent())
             continue;
         if (!outline)
             outline = BoxPainter::roundedPath(*rect, m_decoration.radius);

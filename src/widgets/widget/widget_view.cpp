@@ -54,7 +54,7 @@ WidgetView::WidgetView(std::shared_ptr<WidgetModel> model, QWidget* parent)
 
 WidgetView::~WidgetView() {
     // The parent that drew this view paints its place without it (unless the parent goes too).
-    if (m_paintedByParent && !isHidden()) {
+    if (m_paintedByParent && m_present) {
         const auto* parent = dynamic_cast<const WidgetView*>(parentWidget());
         if (!parent || !parent->m_deletingChildren)
             repaintInParent(geometry());
@@ -105,6 +105,9 @@ bool WidgetView::event(QEvent* event) {
     if (event->type() == QEvent::ParentAboutToChange) {
         setPaintedByParent(false);
         leaveParent();
+    } else if (event->type() == QEvent::ParentChange) {
+        // A widget given another parent is hidden until shown again.
+        m_present = !isHidden();
     }
     // A widget that paints nothing repaints nothing either: the parent that draws it does.
     if (m_paintedByParent) {
@@ -138,6 +141,42 @@ void WidgetView::setPaintedByParent(bool painted) {
         repaintInParent(geometry());
 }
 
+bool WidgetView::keepsWidgetUnshown() const {
+    // A shown widget costs more than a hidden one (Qt readies accessibility for every widget it shows)
+    // and a leaf's widget paints nothing: it stays unshown, unless the pointer would find something of
+    // its own on it.
+    return m_paintedByParent && focusPolicy() == Qt::NoFocus && !testAttribute(Qt::WA_SetCursor) &&
+           toolTip().isEmpty();
+}
+
+void WidgetView::setPresent(bool present) {
+    if (present != m_present) {
+        m_present = present;
+        // A widget kept unshown tells its parent nothing by showing or hiding.
+        if (m_paintedByParent)
+            repaintInParent(geometry());
+    }
+    QWidget::setVisible(present && !keepsWidgetUnshown());
+}
+
+void WidgetView::setVisible(bool visible) {
+    setPresent(visible);
+}
+
+bool WidgetView::isPresentTo(const QWidget& widget, const QWidget* ancestor) {
+    const auto hidden = [](const QWidget* w) {
+        const auto* view = dynamic_cast<const WidgetView*>(w);
+        return view ? !view->isPresent() : w->isHidden();
+    };
+    const QWidget* w = &widget;
+    while (!hidden(w) && !w->isWindow() && w->parentWidget() && w->parentWidget() != ancestor)
+        w = w->parentWidget();
+    if (hidden(w))
+        return false;
+    // Without an ancestor, as far as the window, which shows or not.
+    return ancestor || !w->isWindow() ? true : w->isVisible();
+}
+
 void WidgetView::repaintInParent(const QRect& place) {
     QRect at = place;
     QWidget* parent = parentWidget();
@@ -157,7 +196,7 @@ void WidgetView::paintLeaves(QPainter& painter, const QRegion& region) {
     if (!m_paintsLeaves)
         return;
     for (WidgetView* child : paintOrder()) {
-        if (!child->m_paintedByParent || child->isHidden())
+        if (!child->m_paintedByParent || !child->m_present)
             continue;
         const QRect place = child->geometry();
         if (!region.intersects(place))
@@ -296,7 +335,7 @@ void WidgetView::paintChildShadows(QPainter& painter) {
     if (!m_shadowsBelow)
         return;
     for (WidgetView* child : paintOrder()) {
-        if (child->isHidden()) {
+        if (!child->m_present) {
             continue;
         }
         child->paintShadow(painter, child->pos());
@@ -311,7 +350,7 @@ void WidgetView::paintChildShadows(QPainter& painter) {
 void WidgetView::paintOverflowingShadows(QPainter& painter, const WidgetView& view, const QPoint& origin,
                                          const QRect& covered, double opacity) {
     for (WidgetView* below : view.paintOrder()) {
-        if (below->isHidden()) {
+        if (!below->m_present) {
             continue;
         }
         const QPoint at = origin + below->pos();
@@ -433,7 +472,7 @@ void WidgetView::reportVisibility() {
         VisibilityReport report;
         report.size = {double(size.width()), double(size.height())};
         QWidget* top = view->window();
-        if (top && view->isVisibleTo(top) && !size.isEmpty()) {
+        if (top && isPresentTo(*view, top) && !size.isEmpty()) {
             // What the widget shows is cut by every widget above it and by the window.
             QRect shown(view->mapTo(top, QPoint()), size);
             for (QWidget* above = view->parentWidget(); above && shown.isValid();

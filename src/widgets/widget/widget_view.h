@@ -89,6 +89,16 @@ public:
     /// Whether the view is drawn by its parent's paint (see `paintLeaf`) rather than by its own widget,
     /// which then paints nothing (the widget stays for its place, its state and accessibility).
     bool isPaintedByParent() const { return m_paintedByParent; }
+    /// Whether the view is shown: its widget shows, or its parent draws it while its widget is kept
+    /// unshown (a leaf needs no shown widget, see `keepsWidgetUnshown`). Ask this, not the widget's own
+    /// visibility, whether a view is on the page.
+    bool isPresent() const { return m_present; }
+    /// As `QWidget::isVisibleTo`, with every view on the way from `widget` to `ancestor` asked
+    /// `isPresent` instead of its widget.
+    static bool isPresentTo(const QWidget& widget, const QWidget* ancestor);
+    /// Showing or hiding the view shows or hides it on the page (a leaf drawn by its parent keeps its
+    /// widget unshown all the same).
+    void setVisible(bool visible) override;
 
     /// Constraints with no minimum above 0 and no finite maximum leave `view` as it is; otherwise it is
     /// kept within the record's minimum and maximum width and height (fixed sizes take no part).
@@ -178,6 +188,11 @@ private:
     void hostGone(RenderViewHost* host);
     /// Lets this view's parent draw it (its widget paints nothing then), or lets the widget paint again.
     void setPaintedByParent(bool painted);
+    /// Whether the widget of this view stays unshown while the view is present: its parent draws it
+    /// and nothing of it answers the pointer (no cursor, tooltip or focus of its own).
+    bool keepsWidgetUnshown() const;
+    /// Makes the view present or not, its widget shown to match (see `keepsWidgetUnshown`).
+    void setPresent(bool present);
     /// Repaints the place of this view in its parent, which draws it.
     void repaintInParent(const QRect& place);
     /// Takes this view out of its parent view's paint order and kept children (it is deleted or moves
@@ -212,6 +227,8 @@ private:
     std::unique_ptr<Kept> m_kept;
     bool m_shadowsBelow = false;
     bool m_paintedByParent = false;
+    /// Whether the view is shown on the page (its widget may be kept unshown).
+    bool m_present = false;
     /// Whether a child view is drawn by this view's paint.
     bool m_paintsLeaves = false;
     bool m_deletingChildren = false;

@@ -71,7 +71,7 @@ protected:
         std::multimap<int, QString> byTop;
         for (TextView* text : findViews<TextView>(m_window.get())) {
             const QRect at(text->mapTo(m_window.get(), QPoint()), text->size());
-            if (text->isVisibleTo(m_window.get()) && m_window->rect().intersects(at) && at.height() > 0)
+            if (WidgetView::isPresentTo(*text, m_window.get()) && m_window->rect().intersects(at) && at.height() > 0)
                 byTop.emplace(at.top(), text->visibleText());
         }
         QStringList out;

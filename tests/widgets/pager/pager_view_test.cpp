@@ -43,7 +43,7 @@ protected:
         QStringList out;
         for (TextView* text : findViews<TextView>(m_window.get())) {
             const QRect at(text->mapTo(m_window.get(), QPoint()), text->size());
-            if (text->isVisibleTo(m_window.get()) && m_window->rect().intersects(at) && at.width() > 0)
+            if (WidgetView::isPresentTo(*text, m_window.get()) && m_window->rect().intersects(at) && at.width() > 0)
                 out.append(text->visibleText());
         }
         return out;

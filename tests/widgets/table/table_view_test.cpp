@@ -91,7 +91,7 @@ protected:
             QStringList texts;
             for (TableRowCellView* cell : row->cellViews())
                 for (TextView* text : findViews<TextView>(cell))
-                    if (text->isVisibleTo(m_window.get()))
+                    if (WidgetView::isPresentTo(*text, m_window.get()))
                         texts.append(text->visibleText());
             // Rows scrolled above the list's top are cut away by it.
             const int top = row->mapTo(m_window.get(), QPoint()).y();

@@ -122,7 +122,7 @@ protected:
 
     bool showsText(const QString& wanted) {
         for (TextView* text : findViews<TextView>(m_window.get()))
-            if (text->visibleText() == wanted && text->isVisibleTo(m_window.get()) && !text->size().isEmpty())
+            if (text->visibleText() == wanted && WidgetView::isPresentTo(*text, m_window.get()) && !text->size().isEmpty())
                 return true;
         return false;
     }

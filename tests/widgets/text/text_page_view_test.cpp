@@ -7,30 +7,37 @@
 
 #include "observable/icon.h"
 #include "views/frame_scheduler.h"
+#include "views/interaction_views.h"
 #include "views/view_factory.h"
 #include "views/view_theme.h"
 #include "views/layout_views.h"
 #include "views/view_window.h"
 #include "widgets/box/box_view.h"
 #include "widgets/framework/framework_elements.h"
+#include "widgets/gesture/interaction_elements.h"
 #include "widgets/icon/icon_model.h"
 #include "widgets/icon/icon_view.h"
 #include "widgets/span/span_model.h"
 #include "widgets/span/span_view.h"
 #include "widgets/text/font_service.h"
+#include "widgets/text/styled_text_model.h"
 #include "widgets/text/text_model.h"
 #include "widgets/text/text_paragraph.h"
 #include "widgets/text/text_view.h"
 #include "support/case_names.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QImage>
+
+#include <set>
 
 namespace vyn {
 namespace {
@@ -496,6 +503,102 @@ TEST_F(TextInBoxTest, WhatTheBoxDrawsForATextFollowsItOnScreen) {
     model->setVisible(Value(true));
     frame();
     EXPECT_GT(inkOf(onScreen(), red), twoLetters * 2);
+}
+
+// A leaf drawn by its box needs no shown widget: Qt readies an accessibility interface for each widget
+// it shows, and the leaf's widget would paint nothing. The leaf stays on the page where it was laid
+// out all the same, and once it takes input its own widget shows again.
+TEST_F(TextInBoxTest, ALeafDrawnByItsBoxKeepsItsWidgetUnshownUntilItTakesInput) {
+    registerInteractionElements();
+    registerInteractionViews();
+    // The objects Qt was asked an accessibility interface for (each shown widget is).
+    static std::set<const QObject*> asked;
+    asked.clear();
+    const QAccessible::InterfaceFactory record = [](const QString&,
+                                                    QObject* object) -> QAccessibleInterface* {
+        asked.insert(object);
+        return nullptr;
+    };
+    QAccessible::installFactory(record);
+    const auto forget = qScopeGuard([record] { QAccessible::removeFactory(record); });
+
+    auto p = page(QStringLiteral(R"(<VYN><COLUMN color="#FFFFFF">
+        <ROW height="30"><BOX id="a" width="20" color="#0000FF"/><TEXT id="t" color="#CC0000" size="20">MM</TEXT></ROW>
+        <SCROLLER height="60"><COLUMN><BOX height="20"/><BOX id="b" height="20" color="#00AA00" radius="4"/>
+          <BOX height="200"/></COLUMN></SCROLLER>
+        </COLUMN></VYN>)"));
+    ASSERT_FALSE(p->children().empty());
+    ASSERT_TRUE(showModel<BoxView>(p->children().front(), QSize(200, 100)));
+    m_window->show();
+    frame();
+    const auto viewWith = [this](const QString& id) -> WidgetView* {
+        for (WidgetView* view : test::findViews<WidgetView>(m_window.get()))
+            if (view->model() && view->model()->id() == id)
+                return view;
+        return nullptr;
+    };
+    const auto placed = [this](const WidgetView* view) {
+        return QRect(view->mapTo(m_window.get(), QPoint()), view->size());
+    };
+    const QColor red(0xCC, 0, 0);
+    const QColor blue(0, 0, 0xFF);
+    const QColor green(0, 0xAA, 0);
+    struct Leaf {
+        const char* id;
+        QColor colour;
+    };
+    const Leaf leaves[] = {{"a", blue}, {"t", red}, {"b", green}};
+    const QImage first = onScreen();
+    for (const Leaf& leaf : leaves) {
+        SCOPED_TRACE(leaf.id);
+        WidgetView* view = viewWith(QString::fromLatin1(leaf.id));
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(view->isPaintedByParent());
+        EXPECT_TRUE(view->isPresent());
+        EXPECT_TRUE(WidgetView::isPresentTo(*view, m_window.get()));
+        EXPECT_FALSE(view->isVisible()) << "its widget is not shown";
+        EXPECT_EQ(asked.count(view), 0u) << "nor readied for accessibility";
+        const auto rect = view->layoutRect();
+        ASSERT_TRUE(rect);
+        const QRect laid = QRectF(rect->left, rect->top, rect->width, rect->height).toRect();
+        EXPECT_EQ(placed(view), laid);
+        EXPECT_GT(inkOf(first, leaf.colour, laid.adjusted(1, 1, -1, -1), 30), 10) << "drawn where it lies";
+    }
+    // The text lies in the row, the second box in the scroller below it.
+    EXPECT_EQ(inkOf(first, red, QRect(0, 30, 200, 70), 30), 0);
+    EXPECT_GE(placed(viewWith(QStringLiteral("b"))).top(), 50);
+
+    // A text that takes input paints itself, in a shown widget; one that no longer does is a leaf again.
+    WidgetView* text = viewWith(QStringLiteral("t"));
+    auto* model = dynamic_cast<StyledTextModel*>(text->model());
+    ASSERT_TRUE(model);
+    const int letters = inkOf(first, red);
+    model->setSelectable(Value(true));
+    frame();
+    ASSERT_EQ(viewWith(QStringLiteral("t")), text);
+    EXPECT_FALSE(text->isPaintedByParent());
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(asked.count(text), 1u) << "a shown widget is readied for accessibility";
+    EXPECT_EQ(inkOf(onScreen(), red), letters);
+    model->setSelectable(Value(false));
+    frame();
+    EXPECT_TRUE(text->isPaintedByParent());
+    EXPECT_TRUE(text->isPresent());
+    EXPECT_FALSE(text->isVisible());
+    EXPECT_EQ(inkOf(onScreen(), red), letters);
+
+    // A leaf hidden by its model draws nothing, and comes back where it was.
+    WidgetView* box = viewWith(QStringLiteral("a"));
+    auto* boxModel = dynamic_cast<ViewableWidgetModel*>(box->model());
+    ASSERT_TRUE(boxModel);
+    boxModel->setVisible(Value(false));
+    frame();
+    EXPECT_EQ(inkOf(onScreen(), blue), 0);
+    boxModel->setVisible(Value(true));
+    frame();
+    EXPECT_TRUE(box->isPaintedByParent());
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(onScreen(), first);
 }
 
 class IconViewTest : public TextViewTest {

@@ -153,8 +153,8 @@ TEST_F(TreeViewTest, ATreeWithDataHidesItsFirstRootAndContentTakesTheLabelsPlace
     ASSERT_TRUE(nodeView(QStringLiteral("shown")));
     bool shows = false;
     for (TextView* text : findViews<TextView>(m_window.get()))
-        shows = shows ||
-                (text->visibleText() == QStringLiteral("Custom header") && text->isVisibleTo(m_window.get()));
+        shows = shows || (text->visibleText() == QStringLiteral("Custom header") &&
+                          WidgetView::isPresentTo(*text, m_window.get()));
     EXPECT_TRUE(shows);
     tree->dispose();
     tree->dispose();

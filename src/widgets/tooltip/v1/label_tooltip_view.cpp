@@ -122,7 +122,7 @@ LabelBubbleView* LabelTooltipView::bubble() const {
 void LabelTooltipView::showBubble() {
     LabelTooltipModel* model = labelTooltip();
     OverlayView* overlay = OverlayView::of(this);
-    if (!model || m_label.isEmpty() || !overlay || !isVisibleTo(window()))
+    if (!model || m_label.isEmpty() || !overlay || !isPresentTo(*this, window()))
         return;
     hideBubble();
     auto* view =

@@ -130,7 +130,7 @@ void TooltipView::loadHiddenOverlay() {
 
 void TooltipView::showOverlay() {
     TooltipModel* model = tooltip();
-    if (isShown() || !model || !m_trigger || !isMounted() || !isVisibleTo(window()))
+    if (isShown() || !model || !m_trigger || !isMounted() || !isPresentTo(*this, window()))
         return;
     QWidget* window = this->window();
     OverlayView* overlay = OverlayView::of(this);
