@@ -15,14 +15,26 @@ bool LayoutBoxChildData::applyParentData(RenderBox& child) const {
         }
     };
     assign(data->model, model);
-    assign(data->left, left);
-    assign(data->top, top);
-    assign(data->right, right);
-    assign(data->bottom, bottom);
+    if (data->setDistances(top, right, bottom, left)) {
+        changed = true;
+    }
     if (changed && child.parent()) {
         child.parent()->markNeedsLayout();
     }
     return changed;
+}
+
+bool BoxData::setDistances(std::optional<double> top, std::optional<double> right,
+                           std::optional<double> bottom, std::optional<double> left) {
+    if (top == this->top() && right == this->right() && bottom == this->bottom() && left == this->left()) {
+        return false;
+    }
+    if (top || right || bottom || left) {
+        m_distances = std::make_unique<Distances>(Distances{top, right, bottom, left});
+    } else {
+        m_distances.reset();
+    }
+    return true;
 }
 
 void BoxRenderer::setupParentData(RenderBox& child) {

@@ -3,6 +3,7 @@
 #include "layout/layout_model.h"
 #include "layout/render_box.h"
 
+#include <memory>
 #include <optional>
 
 namespace vyn {
@@ -16,13 +17,26 @@ struct BoxData : ParentData {
     std::optional<FlexFit> fit;
     /// Index of the run that holds the child, written by the wrap renderer.
     int runIndex = 0;
-    /// Distances from the edges of a stack; any of them makes the child a positioned child of a stack.
-    std::optional<double> top;
-    std::optional<double> right;
-    std::optional<double> bottom;
-    std::optional<double> left;
 
-    bool isPositioned() const { return top || right || bottom || left; }
+    /// Distances from the edges of a stack; any of them makes the child a positioned child of a stack.
+    std::optional<double> top() const { return m_distances ? m_distances->top : std::nullopt; }
+    std::optional<double> right() const { return m_distances ? m_distances->right : std::nullopt; }
+    std::optional<double> bottom() const { return m_distances ? m_distances->bottom : std::nullopt; }
+    std::optional<double> left() const { return m_distances ? m_distances->left : std::nullopt; }
+    bool isPositioned() const { return m_distances != nullptr; }
+    /// Sets the four distances (none given makes the child not positioned); answers whether any changed.
+    bool setDistances(std::optional<double> top, std::optional<double> right, std::optional<double> bottom,
+                      std::optional<double> left);
+
+private:
+    struct Distances final {
+        std::optional<double> top;
+        std::optional<double> right;
+        std::optional<double> bottom;
+        std::optional<double> left;
+    };
+    /// Kept only for a positioned child: the children of most box renderers are not.
+    std::unique_ptr<Distances> m_distances;
 };
 
 /// Carries a child view's model and offsets into the child's BoxData.

@@ -247,7 +247,7 @@ void FlexRenderer::performLayout() {
         if (flip) {
             position -= childMain;
         }
-        boxData(child).offset = isRow() ? Offset{position, crossOffset} : Offset{crossOffset, position};
+        setChildOffset(child, isRow() ? Offset{position, crossOffset} : Offset{crossOffset, position});
         position = flip ? position - spacing.between : position + childMain + spacing.between;
     });
 }

@@ -104,7 +104,7 @@ void RenderItemStrip::placeChildren() {
         }
         const double along =
             m_reversed ? strip - data->leading - data->length + m_offset : data->leading - m_offset;
-        data->offset = m_axis == Axis::vertical ? Offset{0, along} : Offset{along, 0};
+        setChildOffset(child, m_axis == Axis::vertical ? Offset{0, along} : Offset{along, 0});
     }
 }
 

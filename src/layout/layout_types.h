@@ -17,7 +17,7 @@ using WrapAlignment = MainAxisAlignment;
 using WrapCrossAlignment = CrossAxisAlignment;
 
 /// Whether a flexible child is counted with its whole share (tight) or with what it used of it (loose).
-enum class FlexFit { tight, loose };
+enum class FlexFit : unsigned char { tight, loose };
 
 /// How a flex renderer sizes itself along one axis.
 enum class FlexType { shrinking, fixed, expanding };

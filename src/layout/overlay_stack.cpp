@@ -55,7 +55,7 @@ void RenderOverlayStack::performLayout() {
     visitChildren([&](RenderBox& child) {
         auto* slot = static_cast<Slot*>(child.parentData());
         child.layout(slot->constraintsRule ? slot->constraintsRule(size) : BoxConstraints::tight(size));
-        slot->offset = slot->offsetRule ? slot->offsetRule(size, child.size()) : Offset{};
+        setChildOffset(child, slot->offsetRule ? slot->offsetRule(size, child.size()) : Offset{});
     });
 }
 

@@ -32,7 +32,7 @@ void RenderPlainLine::performLayout() {
     visitChildren([&](RenderBox& child) {
         const double room = vertical ? size.width - child.size().width : size.height - child.size().height;
         const double across = m_centerCross ? room / 2 : 0;
-        child.parentData()->offset = vertical ? Offset{across, along} : Offset{along, across};
+        setChildOffset(child, vertical ? Offset{across, along} : Offset{along, across});
         along += vertical ? child.size().height : child.size().width;
     });
 }
@@ -94,7 +94,7 @@ void RenderPlainStack::performLayout() {
         child.layout(cc);
         return child.size();
     }));
-    visitChildren([](RenderBox& child) { child.parentData()->offset = {}; });
+    visitChildren([](RenderBox& child) { setChildOffset(child, {}); });
 }
 
 Size RenderPlainStack::computeDryLayout(const BoxConstraints& c) {

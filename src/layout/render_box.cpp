@@ -148,12 +148,6 @@ std::optional<Rect> RenderBox::describeApproximatePaintClip(const RenderBox&) co
 
 void RenderBox::visitChildren(const std::function<void(RenderBox&)>&) const {}
 
-void RenderBox::setupParentData(RenderBox& child) {
-    if (!child.parentData()) {
-        setParentData(child, std::make_unique<ParentData>());
-    }
-}
-
 void RenderBox::setSize(const Size& size) {
     m_size = size;
     m_hasSize = true;
@@ -168,6 +162,7 @@ void RenderBox::adoptChild(RenderBox& child) {
 
 void RenderBox::dropChild(RenderBox& child) {
     child.m_parent = nullptr;
+    child.m_offset = {};
     child.m_parentData.reset();
     markNeedsLayout();
 }

@@ -16,10 +16,10 @@ namespace vyn {
 
 class RenderBox;
 
-/// What a parent keeps on each child: at least where it placed the child, relative to its own origin.
+/// What a parent keeps on each child beyond where it placed it (which every node carries itself);
+/// parents that keep nothing more give their children none.
 struct ParentData {
     virtual ~ParentData() = default;
-    Offset offset;
 };
 
 /// One node hit by a pointer, with the position in that node's own coordinates.
@@ -70,8 +70,9 @@ public:
 
     RenderBox* parent() const { return m_parent; }
     ParentData* parentData() const { return m_parentData.get(); }
-    /// The offset the parent placed this node at (zero without a parent).
-    Offset offset() const { return m_parentData ? m_parentData->offset : Offset{}; }
+    /// The offset the parent placed this node at, relative to the parent's origin (zero without a
+    /// parent).
+    Offset offset() const { return m_offset; }
     /// This node's origin in the coordinates of the root.
     Offset globalOffset() const;
 
@@ -124,8 +125,8 @@ protected:
     virtual std::optional<double> computeDistanceToActualBaseline() const { return std::nullopt; }
     virtual bool hitTestChildren(HitTestResult&, const Offset&) { return false; }
     virtual bool hitTestSelf(const Offset&) { return false; }
-    /// Gives a newly adopted child the parent data this node keeps on it.
-    virtual void setupParentData(RenderBox& child);
+    /// Gives a newly adopted child the parent data this node keeps on it (none by default).
+    virtual void setupParentData(RenderBox&) {}
 
     void setSize(const Size& size);
     void adoptChild(RenderBox& child);
@@ -133,6 +134,8 @@ protected:
     static void setParentData(RenderBox& child, std::unique_ptr<ParentData> data) {
         child.m_parentData = std::move(data);
     }
+    /// Places `child` at `offset` in this node's coordinates.
+    static void setChildOffset(RenderBox& child, const Offset& offset) { child.m_offset = offset; }
     /// Paints `child` with its origin at `offset`.
     static void paintChild(PaintContext& context, RenderBox& child, const Offset& offset);
     /// Hit-tests `child`, placed at its parent-data offset, with `position` in this node's coordinates.
@@ -153,6 +156,7 @@ private:
     static inline bool s_relayout = false;
 
     RenderBox* m_parent = nullptr;
+    Offset m_offset;
     std::unique_ptr<ParentData> m_parentData;
     BoxConstraints m_constraints;
     Size m_size;

@@ -40,9 +40,9 @@ void RenderScrollViewport::setScrollOffset(double offset) {
 }
 
 void RenderScrollViewport::placeChild() {
-    if (!child() || !child()->parentData())
+    if (!child())
         return;
-    child()->parentData()->offset = m_axis == Axis::vertical ? Offset{0, -m_offset} : Offset{-m_offset, 0};
+    setChildOffset(*child(), m_axis == Axis::vertical ? Offset{0, -m_offset} : Offset{-m_offset, 0});
 }
 
 void RenderScrollViewport::performLayout() {
@@ -120,7 +120,7 @@ void RenderLayers::performLayout() {
     if (first) {
         first->layout(constraints());
         baseSize = first->size();
-        first->parentData()->offset = {};
+        setChildOffset(*first, {});
     }
     const Size box = sizeFor(constraints(), baseSize);
     setSize(box);
@@ -130,7 +130,7 @@ void RenderLayers::performLayout() {
         const Rect rect = data->placement ? data->placement(box) : Rect::fromSize(box);
         const Size extent{std::max(0.0, rect.width), std::max(0.0, rect.height)};
         layer.layout(data->loose ? BoxConstraints::loose(extent) : BoxConstraints::tight(extent));
-        data->offset = {rect.left, rect.top};
+        setChildOffset(layer, {rect.left, rect.top});
     }
 }
 

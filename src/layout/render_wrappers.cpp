@@ -65,7 +65,7 @@ void RenderPadding::performLayout() {
         return;
     }
     child()->layout(c.deflate(m_padding));
-    child()->parentData()->offset = {m_padding.left, m_padding.top};
+    setChildOffset(*child(), {m_padding.left, m_padding.top});
     const Size s = child()->size();
     setSize(c.constrain({s.width + m_padding.horizontal(), s.height + m_padding.vertical()}));
 }
@@ -130,8 +130,8 @@ void RenderAlign::performLayout() {
     const Size childSize = child()->size();
     const Size size = sizeFor(c, childSize);
     setSize(size);
-    child()->parentData()->offset =
-        m_alignment.alongSize({size.width - childSize.width, size.height - childSize.height});
+    setChildOffset(*child(),
+                   m_alignment.alongSize({size.width - childSize.width, size.height - childSize.height}));
 }
 
 Size RenderAlign::computeDryLayout(const BoxConstraints& c) {

@@ -79,7 +79,8 @@ void StackRenderer::performLayout() {
         BoxData& data = boxData(child);
         if (!data.isPositioned()) {
             const Size childSize = child.size();
-            data.offset = alignment.alongSize({size.width - childSize.width, size.height - childSize.height});
+            setChildOffset(
+                child, alignment.alongSize({size.width - childSize.width, size.height - childSize.height}));
         } else if (layoutPositionedChild(child, data, size, alignment)) {
             m_hasVisualOverflow = true;
         }
@@ -89,11 +90,11 @@ void StackRenderer::performLayout() {
 bool StackRenderer::layoutPositionedChild(RenderBox& child, BoxData& data, const Size& size,
                                           const Alignment& alignment) {
     BoxConstraints c;
-    if (data.left && data.right) {
-        c.minWidth = c.maxWidth = std::max(0.0, size.width - *data.right - *data.left);
+    if (data.left() && data.right()) {
+        c.minWidth = c.maxWidth = std::max(0.0, size.width - *data.right() - *data.left());
     }
-    if (data.top && data.bottom) {
-        c.minHeight = c.maxHeight = std::max(0.0, size.height - *data.bottom - *data.top);
+    if (data.top() && data.bottom()) {
+        c.minHeight = c.maxHeight = std::max(0.0, size.height - *data.bottom() - *data.top());
     }
     child.layout(LocalBoxConstraints::from(c));
     const Size childSize = child.size();
@@ -101,18 +102,18 @@ bool StackRenderer::layoutPositionedChild(RenderBox& child, BoxData& data, const
         alignment.alongSize({size.width - childSize.width, size.height - childSize.height});
 
     double x = aligned.dx;
-    if (data.left) {
-        x = *data.left;
-    } else if (data.right) {
-        x = size.width - *data.right - childSize.width;
+    if (data.left()) {
+        x = *data.left();
+    } else if (data.right()) {
+        x = size.width - *data.right() - childSize.width;
     }
     double y = aligned.dy;
-    if (data.top) {
-        y = *data.top;
-    } else if (data.bottom) {
-        y = size.height - *data.bottom - childSize.height;
+    if (data.top()) {
+        y = *data.top();
+    } else if (data.bottom()) {
+        y = size.height - *data.bottom() - childSize.height;
     }
-    data.offset = {x, y};
+    setChildOffset(child, {x, y});
     return x < 0 || x + childSize.width > size.width || y < 0 || y + childSize.height > size.height;
 }
 

@@ -143,8 +143,8 @@ void WrapRenderer::performLayout() {
             if (mainFlipped) {
                 mainPosition -= childMain;
             }
-            data.offset = isHorizontal() ? Offset{mainPosition, crossPosition + crossInRun}
-                                         : Offset{crossPosition + crossInRun, mainPosition};
+            setChildOffset(child, isHorizontal() ? Offset{mainPosition, crossPosition + crossInRun}
+                                                 : Offset{crossPosition + crossInRun, mainPosition});
             mainPosition =
                 mainFlipped ? mainPosition - spacing.between : mainPosition + childMain + spacing.between;
         }

@@ -113,7 +113,7 @@ TEST_F(BoxMixinTest, ApplyingUnchangedChildDataTriggersNoLayout) {
 
     EXPECT_TRUE((LayoutBoxChildData{&childModel, 2.0}.applyParentData(child)));
     EXPECT_TRUE(renderer.needsLayout());
-    EXPECT_EQ(BoxRenderer::boxData(child).top, 2.0);
+    EXPECT_EQ(BoxRenderer::boxData(child).top(), 2.0);
 }
 
 TEST_F(BoxMixinTest, ChildDataLeavesOtherParentDataAlone) {

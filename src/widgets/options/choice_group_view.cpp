@@ -190,8 +190,8 @@ private:
             const double labelX = at.x() + markWidth + kChoiceLabelGap;
             placed.label = QRectF(labelX, at.y(), m_labels[i] ? item.label.width() : 0, item.size.height());
             if (real && m_labels[i]) {
-                childAt(child++).parentData()->offset = {labelX,
-                                                         at.y() + (item.size.height() - item.label.height()) / 2};
+                setChildOffset(childAt(child++),
+                               {labelX, at.y() + (item.size.height() - item.label.height()) / 2});
             }
             m_placed.push_back(placed);
         }

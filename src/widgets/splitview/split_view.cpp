@@ -151,7 +151,7 @@ protected:
             RenderBox& child = childAt(i);
             const Size size = row ? Size{parts[i], cross} : Size{cross, parts[i]};
             child.layout(BoxConstraints::tight(size));
-            child.parentData()->offset = row ? Offset{along, 0} : Offset{0, along};
+            setChildOffset(child, row ? Offset{along, 0} : Offset{0, along});
             along += parts[i];
         }
         setSize(c.constrain(row ? Size{main, cross} : Size{cross, main}));
