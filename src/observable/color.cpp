@@ -154,7 +154,14 @@ bool Color::equals(const Object& other) const {
 }
 
 Value Color::value(quint32 argb) {
-    return Value(std::make_shared<Color>(argb));
+    // A page repeats a few colours over many elements, and a colour never changes: the values of each
+    // colour of a recent few share one object. The table of a thread goes with the thread.
+    constexpr int kKeptBits = 6;
+    thread_local std::array<std::shared_ptr<Color>, size_t(1) << kKeptBits> kept;
+    std::shared_ptr<Color>& slot = kept[size_t(quint32(argb * 2654435761u) >> (32 - kKeptBits))];
+    if (!slot || slot->m_argb != argb)
+        slot = std::make_shared<Color>(argb);
+    return Value(slot);
 }
 
 std::optional<quint32> Color::of(const Value& v) {

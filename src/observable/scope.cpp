@@ -20,34 +20,15 @@ QStringView ownerOf(QStringView key) {
     return dot < 0 ? key : key.first(dot);
 }
 
+/// Whether `scope` was never given one (an expired reference still names the scope it had).
+bool isUnset(const std::weak_ptr<Scope>& scope) {
+    const std::weak_ptr<Scope> none;
+    return !scope.owner_before(none) && !none.owner_before(scope);
+}
+
 } // namespace
 
 struct Scope::Registry {
-    /// The ids a model is filed under: nearly always its one id, held without a list.
-    struct ModelIds {
-        QString first;
-        QStringList more;
-        bool hasFirst = false;
-
-        bool contains(const QString& id) const { return (hasFirst && first == id) || more.contains(id); }
-        void add(const QString& id) {
-            if (!hasFirst) {
-                first = id;
-                hasFirst = true;
-            } else if (!contains(id)) {
-                more.append(id);
-            }
-        }
-        void remove(const QString& id) {
-            more.removeAll(id);
-            if (hasFirst && first == id) {
-                hasFirst = !more.isEmpty();
-                first = hasFirst ? more.takeFirst() : QString();
-            }
-        }
-        bool isEmpty() const { return !hasFirst; }
-    };
-
     /// The observables filed under keys that begin with one owner text (the key up to its first dot).
     /// An owner files a few values, found by a scan; one that files many keeps an index by key.
     struct Owned {
@@ -98,10 +79,9 @@ struct Scope::Registry {
         }
     };
 
+    // Each model keeps the ids it is filed under here (its filings), so forgetting a model of a large
+    // page does not walk every model of the scope.
     QHash<QString, IScopedModel*> models;
-    // Model -> the ids it is filed under in `models`, so forgetting a model of a large page does not
-    // walk every model of the scope.
-    QHash<const IScopedModel*, ModelIds> modelIds;
     // First part of a key (the owner id up to its first dot) -> the observables filed under keys that
     // begin with it, one per key. The owner text is the id of the model of that text when one is
     // filed, so a model's id is held once, and the observables filed hold their keys' first part as
@@ -133,9 +113,55 @@ struct Scope::Registry {
 };
 
 IScopedModel::~IScopedModel() {
-    for (const auto& w : m_registeredIn)
-        if (auto scope = w.lock())
+    // Each scope that still lives forgets this model, which takes out every filing there.
+    while (!isUnset(m_filing.scope)) {
+        if (const Scope::Ptr scope = m_filing.scope.lock())
             scope->forgetModel(this);
+        else
+            takeFilings(nullptr, nullptr, [](const QString&) {});
+    }
+}
+
+void IScopedModel::addFiling(const std::weak_ptr<Scope>& scope, const QString& id) {
+    if (isUnset(m_filing.scope)) {
+        m_filing = {scope, id};
+        return;
+    }
+    const Scope* in = scope.lock().get();
+    const auto same = [&](const Filing& f) { return f.id == id && f.scope.lock().get() == in; };
+    if (same(m_filing) ||
+        (m_moreFilings && std::any_of(m_moreFilings->cbegin(), m_moreFilings->cend(), same)))
+        return;
+    if (!m_moreFilings)
+        m_moreFilings = std::make_unique<std::vector<Filing>>();
+    m_moreFilings->push_back({scope, id});
+}
+
+template <class Taken>
+void IScopedModel::takeFilings(const Scope* scope, const QString* id, const Taken& taken) {
+    // True for a filing that goes: one of `scope` (under `id`), or one whose scope is gone.
+    const auto goes = [&](const Filing& f) {
+        const Scope::Ptr in = f.scope.lock();
+        if (!in)
+            return true;
+        if (in.get() != scope || (id && f.id != *id))
+            return false;
+        taken(f.id);
+        return true;
+    };
+    if (m_moreFilings)
+        std::erase_if(*m_moreFilings, goes);
+    if (!isUnset(m_filing.scope) && goes(m_filing)) {
+        // The first of the others, if any, takes its place: the place is empty only when the list is.
+        if (m_moreFilings && !m_moreFilings->empty()) {
+            m_filing = std::move(m_moreFilings->front());
+            m_moreFilings->erase(m_moreFilings->begin());
+        } else {
+            m_filing = {};
+        }
+    }
+    if (m_moreFilings && m_moreFilings->empty())
+        m_moreFilings.reset();
 }
 
 IDataSource::~IDataSource() {
@@ -320,17 +346,11 @@ void Scope::registerModel(IScopedModel* model) {
         return;
     const QString id = model->id();
     IScopedModel*& slot = m_registry->models[id];
-    if (slot && slot != model) {
-        const auto previous = m_registry->modelIds.find(slot);
-        if (previous != m_registry->modelIds.end()) {
-            previous->remove(id);
-            if (previous->isEmpty())
-                m_registry->modelIds.erase(previous);
-        }
-    }
+    // A model filed over no longer holds the id here.
+    if (slot && slot != model)
+        slot->takeFilings(this, &id, [](const QString&) {});
     slot = model;
-    m_registry->modelIds[model].add(id);
-    model->m_registeredIn.push_back(weak_from_this());
+    model->addFiling(weak_from_this(), id);
 }
 
 void Scope::unregisterModel(IScopedModel* model) {
@@ -350,21 +370,14 @@ void Scope::unregisterModel(IScopedModel* model) {
         o->dispose();
 }
 
-void Scope::forgetModel(const IScopedModel* model) {
-    const auto filed = m_registry->modelIds.constFind(model);
-    if (filed == m_registry->modelIds.cend())
-        return;
-    const Registry::ModelIds ids = *filed;
-    m_registry->modelIds.erase(filed);
-    const auto forget = [&](const QString& id) {
+void Scope::forgetModel(IScopedModel* model) {
+    model->takeFilings(this, nullptr, [&](const QString& id) {
+        // A model filed since under the same id keeps it (a scope emptied by its disposal may have
+        // filed another).
         const auto it = m_registry->models.find(id);
         if (it != m_registry->models.end() && it.value() == model)
             m_registry->models.erase(it);
-    };
-    if (ids.hasFirst)
-        forget(ids.first);
-    for (const QString& id : ids.more)
-        forget(id);
+    });
 }
 
 void Scope::registerDataSource(IDataSource* source) {
@@ -462,7 +475,6 @@ void Scope::disposeContents() {
         entry.second->dispose();
     m_datasources.clear();
     m_registry->models.clear();
-    m_registry->modelIds.clear();
     std::vector<Observable::Ptr> observables;
     for (const Registry::Owned& owned : std::as_const(m_registry->byOwner))
         observables.insert(observables.end(), owned.items.begin(), owned.items.end());

@@ -92,7 +92,7 @@ private:
 
     explicit Scope(const QString& id);
     void disposeContents();
-    void forgetModel(const IScopedModel* model);
+    void forgetModel(IScopedModel* model);
     void forgetDataSource(const IDataSource* source);
 
     QString m_id;

@@ -35,7 +35,22 @@ public:
 
 private:
     friend class Scope;
-    std::vector<std::weak_ptr<Scope>> m_registeredIn;
+
+    /// A scope this model is filed in and the id it is filed under there.
+    struct Filing {
+        std::weak_ptr<Scope> scope;
+        QString id;
+    };
+    /// Files this model in `scope` under `id`, unless it is filed so already.
+    void addFiling(const std::weak_ptr<Scope>& scope, const QString& id);
+    /// Takes out the filings in `scope` (only the one under `id` when given), calling `taken(id)` for
+    /// each, and drops those of scopes that are gone.
+    template <class Taken> void takeFilings(const Scope* scope, const QString* id, const Taken& taken);
+
+    // Nearly every model is filed once, under its own id in its own scope: that filing is kept in place
+    // (with no scope at all when there is none), and a list is made only for further ones.
+    Filing m_filing;
+    std::unique_ptr<std::vector<Filing>> m_moreFilings;
 };
 
 /// What a scope holds of a data source: its id and its disposal.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace vyn::test {
 
@@ -100,6 +102,19 @@ TEST(ColorValue, PrintsAndReadsBack) {
     EXPECT_EQ(ColorHelper::toColor(red.object<Color>()->toText()), 0xFFFF0000u);
     EXPECT_EQ(red, Color::value(0xFFFF0000u));
     EXPECT_NE(red, Color::value(0xFEFF0000u));
+}
+
+TEST(ColorValue, EachValueKeepsItsOwnColourWhateverIsMadeAfterIt) {
+    // More colours than the values made recently share, so later ones take the places of earlier ones.
+    std::vector<std::pair<quint32, Value>> made;
+    for (quint32 i = 0; i < 300; ++i) {
+        const quint32 argb = 0xFF000000u | (i * 0x010203u);
+        made.emplace_back(argb, Color::value(argb));
+    }
+    for (const auto& [argb, value] : made) {
+        EXPECT_EQ(Color::of(value), argb);
+        EXPECT_EQ(value, Color::value(argb));
+    }
 }
 
 TEST(ColorHelper, LightenMovesLightnessAndKeepsAlpha) {

@@ -527,6 +527,30 @@ TEST_F(ScopeTest, AModelFiledOverByAnotherOfTheSameIdLeavesTheNewerOneFiled) {
     EXPECT_EQ(page->model(QStringLiteral("m")), &newer) << "a model may be filed again";
 }
 
+TEST_F(ScopeTest, AModelFiledInSeveralScopesLeavesEachStillThereWhenItGoes) {
+    auto page = Scope::create(QStringLiteral("page"));
+    auto row = Scope::create(QStringLiteral("row"), page);
+    auto other = Scope::create(QStringLiteral("other"));
+    FakeModel kept(QStringLiteral("k"));
+    page->registerModel(&kept);
+    {
+        FakeModel model(QStringLiteral("m"));
+        for (const Scope::Ptr& scope : {page, row, other})
+            scope->registerModel(&model);
+        row->unregisterModel(&model);
+        EXPECT_FALSE(row->model(QStringLiteral("m")));
+        EXPECT_EQ(page->model(QStringLiteral("m")), &model) << "the other scopes keep it";
+        EXPECT_EQ(other->model(QStringLiteral("m")), &model);
+        other->dispose();
+        other.reset();
+        row->registerModel(&model);
+        EXPECT_EQ(row->model(QStringLiteral("m")), &model) << "filed again";
+    }
+    EXPECT_FALSE(page->model(QStringLiteral("m")));
+    EXPECT_FALSE(row->model(QStringLiteral("m")));
+    EXPECT_EQ(page->model(QStringLiteral("k")), &kept) << "another model of the scope stays filed";
+}
+
 class FakeFile final : public IScopeFile {
 public:
     FakeFile(QString reference, QString loaded)

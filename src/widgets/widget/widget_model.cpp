@@ -14,6 +14,8 @@
 #include "widgets/widget/framework_model_interface.h"
 #include "widgets/widget/widget_runtime.h"
 
+#include <QSet>
+
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -57,6 +59,29 @@ bool namesItself(const pugi::xml_node& node) {
                 return true;
     }
     return false;
+}
+
+/// `text` as the one copy that the plain values of a thread's models share: a page repeats a few short
+/// literal texts (a border, a radius) over many elements. The table of a thread is bounded and never
+/// destroyed, so that a model destroyed late in the program's exit finds it still there.
+Value sharedPlainText(Value value) {
+    constexpr qsizetype kLongest = 32;
+    constexpr qsizetype kKept = 1024;
+    if (!value.isText())
+        return value;
+    const QString& text = value.toText();
+    if (text.isEmpty() || text.size() > kLongest)
+        return value;
+    thread_local auto* kept = new QSet<QString>();
+    if (const auto it = kept->constFind(text); it != kept->cend())
+        return Value(*it);
+    // Only a text that owns its characters is kept: one that borrows them may outlive them here.
+    if (!text.data_ptr().isMutable())
+        return value;
+    if (kept->size() >= kKept)
+        kept->clear();
+    kept->insert(text);
+    return value;
 }
 
 } // namespace
@@ -355,7 +380,7 @@ Value* WidgetModel::plainOf(const void* slot) {
 void WidgetModel::keepPlain(const void* slot, Value value) {
     // Grown one at a time: a model keeps a few plain values for its whole life, in a list of that size.
     m_plain.reserve(m_plain.size() + 1);
-    m_plain.push_back({slot, std::move(value)});
+    m_plain.push_back({slot, sharedPlainText(std::move(value))});
 }
 
 std::optional<Value> WidgetModel::takePlain(const void* slot) {
