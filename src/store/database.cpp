@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -127,6 +128,20 @@ void exec(sqlite3* db, const QString& sql) {
         sqlite3_free(message);
         throw SqlError{text};
     }
+}
+
+/// The names of the tables and indexes the store holds.
+QSet<QString> schemaNames(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    check(db, sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'index')", -1,
+                                 &stmt, nullptr));
+    QSet<QString> names;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        names.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+    sqlite3_finalize(stmt);
+    check(db, rc);
+    return names;
 }
 
 void bindText(sqlite3* db, sqlite3_stmt* stmt, int index, const QString& text) {
@@ -270,25 +285,43 @@ bool Database::initialize(const QString& path) {
                                 : QString::fromUtf8(sqlite3_errstr(rc))};
         sqlite3_busy_timeout(m_db, 2000);
         exec(m_db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        // The tables of a new store hold nothing yet and are made again by every start: their creation
-        // need not reach the disk on its own (a torn log is dropped when the store opens next). The
-        // first answered write syncs the log with them in it.
-        exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"));
-        exec(m_db, QStringLiteral("BEGIN"));
+        // Most starts find every table and index made: reading their names once costs less than
+        // compiling a statement that makes each of them if it does not exist.
+        const QSet<QString> made = schemaNames(m_db);
+        QStringList missing;
         for (const QString& table : tables()) {
-            QString columns;
-            for (const IndexedColumn& c : indexedColumns(table))
-                columns += QStringLiteral(", \"%1\" %2")
-                               .arg(QLatin1String(c.field),
-                                    c.integer ? QStringLiteral("INTEGER") : QStringLiteral("TEXT"));
-            exec(m_db,
-                 QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (key TEXT PRIMARY KEY NOT NULL, value BLOB%2)")
-                     .arg(quoted(table), columns));
-            for (const IndexedColumn& c : indexedColumns(table))
-                exec(m_db, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_%2\" ON %3(\"%2\")")
-                               .arg(table, QLatin1String(c.field), quoted(table)));
+            if (!made.contains(table)) {
+                QString columns;
+                for (const IndexedColumn& c : indexedColumns(table))
+                    columns += QStringLiteral(", \"%1\" %2")
+                                   .arg(QLatin1String(c.field),
+                                        c.integer ? QStringLiteral("INTEGER") : QStringLiteral("TEXT"));
+                missing.append(
+                    QStringLiteral(
+                        "CREATE TABLE IF NOT EXISTS %1 (key TEXT PRIMARY KEY NOT NULL, value BLOB%2)")
+                        .arg(quoted(table), columns));
+            }
+            for (const IndexedColumn& c : indexedColumns(table)) {
+                const QString index = table + QLatin1Char('_') + QLatin1String(c.field);
+                if (!made.contains(index))
+                    missing.append(QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON %2(\"%3\")")
+                                       .arg(index, quoted(table), QLatin1String(c.field)));
+            }
         }
-        exec(m_db, QStringLiteral("COMMIT"));
+        if (!missing.isEmpty()) {
+            // The tables hold nothing yet when they are made and are made again by any start that lacks
+            // them: their creation need not reach the disk on its own (a torn log is dropped when the
+            // store opens next). In a new store not even the header of its new log and its folder entry
+            // need to, which a lower level still syncs: the first answered write syncs them with the
+            // tables in it. A store made earlier may hold a long log that a commit copies back into the
+            // file, which keeps its syncs.
+            exec(m_db, made.isEmpty() ? QStringLiteral("PRAGMA synchronous=OFF")
+                                      : QStringLiteral("PRAGMA synchronous=NORMAL"));
+            exec(m_db, QStringLiteral("BEGIN"));
+            for (const QString& statement : std::as_const(missing))
+                exec(m_db, statement);
+            exec(m_db, QStringLiteral("COMMIT"));
+        }
         // Every answered write of a form or post must survive a crash of the process or the machine.
         exec(m_db, QStringLiteral("PRAGMA synchronous=FULL"));
         m_statements = std::make_unique<Statements>();

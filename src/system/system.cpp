@@ -96,17 +96,21 @@ QSize physicalScreenSize() {
 }
 
 /// Writes a shipped file's copy under the root.
-bool copyAsset(const QString& path, const QByteArray& bytes) {
+bool copyAsset(const QString& path, QByteArrayView bytes) {
     // The copies are made again on every start: one that already holds the shipped bytes stays as it
     // is, and a copy is not flushed to the disk, since a torn one differs and is written again.
     QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() && existing.readAll() == bytes)
-        return true;
+    if (existing.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && existing.size() == bytes.size()) {
+        QByteArray held(bytes.size(), Qt::Uninitialized);
+        if (existing.read(held.data(), held.size()) == held.size() && QByteArrayView(held) == bytes)
+            return true;
+    }
     existing.close();
     if (!Platform::createFolder(path))
         return false;
     QFile copy(path);
-    return copy.open(QIODevice::WriteOnly | QIODevice::Truncate) && copy.write(bytes) == bytes.size();
+    return copy.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           copy.write(bytes.data(), bytes.size()) == bytes.size();
 }
 
 } // namespace
@@ -341,8 +345,12 @@ void System::initFolders() {
         const QString asset = it.next();
         const QString relative = asset.mid(m_startup.assetRoot.size() + 1);
         QFile file(asset);
-        if (!file.open(QIODevice::ReadOnly) ||
-            !copyAsset(QDir::cleanPath(m_rootPath + QLatin1Char('/') + relative), file.readAll())) {
+        const bool opened = file.open(QIODevice::ReadOnly);
+        // A shipped file kept uncompressed among the program's resources is compared where it lies.
+        const uchar* mapped = opened && file.size() > 0 ? file.map(0, file.size()) : nullptr;
+        const QByteArray read = opened && !mapped ? file.readAll() : QByteArray();
+        const QByteArrayView bytes = mapped ? QByteArrayView(mapped, file.size()) : QByteArrayView(read);
+        if (!opened || !copyAsset(QDir::cleanPath(m_rootPath + QLatin1Char('/') + relative), bytes)) {
             const QString error =
                 file.isOpen() ? QStringLiteral("cannot write ") + relative : file.errorString();
             std::fprintf(stdout, "Error building application assets. Error is %s\n",

@@ -38,6 +38,22 @@ void sqlOnFile(const QString& file, const char* sql) {
     sqlite3_close(db);
 }
 
+/// The tables and indexes in the store's file, read through a second connection, in name order.
+QStringList schemaOf(const QString& file) {
+    sqlite3* db = nullptr;
+    QStringList names;
+    if (sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT type || ' ' || name FROM sqlite_master ORDER BY name", -1, &stmt,
+                           nullptr);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return names;
+}
+
 } // namespace
 
 TEST(ValueCodecTest, KeepsKindsOrderAndDates) {
@@ -70,6 +86,23 @@ TEST_F(StoreTest, RecordSurvivesClosingAndReopening) {
     EXPECT_TRUE(Value(std::make_shared<ValueMap>(*found)).deepEquals(record));
     EXPECT_TRUE(found->value("ratio").isDouble());
     EXPECT_TRUE(QFile::exists(m_root.filePath("hive/vyn.db")));
+}
+
+TEST_F(StoreTest, OpeningMakesAgainOnlyTheTablesAndIndexesTheFileLacks) {
+    const QStringList made = schemaOf(m_db->filePath());
+    ASSERT_TRUE(made.contains("table POST"));
+    ASSERT_TRUE(made.contains("index FORM_updated"));
+    ASSERT_FALSE(m_db->insert(kForm, "f1", Value::map({{"key", "f1"}, {"updated", 5}})));
+    sqlOnFile(m_db->filePath(), "DROP TABLE POST; DROP INDEX FORM_updated");
+    reopen();
+    EXPECT_EQ(schemaOf(m_db->filePath()), made);
+    // What was kept is still there; the table made again takes writes and answers by its indexes.
+    EXPECT_TRUE(m_db->find(kForm, "f1"));
+    ASSERT_FALSE(m_db->insert(kPost, "p1", post("p1", 1)));
+    ASSERT_FALSE(m_db->insert(kPost, "p2", post("p2", 7)));
+    EXPECT_FALSE(m_db->removeBelow(kPost, "status", 3));
+    EXPECT_FALSE(m_db->find(kPost, "p1"));
+    EXPECT_TRUE(m_db->find(kPost, "p2"));
 }
 
 TEST(DatabaseTest, WritesBeforeInitializeAreSkippedAndSucceed) {
@@ -415,6 +448,8 @@ TEST(DatabaseDurabilityTest, EachAnsweredWriteOfANewStoreSyncsItsLog) {
     LogSyncCounter counter;
     Database db;
     ASSERT_TRUE(db.initialize(root.filePath("hive")));
+    // Not even the header of the new log: a first start waits for no sync of its own.
+    EXPECT_EQ(LogSyncCounter::syncs(), 0);
     int synced = LogSyncCounter::syncs();
     for (const char* table : {Database::kForm, Database::kPost, Database::kSettings}) {
         EXPECT_FALSE(db.insert(QLatin1String(table), "k", Value::map({{"key", "k"}})));
