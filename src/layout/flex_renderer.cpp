@@ -56,16 +56,52 @@ TextDirection FlexRenderer::getEffectiveTextDirection(Axis direction, CrossAxisA
     return ambient;
 }
 
-FlexType FlexRenderer::flexType(Axis axis, const BoxConstraints& current) const {
+FlexType FlexRenderer::flexTypeOf(const ILayoutModel& model, Axis axis, const BoxConstraints& current) {
     const bool horizontal = axis == Axis::horizontal;
-    if (horizontal ? m_model.hasBoundedWidth() : m_model.hasBoundedHeight()) {
+    if (horizontal ? model.hasBoundedWidth() : model.hasBoundedHeight()) {
         return FlexType::fixed;
     }
-    if (!(horizontal ? m_model.expandHorizontally() : m_model.expandVertically())) {
+    if (!(horizontal ? model.expandHorizontally() : model.expandVertically())) {
         return FlexType::shrinking;
     }
     const bool bounded = horizontal ? current.hasBoundedWidth() : current.hasBoundedHeight();
     return bounded ? FlexType::expanding : FlexType::shrinking;
+}
+
+FlexType FlexRenderer::flexType(Axis axis, const BoxConstraints& current) const {
+    return flexTypeOf(m_model, axis, current);
+}
+
+Size FlexRenderer::ownSize(const ILayoutModel& model, const BoxConstraints& c, const BoxConstraints& current,
+                           const RenderBox* widthFrom, const RenderBox* heightFrom, bool insideBoxRenderer) {
+    double width = 0;
+    switch (flexTypeOf(model, Axis::horizontal, current)) {
+    case FlexType::expanding:
+        width = c.hasBoundedWidth() ? c.maxWidth : 0;
+        break;
+    case FlexType::fixed:
+        // A box renderer above has already applied this model's width to the constraints.
+        width = c.hasBoundedWidth() && insideBoxRenderer
+                    ? c.maxWidth
+                    : model.getWidth(BoxMixin::widthOf(widthFrom)).value_or(0);
+        break;
+    case FlexType::shrinking:
+        break;
+    }
+    double height = 0;
+    switch (flexTypeOf(model, Axis::vertical, current)) {
+    case FlexType::expanding:
+        height = c.hasBoundedHeight() ? c.maxHeight : 0;
+        break;
+    case FlexType::fixed:
+        height = c.hasBoundedHeight() && insideBoxRenderer
+                     ? c.maxHeight
+                     : model.getHeight(BoxMixin::heightOf(heightFrom)).value_or(0);
+        break;
+    case FlexType::shrinking:
+        break;
+    }
+    return {width, height};
 }
 
 void FlexRenderer::setChildFlex(BoxData& data, const ILayoutModel& model,
@@ -154,35 +190,9 @@ FlexRenderer::LayoutSizes FlexRenderer::computeSizes(const BoxConstraints& c, co
     const RenderBox* sizingParent = BoxMixin::parentOf(*this);
     const bool insideBoxRenderer = sizingParent && sizingParent->isBoxRenderer();
 
-    double width = 0;
-    switch (flexType(Axis::horizontal, current)) {
-    case FlexType::expanding:
-        width = c.hasBoundedWidth() ? c.maxWidth : 0;
-        break;
-    case FlexType::fixed:
-        // A box renderer above has already applied this model's width to the constraints.
-        width = c.hasBoundedWidth() && insideBoxRenderer
-                    ? c.maxWidth
-                    : m_model.getWidth(BoxMixin::widthOf(parent())).value_or(0);
-        break;
-    case FlexType::shrinking:
-        width = fixed.width;
-        break;
-    }
-    double height = 0;
-    switch (flexType(Axis::vertical, current)) {
-    case FlexType::expanding:
-        height = c.hasBoundedHeight() ? c.maxHeight : 0;
-        break;
-    case FlexType::fixed:
-        height = c.hasBoundedHeight() && insideBoxRenderer
-                     ? c.maxHeight
-                     : m_model.getHeight(BoxMixin::heightOf(sizingParent)).value_or(0);
-        break;
-    case FlexType::shrinking:
-        height = fixed.height;
-        break;
-    }
+    const Size own = ownSize(m_model, c, current, parent(), sizingParent, insideBoxRenderer);
+    double width = flexType(Axis::horizontal, current) == FlexType::shrinking ? fixed.width : own.width;
+    double height = flexType(Axis::vertical, current) == FlexType::shrinking ? fixed.height : own.height;
 
     const double free = std::max(0.0, (isRow() ? width : height) - mainOf(fixed));
     const Size flex = calculateFlexChildSizes(measure, free, current);
@@ -375,6 +385,42 @@ std::optional<Rect> FlexRenderer::describeApproximatePaintClip(const RenderBox&)
         return Rect::fromSize(size());
     }
     return std::nullopt;
+}
+
+RenderEmptyFlex::RenderEmptyFlex(const ILayoutModel& model, bool aligned, bool growsHorizontally,
+                                 bool growsVertically, WidthFrom widthFrom)
+    : m_model(model)
+    , m_aligned(aligned)
+    , m_growsHorizontally(growsHorizontally)
+    , m_growsVertically(growsVertically)
+    , m_widthFrom(widthFrom) {}
+
+// The renderer would be laid out with `c` (loosened inside the alignment); its sizing parent is this
+// node's.
+Size RenderEmptyFlex::sizeFor(const BoxConstraints& c, const BoxConstraints& current) const {
+    const BoxConstraints inner = m_aligned ? c.loosen() : c;
+    const RenderBox* sizingParent = BoxMixin::parentOf(*this);
+    const bool insideBoxRenderer = sizingParent && sizingParent->isBoxRenderer();
+    const RenderBox* widthFrom = m_widthFrom == WidthFrom::self ? this : parent();
+    const Size own = FlexRenderer::ownSize(m_model, inner, m_aligned ? current.loosen() : current, widthFrom,
+                                           sizingParent, insideBoxRenderer);
+    const Size renderer =
+        inner.constrain({std::max(own.width, inner.minWidth), std::max(own.height, inner.minHeight)});
+    if (!m_aligned) {
+        return renderer;
+    }
+    const bool shrinkWidth = !m_growsHorizontally || !c.hasBoundedWidth();
+    const bool shrinkHeight = !m_growsVertically || !c.hasBoundedHeight();
+    return c.constrain(
+        {shrinkWidth ? renderer.width : kInfinity, shrinkHeight ? renderer.height : kInfinity});
+}
+
+void RenderEmptyFlex::performLayout() {
+    setSize(sizeFor(constraints(), constraints()));
+}
+
+Size RenderEmptyFlex::computeDryLayout(const BoxConstraints& c) {
+    return sizeFor(c, hasConstraints() ? constraints() : c);
 }
 
 } // namespace vyn

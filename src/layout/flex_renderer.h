@@ -43,6 +43,16 @@ public:
     FlexType horizontalFlex() const { return flexType(Axis::horizontal, constraints()); }
     FlexType verticalFlex() const { return flexType(Axis::vertical, constraints()); }
 
+    /// How a renderer of `model` sizes itself on `axis` under constraints bounded as `current` is.
+    static FlexType flexTypeOf(const ILayoutModel& model, Axis axis, const BoxConstraints& current);
+    /// What a renderer of `model` takes on each axis by its own sizing under `c`, before its children
+    /// count (`current` decides its flex types): the bounded maximum where it expands, its fixed size
+    /// where it has one (the maximum when a box renderer above applied it already), 0 where it shrinks.
+    /// A fixed width is taken of the width bounded at `widthFrom` or above, a fixed height of the height
+    /// bounded at `heightFrom` or above.
+    static Size ownSize(const ILayoutModel& model, const BoxConstraints& c, const BoxConstraints& current,
+                        const RenderBox* widthFrom, const RenderBox* heightFrom, bool insideBoxRenderer);
+
     /// The text direction a box view hands the renderer: none for a column whose cross-axis alignment
     /// is centred (no side needs choosing), otherwise the ambient one.
     static TextDirection getEffectiveTextDirection(Axis direction, CrossAxisAlignment crossAxisAlignment,
@@ -83,6 +93,35 @@ private:
     TextDirection m_textDirection;
     Clip m_clipBehavior = Clip::antiAlias;
     double m_overflow = 0;
+};
+
+/// What a row or column box that lays out no children holds in place of its renderer and the alignment
+/// that would grow it: it takes the size that renderer, placed in the alignment (when the box has one),
+/// would take, and paints, hits and measures nothing (intrinsic sizes 0, no baseline). The alignment
+/// keeps each axis it does not grow at the renderer's size. The model is not owned and must outlive
+/// the node.
+class RenderEmptyFlex final : public RenderBox {
+public:
+    /// Where the renderer's parent would stand, whose bounded width a fixed width is taken of: at this
+    /// node, or at this node's parent.
+    enum class WidthFrom : unsigned char { self, parent };
+    /// Without `aligned` the node sizes as the renderer alone; with it, each axis for which `grows*`
+    /// holds takes the bounded maximum.
+    RenderEmptyFlex(const ILayoutModel& model, bool aligned, bool growsHorizontally, bool growsVertically,
+                    WidthFrom widthFrom = WidthFrom::self);
+
+protected:
+    void performLayout() override;
+    Size computeDryLayout(const BoxConstraints& constraints) override;
+
+private:
+    Size sizeFor(const BoxConstraints& c, const BoxConstraints& current) const;
+
+    const ILayoutModel& m_model;
+    bool m_aligned;
+    bool m_growsHorizontally;
+    bool m_growsVertically;
+    WidthFrom m_widthFrom;
 };
 
 } // namespace vyn

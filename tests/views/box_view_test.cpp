@@ -584,3 +584,121 @@ TEST_F(BoxViewTest, AShadowReachesPastTheRowThatHoldsItsBox) {
 
 } // namespace
 } // namespace vyn::test
+
+namespace vyn::test {
+namespace {
+
+// A row or column without children or padding keeps only the sizing of its layout; a padding of 0 keeps
+// the whole layout, which lays out and paints the same. Each box is shown both ways in each place a box
+// may stand, and the two must agree on where the box lies, where its decoration lies and every pixel.
+
+struct EmptyBoxCase {
+    const char* name;
+    const char* attributes;
+};
+
+class EmptyBoxTest : public ViewTest, public ::testing::WithParamInterface<EmptyBoxCase> {
+protected:
+    struct Seen {
+        QRectF rect;
+        std::optional<QRectF> decoration;
+        QImage image;
+    };
+
+    Seen seen(const QString& place, const QString& box) {
+        QString page = place;
+        page.replace(QStringLiteral("%BOX%"), box);
+        // Only this page's box is called "b".
+        m_window.reset();
+        m_models.clear();
+        if (!show(page))
+            return {};
+        const WidgetModel* model = find(QStringLiteral("b"));
+        const auto* view = dynamic_cast<const BoxView*>(model ? viewOf(model) : nullptr);
+        EXPECT_TRUE(view) << page.toStdString();
+        return {rectOf(QStringLiteral("b")), view ? view->decorationRect() : std::nullopt, shot()};
+    }
+};
+
+TEST_P(EmptyBoxTest, LaysOutAndPaintsAsTheFullLayoutWouldInEveryPlace) {
+    const QString attributes = QString::fromLatin1(GetParam().attributes);
+    // Places with bounded and unbounded extents, a box renderer above or a view that is none.
+    const QStringList places{
+        QStringLiteral(R"(<COLUMN>%BOX%<BOX height="10" color="#00FF00"/></COLUMN>)"),
+        QStringLiteral(R"(<ROW height="60">%BOX%<BOX width="10" color="#00FF00"/></ROW>)"),
+        QStringLiteral(R"(<ROW><COLUMN flex="1" padding="3">%BOX%</COLUMN><BOX width="50"/></ROW>)"),
+        QStringLiteral(R"(<COLUMN wrap="true">%BOX%<BOX height="10" color="#00FF00"/></COLUMN>)"),
+        QStringLiteral(R"(<ROW wrap="true">%BOX%</ROW>)"),
+        QStringLiteral(R"(<STACK>%BOX%</STACK>)"),
+        QStringLiteral(R"(<STACK><POSITIONED left="10" top="5">%BOX%</POSITIONED></STACK>)"),
+        QStringLiteral(R"(<BOX><CARD>%BOX%</CARD></BOX>)"),
+        QStringLiteral(R"(<CENTER>%BOX%</CENTER>)"),
+    };
+    for (const QString& place : places) {
+        SCOPED_TRACE(place.toStdString());
+        const Seen leaf = seen(place, QStringLiteral(R"(<BOX id="b" %1/>)").arg(attributes));
+        const Seen full = seen(place, QStringLiteral(R"(<BOX id="b" padding="0" %1/>)").arg(attributes));
+        EXPECT_EQ(leaf.rect, full.rect);
+        EXPECT_EQ(leaf.decoration, full.decoration);
+        EXPECT_FALSE(leaf.image.isNull());
+        EXPECT_TRUE(leaf.image == full.image) << "the two pages paint differently";
+    }
+}
+
+// The background lies inside the border, whether the box holds children or not.
+TEST_F(BoxViewTest, TheBackgroundLiesInsideTheBorder) {
+    struct Case {
+        const char* box;
+        QRectF decoration;
+    };
+    const Case cases[] = {
+        {R"(<BOX id="b" width="60" height="40" color="#FF0000" border="all" borderwidth="5"
+            bordercolor="#000000"/>)",
+         QRectF(5, 5, 50, 30)},
+        {R"(<BOX id="b" width="60" height="40" color="#FF0000" border="left" borderwidth="7"
+            bordercolor="#000000" radius="4"/>)",
+         QRectF(7, 0, 53, 40)},
+        {R"(<BOX id="b" width="60" height="40" color="#FF0000" border="all" borderwidth="5"
+            bordercolor="#000000"><BOX width="10" height="10"/></BOX>)",
+         QRectF(5, 5, 50, 30)},
+        {R"(<BOX id="b" width="60" height="40" color="#FF0000"/>)", QRectF(0, 0, 60, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        m_window.reset();
+        m_models.clear();
+        ASSERT_TRUE(show(QStringLiteral("<ROW>%1</ROW>").arg(QString::fromLatin1(c.box))));
+        const auto* view = dynamic_cast<const BoxView*>(viewOf(find(QStringLiteral("b"))));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->decorationRect(), c.decoration);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, EmptyBoxTest,
+    ::testing::Values(
+        EmptyBoxCase{"Plain", R"(color="#FF0000")"},
+        EmptyBoxCase{"FixedSize", R"(width="40" height="20" color="#FF0000")"},
+        EmptyBoxCase{"FixedHeightBorderedAndRounded",
+                     R"(height="5" color="#3366CC" border="all" bordercolor="#000000" radius="2")"},
+        EmptyBoxCase{"FixedWidthThickBorder",
+                     R"(width="30" color="#FF0000" border="all" borderwidth="6" bordercolor="#0000FF")"},
+        EmptyBoxCase{"BorderWithoutBackground",
+                     R"(height="20" border="left" borderwidth="4" bordercolor="#0000FF")"},
+        EmptyBoxCase{"Percentages",
+                     R"(width="30%" height="40%" color="#FF0000" border="all" bordercolor="#000000")"},
+        EmptyBoxCase{"DoesNotExpand", R"(expand="false" color="#FF0000" border="all" borderwidth="3"
+                                          bordercolor="#0000FF")"},
+        EmptyBoxCase{"DoesNotExpandWithAWidth", R"(expand="false" width="25" height="15" color="#FF0000")"},
+        EmptyBoxCase{"Limits", R"(minwidth="30" maxwidth="70" minheight="12" maxheight="40" color="#FF0000"
+                                   border="all" bordercolor="#000000")"},
+        EmptyBoxCase{"CrossedLimits", R"(minwidth="80" maxwidth="20" height="10" color="#FF0000")"},
+        EmptyBoxCase{"Margins", R"(height="20" margin="4" color="#FF0000" border="all" bordercolor="#000000"
+                                    radius="6")"},
+        EmptyBoxCase{"Aligned", R"(height="20" halign="center" valign="bottom" color="#FF0000")"},
+        EmptyBoxCase{"Shadow", R"(width="40" height="20" color="#FF0000" shadow="true" radius="4")"},
+        EmptyBoxCase{"Row", R"(color="#FF0000" border="all" bordercolor="#000000" layout="row")"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vyn::test

@@ -275,6 +275,11 @@ TextDirection BoxView::ambientDirection() const {
 std::unique_ptr<RenderBox> BoxView::buildInnerContent(const WidgetAlignment& alignment) {
     BoxModel* box = boxModel();
     const LayoutType layout = box->layoutType();
+    const std::vector<WidgetView*> views = childViews(*box);
+    // A row or column without children or padding keeps nothing of its renderer but its sizing, which
+    // `buildInnerBox` gives the box (most boxes of a page are such leaves).
+    if (views.empty() && layout != LayoutType::stack && !box->wrap() && !box->paddingTop())
+        return nullptr;
     std::unique_ptr<BoxRenderer> renderer;
     if (layout == LayoutType::stack) {
         auto stack = std::make_unique<StackRenderer>(*box, alignment.alignment, ambientDirection());
@@ -294,7 +299,7 @@ std::unique_ptr<RenderBox> BoxView::buildInnerContent(const WidgetAlignment& ali
         flex->setClipBehavior(Clip::antiAlias);
         renderer = std::move(flex);
     }
-    for (WidgetView* view : childViews(*box))
+    for (WidgetView* view : views)
         renderer->addChild(view->mount(), view->layoutChildData());
     return renderer;
 }
@@ -319,14 +324,28 @@ std::unique_ptr<RenderBox> BoxView::buildInnerBox(std::unique_ptr<RenderBox> con
         expand = false;
     // A box that grows in height inside an unbounded height (a scrolling column) takes its content's.
     const bool unboundedGrowth = vertically && !constraints.hasBoundedHeight();
-    if (!unboundedGrowth && expand) {
-        content =
-            std::make_unique<RenderAlign>(alignment, horizontally ? std::nullopt : std::optional(1.0),
-                                          vertically ? std::nullopt : std::optional(1.0), std::move(content));
+    const bool aligned = !unboundedGrowth && expand;
+    if (!content) {
+        // The renderer's parent was the alignment, which stood here, or else the background's node,
+        // which stands above unless the border's node draws the background.
+        const bool parentHere = aligned || m_border;
+        content = std::make_unique<RenderEmptyFlex>(*box, aligned, horizontally, vertically,
+                                                    parentHere ? RenderEmptyFlex::WidthFrom::self
+                                                               : RenderEmptyFlex::WidthFrom::parent);
+    } else {
+        if (aligned) {
+            content = std::make_unique<RenderAlign>(
+                alignment, horizontally ? std::nullopt : std::optional(1.0),
+                vertically ? std::nullopt : std::optional(1.0), std::move(content));
+        }
+        // Nothing inside an empty box paints, takes a hit or holds a view: a clip there would cut nothing.
+        if (!holdsNothing(content.get()))
+            content = std::make_unique<RenderClip>(m_decoration.radius, Clip::antiAlias, std::move(content));
     }
-    // Nothing inside an empty box paints, takes a hit or holds a view: a clip there would cut nothing.
-    if (!holdsNothing(content.get()))
-        content = std::make_unique<RenderClip>(m_decoration.radius, Clip::antiAlias, std::move(content));
+    // The border's node draws the background too, inside its widths: the content lies where the
+    // background does.
+    if (m_border)
+        return content;
     auto background = std::make_unique<RenderDecoratedBox>(
         EdgeInsets{}, m_decoration.paintsBackground() || m_decoration.shadow.has_value(), std::move(content));
     m_backgroundNode = background.get();
@@ -403,6 +422,8 @@ std::unique_ptr<RenderBox> BoxView::build(const BoxConstraints& constraints) {
 }
 
 std::optional<QRectF> BoxView::decorationRect() const {
+    if (m_borderNode)
+        return rectOf(m_borderNode->child());
     return rectOf(m_backgroundNode);
 }
 
@@ -492,8 +513,9 @@ private:
 };
 
 std::optional<QRectF> BoxView::outlineRect() const {
-    return rectOf(m_borderNode ? static_cast<RenderBox*>(m_borderNode)
-                               : static_cast<RenderBox*>(m_backgroundNode));
+    if (m_borderNode)
+        return rectOf(m_borderNode);
+    return rectOf(m_backgroundNode);
 }
 
 bool BoxView::childCrossesOutline() const {
