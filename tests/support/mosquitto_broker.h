@@ -4,6 +4,8 @@
 // 127.0.0.1, stopped (or killed, as a crash would end it) and started again on the same port.
 // Header-only, so the benchmarks use it too.
 
+#include "support/restart_port.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -23,13 +25,7 @@ namespace vyn::test {
 class MosquittoBroker final {
 public:
     /// Picks a free port and starts the broker on it.
-    MosquittoBroker() {
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::LocalHost, 0))
-            m_port = probe.serverPort();
-        probe.close();
-        start();
-    }
+    MosquittoBroker() : m_port(restartablePort()) { start(); }
     ~MosquittoBroker() { stop(); }
     MosquittoBroker(const MosquittoBroker&) = delete;
     MosquittoBroker& operator=(const MosquittoBroker&) = delete;

@@ -4,6 +4,8 @@
 // accepted and every message it got, sends texts to its clients, closes them with a code and a reason,
 // and can go away and come back on the same port. Header-only, so the benchmarks use it too.
 
+#include "support/restart_port.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
@@ -29,7 +31,9 @@ public:
     bool listen(quint16 port = 0) {
         m_server =
             std::make_unique<QWebSocketServer>(QStringLiteral("test"), QWebSocketServer::NonSecureMode);
-        if (!m_server->listen(QHostAddress::LocalHost, port ? port : m_port))
+        if (!port)
+            port = m_port ? m_port : restartablePort();
+        if (!m_server->listen(QHostAddress::LocalHost, port))
             return false;
         m_port = m_server->serverPort();
         QObject::connect(m_server.get(), &QWebSocketServer::newConnection, m_server.get(),
