@@ -1,7 +1,8 @@
 // What a user waits for when starting the program: from the start of the process to the launcher's first
 // paint, the peak resident memory and the shared libraries mapped until then, beside a bare Qt Widgets
-// window started the same way. The two programs start in turn within each iteration, so a busy machine
-// weighs on both alike; the ratios are what count.
+// window started the same way (and, for reference, the same window drawing one line of text). The
+// programs start in turn within each iteration, so a busy machine weighs on all alike; the ratios are
+// what count.
 
 #include "startup_probe.h"
 
@@ -64,11 +65,12 @@ std::optional<Started> startOnce(const std::string& program, const std::vector<s
     return Started{double(painted - start) / 1e6, double(usage.ru_maxrss) / 1024.0, double(libraries)};
 }
 
-/// Starts the program and the bare window in turn. The program's first start makes its root folder (the
+/// Starts the program, the bare window and the window with a line of text in turn. The program's first start makes its root folder (the
 /// store, the shipped applications); a start `again` finds them made by an earlier one, as most starts do.
 void compareStarts(benchmark::State& state, bool again) {
     std::vector<Started> program;
     std::vector<Started> bare;
+    std::vector<Started> text;
     for (auto _ : state) {
         QTemporaryDir root;
         const std::vector<std::string> arguments{"--root", root.path().toStdString()};
@@ -78,12 +80,14 @@ void compareStarts(benchmark::State& state, bool again) {
         }
         const auto ours = startOnce(VYN_STARTUP_PROGRAM, arguments);
         const auto anchor = startOnce(VYN_STARTUP_ANCHOR, {});
-        if (!ours || !anchor) {
-            state.SkipWithError(ours ? "the bare window never painted" : "the launcher never painted");
+        const auto withText = startOnce(VYN_STARTUP_ANCHOR, {"--text"});
+        if (!ours || !anchor || !withText) {
+            state.SkipWithError(!ours ? "the launcher never painted" : "the bare window never painted");
             return;
         }
         program.push_back(*ours);
         bare.push_back(*anchor);
+        text.push_back(*withText);
         state.SetIterationTime(ours->ms / 1000);
     }
     const auto median = [](std::vector<Started> runs, double Started::*field) {
@@ -98,6 +102,9 @@ void compareStarts(benchmark::State& state, bool again) {
     state.counters["vyn_ms"] = programMs;
     state.counters["bare_ms"] = bareMs;
     state.counters["time_ratio"] = programMs / bareMs;
+    // Beside the window that shows a line of text, for what the font system's start takes of the gap.
+    state.counters["text_window_ms"] = median(text, &Started::ms);
+    state.counters["text_window_ratio"] = programMs / median(text, &Started::ms);
     state.counters["vyn_peak_MiB"] = programMiB;
     state.counters["bare_peak_MiB"] = bareMiB;
     state.counters["memory_ratio"] = programMiB / bareMiB;
