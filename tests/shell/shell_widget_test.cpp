@@ -68,6 +68,10 @@
 
 #include <gtest/gtest.h>
 
+static void initSplashAssets() {
+    Q_INIT_RESOURCE(assets);
+}
+
 namespace vyn {
 namespace {
 
@@ -898,6 +902,33 @@ TEST(SplashTest, PicturesTakeAThirdOfALandscapeWindowAndTwoThirdsOfAPortraitOne)
     EXPECT_DOUBLE_EQ(SplashWidget::pictureWidth(1200, 800), 400);
     EXPECT_DOUBLE_EQ(SplashWidget::pictureWidth(600, 1000), 400);
     EXPECT_DOUBLE_EQ(SplashWidget::pictureWidth(3000, 1000), 500);
+}
+
+int threadCount() {
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The splash is drawn while the program starts, on a busy core: its picture is plain strokes, so it
+// needs neither the font system nor the toolkit's fill threads, which a gradient or a text wakes.
+TEST(SplashTest, ThePictureDrawsItsRingAndWordmarkWithoutStartingFillThreads) {
+    initSplashAssets();
+    SplashWidget splash;
+    splash.resize(1200, 800);
+    // The format of a window's backing store.
+    QImage image(splash.size(), QImage::Format_ARGB32_Premultiplied);
+    const int threads = threadCount();
+    splash.render(&image);
+    EXPECT_EQ(threadCount(), threads);
+    // The picture is 400 wide, centred: (400, 200) to (800, 600), its ring centred at (600, 370).
+    const QRectF area = splash.pictureRect();
+    EXPECT_EQ(area, QRectF(400, 200, 400, 400));
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::black));
+    const QColor ring = image.pixelColor(600, 370 - 120);
+    EXPECT_GT(ring.blue(), 200);
+    EXPECT_LT(ring.red(), 100);
+    // The wordmark's strokes: the foot of the V, the stem of the Y and the first upright of the N.
+    for (const QPoint at : {QPoint(531, 558), QPoint(600, 555), QPoint(646, 540)})
+        EXPECT_EQ(image.pixelColor(at), QColor(Qt::white)) << at.x() << "," << at.y();
 }
 
 } // namespace
