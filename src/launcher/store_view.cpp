@@ -139,12 +139,7 @@ void StoreView::rebuild() {
     Store& store = Store::instance();
     const bool busy = store.busy();
     m_fab->setText(busy ? QStringLiteral("Loading Apps") : QStringLiteral("+  Add App"));
-    const QColor primary = ViewTheme::color(QStringLiteral("primarycontainer"));
-    const QColor onPrimary = ViewTheme::color(QStringLiteral("onprimarycontainer"));
-    m_fab->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
-                       " padding: 0 20px; font-size: 15px; }")
-            .arg(primary.name(), onPrimary.name()));
+    styleFloatingButton();
 
     std::vector<MenuModel::ItemPtr> tiles;
     for (const ApplicationModel::Ptr& app : store.getApps()) {
@@ -191,6 +186,25 @@ void StoreView::placeChildren() {
 
 void StoreView::resizeEvent(QResizeEvent*) {
     placeChildren();
+}
+
+void StoreView::styleFloatingButton() {
+    const QColor primary = ViewTheme::color(QStringLiteral("primarycontainer"));
+    const QColor onPrimary = ViewTheme::color(QStringLiteral("onprimarycontainer"));
+    m_fab->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                       " padding: 0 20px; font-size: 15px; }")
+            .arg(primary.name(), onPrimary.name()));
+}
+
+void StoreView::changeEvent(QEvent* event) {
+    // A style sheet fixes the font of its widget when it is applied: the button takes a new family (the
+    // theme's) only when its style is applied again.
+    if (event->type() == QEvent::FontChange) {
+        styleFloatingButton();
+        placeChildren();
+    }
+    QWidget::changeEvent(event);
 }
 
 QRegion StoreView::hiddenByTiles() const {

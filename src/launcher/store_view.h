@@ -46,8 +46,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    /// Gives the floating button its colours and its text's size.
+    void styleFloatingButton();
     /// A white card over a translucent barrier covering the launcher; closed by `closeDialog`.
     QWidget* openDialog(const QString& name, QWidget* content, int width);
     void closeDialog(QWidget* dialog);

@@ -108,6 +108,28 @@ TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
     EXPECT_TRUE(Store::instance().find(address) == nullptr);
 }
 
+// The button's look is a style sheet, which fixes a widget's font when it is applied: the button must
+// still write in the launcher's family, which the theme sets once the launcher exists and may change.
+TEST_F(ShellTest, TheAddAppButtonWritesInTheLaunchersFontAlsoWhenTheThemeChangesIt) {
+    start();
+    showLauncher();
+    QPushButton* add = shell->launcher()->floatingButton();
+    EXPECT_EQ(add->font().family(), shell->launcher()->font().family());
+    EXPECT_EQ(add->font().pixelSize(), 15);
+
+    const QFont before = QApplication::font();
+    QFont serif = before;
+    serif.setFamily(QStringLiteral("DejaVu Serif"));
+    QApplication::setFont(serif);
+    settle();
+    EXPECT_EQ(add->font().family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(add->font().pixelSize(), 15);
+    // The button is placed again for its new width.
+    EXPECT_EQ(add->geometry().right(), shell->launcher()->width() - 24 - 1);
+    EXPECT_EQ(add->width(), add->sizeHint().width());
+    QApplication::setFont(before);
+}
+
 TEST_F(ShellTest, AServedPagesStreamingSourcesDeliverThroughTheProgram) {
     test::WebSocketServer sockets;
     test::MosquittoBroker broker;
