@@ -164,9 +164,14 @@ TEST_F(ShellTest, AServedPagesStreamingSourcesDeliverThroughTheProgram) {
     EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("mqtt says hi")); }));
     EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("sse says hi")); }));
 
-    // Back to the launcher: the page's connections close.
+    // Back to the launcher: the page's connections close, the MQTT client's as well (the page goes once
+    // the event loop gets to it; the client's disconnect finishes on a later turn).
     QTest::keyClick(shell.get(), Qt::Key_Escape);
-    EXPECT_TRUE(waitFor([&] { return sockets.openCount() == 0 && server.openStreamCount() == 0; }));
+    EXPECT_TRUE(waitFor([&] {
+        return sockets.openCount() == 0 && server.openStreamCount() == 0 &&
+               broker.output().contains(QStringLiteral(" disconnected."));
+    }));
+    settle();
 }
 
 TEST_F(ShellTest, TheLauncherOffersTheDemoAndAsksBeforeClosing) {
