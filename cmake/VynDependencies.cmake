@@ -3,7 +3,7 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Concurrent Svg
     Positioning Bluetooth Test)
 # Only the program and the web-engine smoke test link these two.
 find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets WebChannel)
-find_package(QCoro6 REQUIRED COMPONENTS Core Network WebSockets)
+find_package(QCoro6 REQUIRED COMPONENTS Core)
 qcoro_enable_coroutines()
 find_package(pugixml REQUIRED)
 find_package(simdjson REQUIRED)

@@ -18,7 +18,8 @@ set(VYN_ELEMENT_DIRS form input select typeahead checkbox radio options switch s
 # engine and the device back ends (above the views) and the program come after them.
 set(VYN_LAYERS core layout framework runtime datasources elements views)
 
-# Gives the layer (core, layout, framework, runtime, datasources, elements, views, webengine, devices, app)
+# Gives the layer (core, layout, framework, runtime, datasources, elements, views, webengine, devices,
+# network, app)
 # of a path
 # relative to src/ or tests/.
 function(vyn_layer_of relpath out)
@@ -36,6 +37,9 @@ function(vyn_layer_of relpath out)
     elseif(name MATCHES "^device_module")
         # The media, Bluetooth and positioning back ends: a library loaded on their first use.
         set(layer devices)
+    elseif(name MATCHES "^network_module")
+        # The HTTP, WebSocket and network-state back ends: a library loaded on their first use.
+        set(layer network)
     elseif(name MATCHES "(_view|_dialog|_widget)(_test)?$" OR name STREQUAL "views" OR top STREQUAL "views"
        OR relpath MATCHES "[.]qrc$")
         set(layer views)
@@ -68,7 +72,7 @@ function(vyn_layers_visible_from layer out)
         return()
     endif()
     set(visible "")
-    foreach(candidate IN LISTS VYN_LAYERS ITEMS webengine devices app)
+    foreach(candidate IN LISTS VYN_LAYERS ITEMS webengine devices network app)
         list(APPEND visible ${candidate})
         if(candidate STREQUAL layer)
             break()

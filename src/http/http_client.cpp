@@ -5,16 +5,14 @@
 #include "helper/log.h"
 #include "helper/s.h"
 #include "helper/uri.h"
+#include "http/network_library.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QIODevice>
 #include <QPointer>
 #include <QStringConverter>
 
 #include <algorithm>
-#include <array>
 #include <coroutine>
 #include <utility>
 
@@ -29,16 +27,16 @@ std::shared_ptr<IHttpSession>& installedSession() {
     return session;
 }
 
-QPointer<QNetworkAccessManager>& sharedManager() {
-    static QPointer<QNetworkAccessManager> nam;
+QPointer<QObject>& sharedManager() {
+    static QPointer<QObject> nam;
     return nam;
 }
 
-QNetworkAccessManager& manager() {
-    QPointer<QNetworkAccessManager>& nam = sharedManager();
+/// The shared client; null when the network library cannot be loaded.
+QObject* manager(INetworkLibrary& network) {
+    QPointer<QObject>& nam = sharedManager();
     if (!nam) {
-        nam = new QNetworkAccessManager(QCoreApplication::instance());
-        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        nam = network.createClient(QCoreApplication::instance());
         // Left to the application object, the manager would go with its children, after the event
         // dispatcher and the thread pool: its own threads would still run while the program ends.
         static bool tornDownAtExit = false;
@@ -47,7 +45,7 @@ QNetworkAccessManager& manager() {
             qAddPostRoutine(&Http::shutdown);
         }
     }
-    return *nam;
+    return nam;
 }
 
 /// Which of the two comes first: the reply finishing or the time-out.
@@ -173,18 +171,9 @@ std::optional<QByteArray> encodeBody(const QString& body, HeaderMap& headers, QS
     return bytes;
 }
 
-// Errors of the connection itself; the others come with a status code the server sent.
-bool isTransportError(QNetworkReply::NetworkError error) {
-    const int code = int(error);
-    if (error == QNetworkReply::ProxyAuthenticationRequiredError)
-        return false;
-    return (code > 0 && code < 200) || error == QNetworkReply::ProtocolUnknownError ||
-           error == QNetworkReply::ProtocolFailure;
-}
-
-HeaderMap responseHeaders(const QNetworkReply& reply) {
+HeaderMap responseHeaders(const INetworkLibrary& network, const QIODevice& reply) {
     HeaderMap headers;
-    for (const auto& [name, value] : reply.rawHeaderPairs()) {
+    for (const auto& [name, value] : network.responseHeaders(&reply)) {
         const QString key = QString::fromLatin1(name).toLower();
         const QString text = QString::fromUtf8(value);
         auto it = headers.find(key);
@@ -228,18 +217,18 @@ HttpResponse HttpResponse::failure(int statusCode, const QString& message) {
     return response;
 }
 
-HttpResponse HttpResponse::fromReply(QNetworkReply& reply, QByteArray bytes) {
+HttpResponse HttpResponse::answered(QByteArray bytes, int statusCode, const QString& reason,
+                                    const QString& contentType) {
     HttpResponse response;
-    bytes += reply.readAll();
     QStringDecoder utf8(QStringConverter::Utf8,
                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8(bytes);
     if (utf8.hasError())
-        text = decodeText(bytes, charsetOf(reply.header(QNetworkRequest::ContentTypeHeader).toString()));
+        text = decodeText(bytes, charsetOf(contentType));
     response.body = text;
-    response.bytes = bytes;
-    response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.statusMessage = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    response.bytes = std::move(bytes);
+    response.statusCode = statusCode;
+    response.statusMessage = reason;
     return response;
 }
 
@@ -298,52 +287,55 @@ QCoro::Task<HttpResponse> Http::send(QByteArray method, QString url, std::option
         payload = *encoded;
     }
 
-    QNetworkRequest request(*target);
+    NetRequest request;
+    request.url = *target;
+    request.method = method;
     for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
         if (!Http::isValidHeader(it.key(), it.value()))
             co_return failure(QStringLiteral("Invalid header '%1'").arg(it.key()));
-        request.setRawHeader(it.key().toLatin1(), it.value().toUtf8());
+        request.headers.append({it.key().toLatin1(), it.value().toUtf8()});
     }
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (body)
+        request.body = payload;
+    request.redirects = NetRequest::Redirects::Manual;
     // Only the headers given are sent: no cookies are kept or replayed between exchanges.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.noCookies = true;
+    // The reply holds little of the body at a time: the rest waits on the connection until it is
+    // taken here. So an answer nobody reads any more (too large, too late) stops arriving.
+    request.readBufferBytes = kReadBufferBytes;
 
-    QNetworkAccessManager& nam = manager();
-    QPointer<QNetworkReply> reply =
-        body ? nam.sendCustomRequest(request, method, payload) : nam.sendCustomRequest(request, method);
+    INetworkLibrary* const network = NetworkLibrary::get();
+    QObject* const nam = network ? manager(*network) : nullptr;
+    if (!nam)
+        co_return failure(NetworkLibrary::unavailableMessage());
+    QPointer<QIODevice> reply = network->send(nam, request);
 
     const int seconds = timeoutSeconds > 0 ? timeoutSeconds : kDefaultTimeoutSeconds;
     const qint64 limit = maxBytes > 0 ? maxBytes : InputLimits::dataBytes();
     auto race = std::make_shared<Race>();
     const std::weak_ptr<Race> weak = race;
-    // The reply holds little of the body at a time: the rest waits on the connection until it is
-    // taken here. So an answer nobody reads any more (too large, too late) stops arriving.
-    reply->setReadBufferSize(kReadBufferBytes);
-    QNetworkReply* const raw = reply.data();
-    const auto take = [weak, raw, limit] {
+    QIODevice* const raw = reply.data();
+    const auto take = [weak, raw, limit, network] {
         const auto r = weak.lock();
         if (!r || r->settled)
             return;
         r->received += raw->readAll();
         // The declared length shows with the first bytes; an answer without one is stopped once past it.
-        if (r->received.size() > limit ||
-            raw->header(QNetworkRequest::ContentLengthHeader).toLongLong() > limit) {
+        if (r->received.size() > limit || network->declaredLength(raw) > limit) {
             r->tooLarge = true;
             settle(weak, false);
         }
     };
     // Only these are cut when the answer is abandoned: the reply's own wiring to the network thread
     // must stay, or its abort never reaches the connection and the buffers held there are never freed.
-    const std::array<QMetaObject::Connection, 3> listening{
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, take),
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take),
-        QObject::connect(reply, &QNetworkReply::finished, reply,
-                         [weak, take] {
-                             take();
-                             settle(weak, false);
-                         }),
+    NetReplyEvents events;
+    events.readyRead = take;
+    events.metaDataChanged = take;
+    events.finished = [weak, take] {
+        take();
+        settle(weak, false);
     };
+    const std::vector<QMetaObject::Connection> listening = network->listen(reply, reply, std::move(events));
     // A reply deleted before it finished (its manager went away) leaves nobody to resume the caller.
     QObject::connect(reply, &QObject::destroyed, [weak] { settle(weak, false); });
     race->timer = Clock::instance().singleShot(qint64(seconds) * 1000, [weak] { settle(weak, true); });
@@ -362,17 +354,20 @@ QCoro::Task<HttpResponse> Http::send(QByteArray method, QString url, std::option
         // Nothing more of it is wanted: stop the download rather than keep reading into memory.
         for (const auto& connection : listening)
             QObject::disconnect(connection);
-        reply->abort();
+        network->abort(reply);
         if (race->tooLarge)
             co_return failure(QStringLiteral("The answer is larger than the limit of %1 bytes").arg(limit));
         co_return failure(QStringLiteral("The request timed out after %1 seconds").arg(seconds));
     }
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || isTransportError(reply->error()))
+    const std::optional<int> status = network->statusCode(reply);
+    if (!status || network->error(reply) == NetError::Transport)
         co_return failure(reply->errorString());
-    decodeHeaders(*target, responseHeaders(*reply));
-    co_return HttpResponse::fromReply(*reply, std::move(race->received));
+    decodeHeaders(*target, responseHeaders(*network, *reply));
+    QByteArray bytes = std::move(race->received);
+    bytes += reply->readAll();
+    co_return HttpResponse::answered(std::move(bytes), *status, network->reasonPhrase(reply),
+                                     network->contentType(reply));
 }
 
 void Http::cancelPending() {
@@ -384,9 +379,8 @@ void Http::cancelPending() {
                 waiting.push_back(std::move(race));
         // Each running reply ends with its finished signal; then every caller resumes here rather than
         // on a later turn of the event loop, which may never come.
-        for (QNetworkReply* reply : manager().findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
-            if (reply->isRunning())
-                reply->abort();
+        if (QObject* nam = sharedManager())
+            NetworkLibrary::get()->abortAll(nam);
         for (const std::shared_ptr<Race>& race : waiting) {
             race->settled = true;
             if (race->waiter)

@@ -12,8 +12,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkReply;
-
 namespace vyn {
 
 /// Request or response headers, name to value.
@@ -30,9 +28,10 @@ struct HttpResponse {
     static HttpResponse failure(int statusCode, const QString& message);
     /// Whether the server accepted the request: any 2xx status (201 Created, 204 No Content, ...).
     bool succeeded() const { return statusCode >= 200 && statusCode < 300; }
-    /// Builds the response from a finished reply that carries a status code; `bytes` is the part of the
-    /// body already taken from it.
-    static HttpResponse fromReply(QNetworkReply& reply, QByteArray bytes = {});
+    /// The response of a server's answer: its whole body `bytes` (read as UTF-8, or else in the charset
+    /// `contentType` names), its status code and reason phrase.
+    static HttpResponse answered(QByteArray bytes, int statusCode, const QString& reason,
+                                 const QString& contentType);
 };
 
 /// What the HTTP client needs of the running application. The runtime installs its own; until then

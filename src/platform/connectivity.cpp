@@ -1,6 +1,5 @@
 #include "platform/connectivity.h"
 
-#include <QNetworkInterface>
 
 #include <algorithm>
 
@@ -11,13 +10,6 @@ namespace {
 Connectivity::Factory& installedFactory() {
     static Connectivity::Factory factory;
     return factory;
-}
-
-QNetworkInformation* information() {
-    // Loading is process-wide and tried once; without a backend the reachability stays unknown.
-    static const bool loaded =
-        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-    return loaded ? QNetworkInformation::instance() : nullptr;
 }
 
 } // namespace
@@ -49,10 +41,11 @@ NetworkConnectivity::NetworkConnectivity(QObject* parent)
     : Connectivity(parent) {}
 
 bool NetworkConnectivity::isConnected() const {
-    const QNetworkInformation* info = m_following ? information() : nullptr;
-    const auto reachability = info ? info->reachability() : QNetworkInformation::Reachability::Unknown;
+    // Before `follow` the network library is not asked: loading it maps several libraries.
+    const INetworkLibrary* network = m_following ? NetworkLibrary::get() : nullptr;
+    const Reachability reachability = network ? network->reachability() : Reachability::Unknown;
     // The interfaces weigh only against a report of no connection; listing them asks the kernel.
-    if (reachability != QNetworkInformation::Reachability::Disconnected)
+    if (reachability != Reachability::Disconnected)
         return decide(reachability, {});
     return decide(reachability, interfaces());
 }
@@ -61,14 +54,13 @@ void NetworkConnectivity::follow() {
     if (m_following)
         return;
     m_following = true;
-    if (QNetworkInformation* info = information())
-        connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { report(isConnected()); });
+    if (INetworkLibrary* network = NetworkLibrary::get())
+        network->followReachability(this, [this] { report(isConnected()); });
     report(isConnected());
 }
 
-bool NetworkConnectivity::decide(QNetworkInformation::Reachability reachability,
-                                 const QList<Interface>& interfaces) {
-    if (reachability != QNetworkInformation::Reachability::Disconnected)
+bool NetworkConnectivity::decide(Reachability reachability, const QList<Interface>& interfaces) {
+    if (reachability != Reachability::Disconnected)
         return true;
     // The backends call a machine whose only network is loopback disconnected, yet the servers on it
     // are reachable. Disconnected is believed only where some other interface is up (an unplugged
@@ -78,13 +70,8 @@ bool NetworkConnectivity::decide(QNetworkInformation::Reachability reachability,
 }
 
 QList<NetworkConnectivity::Interface> NetworkConnectivity::interfaces() {
-    QList<Interface> result;
-    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-        const auto flags = i.flags();
-        result.append(
-            {flags.testFlag(QNetworkInterface::IsLoopBack), flags.testFlag(QNetworkInterface::IsUp)});
-    }
-    return result;
+    const INetworkLibrary* network = NetworkLibrary::get();
+    return network ? network->interfaces() : QList<Interface>();
 }
 
 FakeConnectivity::FakeConnectivity(bool connected, QObject* parent)

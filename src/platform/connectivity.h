@@ -1,7 +1,8 @@
 #pragma once
 
+#include "http/network_library.h"
+
 #include <QList>
-#include <QNetworkInformation>
 #include <QObject>
 
 #include <functional>
@@ -44,17 +45,14 @@ private:
     std::optional<bool> m_reported;
 };
 
-/// The platform's monitor, over the network-information backend when one loads (from `follow` on). A
-/// status the backend does not know counts as connected, as does every status before `follow`: requests
-/// then report their own failures.
+/// The platform's monitor, over the network-information backend when one loads (from `follow` on, with
+/// the network library). A status the backend does not know counts as connected, as does every status
+/// before `follow`: requests then report their own failures.
 class NetworkConnectivity final : public Connectivity {
     Q_OBJECT
 public:
     /// What the status needs to know of one network interface.
-    struct Interface {
-        bool loopback = false;
-        bool up = false;
-    };
+    using Interface = NetInterfaceState;
 
     explicit NetworkConnectivity(QObject* parent = nullptr);
 
@@ -63,7 +61,7 @@ public:
     bool isFollowing() const { return m_following; }
 
     /// The status that the backend's `reachability` and the machine's `interfaces` mean.
-    static bool decide(QNetworkInformation::Reachability reachability, const QList<Interface>& interfaces);
+    static bool decide(Reachability reachability, const QList<Interface>& interfaces);
     static QList<Interface> interfaces();
 
 private:

@@ -1,14 +1,10 @@
 #include "platform/device_library.h"
 
 #include "helper/log.h"
+#include "helper/program_library.h"
 #include "platform/ble_scanner.h"
 #include "platform/platform_services.h"
 #include "platform/position_service.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QPluginLoader>
 
 #include <stdexcept>
 
@@ -29,22 +25,10 @@ LibraryState& libraryState() {
 }
 
 IDeviceLibrary* load() {
-    const QStringList files = DeviceLibrary::candidates();
-    const auto found = std::find_if(files.begin(), files.end(),
-                                    [](const QString& file) { return QFileInfo(file).isFile(); });
-    if (found == files.end()) {
-        Log::error(QStringLiteral("The device library could not be loaded: no library at ") +
-                       files.join(QStringLiteral(", ")),
-                   kCaller);
+    auto* library = qobject_cast<IDeviceLibrary*>(
+        ProgramLibrary::load(DeviceLibrary::candidates(), QStringLiteral("device library"), kCaller));
+    if (!library)
         return nullptr;
-    }
-    QPluginLoader loader(*found);
-    auto* library = qobject_cast<IDeviceLibrary*>(loader.instance());
-    if (!library) {
-        Log::error(QStringLiteral("The device library could not be loaded: ") + loader.errorString(),
-                   kCaller);
-        return nullptr;
-    }
     library->setLog([](const QString& message, const QString& caller, bool error) {
         if (error)
             Log::error(message, caller);
@@ -53,8 +37,6 @@ IDeviceLibrary* load() {
     });
     return library;
 }
-
-class NoStream final : public StreamSubscription {};
 
 /// Makes its service from the library on the first call; none when the library cannot be loaded.
 template <typename Service> class Deferred {
@@ -171,10 +153,7 @@ bool DeviceLibrary::isLoaded() {
 }
 
 QStringList DeviceLibrary::candidates() {
-    const QString program = QCoreApplication::applicationDirPath();
-    const QString name = QStringLiteral(VYN_DEVICE_LIBRARY_FILE);
-    return {QDir(program).filePath(name),
-            QDir::cleanPath(QDir(program).filePath(QStringLiteral("../")) + QLatin1Char('/') + name)};
+    return ProgramLibrary::candidates(QStringLiteral(VYN_DEVICE_LIBRARY_FILE));
 }
 
 std::unique_ptr<IPositionService> DeviceLibrary::deferredPositionService() {

@@ -11,8 +11,6 @@ namespace vyn {
 
 namespace {
 
-class NoStream final : public StreamSubscription {};
-
 class NeutralPosition final : public IPositionService {
 public:
     QCoro::Task<bool> serviceEnabled() override { co_return false; }

@@ -13,6 +13,9 @@ public:
     virtual ~StreamSubscription() = default;
 };
 
+/// The subscription of a stream that never delivers (its service is missing).
+class NoStream final : public StreamSubscription {};
+
 /// The device services the device sources reach. The program installs the real ones at start-up;
 /// tests install fakes (see device_fakes.h). Until something is installed each service is a neutral
 /// one: no position service (location services disabled), no Bluetooth adapter, no NFC reader, and

@@ -1,6 +1,7 @@
 #include "platform/connectivity.h"
 
 #include <QCoreApplication>
+#include <QNetworkInformation>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 namespace vyn {
 namespace {
 
-using Reachability = QNetworkInformation::Reachability;
 using Interface = NetworkConnectivity::Interface;
 
 TEST(ConnectivityTest, OnlyADisconnectedBackendWithAnotherInterfaceUpMeansOffline) {

@@ -60,6 +60,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkInformation>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -208,15 +209,19 @@ TEST_F(ShellTest, TheLauncherIsShownWithoutMappingEveryPictureFormat) {
     EXPECT_TRUE(mapped.isEmpty()) << mapped.values().join(u' ').toStdString();
 }
 
-TEST_F(ShellTest, TheNetworkStatusBackendLoadsAfterTheLauncherIsShown) {
+TEST_F(ShellTest, TheNetworkLibraryAndItsStatusBackendLoadAfterTheLauncherIsShown) {
     // The platform's own monitor rather than the fixture's fake.
     Connectivity::setFactory({});
-    // Alone in its process this test starts with no backend mapped; after other tests, with what they mapped.
+    // Alone in its process this test starts with no backend and no network library mapped; after other
+    // tests, with what they mapped.
     const QString backends = QStringLiteral("/networkinformation/");
-    const QSet<QString> before = test::mappedLibraries(backends);
+    const QString library = QStringLiteral("/libvyn_network");
+    const QSet<QString> before = test::mappedLibraries(backends) + test::mappedLibraries(library);
+    const bool loadedBefore = NetworkLibrary::isLoaded();
     struct AtFirstPaint final : QObject {
         std::optional<bool> following;
         QSet<QString> mapped;
+        bool loaded = false;
         QString folder;
         bool eventFilter(QObject* watched, QEvent* event) override {
             if (!following && event->type() == QEvent::Paint && dynamic_cast<StoreView*>(watched)) {
@@ -225,7 +230,8 @@ TEST_F(ShellTest, TheNetworkStatusBackendLoadsAfterTheLauncherIsShown) {
                         ? dynamic_cast<NetworkConnectivity*>(System::existing()->connectivity())
                         : nullptr;
                 following = platform && platform->isFollowing();
-                mapped = test::mappedLibraries(folder);
+                mapped = test::mappedLibraries(folder) + test::mappedLibraries(QStringLiteral("/libvyn_network"));
+                loaded = NetworkLibrary::isLoaded();
             }
             return false;
         }
@@ -238,12 +244,15 @@ TEST_F(ShellTest, TheNetworkStatusBackendLoadsAfterTheLauncherIsShown) {
     EXPECT_FALSE(*atFirstPaint.following);
     EXPECT_TRUE((atFirstPaint.mapped - before).isEmpty())
         << (atFirstPaint.mapped - before).values().join(u' ').toStdString();
+    EXPECT_EQ(atFirstPaint.loaded, loadedBefore);
 
     // Then the monitor follows the backend, and its reports reach the applications through SYSTEM connected.
     auto* platform = dynamic_cast<NetworkConnectivity*>(System::instance().connectivity());
     ASSERT_NE(platform, nullptr);
     ASSERT_TRUE(waitFor([platform] { return platform->isFollowing(); }));
     EXPECT_NE(QNetworkInformation::instance(), nullptr);
+    EXPECT_TRUE(NetworkLibrary::isLoaded());
+    EXPECT_FALSE(test::mappedLibraries(library).isEmpty());
     if (before.isEmpty())
         EXPECT_FALSE(test::mappedLibraries(backends).isEmpty());
     EXPECT_EQ(System::instance().connected(), platform->isConnected());

@@ -6,11 +6,11 @@
 #include "helper/log.h"
 #include "helper/s.h"
 #include "helper/uri.h"
+#include "http/network_library.h"
 #include "platform/device_library.h"
 #include "user/user_model.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
 
 #include <atomic>
 #include <deque>
@@ -30,8 +30,8 @@ const QString kMqttCaller = QStringLiteral("MqttMobile");
 bool isLoopback(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    const INetworkLibrary* network = NetworkLibrary::get();
+    return network && network->isLoopbackAddress(host);
 }
 
 /// The client library's calls, set on the user-interface thread when the first client is made and read

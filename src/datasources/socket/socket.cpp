@@ -4,8 +4,7 @@
 #include "helper/clock.h"
 #include "helper/log.h"
 #include "helper/uri.h"
-
-#include <QWebSocket>
+#include "http/network_library.h"
 
 #include <exception>
 
@@ -18,14 +17,6 @@ bool applicationSecure() {
     return application && application->secure();
 }
 
-/// Deletes the channel's socket on a later turn: it may be the one whose signal is running.
-struct LaterDeleter {
-    void operator()(QWebSocket* socket) const {
-        socket->abort();
-        socket->deleteLater();
-    }
-};
-
 } // namespace
 
 struct Socket::Channel {
@@ -35,7 +26,9 @@ struct Socket::Channel {
             drained->complete(false);
     }
 
-    std::unique_ptr<QWebSocket, LaterDeleter> socket;
+    /// Dropping it aborts the connection, whose object goes on a later turn: it may be the one whose
+    /// signal is running.
+    std::unique_ptr<IWebSocketLink> socket;
     /// The context of this side's connections to the socket's signals: it goes first, so the socket's
     /// last signals reach nobody.
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
@@ -143,41 +136,42 @@ void Socket::openChannel() {
     m_channel = std::make_unique<Channel>();
     m_opening = std::make_shared<Completion<bool>>();
     Channel* channel = m_channel.get();
-    channel->socket.reset(new QWebSocket());
-    QWebSocket* socket = channel->socket.get();
-    socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
-    socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
-    // What the page has not taken yet stays in the connection: a turn of the event loop handles a
-    // bounded part of a fast server's messages, and the server is held back instead of filling memory.
-    socket->setReadBufferSize(kReadBufferBytes);
+    INetworkLibrary* network = NetworkLibrary::get();
+    if (!network) {
+        channel->error = NetworkLibrary::unavailableMessage();
+        m_opening->complete(false);
+        return;
+    }
 
     const std::weak_ptr<Socket> weak = weak_from_this();
-    QObject::connect(socket, &QWebSocket::connected, channel->context.get(), [weak, channel] {
+    WebSocketEvents events;
+    events.connected = [weak, channel] {
         if (const auto s = weak.lock())
             s->onChannelConnected(channel);
-    });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
-                     channel->context.get(), [weak, channel](QAbstractSocket::SocketError) {
-                         if (const auto s = weak.lock())
-                             s->onChannelError(channel);
-                     });
-    QObject::connect(socket, &QWebSocket::aboutToClose, channel->context.get(),
-                     [channel] { channel->closing = true; });
-    QObject::connect(socket, &QWebSocket::disconnected, channel->context.get(), [weak, channel] {
+    };
+    events.error = [weak, channel] {
+        if (const auto s = weak.lock())
+            s->onChannelError(channel);
+    };
+    events.aboutToClose = [channel] { channel->closing = true; };
+    events.disconnected = [weak, channel] {
         if (const auto s = weak.lock())
             s->onChannelDone(channel);
-    });
-    QObject::connect(socket, &QWebSocket::textMessageReceived, channel->context.get(),
-                     [weak, channel](const QString& text) {
-                         if (const auto s = weak.lock())
-                             s->onChannelMessage(channel, text);
-                     });
-    QObject::connect(socket, &QWebSocket::bytesWritten, channel->context.get(),
-                     [weak, channel](qint64 bytes) {
-                         if (const auto s = weak.lock())
-                             s->onChannelWritten(channel, bytes);
-                     });
-    // Binary messages are not for this source: they are ignored.
+    };
+    events.textMessage = [weak, channel](const QString& text) {
+        if (const auto s = weak.lock())
+            s->onChannelMessage(channel, text);
+    };
+    events.bytesWritten = [weak, channel](qint64 bytes) {
+        if (const auto s = weak.lock())
+            s->onChannelWritten(channel, bytes);
+    };
+    // Binary messages are not for this source: they are ignored. What the page has not taken yet stays
+    // in the connection: a turn of the event loop handles a bounded part of a fast server's messages,
+    // and the server is held back instead of filling memory.
+    channel->socket =
+        network->createWebSocket(kMaxMessageBytes, kReadBufferBytes, channel->context.get(), std::move(events));
+    IWebSocketLink* socket = channel->socket.get();
 
     const std::shared_ptr<Completion<bool>> opening = m_opening;
     channel->handshakeTimer = Clock::instance().singleShot(kHandshakeTimeoutMs, [weak, channel, opening] {
@@ -233,7 +227,7 @@ void Socket::onChannelDone(const Channel* channel) {
     // A connection dropped without a closing handshake reports the code for an abnormal closure, not
     // the normal closure the socket gives by default.
     const qint64 code = m_channel->closing ? qint64(m_channel->socket->closeCode())
-                                           : qint64(QWebSocketProtocol::CloseCodeAbnormalDisconnection);
+                                           : qint64(IWebSocketLink::kAbnormalClose);
     const QString reason = m_channel->socket->closeReason();
     std::optional<QString> given = reason.isEmpty() ? m_lastMessage : std::optional<QString>(reason);
     if (const auto l = listener())
@@ -253,8 +247,8 @@ QCoro::Task<> Socket::closeChannel() {
     if (!m_channel)
         co_return;
     const std::shared_ptr<Completion<bool>> closed = m_channel->closed;
-    QWebSocket* socket = m_channel->socket.get();
-    if (!closed->isDone() && socket->state() != QAbstractSocket::UnconnectedState) {
+    IWebSocketLink* socket = m_channel->socket.get();
+    if (!closed->isDone() && socket && !socket->isUnconnected()) {
         const std::unique_ptr<TimerHandle> timeout =
             Clock::instance().singleShot(kCloseTimeoutMs, [closed] { closed->complete(false); });
         socket->close();
@@ -316,16 +310,16 @@ QCoro::Task<bool> Socket::send(Payload value) {
         if (!m_connected || !m_channel)
             co_return true;
         Channel* channel = m_channel.get();
-        QWebSocket* socket = channel->socket.get();
+        IWebSocketLink* socket = channel->socket.get();
         qint64 written = 0;
         qint64 size = 0;
         if (const auto* text = std::get_if<QString>(&value)) {
             size = text->size();
-            written = socket->sendTextMessage(*text);
+            written = socket->sendText(*text);
         } else {
             const QByteArray& bytes = std::get<QByteArray>(value);
             size = bytes.size();
-            written = socket->sendBinaryMessage(bytes);
+            written = socket->sendBinary(bytes);
         }
         if (size > 0 && written <= 0)
             throw std::runtime_error("the connection did not take the message");

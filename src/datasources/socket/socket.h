@@ -12,8 +12,6 @@
 #include <optional>
 #include <variant>
 
-class QWebSocket;
-
 namespace vyn {
 
 class TimerHandle;

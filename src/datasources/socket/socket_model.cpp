@@ -12,7 +12,6 @@
 #include "widgets/widget/element_factory.h"
 
 #include <QStringDecoder>
-#include <QWebSocketProtocol>
 
 #include <exception>
 #include <stdexcept>
@@ -120,14 +119,24 @@ QCoro::Task<bool> SocketModel::start(StartArgs) {
 
 bool SocketModel::closeIsTransient(qint64 code) {
     // A normal closure, and a closure for what this side sent or lacks, would only happen again.
+    // The close codes of the WebSocket protocol.
+    enum : qint64 {
+        Normal = 1000,
+        ProtocolError = 1002,
+        DatatypeNotSupported = 1003,
+        WrongDatatype = 1007,
+        PolicyViolated = 1008,
+        TooMuchData = 1009,
+        MissingExtension = 1010,
+    };
     switch (code) {
-    case QWebSocketProtocol::CloseCodeNormal:
-    case QWebSocketProtocol::CloseCodeProtocolError:
-    case QWebSocketProtocol::CloseCodeDatatypeNotSupported:
-    case QWebSocketProtocol::CloseCodeWrongDatatype:
-    case QWebSocketProtocol::CloseCodePolicyViolated:
-    case QWebSocketProtocol::CloseCodeTooMuchData:
-    case QWebSocketProtocol::CloseCodeMissingExtension:
+    case Normal:
+    case ProtocolError:
+    case DatatypeNotSupported:
+    case WrongDatatype:
+    case PolicyViolated:
+    case TooMuchData:
+    case MissingExtension:
         return false;
     default:
         return true;

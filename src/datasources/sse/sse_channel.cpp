@@ -1,11 +1,10 @@
 #include "datasources/sse/sse_channel.h"
 
 #include "helper/log.h"
+#include "http/network_library.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QIODevice>
 
 namespace vyn {
 
@@ -15,12 +14,13 @@ const QString kChannelCaller = QStringLiteral("SseModel");
 
 /// Aborts the reply and deletes it with its client on the next turn of the event loop: the reply may
 /// be in the middle of emitting the signal that ended the stream, and must not hear of this side again.
-void abortLater(QNetworkReply* reply, QNetworkAccessManager* manager) {
+void abortLater(QIODevice* reply, QObject* manager) {
     QMetaObject::invokeMethod(
         manager,
-        [reply = QPointer<QNetworkReply>(reply), manager] {
-            if (reply && !reply->isFinished() && reply->error() == QNetworkReply::NoError)
-                reply->abort();
+        [reply = QPointer<QIODevice>(reply), manager] {
+            INetworkLibrary* network = NetworkLibrary::get();
+            if (reply && network && !network->isFinished(reply) && network->error(reply) == NetError::None)
+                network->abort(reply);
             manager->deleteLater();
         },
         Qt::QueuedConnection);
@@ -97,57 +97,71 @@ void IOSseChannel::listen(Listener listener) {
     m_listening = true;
     m_listener = std::move(listener);
 
-    QNetworkRequest request(m_address);
-    for (const auto& [name, value] : requestHeaders(m_headers))
-        request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    INetworkLibrary* network = NetworkLibrary::get();
+    const std::weak_ptr<IOSseChannel> weak = weak_from_this();
+    if (!network) {
+        // Heard on the next turn, as a request that fails is.
+        QMetaObject::invokeMethod(
+            m_context.get(),
+            [weak] {
+                if (const auto channel = weak.lock())
+                    channel->fail(500, NetworkLibrary::unavailableMessage());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    NetRequest request;
+    request.url = m_address;
+    request.method = requestMethod(m_method);
+    request.headers = requestHeaders(m_headers);
+    request.alwaysNetwork = true;
     // Like every data source, a stream does not follow redirects: its headers would go to whatever
     // host the answer names.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(0);
-    // A client of its own: a shared one holds at most six connections to a host, and a seventh stream
-    // from that host would wait for ever. The application owns it, so one whose deletion was still
-    // queued when the program ends goes with the application.
-    m_manager = new QNetworkAccessManager(QCoreApplication::instance());
+    request.redirects = NetRequest::Redirects::Manual;
+    request.transferTimeoutMs = 0;
     // What the page has not taken yet stays in the connection: a server that sends faster than the
     // page reads is held back instead of filling memory. The client holds back only a request that
     // sends no body, so an empty body is not sent as one.
+    request.readBufferBytes = kReadBufferBytes;
     const QByteArray body = m_body.value_or(QString()).toUtf8();
-    QNetworkReply* reply =
-        body.isEmpty()
-            ? m_manager->sendCustomRequest(request, requestMethod(m_method), static_cast<QIODevice*>(nullptr))
-            : m_manager->sendCustomRequest(request, requestMethod(m_method), body);
-    reply->setReadBufferSize(kReadBufferBytes);
-    m_reply = reply;
-    const std::weak_ptr<IOSseChannel> weak = weak_from_this();
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, m_context.get(), [weak] {
+    if (!body.isEmpty())
+        request.body = body;
+    // A client of its own: a shared one holds at most six connections to a host, and a seventh stream
+    // from that host would wait for ever. The application owns it, so one whose deletion was still
+    // queued when the program ends goes with the application.
+    m_manager = network->createClient(QCoreApplication::instance());
+    m_reply = network->send(m_manager, request);
+    NetReplyEvents events;
+    events.metaDataChanged = [weak] {
         if (const auto channel = weak.lock())
             channel->onMetaData();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, m_context.get(), [weak] {
+    };
+    events.readyRead = [weak] {
         if (const auto channel = weak.lock())
             channel->onReadyRead();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, m_context.get(), [weak] {
+    };
+    events.finished = [weak] {
         if (const auto channel = weak.lock())
             channel->onFinished();
-    });
+    };
+    network->listen(m_reply, m_context.get(), std::move(events));
 }
 
 void IOSseChannel::onMetaData() {
     if (m_closed || !m_reply || m_answered)
         return;
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    INetworkLibrary* network = NetworkLibrary::get();
+    const std::optional<int> status = network->statusCode(m_reply);
+    if (!status)
         return;
-    const int code = status.toInt();
+    const int code = *status;
     if (code >= 300 && code < 400) {
         fail(code, QStringLiteral("The event stream was redirected with status ") + QString::number(code) +
                        QStringLiteral("; streams do not follow redirects"));
         return;
     }
     if (code != 200) {
-        QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        QString reason = network->reasonPhrase(m_reply);
         if (reason.isEmpty())
             reason = QStringLiteral("The event stream was answered with status ") + QString::number(code);
         fail(code, reason);
@@ -233,15 +247,15 @@ void IOSseChannel::finish(bool fromReply) {
     m_closed = true;
     m_context.reset();
     if (m_manager) {
-        QNetworkReply* reply = m_reply;
-        QNetworkAccessManager* manager = m_manager;
+        QIODevice* reply = m_reply;
+        QObject* manager = m_manager;
         m_reply = nullptr;
         m_manager = nullptr;
         if (fromReply) {
             abortLater(reply, manager);
         } else {
             if (reply)
-                reply->abort();
+                NetworkLibrary::get()->abort(reply);
             manager->deleteLater();
         }
     }

@@ -16,8 +16,7 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QIODevice;
 
 namespace vyn {
 
@@ -96,9 +95,9 @@ private:
     std::optional<QString> m_method;
     SseTransformer m_parser;
     Listener m_listener;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<QIODevice> m_reply;
     /// The channel's own client; the reply is its child.
-    QPointer<QNetworkAccessManager> m_manager;
+    QPointer<QObject> m_manager;
     /// The context of the channel's connections to the reply: dropped when the stream ends, so the
     /// reply's last signals reach nobody.
     std::unique_ptr<QObject> m_context = std::make_unique<QObject>();

@@ -4,6 +4,7 @@
 #include "helper/log.h"
 #include "helper/s.h"
 #include "helper/uri.h"
+#include "http/network_library.h"
 #include "store/records.h"
 
 #include <QBuffer>
@@ -15,9 +16,6 @@
 #include <QtConcurrent>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -242,21 +240,33 @@ void MapTileCache::load(const QString& address) {
 }
 
 void MapTileCache::fetch(const QString& address, bool staleOnDisk) {
-    if (!m_network)
-        m_network = std::make_unique<QNetworkAccessManager>();
     ++m_fetches;
-    QNetworkRequest request{QUrl(address)};
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(m_timeoutMs);
-    QNetworkReply* reply = m_network->get(request);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+    INetworkLibrary* network = NetworkLibrary::get();
+    if (!network) {
+        // Heard on the next turn, as a fetch that fails is.
+        QMetaObject::invokeMethod(
+            context(), [this, address] { failed(address, NetworkLibrary::unavailableMessage()); },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!m_network)
+        m_network.reset(network->createClient(nullptr));
+    NetRequest request;
+    request.url = QUrl(address);
+    request.headers.append({QByteArrayLiteral("User-Agent"), userAgent()});
+    request.redirects = NetRequest::Redirects::NoLessSafe;
+    request.transferTimeoutMs = m_timeoutMs;
+    QIODevice* reply = network->send(m_network.get(), request);
+    NetReplyEvents progress;
+    progress.downloadProgress = [network, reply](qint64 received) {
         if (received > kMaxTileBytes)
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, context(), [this, reply, address, staleOnDisk] {
+            network->abort(reply);
+    };
+    network->listen(reply, reply, std::move(progress));
+    NetReplyEvents end;
+    end.finished = [this, network, reply, address, staleOnDisk] {
         reply->deleteLater();
-        const bool ok = reply->error() == QNetworkReply::NoError;
+        const bool ok = network->error(reply) == NetError::None;
         const QString error = reply->errorString();
         const QByteArray bytes = ok ? reply->read(kMaxTileBytes) : QByteArray();
         const QString path = diskPath(address);
@@ -291,7 +301,8 @@ void MapTileCache::fetch(const QString& address, bool staleOnDisk) {
                 QtConcurrent::run([folder = m_folder, limit = m_diskLimit] { trimDisk(folder, limit); });
             }
         });
-    });
+    };
+    network->listen(reply, context(), std::move(end));
 }
 
 void MapTileCache::arrived(const QString& address, const QImage& image) {

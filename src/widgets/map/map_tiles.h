@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 class QObject;
 
 namespace vyn {
@@ -133,7 +132,8 @@ private:
     int m_timeoutMs = kTimeoutMs;
     int m_writesSinceTrim = 0;
     bool m_folderReady = false;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    /// The HTTP client of the fetches (the network library's).
+    std::unique_ptr<QObject> m_network;
     /// Receives what the workers hand back; it goes first, so nothing arrives for a cache that is gone.
     std::unique_ptr<QObject> m_context;
     std::map<int, std::function<void(const QString&)>> m_listeners;
