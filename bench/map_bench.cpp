@@ -2,6 +2,7 @@
 // paints the tiles it already holds, up to the painted frame.
 
 #include "shown_page.h"
+#include "tiny_server.h"
 #include "view_bench_main.h"
 
 #include "helper/uri.h"
@@ -17,8 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
@@ -30,18 +31,21 @@ using namespace vyn;
 
 constexpr int kMaxWrittenZoom = 5;
 
-/// Writes every tile of zooms 0 to kMaxWrittenZoom as a PNG under `folder`/z/x/y.png: the markers' fit
-/// picks the zoom, so every zoom it may pick has its tiles. Each tile has its own red and green and
-/// the blue 128, which the map's grey background does not have.
-void writeTiles(const QString& folder) {
+/// Serves every tile of zooms 0 to kMaxWrittenZoom as a PNG at /z/x/y.png: the markers' fit picks the
+/// zoom, so every zoom it may pick has its tiles. Each tile has its own red and green and the blue 128,
+/// which the map's grey background does not have.
+void serveTiles(bench::TinyServer& server) {
     for (int z = 0; z <= kMaxWrittenZoom; ++z) {
         const int count = 1 << z;
         for (int x = 0; x < count; ++x) {
-            QDir().mkpath(QStringLiteral("%1/%2/%3").arg(folder).arg(z).arg(x));
             for (int y = 0; y < count; ++y) {
                 QImage tile(256, 256, QImage::Format_RGB32);
                 tile.fill(QColor(255 * x / count, 255 * y / count, 128));
-                tile.save(QStringLiteral("%1/%2/%3/%4.png").arg(folder).arg(z).arg(x).arg(y));
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                tile.save(&buffer, "PNG");
+                server.files.insert(QStringLiteral("/%1/%2/%3.png").arg(z).arg(x).arg(y), png);
             }
         }
     }
@@ -56,9 +60,9 @@ void BM_MapPanWithoutNewTiles(benchmark::State& state) {
     QTemporaryDir root;
     const QString previousRoot = URI::rootPath();
     URI::setRootPath(root.path());
-    writeTiles(root.filePath(QStringLiteral("source")));
-    const QString layer = QUrl::fromLocalFile(root.filePath(QStringLiteral("source"))).toString() +
-                          QStringLiteral("/{z}/{x}/{y}.png");
+    bench::TinyServer server("image/png");
+    serveTiles(server);
+    const QString layer = server.url(QStringLiteral("/{z}/{x}/{y}.png"));
     QString markers;
     for (int i = 0; i < 20; ++i)
         markers += QStringLiteral("<MARKER latitude='%1' longitude='%2'/>").arg(-20 + 2 * i).arg(-30 + 3 * i);

@@ -1,6 +1,8 @@
 // The road of a page's template: fetched from the local server, parsed with its includes expanded and
 // built into a model tree of 1,000 elements; then the same from the memory cache and from the disk copy.
 
+#include "tiny_server.h"
+
 #include "application/application_model.h"
 #include "application/application_session.h"
 #include "helper/uri.h"
@@ -16,8 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -26,44 +26,7 @@ using namespace vyn;
 
 namespace {
 
-/// Answers every GET with the file of that path from a map, over HTTP/1.1 with "Connection: close".
-class TinyServer final : public QObject {
-public:
-    TinyServer() {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-            }
-        });
-    }
-    QString url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
-    }
-    QHash<QString, QByteArray> files;
-
-private:
-    void answer(QTcpSocket* socket) {
-        QByteArray& buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n"))
-            return;
-        const QList<QByteArray> line = buffer.left(buffer.indexOf("\r\n")).split(' ');
-        m_buffers.remove(socket);
-        QByteArray path = line.value(1);
-        path = path.left(path.indexOf('?') < 0 ? path.size() : path.indexOf('?'));
-        const auto found = files.constFind(QString::fromUtf8(path));
-        const QByteArray body = found == files.cend() ? QByteArray() : *found;
-        const QByteArray status = found == files.cend() ? "404 Not Found" : "200 OK";
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/xml\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-};
+using bench::TinyServer;
 
 /// A page of 1,000 elements: 10 rows of the included part, each part a box of 99 texts.
 struct Fixture {

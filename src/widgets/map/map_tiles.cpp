@@ -240,15 +240,20 @@ void MapTileCache::load(const QString& address) {
 }
 
 void MapTileCache::fetch(const QString& address, bool staleOnDisk) {
-    ++m_fetches;
+    // A layer's address comes from the page: it reaches a tile server, never a file of this machine.
+    const QString scheme = QUrl(address).scheme().toLower();
     INetworkLibrary* network = NetworkLibrary::get();
-    if (!network) {
+    const QString refused = scheme != QLatin1String("http") && scheme != QLatin1String("https")
+                                ? QStringLiteral("map tiles are fetched only over http and https")
+                            : !network ? NetworkLibrary::unavailableMessage()
+                                       : QString();
+    if (!refused.isEmpty()) {
         // Heard on the next turn, as a fetch that fails is.
         QMetaObject::invokeMethod(
-            context(), [this, address] { failed(address, NetworkLibrary::unavailableMessage()); },
-            Qt::QueuedConnection);
+            context(), [this, address, refused] { failed(address, refused); }, Qt::QueuedConnection);
         return;
     }
+    ++m_fetches;
     if (!m_network)
         m_network.reset(network->createClient(nullptr));
     NetRequest request;

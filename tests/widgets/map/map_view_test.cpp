@@ -19,6 +19,8 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -293,6 +295,35 @@ TEST_F(MapViewTest, ATilePictureLargerThanATileIsRefusedAndATileThatTakesTooLong
     }
     cache.setTimeout(MapTileCache::kTimeoutMs);
     m_server.release();
+}
+
+TEST_F(MapViewTest, ALayerAddressReachesATileServerNeverAFileOfThisMachine) {
+    // Tiles a page could name on this machine: a local file and one of the program's own resources.
+    const QString folder = m_root.path() + QStringLiteral("/private");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const HttpResponse tile = pngTile(Qt::red);
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y) {
+            QFile file(QStringLiteral("%1/1-%2-%3.png").arg(folder).arg(x).arg(y));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(tile.body);
+        }
+    MapTileCache& cache = MapTileCache::instance();
+    for (const QString& layer : {QUrl::fromLocalFile(folder).toString() + QStringLiteral("/{z}-{x}-{y}.png"),
+                                 QStringLiteral("qrc:/assets/images/vyn-logo.png?{z}{x}{y}")}) {
+        SCOPED_TRACE(layer.toStdString());
+        log->entries.clear();
+        const int fetches = cache.fetches();
+        show(QStringLiteral(
+                 R"(<VYN><MAP id="m" zoom="1" latitude="0" longitude="0"><LAYER url="%1"/></MAP></VYN>)")
+                 .arg(layer),
+             QSize(200, 200));
+        settleTiles();
+        EXPECT_EQ(cache.memoryCount(), 0);
+        EXPECT_EQ(cache.fetches(), fetches);
+        EXPECT_FALSE(log->entries.filter(QStringLiteral("fetched only over http and https")).isEmpty());
+        EXPECT_NE(shot().pixelColor(50, 50), QColor(Qt::red));
+    }
 }
 
 TEST_F(MapViewTest, TheTileServerAndTheUserAgentAreSettings) {
