@@ -1,7 +1,7 @@
 // Forms on pages of a served application, driven through the whole program: typing into inputs,
 // pressing the button, the answers in the store and the document the server receives, the post queue
 // sending a form completed offline, and the question before leaving unsaved answers (after an open
-// drawer has closed).
+// drawer or window has closed).
 
 #include "shell/shell_fixture.h"
 
@@ -226,46 +226,74 @@ TEST_F(FormPageTest, LeavingUnsavedAnswersAsksFirst) {
     }
 }
 
-TEST_F(FormPageTest, AnOpenDrawerClosesBeforeTheFormAsks) {
-    serve(QStringLiteral("app/main.xml"),
-          R"X(<VYN id="home"><BUTTON id="open" value="Form" onclick="open('form.xml')"/>
-        <INPUT id="name"/></VYN>)X");
-    serve(QStringLiteral("app/form.xml"), R"X(<VYN id="survey" key="survey">
-        <DRAWER side="left" id="menu" size="200"><TEXT value="In the drawer"/></DRAWER>
-        <FORM id="survey"><INPUT id="answer"/>
-        <BUTTON id="menubutton" value="Menu" onclick="open('menu')"/></FORM></VYN>)X");
-    openServedApp();
-    const size_t home = NavigationManager::instance().pages().size();
-    press(QStringLiteral("open"));
-    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) != nullptr; }));
-    typeInto(QStringLiteral("answer"), QStringLiteral("yes"));
-    press(QStringLiteral("menubutton"));
-    const auto drawers = [this] {
-        const auto views = test::findViews<DrawerView>(shell->topView());
-        return views.empty() ? nullptr : views.front();
+// The back key closes what lies over the page first, an open drawer or a window; a window that cannot
+// be closed does not hold the page.
+TEST_F(FormPageTest, AnOpenDrawerOrWindowClosesBeforeTheFormAsks) {
+    struct Case {
+        const char* name;
+        const char* overlay;
+        const char* opener;
+        bool closesFirst;
     };
-    ASSERT_TRUE(waitFor([&] {
-        clock.advance(50);
-        return drawers() && drawers()->state().openSide && !drawers()->state().animating;
-    }));
+    const Case cases[] = {
+        {"drawer", R"X(<DRAWER side="left" id="over" size="200"><TEXT value="Over the page"/></DRAWER>)X",
+         "open('over')", true},
+        {"window", R"X(<MODAL id="over" width="200" height="100"><TEXT value="Over the page"/></MODAL>)X",
+         "over.open()", true},
+        {"window closed by its barrier only",
+         R"X(<MODAL id="over" width="200" height="100" closable="false"><TEXT value="Over the page"/></MODAL>)X",
+         "over.open()", true},
+        {"window that cannot be closed",
+         R"X(<MODAL id="over" width="200" height="100" closable="false" dismissable="false">
+             <TEXT value="Over the page"/></MODAL>)X",
+         "over.open()", false},
+    };
+    QByteArray buttons;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        buttons += QStringLiteral(R"X(<BUTTON id="open%1" value="Form" onclick="open('form%1.xml')"/>)X")
+                       .arg(i)
+                       .toUtf8();
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home"><INPUT id="name"/>)X" + buttons + "</VYN>");
+    openServedApp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype index = &c - cases;
+        serve(QStringLiteral("app/form%1.xml").arg(index),
+              QByteArray(R"X(<VYN id="survey">)X") + c.overlay + R"X(<FORM id="survey"><INPUT id="answer"/>
+              <BUTTON id="overbutton" value="Over" onclick=")X" + c.opener + R"X("/></FORM></VYN>)X");
+        const size_t home = NavigationManager::instance().pages().size();
+        press(QStringLiteral("open%1").arg(index));
+        ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) != nullptr; }));
+        typeInto(QStringLiteral("answer"), QStringLiteral("yes"));
+        press(QStringLiteral("overbutton"));
+        // Shown and settled (a drawer on the test's clock after its slide), as a user sees it.
+        const auto settledDrawer = [this] {
+            const auto views = test::findViews<DrawerView>(shell->topView());
+            return views.empty() || !views.front()->state().animating;
+        };
+        ASSERT_TRUE(waitFor([&] {
+            clock.advance(50);
+            return showsText(QStringLiteral("Over the page")) && settledDrawer();
+        }));
 
-    // The drawer closes, the page stays and the form asks nothing yet.
-    fakes.dialogs.requests.clear();
-    fakes.dialogs.answers = {1};
-    QTest::keyClick(shell.get(), Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] {
-        clock.advance(50);
-        const DrawerView* view = drawers();
-        return view && !view->state().openSide;
-    }));
-    EXPECT_EQ(NavigationManager::instance().pages().size(), home + 1);
-    EXPECT_TRUE(fakes.dialogs.requests.isEmpty());
-
-    // With the drawer closed, the form asks; "No" leaves without saving.
-    QTest::keyClick(shell.get(), Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return !fakes.dialogs.requests.isEmpty(); }));
-    EXPECT_EQ(fakes.dialogs.requests.front().title, QStringLiteral("Save before exiting?"));
-    EXPECT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
+        fakes.dialogs.requests.clear();
+        fakes.dialogs.answers = {1};
+        QTest::keyClick(shell.get(), Qt::Key_Escape);
+        if (c.closesFirst) {
+            // It closes, the page stays and the form asks nothing yet.
+            ASSERT_TRUE(waitFor([&] {
+                clock.advance(50);
+                return !showsText(QStringLiteral("Over the page")) && settledDrawer();
+            }));
+            EXPECT_EQ(NavigationManager::instance().pages().size(), home + 1);
+            EXPECT_TRUE(fakes.dialogs.requests.isEmpty());
+            QTest::keyClick(shell.get(), Qt::Key_Escape);
+        }
+        // The form asks; "No" leaves without saving.
+        ASSERT_TRUE(waitFor([&] { return !fakes.dialogs.requests.isEmpty(); }));
+        EXPECT_EQ(fakes.dialogs.requests.front().title, QStringLiteral("Save before exiting?"));
+        EXPECT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
+    }
 }
 
 TEST_F(FormPageTest, AButtonDisabledWhileTheFieldCommitsDoesNotRun) {

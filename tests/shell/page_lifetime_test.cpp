@@ -262,6 +262,13 @@ protected:
         }));
     }
 
+    /// The back key closes the window over the page first; the page stays.
+    void closeTheWindowWith(Qt::Key key) {
+        QTest::keyClick(shell.get(), key);
+        ASSERT_TRUE(waitFor([this] { return !showsText(QStringLiteral("In the window")); }));
+        EXPECT_EQ(NavigationManager::instance().pages().size(), home + 1);
+    }
+
     /// Opens the page and puts its windows, its tooltip and its animation to work, as a user would
     /// before leaving.
     void openEverything() {
@@ -278,17 +285,26 @@ TEST_F(EveryElementTest, APageOfEveryElementIsLeftInEveryWayAndOpenedAgain) {
     openServedApp();
     using Leave = std::function<void()>;
     const std::vector<std::pair<const char*, Leave>> ways = {
-        {"the back key", [this] { QTest::keyClick(shell.get(), Qt::Key_Back); }},
-        {"escape", [this] { QTest::keyClick(shell.get(), Qt::Key_Escape); }},
+        {"the back key",
+         [this] {
+             closeTheWindowWith(Qt::Key_Back);
+             QTest::keyClick(shell.get(), Qt::Key_Back);
+         }},
+        {"escape",
+         [this] {
+             closeTheWindowWith(Qt::Key_Escape);
+             QTest::keyClick(shell.get(), Qt::Key_Escape);
+         }},
         {"back() from a button", [this] { tap(QStringLiteral("leave")); }},
         {"back() from the open drawer",
          [this] {
              openDrawer();
              tap(QStringLiteral("drawerback"));
          }},
-        {"escape closing the drawer, then the page",
+        {"escape closing the window, the drawer, then the page",
          [this] {
              openDrawer();
+             closeTheWindowWith(Qt::Key_Escape);
              QTest::keyClick(shell.get(), Qt::Key_Escape);
              ASSERT_TRUE(waitFor([this] {
                  clock.advance(50);
@@ -306,6 +322,8 @@ TEST_F(EveryElementTest, APageOfEveryElementIsLeftInEveryWayAndOpenedAgain) {
              QTest::keyClicks(input->editor(), QStringLiteral("yes"));
              fakes.dialogs.requests.clear();
              fakes.dialogs.answers = {1};
+             closeTheWindowWith(Qt::Key_Escape);
+             EXPECT_TRUE(fakes.dialogs.requests.isEmpty());
              QTest::keyClick(shell.get(), Qt::Key_Escape);
              ASSERT_TRUE(waitFor([this] { return !fakes.dialogs.requests.isEmpty(); }));
              EXPECT_EQ(fakes.dialogs.requests.front().title, QStringLiteral("Save before exiting?"));

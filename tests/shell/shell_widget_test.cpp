@@ -349,7 +349,8 @@ TEST_F(ShellTest, PagesShowTheirWindowsAndDrawers) {
     EXPECT_EQ(NavigationManager::instance().pages().size(), pages);
     EXPECT_EQ(manager->manager()->windows().size(), 2u);
 
-    // The back button closes an open drawer and leaves the page where it is.
+    // The back button closes what lies on top and leaves the page where it is: the windows, the last
+    // opened first, then an open drawer under them.
     runOn(page, QStringLiteral("open('menu')"));
     DrawerView* drawers = find(static_cast<DrawerView*>(nullptr));
     ASSERT_NE(drawers, nullptr);
@@ -358,6 +359,13 @@ TEST_F(ShellTest, PagesShowTheirWindowsAndDrawers) {
         clock.advance(50);
         return drawers->state().openSide && !drawers->state().animating;
     }));
+    for (const size_t left : {size_t(1), size_t(0)}) {
+        QTest::keyClick(shell.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return manager->manager()->windows().size() == left; }));
+        EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("In the window")) == (left == 1); }));
+        EXPECT_TRUE(drawers->state().openSide);
+    }
+    EXPECT_EQ(NavigationManager::instance().pages().size(), pages);
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] {
         clock.advance(50);

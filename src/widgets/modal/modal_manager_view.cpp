@@ -7,8 +7,11 @@
 #include "views/view_theme.h"
 #include "widgets/framework/framework_model.h"
 #include "widgets/framework/framework_view.h"
+#include "widgets/framework/page_navigator.h"
 #include "widgets/modal/modal_model.h"
 #include "widgets/modal/modal_view.h"
+
+#include <QPointer>
 
 namespace vyn {
 
@@ -24,9 +27,13 @@ ModalManagerView::ModalManagerView(std::shared_ptr<ModalManagerModel> manager, Q
         m_manager->attach(this);
         ModalManagerModel::setManagerOf(this, m_manager.get());
     }
+    // A window over the page closes before the page goes, as an open drawer does.
+    const QPointer<ModalManagerView> self(this);
+    m_leaveCheck = PageNavigator::instance().addLeaveCheck(this, [self] { return !self || self->mayLeave(); });
 }
 
 ModalManagerView::~ModalManagerView() {
+    PageNavigator::instance().removeLeaveCheck(m_leaveCheck);
     ModalManagerModel::setManagerOf(this, nullptr);
     // The windows go with the page.
     if (m_manager)
@@ -49,6 +56,23 @@ SurfaceView* ModalManagerView::barrierOf(const ModalModel* window) const {
 void ModalManagerView::onDismiss(const std::shared_ptr<ModalModel>& window) {
     if (window)
         window->dismiss();
+}
+
+bool ModalManagerView::mayLeave() {
+    if (!m_manager)
+        return true;
+    const std::vector<std::shared_ptr<ModalModel>>& windows = m_manager->windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        const ModalModel* window = it->get();
+        if (!window || window->minimized())
+            continue;
+        // What the window's close button or a tap on its barrier would do.
+        if (!window->closeable() && !window->dismissable())
+            return true;
+        m_manager->remove(window);
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<RenderBox> ModalManagerView::build(const BoxConstraints&) {

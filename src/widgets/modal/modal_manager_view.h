@@ -33,6 +33,10 @@ public:
     void refresh() override { markNeedsBuild(); }
     /// A tap on a window's barrier.
     void onDismiss(const std::shared_ptr<ModalModel>& window);
+    /// The back key: closes the window on top that is not minimized, when its close button or a tap
+    /// on its barrier could, and answers false; true, leaving the page to go, when there is no such
+    /// window or it can be closed neither way.
+    bool mayLeave();
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
@@ -43,6 +47,7 @@ private:
     std::map<const ModalModel*, std::unique_ptr<char>> m_barrierKeys;
     std::vector<std::unique_ptr<char>> m_retiredKeys;
     std::map<const ModalModel*, SurfaceView*> m_barriers;
+    int m_leaveCheck = 0;
 };
 
 } // namespace vyn
