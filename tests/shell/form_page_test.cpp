@@ -241,7 +241,8 @@ TEST_F(FormPageTest, AnOpenDrawerOrWindowClosesBeforeTheFormAsks) {
         {"window", R"X(<MODAL id="over" width="200" height="100"><TEXT value="Over the page"/></MODAL>)X",
          "over.open()", true},
         {"window closed by its barrier only",
-         R"X(<MODAL id="over" width="200" height="100" closable="false"><TEXT value="Over the page"/></MODAL>)X",
+         R"X(<MODAL id="over" width="200" height="100" closable="false">
+             <TEXT value="Over the page"/></MODAL>)X",
          "over.open()", true},
         {"window that cannot be closed",
          R"X(<MODAL id="over" width="200" height="100" closable="false" dismissable="false">

@@ -29,7 +29,8 @@ ModalManagerView::ModalManagerView(std::shared_ptr<ModalManagerModel> manager, Q
     }
     // A window over the page closes before the page goes, as an open drawer does.
     const QPointer<ModalManagerView> self(this);
-    m_leaveCheck = PageNavigator::instance().addLeaveCheck(this, [self] { return !self || self->mayLeave(); });
+    m_leaveCheck =
+        PageNavigator::instance().addLeaveCheck(this, [self] { return !self || self->mayLeave(); });
 }
 
 ModalManagerView::~ModalManagerView() {
