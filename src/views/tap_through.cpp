@@ -71,7 +71,7 @@ private:
     static void pressThrough(QWidget* pressed) {
         for (QWidget* widget = pressed; widget; widget = widget->parentWidget())
             if (auto* target = dynamic_cast<IPressThroughTarget*>(widget)) {
-                target->onPressThrough();
+                target->onPressThrough(pressed);
                 return;
             }
     }

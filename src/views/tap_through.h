@@ -14,10 +14,12 @@ public:
 
 /// A view that hears every press of the left button on it, also one that a control inside it takes,
 /// before that control does: a table cell, which a press selects while a field in it still gets the press.
+/// The toolkit has already given the focus to what the press landed on: `pressed`, the widget under the
+/// pointer, or the nearest of its parents that takes the focus on a click.
 class IPressThroughTarget {
 public:
     virtual ~IPressThroughTarget() = default;
-    virtual void onPressThrough() = 0;
+    virtual void onPressThrough(QWidget* pressed) = 0;
 };
 
 /// Watches the program's mouse presses and releases, without taking any, for taps on the widgets that

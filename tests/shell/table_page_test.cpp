@@ -1,12 +1,14 @@
 // Tables and pagers on a page of a served application, through the whole program: the rows of a GET
-// source under their header, a click that sorts them, an export that saves the CSV file, and a pager
-// whose pages come from the same rows.
+// source under their header, a click that sorts them, an export that saves the CSV file, a pager whose
+// pages come from the same rows, and answers typed into the fields of one row after another.
 
 #include "shell/shell_fixture.h"
 
 #include "support/view_host.h"
 #include "widgets/pager/pager_model.h"
 #include "widgets/pager/pager_view.h"
+#include "widgets/input/input_model.h"
+#include "widgets/input/input_view.h"
 #include "widgets/modal/modal_view.h"
 #include "widgets/table/header/cell/table_header_cell_view.h"
 #include "widgets/table/header/table_header_view.h"
@@ -121,6 +123,57 @@ TEST_F(TablePageTest, ACellWithAnExpandedWidthOpensInAWindowAtLeastAsLargeAsItse
     settle();
     EXPECT_EQ(test::findViews<ModalView>(shell->topView()).size(), 1u);
     EXPECT_EQ(copies.front()->model(), note->model()) << "the live cell";
+}
+
+TEST_F(TablePageTest, AnswersAreTypedIntoOneRowAfterAnother) {
+    serve(QStringLiteral("app/stock.json"),
+          R"X([{"sku":"A1","title":"Apples","stock":10},{"sku":"B2","title":"Bread","stock":11},)X"
+          R"X({"sku":"C3","title":"Cheese","stock":12}])X");
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="stock" url="stock.json" autoexecute="true"/>
+        <POST id="count" url="counts"/>
+        <TABLE id="t" data="stock" height="300">
+          <TH><TD><TEXT value="Product"/></TD><TD><TEXT value="Count"/></TD></TH>
+          <TR postbroker="count"><TD><TEXT value="{data.title}"/></TD>
+            <TD><INPUT id="qty" type="int" value="{data.stock}"/></TD></TR>
+        </TABLE></VYN>)X");
+    openServedApp();
+    QWidget* window = shell->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Where the user sees each row's field: a click there reaches what lies on top, as the pointer does.
+    const auto typeInRow = [&](int index, const QString& text) {
+        TableRowView* row = table()->rowView(index);
+        ASSERT_TRUE(row);
+        const auto inputs = test::findViews<InputView>(row);
+        ASSERT_EQ(inputs.size(), 1u);
+        QWidget* editor = inputs.front()->editor();
+        const QPoint at = editor->mapTo(window, editor->rect().center());
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), editor) << "row " << index << " takes the focus";
+        EXPECT_TRUE(row->row()->selected()) << "and the press selected its row";
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        settle();
+    };
+    typeInRow(1, QStringLiteral("7"));
+    typeInRow(2, QStringLiteral("4"));
+    typeInRow(0, QStringLiteral("55"));
+    EXPECT_TRUE(table()->table()->dirty());
+    // A press on a cell without a field still takes the focus away from the field.
+    TableRowCellView* title = table()->rowView(1)->cellViews()[0];
+    const QPoint titleAt = title->mapTo(window, title->rect().center());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, titleAt);
+    settle();
+    EXPECT_FALSE(QApplication::focusWidget() && table()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(table()->rowView(1)->row()->selected());
+    for (const auto& [index, typed] : {std::pair{0, "55"}, {1, "7"}, {2, "4"}}) {
+        const auto inputs = test::findViews<InputView>(table()->rowView(index));
+        ASSERT_EQ(inputs.size(), 1u);
+        const auto* model = static_cast<InputModel*>(inputs.front()->model());
+        EXPECT_EQ(model->value().toText(), QString::fromLatin1(typed)) << "row " << index;
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "widgets/table/row/cell/table_row_cell_model.h"
 #include "widgets/table/row/table_row_model.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -143,12 +144,17 @@ bool TableRowCellView::insideWindow() const {
     return false;
 }
 
-void TableRowCellView::onPressThrough() {
+void TableRowCellView::onPressThrough(QWidget* pressed) {
     if (expand())
         return;
     if (TableRowCellModel* model = cell()) {
-        // Before a field in the cell takes the press (and the focus with it).
-        WidgetModel::unfocus();
+        // The press takes the focus from where it was, but not from the field in the cell that it landed
+        // on: the toolkit has given that field the focus before the press reaches anyone.
+        QWidget* focused = QApplication::focusWidget();
+        const bool landedOnFocus =
+            focused && isAncestorOf(focused) && (focused == pressed || focused->isAncestorOf(pressed));
+        if (!landedOnFocus)
+            WidgetModel::unfocus();
         model->onSelect();
     }
 }

@@ -30,7 +30,7 @@ public:
     /// The colour of a colour value, or none.
     static std::optional<QColor> colorOf(const Value& value);
 
-    void onPressThrough() override;
+    void onPressThrough(QWidget* pressed) override;
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
