@@ -135,7 +135,7 @@ TEST_F(TablePageTest, AnswersAreTypedIntoOneRowAfterAnother) {
         <TABLE id="t" data="stock" height="300">
           <TH><TD><TEXT value="Product"/></TD><TD><TEXT value="Count"/></TD></TH>
           <TR postbroker="count"><TD><TEXT value="{data.title}"/></TD>
-            <TD><INPUT id="qty" type="int" value="{data.stock}"/></TD></TR>
+            <TD><INPUT id="qty" type="int" value="{data.stock}" width="120"/></TD></TR>
         </TABLE></VYN>)X");
     openServedApp();
     QWidget* window = shell->window();
@@ -147,6 +147,7 @@ TEST_F(TablePageTest, AnswersAreTypedIntoOneRowAfterAnother) {
         ASSERT_TRUE(row);
         const auto inputs = test::findViews<InputView>(row);
         ASSERT_EQ(inputs.size(), 1u);
+        EXPECT_EQ(inputs.front()->width(), 120) << "the field keeps its own width in its wider cell";
         QWidget* editor = inputs.front()->editor();
         const QPoint at = editor->mapTo(window, editor->rect().center());
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);

@@ -65,7 +65,11 @@ std::unique_ptr<RenderBox> TableRowCellView::build(const BoxConstraints& constra
         stack->addChild(view->mount(), view->layoutChildData());
     if (stack->childCount() == 0)
         return std::make_unique<RenderPadding>(EdgeInsets{1, 1, 1, 1}, emptyBox());
-    return std::make_unique<RenderPadding>(EdgeInsets{1, 1, 1, 1}, std::move(stack));
+    // The row gives the cell its column's width and the row's height; what the cell holds keeps its own
+    // size inside them, placed by the cell's alignment.
+    return std::make_unique<RenderPadding>(
+        EdgeInsets{1, 1, 1, 1},
+        std::make_unique<RenderAlign>(alignment.alignment, std::nullopt, std::nullopt, std::move(stack)));
 }
 
 void TableRowCellView::paintEvent(QPaintEvent* event) {
