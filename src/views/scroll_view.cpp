@@ -6,6 +6,8 @@
 #include "views/render_view_host.h"
 #include "views/view_theme.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -42,6 +44,34 @@ PointerKind pointerKindOf(const QMouseEvent& event) {
     default:
         return PointerKind::unknown;
     }
+}
+
+/// How long a field that the keyboard moved to takes to come into view.
+constexpr int kKeepInViewMs = 100;
+
+/// Brings what the keyboard gives the focus to into view, wherever it lies: a press of Tab moves the
+/// focus on whether or not the next field shows.
+class KeyboardFocusWatcher final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                ScrollView::keepInView(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+};
+
+void watchKeyboardFocus() {
+    static QPointer<KeyboardFocusWatcher> watcher;
+    if (watcher || !QCoreApplication::instance())
+        return;
+    watcher = new KeyboardFocusWatcher(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watcher);
 }
 
 QRect placedRect(const Offset& offset, const Size& size, const Offset& parent) {
@@ -272,6 +302,7 @@ ScrollView::ScrollView(Options options, ContentBuilder content, QWidget* parent)
     m_drag.attach(this, [this](const QMouseEvent& event) {
         return event.button() == Qt::LeftButton && m_options.behavior.canDrag(pointerKindOf(event));
     });
+    watchKeyboardFocus();
 }
 
 ScrollView::~ScrollView() {
@@ -480,6 +511,32 @@ bool ScrollView::revealIn(QWidget* target, double alignment, int durationMs, con
     if (clamped != m_metrics.pixels)
         controller().animateTo(clamped, durationMs, curve);
     return true;
+}
+
+void ScrollView::keepInViewIn(QWidget* target) {
+    const auto viewport = viewportRect();
+    if (!viewport || !WidgetView::isPresentTo(*target, this))
+        return;
+    const QRectF placed(target->mapTo(this, QPoint(0, 0)), target->size());
+    const bool vertical = m_options.axis == Axis::vertical;
+    const double start = vertical ? placed.top() : placed.left();
+    const double end = vertical ? placed.bottom() : placed.right();
+    if (start < (vertical ? viewport->top() : viewport->left()))
+        revealIn(target, 1.0, kKeepInViewMs, QEasingCurve(QEasingCurve::OutCubic));
+    else if (end > (vertical ? viewport->bottom() : viewport->right()))
+        revealIn(target, 0.0, kKeepInViewMs, QEasingCurve(QEasingCurve::OutCubic));
+}
+
+void ScrollView::keepInView(QWidget* focused) {
+    // The whole element comes into view: an input's label and its frame lie around its editor.
+    QWidget* target = focused;
+    while (target && !dynamic_cast<WidgetView*>(target))
+        target = target->parentWidget();
+    if (!target)
+        target = focused;
+    for (QWidget* around = target ? target->parentWidget() : nullptr; around; around = around->parentWidget())
+        if (auto* area = dynamic_cast<ScrollView*>(around))
+            area->keepInViewIn(target);
 }
 
 bool ScrollView::reveal(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve) {

@@ -182,6 +182,11 @@ public:
     /// its leading edge comes to rest `alignment` of the way into each area, over `durationMs`.
     /// Answers whether any area was found.
     static bool reveal(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve);
+    /// Brings the element whose widget `focused` the keyboard has just given the focus into view in every
+    /// scrolled area around it that does not show it whole: an element before the area's window comes to
+    /// rest at the window's far edge, one after it at its near edge, so that what lies further in the
+    /// direction of travel shows too. Called for every focus that Tab or Backtab moves.
+    static void keepInView(QWidget* focused);
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
@@ -194,6 +199,7 @@ private:
     void dragBy(double delta);
     std::unique_ptr<RenderBox> withScrollbar(std::unique_ptr<RenderBox> child);
     bool revealIn(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve);
+    void keepInViewIn(QWidget* target);
 
     Options m_options;
     ContentBuilder m_content;

@@ -1,7 +1,7 @@
 // Forms on pages of a served application, driven through the whole program: typing into inputs,
 // pressing the button, the answers in the store and the document the server receives, the post queue
-// sending a form completed offline, and the question before leaving unsaved answers (after an open
-// drawer or window has closed).
+// sending a form completed offline, the question before leaving unsaved answers (after an open drawer
+// or window has closed), and Tab bringing the next field of a long form into view.
 
 #include "shell/shell_fixture.h"
 
@@ -10,6 +10,7 @@
 #include "navigation/navigation_manager.h"
 #include "platform/device_fakes.h"
 #include "store/records.h"
+#include "views/scroll_view.h"
 #include "widgets/button/button_model.h"
 #include "widgets/button/button_view.h"
 #include "widgets/drawer/drawer_view.h"
@@ -18,6 +19,7 @@
 #include "widgets/framework/framework_model.h"
 #include "widgets/input/input_model.h"
 #include "widgets/input/input_view.h"
+#include "widgets/scroller/scroller_view.h"
 #include "widgets/select/select_view.h"
 #include "widgets/typeahead/typeahead_view.h"
 
@@ -555,6 +557,47 @@ TEST_F(FormPageTest, AFormInAScrollerIsSentOnceComesBackAsLeftAndKeepsNoSecret) 
     EXPECT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 2);
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).back().body.contains("Q#9876"));
     EXPECT_FALSE(storeFiles().contains("Q#9876"));
+}
+
+TEST_F(FormPageTest, TabBringsTheNextFieldOfALongFormIntoView) {
+    QString fields = QStringLiteral(R"(<INPUT id="name" hint="Field 0"/>)");
+    for (int i = 1; i < 12; ++i)
+        fields += QStringLiteral(R"(<INPUT id="f%1" hint="Field %1"/>)").arg(i);
+    serve(QStringLiteral("app/main.xml"), QStringLiteral(R"X(<VYN id="home"><POST id="send" url="submit"/>
+        <FORM id="order" post="send"><SCROLLER id="scroll" height="200"><COLUMN>%1</COLUMN></SCROLLER>
+        </FORM></VYN>)X")
+                                              .arg(fields)
+                                              .toUtf8());
+    openServedApp();
+    ScrollerView* scroller = viewWith<ScrollerView>(QStringLiteral("scroll"));
+    ASSERT_TRUE(scroller);
+    shell->window()->activateWindow();
+    QWidget* first = input(QStringLiteral("name"))->editor();
+    first->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == first; }));
+    // Where the field with the focus lies in the scroller's window, once the scroller has settled.
+    const auto shownWhole = [&](const QString& id) {
+        EXPECT_TRUE(waitFor([&] { return !scroller->controller().isAnimating(); }));
+        InputView* field = input(id);
+        ScrollView* area = scroller->scrollView();
+        const QRectF placed(field->mapTo(area, QPoint(0, 0)), field->size());
+        return area->viewportRect() && area->viewportRect()->contains(placed);
+    };
+    // Down the form with Tab and up again with Backtab: every field that takes the focus shows whole.
+    for (int i = 1; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString id = QStringLiteral("f%1").arg(i);
+        ASSERT_EQ(QApplication::focusWidget(), input(id)->editor());
+        EXPECT_TRUE(shownWhole(id)) << id.toStdString();
+    }
+    EXPECT_GT(scroller->controller().offset(), 0);
+    for (int i = 10; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        const QString id = i == 0 ? QStringLiteral("name") : QStringLiteral("f%1").arg(i);
+        ASSERT_EQ(QApplication::focusWidget(), input(id)->editor());
+        EXPECT_TRUE(shownWhole(id)) << id.toStdString();
+    }
+    EXPECT_EQ(scroller->controller().offset(), 0);
 }
 
 } // namespace
