@@ -2,11 +2,11 @@
 
 #include "helper/log.h"
 #include "layout/render_viewport.h"
+#include "views/application_watcher.h"
 #include "views/frame_scheduler.h"
 #include "views/render_view_host.h"
 #include "views/view_theme.h"
 
-#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,14 +65,6 @@ protected:
         return false;
     }
 };
-
-void watchKeyboardFocus() {
-    static QPointer<KeyboardFocusWatcher> watcher;
-    if (watcher || !QCoreApplication::instance())
-        return;
-    watcher = new KeyboardFocusWatcher(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(watcher);
-}
 
 QRect placedRect(const Offset& offset, const Size& size, const Offset& parent) {
     const int x0 = int(std::lround(offset.dx));
@@ -302,7 +294,7 @@ ScrollView::ScrollView(Options options, ContentBuilder content, QWidget* parent)
     m_drag.attach(this, [this](const QMouseEvent& event) {
         return event.button() == Qt::LeftButton && m_options.behavior.canDrag(pointerKindOf(event));
     });
-    watchKeyboardFocus();
+    watchApplicationOnce<KeyboardFocusWatcher>();
 }
 
 ScrollView::~ScrollView() {

@@ -1,5 +1,6 @@
 #include "views/tap_through.h"
 
+#include "views/application_watcher.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QApplication>
@@ -85,11 +86,7 @@ private:
 } // namespace
 
 void watchTapsThrough() {
-    static QPointer<TapThroughWatcher> watcher;
-    if (watcher || !QCoreApplication::instance())
-        return;
-    watcher = new TapThroughWatcher(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(watcher);
+    watchApplicationOnce<TapThroughWatcher>();
 }
 
 } // namespace vyn
