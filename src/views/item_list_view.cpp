@@ -59,6 +59,7 @@ ItemListView::ItemListView(Options options, Delegate delegate, QWidget* parent)
     m_drag.attach(this, [this](const QMouseEvent& event) {
         return event.button() == Qt::LeftButton && m_options.behavior.canDrag(itemListPointerKind(event));
     });
+    watchKeyboardFocus();
 }
 
 ItemListView::~ItemListView() {
@@ -341,6 +342,19 @@ std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints
     m_shown = range;
     return ScrollbarHostView::over(m_pulls.wrap(std::move(strip)), m_options.behavior.showsScrollbar(), *this,
                                    m_scrollbar, this);
+}
+
+void ItemListView::keepInView(QWidget* target) {
+    if (!WidgetView::isPresentTo(*target, this))
+        return;
+    const QRectF placed(target->mapTo(this, QPoint(0, 0)), target->size());
+    const double shift = shiftToShow(placed, QRectF(rect()), m_options.axis);
+    if (shift == 0)
+        return;
+    // A reversed list moves its content the other way.
+    const double wanted = m_metrics.pixels + (m_options.reversed ? -shift : shift);
+    controller().animateTo(std::clamp(wanted, m_metrics.minScrollExtent, m_metrics.maxScrollExtent), kMoveMs,
+                           QEasingCurve(QEasingCurve::OutCubic));
 }
 
 void ItemListView::setPixels(double pixels) {

@@ -30,7 +30,7 @@ namespace vyn {
 /// Scrolling within the items already built moves their widgets and lays nothing out; reaching new
 /// items builds the list again in the next frame. Where the scroll behaviour shows scroll bars (desktop
 /// systems) the list shows one over its far edge.
-class ItemListView final : public WidgetView, public IScrollPosition {
+class ItemListView final : public WidgetView, public IScrollPosition, public IKeepsFocusInView {
 public:
     struct Delegate {
         /// How many items the list holds.
@@ -95,6 +95,9 @@ public:
     // IScrollPosition.
     const ScrollMetrics& metrics() const override { return m_metrics; }
     void setPixels(double pixels) override;
+
+    // IKeepsFocusInView.
+    void keepInView(QWidget* target) override;
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;

@@ -46,22 +46,27 @@ PointerKind pointerKindOf(const QMouseEvent& event) {
     }
 }
 
-/// How long a field that the keyboard moved to takes to come into view.
-constexpr int kKeepInViewMs = 100;
-
-/// Brings what the keyboard gives the focus to into view, wherever it lies: a press of Tab moves the
-/// focus on whether or not the next field shows.
 class KeyboardFocusWatcher final : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-                ScrollView::keepInView(static_cast<QWidget*>(watched));
-        }
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+            return false;
+        // The whole element comes into view: an input's label and frame lie around its editor.
+        auto* focused = static_cast<QWidget*>(watched);
+        QWidget* target = focused;
+        while (target && !dynamic_cast<WidgetView*>(target))
+            target = target->parentWidget();
+        if (!target)
+            target = focused;
+        for (QWidget* around = target->parentWidget(); around; around = around->parentWidget())
+            if (auto* area = dynamic_cast<IKeepsFocusInView*>(around))
+                area->keepInView(target);
         return false;
     }
 };
@@ -294,7 +299,7 @@ ScrollView::ScrollView(Options options, ContentBuilder content, QWidget* parent)
     m_drag.attach(this, [this](const QMouseEvent& event) {
         return event.button() == Qt::LeftButton && m_options.behavior.canDrag(pointerKindOf(event));
     });
-    watchApplicationOnce<KeyboardFocusWatcher>();
+    watchKeyboardFocus();
 }
 
 ScrollView::~ScrollView() {
@@ -505,30 +510,35 @@ bool ScrollView::revealIn(QWidget* target, double alignment, int durationMs, con
     return true;
 }
 
-void ScrollView::keepInViewIn(QWidget* target) {
+void ScrollView::keepInView(QWidget* target) {
     const auto viewport = viewportRect();
     if (!viewport || !WidgetView::isPresentTo(*target, this))
         return;
     const QRectF placed(target->mapTo(this, QPoint(0, 0)), target->size());
-    const bool vertical = m_options.axis == Axis::vertical;
-    const double start = vertical ? placed.top() : placed.left();
-    const double end = vertical ? placed.bottom() : placed.right();
-    if (start < (vertical ? viewport->top() : viewport->left()))
-        revealIn(target, 1.0, kKeepInViewMs, QEasingCurve(QEasingCurve::OutCubic));
-    else if (end > (vertical ? viewport->bottom() : viewport->right()))
-        revealIn(target, 0.0, kKeepInViewMs, QEasingCurve(QEasingCurve::OutCubic));
+    const double shift = shiftToShow(placed, *viewport, m_options.axis);
+    if (shift == 0)
+        return;
+    const double wanted = m_metrics.pixels + shift;
+    controller().animateTo(std::clamp(wanted, m_metrics.minScrollExtent, m_metrics.maxScrollExtent), kMoveMs,
+                           QEasingCurve(QEasingCurve::OutCubic));
 }
 
-void ScrollView::keepInView(QWidget* focused) {
-    // The whole element comes into view: an input's label and its frame lie around its editor.
-    QWidget* target = focused;
-    while (target && !dynamic_cast<WidgetView*>(target))
-        target = target->parentWidget();
-    if (!target)
-        target = focused;
-    for (QWidget* around = target ? target->parentWidget() : nullptr; around; around = around->parentWidget())
-        if (auto* area = dynamic_cast<ScrollView*>(around))
-            area->keepInViewIn(target);
+double IKeepsFocusInView::shiftToShow(const QRectF& placed, const QRectF& window, Axis axis) {
+    const bool vertical = axis == Axis::vertical;
+    const double start = vertical ? placed.top() : placed.left();
+    const double end = vertical ? placed.bottom() : placed.right();
+    const double windowStart = vertical ? window.top() : window.left();
+    const double windowEnd = vertical ? window.bottom() : window.right();
+    // An element longer than the window shows from its start.
+    if (start < windowStart && end - start < windowEnd - windowStart)
+        return end - windowEnd;
+    if (start < windowStart || end > windowEnd)
+        return start - windowStart;
+    return 0;
+}
+
+void watchKeyboardFocus() {
+    watchApplicationOnce<KeyboardFocusWatcher>();
 }
 
 bool ScrollView::reveal(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve) {

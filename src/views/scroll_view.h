@@ -19,6 +19,27 @@ namespace vyn {
 class RenderScrollViewport;
 class ScrollView;
 
+/// A scrolled area that brings into view what the keyboard gives the focus inside it: Tab moves the
+/// focus on whether or not the next field shows.
+class IKeepsFocusInView {
+public:
+    virtual ~IKeepsFocusInView() = default;
+    /// Brings `target`, an element inside this area, into view when the area does not show it whole.
+    virtual void keepInView(QWidget* target) = 0;
+
+    /// How far the content moves towards the area's start, on the screen along `axis`, for `placed` to
+    /// show whole in `window` (both in the area's coordinates): an element before the window comes to
+    /// rest at its far edge, one after it at its near edge, so that what lies further in the direction
+    /// of travel shows too; one longer than the window shows from its start. 0 when it shows whole.
+    static double shiftToShow(const QRectF& placed, const QRectF& window, Axis axis);
+    /// How long that move takes (it eases out).
+    static constexpr int kMoveMs = 100;
+};
+
+/// Has every focus that Tab or Backtab moves brought into view by the areas around it that keep it in
+/// view (the element that holds the focused widget, whole). Installed once.
+void watchKeyboardFocus();
+
 /// The toolkit's scroll bar over the edge of a scrolled area (a scroll view or a list of items), bound to
 /// its position: always shown while the content is longer than the area, paging on a click beside the
 /// thumb. While the content fits it shows nothing and lets the pointer through.
@@ -133,7 +154,7 @@ private:
 /// by the mouse wheel, by dragging with the pointers its scroll behaviour lets drag (and by the
 /// controller), shows the toolkit's scroll bar where the behaviour or its options say, and can be
 /// pulled past its start to refresh. Scrolling lays nothing out: the content's widgets move.
-class ScrollView final : public WidgetView, public IScrollPosition {
+class ScrollView final : public WidgetView, public IScrollPosition, public IKeepsFocusInView {
 public:
     /// Builds the content; `nodeOf` gives the views of the models it shows.
     using ContentBuilder = std::function<std::unique_ptr<RenderBox>(ScrollView& self, const BoxConstraints&)>;
@@ -170,6 +191,9 @@ public:
     const ScrollMetrics& metrics() const override { return m_metrics; }
     void setPixels(double pixels) override;
 
+    // IKeepsFocusInView.
+    void keepInView(QWidget* target) override;
+
     /// Where the window onto the content lies in this widget (none before the first frame).
     std::optional<QRectF> viewportRect() const;
     ScrollbarHostView* scrollbar() const;
@@ -182,11 +206,6 @@ public:
     /// its leading edge comes to rest `alignment` of the way into each area, over `durationMs`.
     /// Answers whether any area was found.
     static bool reveal(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve);
-    /// Brings the element whose widget `focused` the keyboard has just given the focus into view in every
-    /// scrolled area around it that does not show it whole: an element before the area's window comes to
-    /// rest at the window's far edge, one after it at its near edge, so that what lies further in the
-    /// direction of travel shows too. Called for every focus that Tab or Backtab moves.
-    static void keepInView(QWidget* focused);
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
@@ -199,7 +218,6 @@ private:
     void dragBy(double delta);
     std::unique_ptr<RenderBox> withScrollbar(std::unique_ptr<RenderBox> child);
     bool revealIn(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve);
-    void keepInViewIn(QWidget* target);
 
     Options m_options;
     ContentBuilder m_content;

@@ -1,10 +1,12 @@
 // Tables and pagers on a page of a served application, through the whole program: the rows of a GET
 // source under their header, a click that sorts them, an export that saves the CSV file, a pager whose
-// pages come from the same rows, and answers typed into the fields of one row after another.
+// pages come from the same rows, and answers typed into the fields of one row after another (reached by
+// the pointer and by Tab).
 
 #include "shell/shell_fixture.h"
 
 #include "support/view_host.h"
+#include "views/item_list_view.h"
 #include "widgets/pager/pager_model.h"
 #include "widgets/pager/pager_view.h"
 #include "widgets/input/input_model.h"
@@ -174,6 +176,45 @@ TEST_F(TablePageTest, AnswersAreTypedIntoOneRowAfterAnother) {
         ASSERT_EQ(inputs.size(), 1u);
         const auto* model = static_cast<InputModel*>(inputs.front()->model());
         EXPECT_EQ(model->value().toText(), QString::fromLatin1(typed)) << "row " << index;
+    }
+}
+
+TEST_F(TablePageTest, TabMovesThroughTheFieldsOfEveryRowAndBringsEachIntoView) {
+    QString rows;
+    for (int i = 0; i < 20; ++i)
+        rows += QStringLiteral(R"({"sku":"S%1","stock":%1},)").arg(i);
+    rows.chop(1);
+    serve(QStringLiteral("app/stock.json"), (QLatin1Char('[') + rows + QLatin1Char(']')).toUtf8());
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="stock" url="stock.json" autoexecute="true"/>
+        <TABLE id="t" data="stock" height="300">
+          <TH><TD><TEXT value="Product"/></TD><TD><TEXT value="Count"/></TD></TH>
+          <TR><TD><TEXT value="{data.sku}"/></TD><TD><INPUT id="qty" value="{data.stock}" width="120"/></TD></TR>
+        </TABLE></VYN>)X");
+    openServedApp();
+    shell->window()->activateWindow();
+    ItemListView* list = table()->rowList();
+    ASSERT_TRUE(list);
+    const auto editorOf = [&](int index) -> QWidget* {
+        TableRowView* row = table()->rowView(index);
+        const auto inputs = row ? test::findViews<InputView>(row) : std::vector<InputView*>{};
+        return inputs.empty() ? nullptr : inputs.front()->editor();
+    };
+    QWidget* first = editorOf(0);
+    ASSERT_TRUE(first);
+    first->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == first; }));
+    // Each press of Tab reaches the next row's field, built as the rows move up, and shows it whole.
+    for (int index = 1; index < 20; ++index) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(waitFor([&] { return !list->controller().isAnimating(); }));
+        FrameScheduler::instance().pumpFrame();
+        QWidget* editor = editorOf(index);
+        ASSERT_TRUE(editor) << "row " << index << " is built";
+        ASSERT_EQ(QApplication::focusWidget(), editor) << "row " << index;
+        QWidget* field = editor->parentWidget();
+        EXPECT_TRUE(list->rect().contains(QRect(field->mapTo(list, QPoint(0, 0)), field->size())))
+            << "row " << index << " shows whole";
     }
 }
 
