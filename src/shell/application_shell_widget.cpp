@@ -32,6 +32,7 @@
 #include "splash/splash_widget.h"
 #include "store/records.h"
 #include "theme/theme_notifier.h"
+#include "views/focus_order.h"
 #include "views/frame_scheduler.h"
 #include "views/interaction_views.h"
 #include "views/layout_views.h"
@@ -61,6 +62,7 @@
 #include "widgets/image/image_view.h"
 #include "widgets/image/media_elements.h"
 #include "widgets/modal/modal_manager_model.h"
+#include "widgets/modal/modal_view.h"
 #include "widgets/gesture/interaction_elements.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
@@ -540,6 +542,28 @@ void ApplicationShell::resizeEvent(QResizeEvent*) {
         m_stack->setGeometry(rect());
     if (System* system = System::existing(); system && m_mounted)
         system->setScreenSize(width(), height());
+}
+
+bool ApplicationShell::focusNextPrevChild(bool next) {
+    // A page's fields are made in no fixed order: Tab follows the order they are read in, inside the
+    // top page, or inside the modal window that holds the focus.
+    QWidget* page = topView();
+    if (!dynamic_cast<ViewWindow*>(page))
+        return QWidget::focusNextPrevChild(next);
+    QWidget* focused = QApplication::focusWidget();
+    QWidget* scope = page;
+    for (QWidget* around = focused; around && around != page; around = around->parentWidget()) {
+        const auto* window = dynamic_cast<ModalView*>(around);
+        if (window && window->window() && window->window()->modal()) {
+            scope = around;
+            break;
+        }
+    }
+    QWidget* to = nextInReadingOrder(scope, focused, next);
+    if (!to)
+        return QWidget::focusNextPrevChild(next);
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void ApplicationShell::keyPressEvent(QKeyEvent* event) {

@@ -1,7 +1,8 @@
 // Forms on pages of a served application, driven through the whole program: typing into inputs,
 // pressing the button, the answers in the store and the document the server receives, the post queue
 // sending a form completed offline, the question before leaving unsaved answers (after an open drawer
-// or window has closed), and Tab bringing the next field of a long form into view.
+// or window has closed), and the keyboard moving through the fields in reading order, bringing each
+// into view, and pressing the button.
 
 #include "shell/shell_fixture.h"
 
@@ -598,6 +599,35 @@ TEST_F(FormPageTest, TabBringsTheNextFieldOfALongFormIntoView) {
         EXPECT_TRUE(shownWhole(id)) << id.toStdString();
     }
     EXPECT_EQ(scroller->controller().offset(), 0);
+}
+
+TEST_F(FormPageTest, TheKeyboardMovesThroughTheFieldsInReadingOrderAndPressesTheButton) {
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home"><POST id="send" url="submit"/>
+        <FORM id="order" post="send"><INPUT id="name" hint="Name" keyboardinput="next"/>
+        <INPUT id="city" hint="City"/><BUTTON id="go" value="Send" onclick="order.complete()"/></FORM></VYN>)X");
+    openServedApp();
+    shell->window()->activateWindow();
+    QWidget* name = input(QStringLiteral("name"))->editor();
+    QWidget* city = input(QStringLiteral("city"))->editor();
+    name->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == name; }));
+    // Return in a field that goes on to the next, then Tab, then Backtab and Tab again.
+    QTest::keyClicks(name, QStringLiteral("keys"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), city);
+    QTest::keyClicks(city, QStringLiteral("town"));
+    const QImage unfocused = button(QStringLiteral("go"))->grab().toImage();
+    QTest::keyClick(city, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button(QStringLiteral("go")));
+    EXPECT_NE(button(QStringLiteral("go"))->grab().toImage(), unfocused) << "the focus shows on the button";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), city);
+    QTest::keyClick(city, Qt::Key_Tab);
+    // Space presses the button that has the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
+    const QByteArray body = server.requestsTo(QStringLiteral("/app/submit")).front().body;
+    EXPECT_TRUE(body.contains(">keys</name>") && body.contains(">town</city>")) << body.toStdString();
 }
 
 } // namespace

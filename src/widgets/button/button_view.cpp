@@ -6,6 +6,7 @@
 #include "widgets/box/box_view.h"
 #include "widgets/button/button_model.h"
 
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -180,11 +181,11 @@ void ButtonView::paintEvent(QPaintEvent* event) {
             decoration.color = m_background;
         if (decoration.paintsBackground())
             BoxPainter::paintBackground(painter, rect, decoration);
-        // Hovered and pressed buttons are tinted with their foreground.
-        if (m_pressable && (m_hovered || m_pressed)) {
+        // Hovered, focused and pressed buttons are tinted with their foreground.
+        if (m_pressable && (m_hovered || m_pressed || m_keyboardFocus)) {
             QColor tint = m_kind == Kind::elevated ? ViewTheme::color(QStringLiteral("onprimary"))
                                                    : ViewTheme::color(QStringLiteral("primary"));
-            tint.setAlphaF(m_pressed ? 0.12f : 0.08f);
+            tint.setAlphaF(m_pressed || m_keyboardFocus ? 0.12f : 0.08f);
             painter.fillPath(BoxPainter::roundedPath(rect, radius), tint);
         }
         if (m_outline.alpha() > 0) {
@@ -234,6 +235,19 @@ void ButtonView::enterEvent(QEnterEvent* event) {
     m_hovered = true;
     update();
     WidgetView::enterEvent(event);
+}
+
+void ButtonView::focusInEvent(QFocusEvent* event) {
+    // The focus shows when the keyboard moved it here, not when the window came to the front.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    WidgetView::focusInEvent(event);
+}
+
+void ButtonView::focusOutEvent(QFocusEvent* event) {
+    m_keyboardFocus = false;
+    update();
+    WidgetView::focusOutEvent(event);
 }
 
 void ButtonView::leaveEvent(QEvent* event) {

@@ -44,6 +44,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void setOpacity(QWidget* widget, double opacity);
@@ -53,6 +55,7 @@ private:
     bool m_pressable = false;
     bool m_pressed = false;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
     QColor m_background;
     QColor m_outline;
     QColor m_shadow;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -546,13 +547,9 @@ void InputView::handleSubmit() {
         }
         if (word != QLatin1String("next") || !m_editor)
             return;
-        for (QWidget* next = m_editor->nextInFocusChain(); next && next != m_editor;
-             next = next->nextInFocusChain())
-            if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(window())) {
-                next->setFocus(Qt::TabFocusReason);
-                return;
-            }
-        m_editor->clearFocus();
+        // As a press of Tab: to the next field in the page's order.
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(m_editor, &tab);
     } catch (const std::exception& e) {
         Log::debug(QString::fromUtf8(e.what()), kInputViewCaller);
     }
