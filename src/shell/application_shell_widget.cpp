@@ -546,20 +546,18 @@ void ApplicationShell::resizeEvent(QResizeEvent*) {
 
 bool ApplicationShell::focusNextPrevChild(bool next) {
     // A page's fields are made in no fixed order: Tab follows the order they are read in, inside the
-    // top page, or inside the modal window that holds the focus.
+    // top page, or inside the last modal window open over it, which holds the keyboard as it holds the
+    // pointer.
     QWidget* page = topView();
     if (!dynamic_cast<ViewWindow*>(page))
         return QWidget::focusNextPrevChild(next);
-    QWidget* focused = QApplication::focusWidget();
     QWidget* scope = page;
-    for (QWidget* around = focused; around && around != page; around = around->parentWidget()) {
-        const auto* window = dynamic_cast<ModalView*>(around);
-        if (window && window->window() && window->window()->modal()) {
-            scope = around;
-            break;
-        }
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        const auto* window = dynamic_cast<ModalView*>(widget);
+        if (window && window->isVisible() && window->window() && window->window()->modal())
+            scope = widget;
     }
-    QWidget* to = nextInReadingOrder(scope, focused, next);
+    QWidget* to = nextInReadingOrder(scope, QApplication::focusWidget(), next);
     if (!to)
         return QWidget::focusNextPrevChild(next);
     to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);

@@ -630,5 +630,25 @@ TEST_F(FormPageTest, TheKeyboardMovesThroughTheFieldsInReadingOrderAndPressesThe
     EXPECT_TRUE(body.contains(">keys</name>") && body.contains(">town</city>")) << body.toStdString();
 }
 
+TEST_F(FormPageTest, AnOpenModalWindowKeepsTheKeyboardInside) {
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home"><INPUT id="name" hint="On the page"/>
+        <BUTTON id="openwin" value="Open" onclick="win.open()"/>
+        <MODAL id="win" width="300" height="200"><COLUMN><INPUT id="inside" hint="In the window"/>
+        <BUTTON id="shut" value="Close" onclick="win.close()"/></COLUMN></MODAL></VYN>)X");
+    openServedApp();
+    shell->window()->activateWindow();
+    press(QStringLiteral("openwin"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("inside")) != nullptr; }));
+    settle();
+    QWidget* inside = input(QStringLiteral("inside"))->editor();
+    // From nowhere, Tab goes into the window, and round inside it.
+    QTest::keyClick(shell.get(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), inside);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button(QStringLiteral("shut")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), inside) << "not the page under the window";
+}
+
 } // namespace
 } // namespace vyn
