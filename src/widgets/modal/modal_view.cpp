@@ -466,9 +466,13 @@ void ModalView::onResize(Edge edge, double dx, double dy) {
 void ModalView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_shown == Shown::frame)
+    if (m_shown == Shown::frame) {
+        // The content lies on a surface of the theme's colour, so that it does not mix with the page
+        // under the window; a window with a colour of its own paints that over it.
+        if (const auto content = contentRect())
+            painter.fillRect(*content, ViewTheme::color(QStringLiteral("surface")));
         paintHeader(painter);
-    else if (m_shown == Shown::tile)
+    } else if (m_shown == Shown::tile)
         paintTile(painter);
     painter.end();
     WidgetView::paintEvent(event);

@@ -75,6 +75,18 @@ TEST_F(ModalViewTest, AModalWindowOpensFromAnEventStringOverABarrierThatBlocksTh
     EXPECT_EQ(pagePresses.presses, 1) << "without the window the page is reached";
 }
 
+TEST_F(ModalViewTest, AWindowWithoutAColourOfItsOwnShowsItsContentOnTheThemesSurface) {
+    showPage(QStringLiteral(R"(<VYN><BOX color="#00FF00"/>
+        <MODAL id="win" width="400" height="300" modal="false"><TEXT value="Over the page"/></MODAL></VYN>)"));
+    open(QStringLiteral("win"));
+    ModalView* view = viewOf(QStringLiteral("win"));
+    ASSERT_TRUE(view);
+    const QImage image = shot();
+    EXPECT_TRUE(near(image.pixelColor(640, 500), ViewTheme::color(QStringLiteral("surface")), 4))
+        << "not the green page: " << image.pixelColor(640, 500).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(10, 10), QColor(Qt::green), 4)) << "the page beside the window";
+}
+
 struct BarrierCase {
     const char* name;
     const char* attributes;
