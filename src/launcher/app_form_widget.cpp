@@ -68,6 +68,9 @@ AppFormWidget::AppFormWidget(QWidget* parent)
 
     connect(cancel, &QPushButton::clicked, this, &AppFormWidget::done);
     connect(m_connect, &QPushButton::clicked, this, &AppFormWidget::connectApp);
+    // Return in either field connects, as the button does.
+    connect(m_address, &QLineEdit::returnPressed, this, &AppFormWidget::connectApp);
+    connect(m_name, &QLineEdit::returnPressed, this, &AppFormWidget::connectApp);
 }
 
 QString AppFormWidget::addressError() const {

@@ -68,6 +68,33 @@ TEST_F(AppFormTest, AReachableApplicationIsAddedAndTheFormIsDone) {
     EXPECT_EQ(Store::instance().getApps()[0]->title(), QStringLiteral("Orders"));
 }
 
+TEST_F(AppFormTest, ReturnInEitherFieldConnectsAsTheButtonDoes) {
+    serve(QStringLiteral("/app/config.xml"), R"(<VYN><CONFIG><HOME_PAGE value="main.xml"/></CONFIG></VYN>)");
+    run(Store::instance().loaded());
+    AppFormWidget form;
+    form.show();
+    bool done = false;
+    QObject::connect(&form, &AppFormWidget::done, [&] { done = true; });
+    const auto waitIdle = [&] {
+        for (int i = 0; i < 200 && form.isBusy(); ++i)
+            QTest::qWait(10);
+    };
+    // In the address field, with no name yet: the form answers as the button would.
+    form.addressField()->setText(address(QStringLiteral("/app")));
+    QTest::keyClick(form.addressField(), Qt::Key_Return);
+    waitIdle();
+    EXPECT_EQ(form.nameError(), QStringLiteral("Title must be supplied"));
+    EXPECT_FALSE(done);
+    // In the name field once both are answered: connected.
+    form.nameField()->setText(QStringLiteral("Orders"));
+    QTest::keyClick(form.nameField(), Qt::Key_Return);
+    waitIdle();
+    EXPECT_TRUE(done);
+    for (int i = 0; i < 100 && Store::instance().getApps().empty(); ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(Store::instance().getApps().size(), 1u);
+}
+
 TEST_F(AppFormTest, TheLauncherShowsLoadingAppsWhileTheStoreIsBusy) {
     StoreView view;
     Store& store = Store::instance();
