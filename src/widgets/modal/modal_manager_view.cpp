@@ -76,6 +76,14 @@ bool ModalManagerView::mayLeave() {
     return true;
 }
 
+OverlayView* ModalManagerView::overlay() {
+    if (!m_overlay) {
+        m_overlay = new OverlayView(this);
+        markNeedsBuild();
+    }
+    return m_overlay;
+}
+
 std::unique_ptr<RenderBox> ModalManagerView::build(const BoxConstraints&) {
     auto stack = std::make_unique<RenderOverlayStack>();
     m_barriers.clear();
@@ -131,6 +139,8 @@ std::unique_ptr<RenderBox> ModalManagerView::build(const BoxConstraints&) {
         if (key)
             m_retiredKeys.push_back(std::move(key));
     m_barrierKeys = std::move(keys);
+    if (m_overlay)
+        return m_overlay->over(std::move(stack));
     return stack;
 }
 

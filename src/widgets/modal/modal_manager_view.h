@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/overlay_view.h"
 #include "widgets/modal/modal_manager_model.h"
 #include "widgets/widget/widget_view.h"
 
@@ -16,8 +17,9 @@ class SurfaceView;
 /// Shows a page with the in-page windows of its window manager: the page's view over the whole area,
 /// then each listed window in list order, a modal window behind a dimming barrier whose tap dismisses
 /// it. Navigation wraps every page in one; windows opened anywhere in the page (or in a page shown in
-/// one of its windows) land here.
-class ModalManagerView final : public WidgetView, public IModalManagerHost {
+/// one of its windows) land here. Its overlay lies above the windows, for the bubbles and dragged
+/// pictures of what the windows show.
+class ModalManagerView final : public WidgetView, public IModalManagerHost, public IOverlayHost {
 public:
     explicit ModalManagerView(std::shared_ptr<ModalManagerModel> manager, QWidget* parent = nullptr);
     ~ModalManagerView() override;
@@ -38,6 +40,9 @@ public:
     /// window or it can be closed neither way.
     bool mayLeave();
 
+    // IOverlayHost.
+    OverlayView* overlay() override;
+
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
 
@@ -48,6 +53,7 @@ private:
     std::vector<std::unique_ptr<char>> m_retiredKeys;
     std::map<const ModalModel*, SurfaceView*> m_barriers;
     int m_leaveCheck = 0;
+    OverlayView* m_overlay = nullptr;
 };
 
 } // namespace vyn

@@ -7,8 +7,12 @@
 #include "views/surface_view.h"
 #include "views/view_theme.h"
 #include "widgets/modal/modal_model.h"
+#include "widgets/draggable/draggable_view.h"
+#include "widgets/gesture/interaction_elements.h"
 #include "widgets/modal/modal_view.h"
+#include "widgets/tooltip/v2/tooltip_view.h"
 #include "widgets/widget/non_visual_elements.h"
+#include "views/interaction_views.h"
 #include "support/case_names.h"
 
 namespace vyn::test {
@@ -372,6 +376,56 @@ TEST_F(ModalViewTest, LeavingThePageTakesItsWindowsAlong) {
     EXPECT_TRUE(inner->disposed());
     EXPECT_TRUE(win->isDisposed());
     EXPECT_TRUE(pageModel()->disposed());
+}
+
+TEST_F(ModalViewTest, TheContentOfAWindowShowsItsTooltipsAndDraggedPicturesAboveTheWindow) {
+    registerNonVisualElements();
+    registerInteractionElements();
+    registerInteractionViews();
+    showPage(QStringLiteral(R"x(<VYN><MODAL id="win" width="400" height="300" color="#FFFFFF"><COLUMN>
+        <BOX id="host" width="60" height="30" color="#0000FF">
+          <TOOLTIP openMethod="tap" position="bottomcenter" color="#FF0000"><BOX width="80" height="40"/></TOOLTIP>
+        </BOX>
+        <BOX height="80"/>
+        <DRAG id="card"><BOX id="face" width="40" height="40" color="#00FF00"/></DRAG>
+        </COLUMN></MODAL></VYN>)x"));
+    open(QStringLiteral("win"));
+    // The bubble is measured after a frame.
+    frame();
+    frame();
+    const auto rectIn = [&](const QString& id) {
+        WidgetView* view = ViewTest::viewOf(model(id));
+        return view ? QRect(view->mapTo(m_window.get(), QPoint()), view->size()) : QRect();
+    };
+    const QRect host = rectIn(QStringLiteral("host"));
+    ASSERT_FALSE(host.isEmpty());
+    tap(host.center());
+    frame();
+    auto* tooltip =
+        dynamic_cast<TooltipView*>(ViewTest::viewOf(model(QStringLiteral("host")))->parentWidget());
+    ASSERT_TRUE(tooltip);
+    WidgetView* bubble = tooltip->bubbleView();
+    ASSERT_TRUE(bubble) << "a tap on the host opens its bubble";
+    const QRect shown(bubble->mapTo(m_window.get(), QPoint()), bubble->size());
+    EXPECT_GT(shown.top(), host.bottom()) << "below the host";
+    EXPECT_TRUE(near(shot().pixelColor(shown.center()), QColor(Qt::red), 10)) << "drawn above the window";
+    tap(host.center());
+    frame();
+
+    const QPoint from = rectIn(QStringLiteral("face")).center();
+    press(from);
+    moveTo(from + QPoint(5, 5));
+    const QPoint to(700, 400);
+    moveTo(to);
+    frame();
+    auto* card = dynamic_cast<DraggableView*>(ViewTest::viewOf(model(QStringLiteral("card"))));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isDragging()) << "the element is picked up";
+    EXPECT_TRUE(card->picture());
+    EXPECT_TRUE(near(shot().pixelColor(to), QColor(Qt::green), 10)) << "its picture follows the pointer";
+    release(to);
+    frame();
+    EXPECT_FALSE(card->isDragging());
 }
 
 TEST_F(ModalViewTest, AMinimizedWindowsTileShowsItsContentLive) {
