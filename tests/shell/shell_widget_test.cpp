@@ -39,6 +39,8 @@
 #include "theme/theme_notifier.h"
 #include "widgets/animation/animation_child/fade/fade_transition_view.h"
 #include "widgets/iframe/inline_frame_view.h"
+#include "widgets/button/button_view.h"
+#include "widgets/tooltip/v1/label_tooltip_view.h"
 #include "widgets/image/image_view.h"
 #include "event/event_manager.h"
 #include "widgets/drawer/drawer_view.h"
@@ -57,6 +59,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -230,7 +233,8 @@ TEST_F(ShellTest, TheNetworkLibraryAndItsStatusBackendLoadAfterTheLauncherIsShow
                         ? dynamic_cast<NetworkConnectivity*>(System::existing()->connectivity())
                         : nullptr;
                 following = platform && platform->isFollowing();
-                mapped = test::mappedLibraries(folder) + test::mappedLibraries(QStringLiteral("/libvyn_network"));
+                mapped =
+                    test::mappedLibraries(folder) + test::mappedLibraries(QStringLiteral("/libvyn_network"));
                 loaded = NetworkLibrary::isLoaded();
             }
             return false;
@@ -308,6 +312,37 @@ TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
               shell->themeNotifier()->theme().scheme.primary());
     EXPECT_EQ(theme->role(QStringLiteral("primary")),
               ColorScheme::toText(shell->themeNotifier()->theme().scheme.primary()));
+}
+
+TEST_F(ShellTest, TheDemosLabelTooltipShowsWhereThePointerRests) {
+    start();
+    const QString demo = QStringLiteral("file://applications/demo");
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(demo) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(demo), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitFor([this] { return showsText(QStringLiteral("Welcome to the VYN demo application.")); }));
+    auto* panels = viewWith<ButtonView>(QStringLiteral("panels"));
+    ASSERT_TRUE(panels);
+    clock.advance(400);
+    QTest::mouseClick(panels, Qt::LeftButton, {}, panels->shapeRect()->center().toPoint());
+    const QString line = QStringLiteral("Rest the mouse on this line");
+    ASSERT_TRUE(waitFor([&] { return showsText(line); }));
+    settle();
+    TextView* text = nullptr;
+    for (QWidget* widget : shell->topView()->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<TextView*>(widget); found && found->visibleText() == line)
+            text = found;
+    ASSERT_TRUE(text);
+    // The pointer rests on the line: the toolkit asks the widget beneath it for its tooltip.
+    QHelpEvent rest(QEvent::ToolTip, QPoint(5, 5), text->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(text, &rest);
+    settle();
+    const LabelBubbleView* bubble = nullptr;
+    for (QWidget* widget : shell->topView()->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<LabelBubbleView*>(widget); found && found->isVisible())
+            bubble = found;
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->text(), QStringLiteral("A label tooltip"));
 }
 
 TEST_F(ShellTest, PagesShowTheirWindowsAndDrawers) {
@@ -780,8 +815,7 @@ TEST_F(ShellTest, APagesBarcodeDetectorAndMqttSourceWorkThroughTheDeviceLibraryL
     test::OneFilePicker pickers(code);
     PickerDialogs::setInstance(&pickers);
     const auto restore = qScopeGuard([] { PickerDialogs::setInstance(nullptr); });
-    serve(QStringLiteral("app/main.xml"),
-          QStringLiteral(R"x(<VYN>
+    serve(QStringLiteral("app/main.xml"), QStringLiteral(R"x(<VYN>
               <MQTT id="mq" url="%1" subscriptions="codes/#" autoexecute="false"
                     onconnected="mq.publish('codes/a', 'the broker answers')"/>
               <FILEPICKER id="fp"><BARCODE id="codes"/></FILEPICKER>
@@ -792,8 +826,8 @@ TEST_F(ShellTest, APagesBarcodeDetectorAndMqttSourceWorkThroughTheDeviceLibraryL
                 <TEXT id="heard" value="{mq.message}"/>
               </COLUMN>
             </VYN>)x")
-              .arg(broker.url())
-              .toUtf8());
+                                              .arg(broker.url())
+                                              .toUtf8());
     start();
     // The launcher is shown without them.
     showLauncher();
