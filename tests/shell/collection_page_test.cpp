@@ -79,11 +79,7 @@ TEST_F(CollectionPageTest, EveryCollectionShowsOnAServedPage) {
 
 TEST_F(CollectionPageTest, TheDemoShowsItsListAndItsTabView) {
     start();
-    const QString demo = QStringLiteral("file://applications/demo");
-    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(demo) != nullptr; }));
-    QTest::mouseClick(shell->launcher()->tileFor(demo), Qt::LeftButton);
-    ASSERT_TRUE(
-        waitFor([this] { return showsText(QStringLiteral("Welcome to the VYN demo application.")); }));
+    ASSERT_NO_FATAL_FAILURE(openDemo());
 
     System::instance().broadcastEvent(std::make_shared<Event>(
         EventTypes::open, Event::Parameters{{QStringLiteral("url"), QStringLiteral("list.xml")}}));
@@ -162,7 +158,8 @@ TEST_F(CollectionPageTest, AListOfRowsOfThreeLengthsShowsEachWholeScrollsByItsTh
             where += QStringLiteral(" %1@%2(%3)").arg(colour).arg(y).arg(pixel.name());
         }
     }
-    EXPECT_EQ(seen, QStringLiteral("rgb")) << where.toStdString() << " rows " << a.top() << "," << b.top() << "," << c.top() << "," << c.bottom();
+    EXPECT_EQ(seen, QStringLiteral("rgb")) << where.toStdString() << " rows " << a.top() << "," << b.top()
+                                           << "," << c.top() << "," << c.bottom();
 
     // An answer in the second row.
     auto* edit = items->viewAt(1)->findChild<QLineEdit*>();

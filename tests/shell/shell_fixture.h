@@ -148,6 +148,15 @@ protected:
         return false;
     }
 
+    /// Opens the demo shipped with the program from its tile and waits for its home page.
+    void openDemo() {
+        const QString demo = QStringLiteral("file://applications/demo");
+        ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(demo) != nullptr; }));
+        QTest::mouseClick(shell->launcher()->tileFor(demo), Qt::LeftButton);
+        ASSERT_TRUE(
+            waitFor([this] { return showsText(QStringLiteral("Welcome to the VYN demo application.")); }));
+    }
+
     /// Launches the application at `address` from its tile once it is connected.
     void launchFromTile(const QString& address) {
         connectThroughForm(address, QStringLiteral("Served"));

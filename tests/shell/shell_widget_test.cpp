@@ -285,11 +285,7 @@ TEST_F(ShellTest, TheCryptographyLibraryLoadsWhenAPageFirstHashesAfterTheLaunche
 TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
     start();
     // The demo shipped with the program opens from its tile.
-    const QString demo = QStringLiteral("file://applications/demo");
-    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(demo) != nullptr; }));
-    QTest::mouseClick(shell->launcher()->tileFor(demo), Qt::LeftButton);
-    ASSERT_TRUE(
-        waitFor([this] { return showsText(QStringLiteral("Welcome to the VYN demo application.")); }));
+    ASSERT_NO_FATAL_FAILURE(openDemo());
     // SYSTEM values reach the application's pages.
     EXPECT_TRUE(showsText(QStringLiteral("VYN 2.0.0 on desktop")));
 
@@ -316,11 +312,7 @@ TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
 
 TEST_F(ShellTest, TheDemosLabelTooltipShowsWhereThePointerRests) {
     start();
-    const QString demo = QStringLiteral("file://applications/demo");
-    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(demo) != nullptr; }));
-    QTest::mouseClick(shell->launcher()->tileFor(demo), Qt::LeftButton);
-    ASSERT_TRUE(
-        waitFor([this] { return showsText(QStringLiteral("Welcome to the VYN demo application.")); }));
+    ASSERT_NO_FATAL_FAILURE(openDemo());
     auto* panels = viewWith<ButtonView>(QStringLiteral("panels"));
     ASSERT_TRUE(panels);
     clock.advance(400);
