@@ -25,8 +25,8 @@
 namespace vyn {
 namespace {
 
-using test::kRed;
 using test::kBlue;
+using test::kRed;
 using test::kWhite;
 
 class AnimationViewTest : public test::MediaTest {
@@ -312,6 +312,28 @@ TEST_F(AnimationViewTest, ASizeTransitionGrowsDownFromTheTop) {
     image = shotOnWhite();
     EXPECT_TRUE(near(image.pixelColor(50, 57), kRed));
     EXPECT_TRUE(near(image.pixelColor(50, 65), kBlue));
+}
+
+TEST_F(AnimationViewTest, ASizeTransitionTakesOnlyItsElementsExtentAcrossItsAxis) {
+    // Across its axis the transition is as wide (high) as its element, so what follows in the row
+    // (column) still shows beside (below) it.
+    struct Case {
+        const char* layout;
+        const char* axis;
+        QPoint follower;
+    };
+    for (const Case& c : {Case{"ROW", "height", QPoint(130, 30)}, Case{"COLUMN", "width", QPoint(30, 80)}}) {
+        SCOPED_TRACE(c.layout);
+        const auto p = page(QStringLiteral("<%1><BOX width='100' height='60' color='#FF0000'>"
+                                           "<SIZE id='s' size='%2' from='1' duration='400'/></BOX>"
+                                           "<BOX width='60' height='60' color='#0000FF'/></%1>")
+                                .arg(QLatin1String(c.layout), QLatin1String(c.axis)));
+        showPage(p, QSize(300, 200));
+        const QImage image = shotOnWhite();
+        EXPECT_TRUE(near(image.pixelColor(50, 30), kRed));
+        EXPECT_TRUE(near(image.pixelColor(c.follower), kBlue))
+            << image.pixelColor(c.follower).name().toStdString();
+    }
 }
 
 TEST_F(AnimationViewTest, RotateScaleAndTransformOnPixels) {

@@ -27,9 +27,10 @@ std::unique_ptr<RenderBox> SizeTransitionView::build(const BoxConstraints&) {
     if (const auto* element = child ? dynamic_cast<const ConstraintModel*>(child->element.get()) : nullptr)
         content = std::make_unique<RenderConstrainedBox>(
             BoxConstraints::tightFor(element->width(), element->height()), std::move(content));
-    auto align =
-        std::make_unique<RenderAlign>(alignment, vertical ? std::nullopt : std::optional(factor),
-                                      vertical ? std::optional(factor) : std::nullopt, std::move(content));
+    // Across its axis the transition is as large as its element: a box of the row's (column's) whole
+    // extent would push what follows out of sight.
+    auto align = std::make_unique<RenderAlign>(alignment, vertical ? 1.0 : factor, vertical ? factor : 1.0,
+                                               std::move(content));
     return std::make_unique<RenderClip>(BorderRadius{}, Clip::hardEdge, std::move(align));
 }
 
