@@ -1,4 +1,5 @@
 #include "eval/eval.h"
+#include "eval/text_parser.h"
 
 #include <benchmark/benchmark.h>
 #include <muParser.h>
@@ -86,6 +87,17 @@ void BM_ArithmeticWarmAnchor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+/// A long text from a server with many style markers (5,000 italic and 5,000 underlined words, about
+/// 78,000 characters) turned into its runs, as a text view does when the value arrives.
+void BM_MarkedTextPrepare(benchmark::State& state) {
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("*w%1* _u%1_ ").arg(i);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vyn::TextParser::prepare(text));
+    state.SetBytesProcessed(state.iterations() * text.size() * qint64(sizeof(QChar)));
+}
+
 // Target: at least 20 million evaluations per second for BM_ArithmeticWarm (exact decimal results).
 BENCHMARK(BM_ArithmeticWarm);
 BENCHMARK(BM_ArithmeticWarmAnchor);
@@ -94,6 +106,9 @@ BENCHMARK(BM_ConcatenationWarm);
 BENCHMARK(BM_ConcatenationCold);
 BENCHMARK(BM_ConditionalCallWarm);
 BENCHMARK(BM_ConditionalCallCold);
+// The window waits for this: well under a second (it took 15 seconds when every marker read the text
+// from its start).
+BENCHMARK(BM_MarkedTextPrepare)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

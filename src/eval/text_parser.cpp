@@ -45,11 +45,20 @@ const std::array<Marker, 8>& markers() {
     return table;
 }
 
-// Replaces the first match of `expression` with its first group followed by `token`.
-void replaceFirst(QString& text, const QRegularExpression& expression, const QString& token) {
-    const QRegularExpressionMatch match = expression.match(text);
-    if (match.hasMatch())
-        text.replace(match.capturedStart(0), match.capturedLength(0), match.captured(1) + token);
+// More than a marker's match with the characters around it that it looks at (surrogate pairs included).
+constexpr qsizetype kMatchContext = 16;
+
+// A search start `back` characters before `at`, never inside a surrogate pair.
+qsizetype searchStart(const QString& text, qsizetype at, qsizetype back = kMatchContext) {
+    qsizetype start = std::max<qsizetype>(0, at - back);
+    if (start > 0 && start < text.size() && text.at(start).isLowSurrogate())
+        --start;
+    return start;
+}
+
+// Replaces `match` with its first group followed by `token`.
+void replaceMatch(QString& text, const QRegularExpressionMatch& match, const QString& token) {
+    text.replace(match.capturedStart(0), match.capturedLength(0), match.captured(1) + token);
 }
 
 } // namespace
@@ -73,11 +82,43 @@ QString TextParser::tokenise(const QString& text) {
     });
     if (!marked)
         return result;
+    // Each search would check the whole text for broken surrogate pairs again. Replacing markers by
+    // tokens keeps a sound text sound, so it is checked once; a broken one is still checked at every
+    // search, which finds no match in it, as before.
+    const QRegularExpression::MatchOptions checks =
+        result.isValidUtf16() ? QRegularExpression::DontCheckSubjectStringMatchOption
+                              : QRegularExpression::NoMatchOption;
     for (const Marker& marker : markers()) {
-        // Each round turns one opening marker into a token, so the loop ends.
-        while (marker.opening.match(result).hasMatch() && marker.closing.match(result).hasMatch()) {
-            replaceFirst(result, marker.opening, marker.token);
-            replaceFirst(result, marker.closing, marker.token);
+        // Each round turns one opening marker into a token, so the loop ends. A round changes the text
+        // only from the markers it replaces on, and no match lay before them, so the next searches
+        // start just before those places instead of at the beginning: a long text with many markers
+        // is read a few times, not once per marker.
+        qsizetype openingFrom = 0;
+        qsizetype closingFrom = 0;
+        for (;;) {
+            const QRegularExpressionMatch opening =
+                marker.opening.match(result, openingFrom, QRegularExpression::NormalMatch, checks);
+            if (!opening.hasMatch())
+                break;
+            const QRegularExpressionMatch anyClosing =
+                marker.closing.match(result, closingFrom, QRegularExpression::NormalMatch, checks);
+            if (!anyClosing.hasMatch())
+                break;
+            const qsizetype openedAt = opening.capturedStart(0);
+            replaceMatch(result, opening, marker.token);
+            const qsizetype closingSearch =
+                std::min(anyClosing.capturedStart(0), searchStart(result, openedAt));
+            const QRegularExpressionMatch closing =
+                marker.closing.match(result, closingSearch, QRegularExpression::NormalMatch, checks);
+            if (!closing.hasMatch()) {
+                openingFrom = searchStart(result, openedAt);
+                closingFrom = closingSearch;
+                continue;
+            }
+            const qsizetype closedAt = closing.capturedStart(0);
+            replaceMatch(result, closing, marker.token);
+            openingFrom = searchStart(result, std::min(openedAt, closedAt));
+            closingFrom = searchStart(result, closedAt);
         }
     }
     return result;
@@ -86,29 +127,36 @@ QString TextParser::tokenise(const QString& text) {
 QList<TextValue> TextParser::extractStyles(const QString& tokenised) {
     QList<TextValue> runs;
     QStringList active;
-    QString rest = tokenised.trimmed();
+    const QString text = tokenised.trimmed();
+    // Where each token occurs next from the read position on: a token is looked for again only once
+    // the reading has passed the place found for it.
+    const std::array<Marker, 8>& table = markers();
+    std::array<qsizetype, 8> next{};
+    for (size_t i = 0; i < table.size(); ++i)
+        next[i] = text.indexOf(table[i].token);
+    qsizetype at = 0;
     for (;;) {
         qsizetype first = -1;
         const Marker* found = nullptr;
-        for (const Marker& marker : markers()) {
-            const qsizetype index = rest.indexOf(marker.token);
-            if (index >= 0 && (first < 0 || index < first)) {
-                first = index;
-                found = &marker;
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (next[i] >= 0 && next[i] < at)
+                next[i] = text.indexOf(table[i].token, at);
+            if (next[i] >= 0 && (first < 0 || next[i] < first)) {
+                first = next[i];
+                found = &table[i];
             }
         }
         if (!found)
             break;
-        if (first > 0) {
-            runs.append({active, rest.left(first)});
-            rest.remove(0, first);
-        }
-        if (const qsizetype at = active.indexOf(found->style); at >= 0)
-            active.removeAt(at);
+        if (first > at)
+            runs.append({active, text.mid(at, first - at)});
+        if (const qsizetype index = active.indexOf(found->style); index >= 0)
+            active.removeAt(index);
         else
             active.append(found->style);
-        rest.remove(0, found->token.size());
+        at = first + found->token.size();
     }
+    const QString rest = text.mid(at);
     // The same emptiness test as everywhere else, so a value that is only "null" shows nothing.
     if (!S::isNullOrEmpty(Value(rest)))
         runs.append({active, rest});
