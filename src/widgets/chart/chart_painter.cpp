@@ -222,6 +222,12 @@ void ChartPainter::layout() {
                 take(domainValue(point.x));
         for (const Tick& tick : m_plan.x.ticks)
             take(double(tick.date.micros));
+        // An annotation's line or band shows even where no point reaches.
+        for (const Annotation& a : m_plan.annotations)
+            if (a.domain)
+                for (const Value* v : {&a.start, &a.end})
+                    if (v->isNumber() || v->isDate())
+                        take(domainValue(*v));
         if (m_plan.x.family == AxisFamily::numeric) {
             if (m_plan.x.viewport) {
                 low = m_plan.x.viewport->first;
@@ -288,6 +294,11 @@ void ChartPainter::layout() {
             }
         }
     }
+    for (const Annotation& a : m_plan.annotations)
+        if (!a.domain)
+            for (const Value* v : {&a.start, &a.end})
+                if (v->isNumber())
+                    take(v->toNumber());
     if (m_plan.y.zeroBound || (m_plan.type == ChartType::barChart))
         take(0);
     if (m_plan.y.viewport) {
@@ -690,12 +701,15 @@ void ChartPainter::paintAnnotations(QPainter& painter, bool texts) const {
             const QPointF at = vertical
                                    ? QPointF(strip.center().x() + 2, strip.top() + along * strip.height())
                                    : QPointF(strip.left() + along * strip.width(), strip.center().y());
-            const QRectF box = vertical ? QRectF(at.x(),
-                                                 std::clamp(at.y() - metrics.height() / 2, strip.top(),
-                                                            strip.bottom() - metrics.height()),
-                                                 w, metrics.height())
-                                        : QRectF(std::clamp(at.x() - w / 2, strip.left(), strip.right() - w),
-                                                 at.y() - metrics.height() - 1, w, metrics.height());
+            // Above a line at the top of the chart there is no room: the text goes under it.
+            const double above = at.y() - metrics.height() - 1;
+            const QRectF box = vertical
+                                   ? QRectF(at.x(),
+                                            std::clamp(at.y() - metrics.height() / 2, strip.top(),
+                                                       strip.bottom() - metrics.height()),
+                                            w, metrics.height())
+                                   : QRectF(std::clamp(at.x() - w / 2, strip.left(), strip.right() - w),
+                                            above < m_area.top() ? at.y() + 1 : above, w, metrics.height());
             painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
         };
         // Along a vertical strip the start is at the bottom.

@@ -131,6 +131,43 @@ QImage painted(const ChartPlan& plan, const QRectF& area, QSize picture) {
     return image;
 }
 
+TEST_F(ChartViewTest, AnAnnotationShowsWhereTheDataDoesNotReach) {
+    // A target line above every value (at the top of the axis it makes), and a band on a numeric x axis right
+    // of every point: each with its text inside the chart.
+    const QString cases[] = {
+        QStringLiteral(R"(<CHART id="c" showlegend="false">
+            <SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}" color="#FF0000"/>
+            <LABEL y="40" color="#FF00FF00" label="TARGET" labelcolor="#0000FF"/></CHART>)"),
+        QStringLiteral(R"(<CHART id="c" showlegend="false"><XAXIS type="numeric"/>
+            <SERIES id="s" type="line" data="d" x="{data.y}" y="{data.y}" color="#FF0000"/>
+            <LABEL x1="40" x2="50" color="#FF00FF00" label="TARGET" labelcolor="#0000FF"/></CHART>)"),
+    };
+    for (const QString& body : cases) {
+        ChartView* view = show(data(QStringLiteral("d"), kBars) + body);
+        ASSERT_TRUE(view && view->plan());
+        const QImage image = shotOnWhite();
+        const QRect plot = view->plotRect()->toRect().translated(view->mapTo(m_window.get(), QPoint()));
+        // A line one pixel wide may be blended over two rows: any green tint counts.
+        int green = 0;
+        int text = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            for (int x = plot.left(); x <= plot.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                green += c.green() > 200 && c.red() < 170 && c.blue() < 170;
+                text += c.blue() > 200 && c.red() < 120 && c.green() < 120;
+            }
+        int textAbove = 0;
+        for (int y = 0; y < plot.top(); ++y)
+            for (int x = plot.left(); x <= plot.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                textAbove += c.blue() > 200 && c.red() < 120 && c.green() < 120;
+            }
+        EXPECT_GT(green, 0) << body.toStdString();
+        EXPECT_GT(text, 20) << body.toStdString();
+        EXPECT_EQ(textAbove, 0) << body.toStdString();
+    }
+}
+
 TEST(ChartPainterTest, AnAnnotationsTextIsPaintedOverTheDataAndItsBandUnder) {
     ChartPlan plan;
     plan.type = ChartType::barChart;
