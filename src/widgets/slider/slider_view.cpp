@@ -150,10 +150,18 @@ void SliderView::moveTo(double x) {
     const double value = valueAt(x);
     if (!m_range) {
         m_slider->onSliderChange(value);
-    } else if (m_dragging == 1) {
-        m_slider->onRangeChange(std::min(m_start, value), std::max(m_start, value));
     } else {
-        m_slider->onRangeChange(std::min(value, m_end), std::max(value, m_end));
+        // The thumb under the pointer that passes the other one takes its side, so the pair stays in
+        // order while the thumb the user is not holding stays where it is.
+        const double other = m_dragging == 1 ? m_start : m_end;
+        if (m_dragging == 0 && value > other)
+            m_dragging = 1;
+        else if (m_dragging == 1 && value < other)
+            m_dragging = 0;
+        if (m_dragging == 1)
+            m_slider->onRangeChange(other, value);
+        else
+            m_slider->onRangeChange(value, other);
     }
     markNeedsBuild();
     update();

@@ -3,6 +3,7 @@
 
 #include "widgets/input/field_view_fixture.h"
 
+#include "helper/s.h"
 #include "widgets/slider/slider_model.h"
 #include "widgets/slider/slider_view.h"
 
@@ -98,6 +99,39 @@ TEST_F(SliderViewTest, ARangeSliderMovesTheNearerThumb) {
     frame();
     EXPECT_EQ(view->slider()->value(), Value(QStringLiteral("2,6")));
     EXPECT_EQ(runtime.runs.size(), 2);
+}
+
+TEST_F(SliderViewTest, ADraggedRangeThumbPassesTheOtherWithoutMovingIt) {
+    // Each drag is drawn between pointer moves, as on screen.
+    const auto drag = [&](SliderView* view, std::initializer_list<double> path) {
+        QTest::mousePress(view, Qt::LeftButton, {}, at(view, *path.begin()));
+        frame();
+        for (const double to : path) {
+            QTest::mouseMove(view, at(view, to));
+            frame();
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, {}, at(view, *std::prev(path.end())));
+        frame();
+    };
+    struct Case {
+        const char* markup;
+        std::initializer_list<double> path;
+        const char* stored;
+    } cases[] = {
+        // Both thumbs at the minimum: dragging to the right takes the end thumb along alone.
+        {R"X(<SLIDER id="s" maximum="100" range="true"/>)X", {0, 20, 40, 60}, "0,60"},
+        // The start thumb dragged past the end thumb becomes the end; the other stays at 80.
+        {R"X(<SLIDER id="s" value="20,80" maximum="100" range="true"/>)X", {20, 50, 85, 90, 95}, "80,95"},
+        // And the end thumb dragged below the start thumb becomes the start.
+        {R"X(<SLIDER id="s" value="20,80" maximum="100" range="true"/>)X", {80, 50, 15, 10, 5}, "5,20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        SliderView* view = showSlider(QString::fromUtf8(c.markup));
+        ASSERT_TRUE(view);
+        drag(view, c.path);
+        EXPECT_EQ(S::toStr(view->slider()->value()).value_or(QString()), QString::fromUtf8(c.stored));
+    }
 }
 
 TEST_F(SliderViewTest, ALockedSliderKeepsItsValue) {
