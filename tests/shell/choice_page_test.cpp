@@ -1,6 +1,7 @@
 // The choice inputs on a page of a served application, driven through the whole program: options
 // from a GET source of the application, choices by keyboard and mouse, a picked date, the posted
-// document the server receives, and the pickers the program installs.
+// document the server receives, a saved drawing emptied with its form, and the pickers the program
+// installs.
 
 #include "shell/shell_fixture.h"
 
@@ -13,6 +14,8 @@
 #include "widgets/datepicker/datepicker_view.h"
 #include "widgets/editor/editor_view.h"
 #include "widgets/radio/radio_view.h"
+#include "widgets/scribble/scribble_model.h"
+#include "widgets/scribble/scribble_view.h"
 #include "widgets/select/select_model.h"
 #include "widgets/select/select_view.h"
 #include "widgets/slider/slider_view.h"
@@ -158,6 +161,38 @@ TEST_F(ChoicePageTest, ASelectShowsWhatItHoldsAfterAReloadAndAClear) {
     press("check");
     settle();
     EXPECT_EQ(select("kind")->errorShown(), QStringLiteral("    This Field is Mandatory"));
+}
+
+TEST_F(ChoicePageTest, ClearingTheFormEmptiesASavedDrawing) {
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <FORM id="order">
+          <SCRIBBLE id="sign" width="300" height="120"/>
+          <BUTTON id="clear" value="Clear" onclick="order.clear()"/>
+        </FORM></VYN>)X");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ASSERT_TRUE(waitFor([&] { return viewWith<ButtonView>(QStringLiteral("clear")) != nullptr; }));
+    ScribbleView* sign = viewWith<ScribbleView>(QStringLiteral("sign"));
+    ASSERT_TRUE(sign);
+    const QPointF origin = sign->padRect()->topLeft();
+    QTest::mousePress(sign, Qt::LeftButton, {}, (origin + QPointF(40, 40)).toPoint());
+    for (int x = 50; x <= 200; x += 10)
+        QTest::mouseMove(sign, (origin + QPointF(x, 60)).toPoint());
+    QTest::mouseRelease(sign, Qt::LeftButton, {}, (origin + QPointF(200, 60)).toPoint());
+    QTest::mouseClick(sign, Qt::LeftButton, {}, sign->saveButton()->center().toPoint());
+    settle();
+    ASSERT_FALSE(S::isNullOrEmpty(sign->scribble()->value()));
+    ASSERT_FALSE(sign->unsaved());
+
+    clock.advance(400);
+    ButtonView* clear = viewWith<ButtonView>(QStringLiteral("clear"));
+    QTest::mouseClick(clear, Qt::LeftButton, {}, clear->shapeRect()->center().toPoint());
+    settle();
+    EXPECT_TRUE(S::isNullOrEmpty(sign->scribble()->value()));
+    // What the pad shows is what the form holds: an empty pad, ready to draw and save again.
+    EXPECT_TRUE(sign->strokes().empty());
+    EXPECT_TRUE(sign->unsaved());
+    EXPECT_TRUE(sign->saveButton().has_value());
 }
 
 TEST_F(ChoicePageTest, TheProgramInstallsTheSystemPickers) {

@@ -1,5 +1,6 @@
 #include "widgets/scribble/scribble_view.h"
 
+#include "helper/s.h"
 #include "layout/render_leaf.h"
 #include "observable/icon.h"
 #include "phrase/phrases.h"
@@ -153,6 +154,18 @@ ScribbleView::ScribbleView(std::shared_ptr<ScribbleModel> model, QWidget* parent
 
 ScribbleView::~ScribbleView() {
     m_scribble->setCommitter({});
+}
+
+void ScribbleView::onModelChange(const QString& property, const Value& value) {
+    // A saved drawing whose answer was emptied from outside (the form cleared) is gone: the pad must
+    // not go on showing it, as if it were still the answer.
+    if (!m_unsaved && S::isNullOrEmpty(m_scribble->value())) {
+        m_strokes.clear();
+        m_current.reset();
+        m_unsaved = true;
+        m_drawing = true;
+    }
+    WidgetView::onModelChange(property, value);
 }
 
 std::unique_ptr<RenderBox> ScribbleView::build(const BoxConstraints& constraints) {

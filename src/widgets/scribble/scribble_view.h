@@ -74,6 +74,7 @@ public:
     QCoro::Task<> clear();
 
 protected:
+    void onModelChange(const QString& property, const Value& value) override;
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
