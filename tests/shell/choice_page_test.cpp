@@ -1,7 +1,7 @@
 // The choice inputs on a page of a served application, driven through the whole program: options
 // from a GET source of the application, choices by keyboard and mouse, a picked date, the posted
-// document the server receives, a saved drawing emptied with its form, and the pickers the program
-// installs.
+// document the server receives, a missing slider or drawing marked where the user looks, a saved
+// drawing emptied with its form, and the pickers the program installs.
 
 #include "shell/shell_fixture.h"
 
@@ -9,6 +9,7 @@
 #include "platform/picker_dialogs.h"
 #include "store/records.h"
 #include "support/view_host.h"
+#include "views/view_theme.h"
 #include "widgets/button/button_view.h"
 #include "widgets/checkbox/checkbox_view.h"
 #include "widgets/datepicker/datepicker_view.h"
@@ -18,6 +19,7 @@
 #include "widgets/scribble/scribble_view.h"
 #include "widgets/select/select_model.h"
 #include "widgets/select/select_view.h"
+#include "widgets/slider/slider_model.h"
 #include "widgets/slider/slider_view.h"
 #include "widgets/switch/switch_view.h"
 
@@ -161,6 +163,50 @@ TEST_F(ChoicePageTest, ASelectShowsWhatItHoldsAfterAReloadAndAClear) {
     press("check");
     settle();
     EXPECT_EQ(select("kind")->errorShown(), QStringLiteral("    This Field is Mandatory"));
+}
+
+TEST_F(ChoicePageTest, AMissingSliderOrDrawingSaysSoWhereTheUserLooks) {
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <FORM id="order" mandatory="true">
+          <SLIDER id="count" maximum="10"/>
+          <SCRIBBLE id="sign" width="300" height="100"/>
+          <BUTTON id="check" value="Check" onclick="order.validate()"/>
+        </FORM></VYN>)X");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ASSERT_TRUE(waitFor([&] { return viewWith<ButtonView>(QStringLiteral("check")) != nullptr; }));
+    SliderView* count = viewWith<SliderView>(QStringLiteral("count"));
+    ScribbleView* sign = viewWith<ScribbleView>(QStringLiteral("sign"));
+    ASSERT_TRUE(count && sign);
+    const double trackY = count->trackRect()->center().y();
+    const double sliderHeight = count->height();
+    EXPECT_FALSE(count->errorShown());
+    EXPECT_FALSE(sign->errorShown());
+
+    clock.advance(400);
+    ButtonView* check = viewWith<ButtonView>(QStringLiteral("check"));
+    QTest::mouseClick(check, Qt::LeftButton, {}, check->shapeRect()->center().toPoint());
+    settle();
+    const QString mandatory = QStringLiteral("This Field is Mandatory");
+    EXPECT_EQ(count->errorShown(), QStringLiteral("     ") + mandatory);
+    EXPECT_EQ(sign->errorShown(), mandatory);
+    // The line goes under the track, which stays where it was.
+    EXPECT_GT(count->height(), sliderHeight);
+    EXPECT_EQ(count->trackRect()->center().y(), trackY);
+    const QImage shot = count->grab().toImage();
+    const QColor error = ViewTheme::color(QStringLiteral("error"));
+    bool red = false;
+    for (int y = int(sliderHeight); y < shot.height() && !red; ++y)
+        for (int x = 0; x < shot.width() && !red; ++x)
+            red = shot.pixelColor(x, y) == error;
+    EXPECT_TRUE(red) << "the error is drawn in the error colour under the track";
+
+    // Moving the slider answers it, and the error goes.
+    QTest::mouseClick(count, Qt::LeftButton, {}, count->pointOf(6)->toPoint());
+    settle();
+    EXPECT_EQ(count->slider()->value(), Value(QStringLiteral("6")));
+    EXPECT_FALSE(count->errorShown());
+    EXPECT_EQ(count->height(), sliderHeight);
 }
 
 TEST_F(ChoicePageTest, ClearingTheFormEmptiesASavedDrawing) {

@@ -214,6 +214,10 @@ std::optional<QRectF> ScribbleView::saveButton() const {
                   kScribbleToolbarHeight);
 }
 
+std::optional<QString> ScribbleView::errorShown() const {
+    return m_scribble->returnErrorText();
+}
+
 QString ScribbleView::clearText() const {
     return m_unsaved ? Phrases::instance().clear() : Phrases::instance().reset();
 }
@@ -255,8 +259,16 @@ void ScribbleView::paintEvent(QPaintEvent* event) {
             Sketcher({*m_current}, m_options, ink).paint(painter);
         painter.restore();
 
-        // The corner marks: two sides of a 30 by 30 square, 1 in from each corner.
-        painter.setPen(QPen(faint, 2));
+        // The corner marks: two sides of a 30 by 30 square, 1 in from each corner. A missing or
+        // alarming drawing turns them to the error colour and says why in the top left corner.
+        const std::optional<QString> error = errorShown();
+        const QColor errorColor = ViewTheme::color(QStringLiteral("error"));
+        if (error) {
+            painter.setFont(scribbleToolbarFont());
+            painter.setPen(errorColor);
+            painter.drawText(pad.adjusted(12, 8, -12, 0), Qt::AlignLeft | Qt::AlignTop, *error);
+        }
+        painter.setPen(QPen(error ? errorColor : faint, 2));
         const QRectF inner = pad.adjusted(1, 1, -1, -1);
         const double mark = 30;
         painter.drawPolyline(QPolygonF{inner.topLeft() + QPointF(0, mark), inner.topLeft(),

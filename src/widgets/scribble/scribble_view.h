@@ -63,6 +63,8 @@ public:
     bool unsaved() const { return m_unsaved; }
     /// Where the pad lies in this widget, and its buttons ("Clear" or "Reset", and "Save" while unsaved).
     std::optional<QRectF> padRect() const;
+    /// The error text shown at the top of the pad, or none.
+    std::optional<QString> errorShown() const;
     std::optional<QRectF> clearButton() const;
     std::optional<QRectF> saveButton() const;
     QString clearText() const;

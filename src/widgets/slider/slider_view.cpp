@@ -19,6 +19,12 @@ namespace {
 
 constexpr double kSliderTrackInset = 12;
 
+QFont sliderErrorFont() {
+    QFont font(TextStyles::themeFont());
+    font.setPixelSize(14);
+    return font;
+}
+
 /// A real as a label shows it: "5" for a whole number, "5.5" otherwise.
 QString sliderWholeOrReal(double number) {
     return number == std::floor(number) ? QString::number(qint64(number)) : QString::number(number, 'g', 15);
@@ -65,6 +71,10 @@ std::unique_ptr<RenderBox> SliderView::build(const BoxConstraints& constraints) 
                      ? ViewTheme::color(QStringLiteral("secondarycontainer"))
                      : ViewTheme::color(QStringLiteral("secondary"));
     m_thumb = QColor::fromRgba(own.value_or(primary));
+    // A missing or alarming slider says so under its track, as every other field does.
+    m_errorText = m_slider->returnErrorText();
+    m_error = ViewTheme::color(QStringLiteral("error"));
+    const double errorHeight = m_errorText ? QFontMetricsF(sliderErrorFont()).height() + 4 : 0;
 
     const Constraints sizes = m_slider->constraints();
     double width = SliderModel::kDefaultWidth;
@@ -73,7 +83,8 @@ std::unique_ptr<RenderBox> SliderView::build(const BoxConstraints& constraints) 
     else if (sizes.maxWidth())
         width = constraints.hasBoundedWidth() ? std::min(constraints.maxWidth, *sizes.maxWidth())
                                               : *sizes.maxWidth();
-    auto box = std::make_unique<RenderConstrainedBox>(BoxConstraints::tight(Size{width, kHeight}));
+    auto box =
+        std::make_unique<RenderConstrainedBox>(BoxConstraints::tight(Size{width, kHeight + errorHeight}));
     m_box = box.get();
     std::unique_ptr<RenderBox> node = std::move(box);
     node = addMargins(std::move(node), m_slider->marginTop(), m_slider->marginRight(),
@@ -85,7 +96,7 @@ std::optional<QRectF> SliderView::trackRect() const {
     const std::optional<QRectF> box = rectOf(m_box);
     if (!box)
         return std::nullopt;
-    return QRectF(box->left() + kSliderTrackInset, box->center().y() - 2,
+    return QRectF(box->left() + kSliderTrackInset, box->top() + kHeight / 2 - 2,
                   std::max(0.0, box->width() - 2 * kSliderTrackInset), 4);
 }
 
@@ -141,6 +152,13 @@ void SliderView::paintEvent(QPaintEvent* event) {
             const QPointF at = m_dragging == 1 ? end : start;
             const QString label = m_dragging == 1 ? m_endLabel : m_startLabel;
             painter.drawText(QRectF(at.x() - 40, at.y() - kThumbRadius - 18, 80, 16), Qt::AlignCenter, label);
+        }
+        if (m_errorText) {
+            const QRectF box = *rectOf(m_box);
+            painter.setFont(sliderErrorFont());
+            painter.setPen(m_error);
+            painter.drawText(QRectF(box.left(), box.top() + kHeight, box.width(), box.height() - kHeight),
+                             Qt::AlignLeft | Qt::AlignVCenter, *errorShown());
         }
     }
     WidgetView::paintEvent(event);

@@ -36,6 +36,10 @@ public:
     QColor activeColor() const { return m_active; }
     QColor inactiveColor() const { return m_inactive; }
     QColor thumbColor() const { return m_thumb; }
+    /// The error text shown under the track, blanks in front, or none.
+    std::optional<QString> errorShown() const {
+        return m_errorText ? std::optional(QStringLiteral("     ") + *m_errorText) : std::nullopt;
+    }
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
@@ -54,7 +58,8 @@ private:
     std::optional<qint64> m_divisions;
     bool m_range = false;
     QString m_startLabel, m_endLabel;
-    QColor m_active, m_inactive, m_thumb;
+    QColor m_active, m_inactive, m_thumb, m_error;
+    std::optional<QString> m_errorText;
     // While dragging: which thumb (0 start, 1 end), or -1.
     int m_dragging = -1;
     RenderBox* m_box = nullptr;
