@@ -201,6 +201,16 @@ TEST_F(ChoicePageTest, AMissingSliderOrDrawingSaysSoWhereTheUserLooks) {
             red = shot.pixelColor(x, y) == error;
     EXPECT_TRUE(red) << "the error is drawn in the error colour under the track";
 
+    // A saved drawing answers it, and its error goes.
+    const QPointF origin = sign->padRect()->topLeft();
+    QTest::mousePress(sign, Qt::LeftButton, {}, (origin + QPointF(40, 40)).toPoint());
+    for (int x = 50; x <= 200; x += 10)
+        QTest::mouseMove(sign, (origin + QPointF(x, 60)).toPoint());
+    QTest::mouseRelease(sign, Qt::LeftButton, {}, (origin + QPointF(200, 60)).toPoint());
+    QTest::mouseClick(sign, Qt::LeftButton, {}, sign->saveButton()->center().toPoint());
+    settle();
+    EXPECT_FALSE(sign->errorShown());
+
     // Moving the slider answers it, and the error goes.
     QTest::mouseClick(count, Qt::LeftButton, {}, count->pointOf(6)->toPoint());
     settle();

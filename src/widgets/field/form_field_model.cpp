@@ -126,12 +126,16 @@ QCoro::Task<bool> FormFieldModel::answer(Value value) {
     co_return true;
 }
 
-QCoro::Task<bool> FormFieldModel::onChange() {
-    const auto self = shared_from_this();
+void FormFieldModel::clearMandatoryError() {
     if (!value().isNone() && !S::isNullOrEmpty(Value(systemerrortext().value_or(QString()))) && error()) {
         setError(Value(false));
         setSystemerrortext(std::nullopt);
     }
+}
+
+QCoro::Task<bool> FormFieldModel::onChange() {
+    const auto self = shared_from_this();
+    clearMandatoryError();
     if (!m_onchange)
         co_return true;
     const std::shared_ptr<Observable> event = m_onchange;

@@ -76,6 +76,8 @@ public:
     QCoro::Task<bool> answer(Value value);
     /// After an answer: clears the form's mandatory error and runs `onchange`; its result.
     QCoro::Task<bool> onChange();
+    /// Removes the form's mandatory error once the field holds a value.
+    void clearMandatoryError();
     /// Runs `onfocuslost`; its result.
     QCoro::Task<bool> onFocusLost();
     /// The listener on each alarm's `error`.

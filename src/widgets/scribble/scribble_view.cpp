@@ -407,6 +407,8 @@ QCoro::Task<> ScribbleView::save() {
     const std::shared_ptr<ScribbleModel> model = m_scribble;
     const Value text(QString::fromLatin1(png->toBase64()));
     co_await model->answer(text);
+    // The drawing answers the form's question: its mandatory error goes, as any field's does.
+    model->clearMandatoryError();
 }
 
 QCoro::Task<> ScribbleView::clear() {
