@@ -77,12 +77,16 @@ public:
     DialogButton(const QString& label, QWidget* parent)
         : QPushButton(label, parent) {
         setCursor(Qt::PointingHandCursor);
+        // Return presses the button the keyboard is on, as Space does.
+        setAutoDefault(true);
         setFixedHeight(40);
         const QColor fill = ViewTheme::color(QStringLiteral("primary"));
         const QColor text = ViewTheme::color(QStringLiteral("onprimary"));
         setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px;"
-                           " padding: 0 6px; margin: 6px; }")
+                           " padding: 0 6px; margin: 6px; }"
+                           // The button the keyboard is on shows it, so Return presses no surprise.
+                           " QPushButton:focus { border: 2px solid %2; }")
                 .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb)));
         setFixedHeight(40 + 12);
     }

@@ -326,7 +326,8 @@ void ApplicationShell::mount() {
         if (!pages.empty() && pages.back()->kind == NavigationPage::Kind::Store) {
             setWindowTitle(kProgramTitle);
             // The task switcher's label too, which the window's frame shows beside its title.
-            PlatformServices::programControl().setTaskDescription(kProgramTitle, QColor::fromRgba(0xFF2196F3));
+            PlatformServices::programControl().setTaskDescription(kProgramTitle,
+                                                                  QColor::fromRgba(0xFF2196F3));
         }
     });
     // An address given at start opens straight into its application: the splash stays over the
@@ -547,15 +548,21 @@ void ApplicationShell::resizeEvent(QResizeEvent*) {
 bool ApplicationShell::focusNextPrevChild(bool next) {
     // A page's fields are made in no fixed order: Tab follows the order they are read in, inside the
     // top page, or inside the last modal window open over it, which holds the keyboard as it holds the
-    // pointer.
-    QWidget* page = topView();
-    if (!dynamic_cast<ViewWindow*>(page))
-        return QWidget::focusNextPrevChild(next);
-    QWidget* scope = page;
-    for (QWidget* widget : page->findChildren<QWidget*>()) {
-        const auto* window = dynamic_cast<ModalView*>(widget);
-        if (window && window->isVisible() && window->window() && window->window()->modal())
-            scope = widget;
+    // pointer. The program's own dialog, over the whole window, holds both above any page.
+    QWidget* scope = nullptr;
+    for (AlertDialog* dialog : findChildren<AlertDialog*>(Qt::FindDirectChildrenOnly))
+        if (dialog->isVisible())
+            scope = dialog;
+    if (!scope) {
+        QWidget* page = topView();
+        if (!dynamic_cast<ViewWindow*>(page))
+            return QWidget::focusNextPrevChild(next);
+        scope = page;
+        for (QWidget* widget : page->findChildren<QWidget*>()) {
+            const auto* window = dynamic_cast<ModalView*>(widget);
+            if (window && window->isVisible() && window->window() && window->window()->modal())
+                scope = widget;
+        }
     }
     QWidget* to = nextInReadingOrder(scope, QApplication::focusWidget(), next);
     if (!to)

@@ -1,0 +1,94 @@
+// The runtime as a page's user meets it: the program's dialogs over a page, and the theme changed by
+// an event.
+
+#include "shell/shell_fixture.h"
+
+#include "dialog/alert_dialog.h"
+#include "navigation/navigation_manager.h"
+#include "platform/platform_services.h"
+#include "support/view_host.h"
+#include "widgets/button/button_view.h"
+
+#include <QApplication>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vyn {
+namespace {
+
+class RuntimePageTest : public ShellTest {
+protected:
+    void openServedApp(const QByteArray& main) {
+        serve(QStringLiteral("app/main.xml"), main);
+        start();
+        const QString address = server.url(QStringLiteral("/app")).toString();
+        connectThroughForm(address, QStringLiteral("Served"));
+        ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+        QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([this] { return button(QStringLiteral("ask")) != nullptr; }));
+    }
+
+    ButtonView* button(const QString& id) const { return viewWith<ButtonView>(id); }
+    void press(const QString& id) {
+        clock.advance(400);
+        ButtonView* view = button(id);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->shapeRect()->center().toPoint());
+    }
+    AlertDialog* dialog() const { return shell->findChild<AlertDialog*>(); }
+    /// Sends `key` where the keyboard is, as the window system would.
+    static void key(Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key);
+    }
+};
+
+// The page's question dialog holds the keyboard as it holds the pointer: Tab goes round its own buttons,
+// Return presses the one it is on, and no key reaches the page under it.
+TEST_F(RuntimePageTest, TheKeyboardAnswersADialogAndNeverReachesThePageUnderIt) {
+    openServedApp(R"x(<VYN><VAR id="msg" value="none"/>
+        <ROW><BUTTON id="ask" value="Ask" onclick="continue('warning', 'Sure?', 'Go on?'); set('msg', 'yes')"/>
+        <BUTTON id="other" value="Other" onclick="set('msg', 'other')"/></ROW>
+        <TEXT value="msg={msg}"/></VYN>)x");
+    DialogManager dialogs;
+    PlatformServices::setDialogs(&dialogs);
+    const auto restore = qScopeGuard([this] { PlatformServices::setDialogs(&fakes.dialogs); });
+    const size_t pages = NavigationManager::instance().pages().size();
+
+    press(QStringLiteral("ask"));
+    ASSERT_TRUE(waitFor([this] { return dialog() != nullptr; }));
+    QTest::qWait(450); // the dialog grows into view
+    auto* yes = dialog()->findChild<QPushButton*>(QStringLiteral("alertButton1"));
+    ASSERT_NE(yes, nullptr);
+    // Round the dialog twice: the focus never leaves it, and it comes to every button.
+    bool reachedYes = false;
+    for (int i = 0; i < 8; ++i) {
+        key(Qt::Key_Tab);
+        ASSERT_TRUE(dialog()->isAncestorOf(QApplication::focusWidget())) << "Tab " << i + 1;
+        reachedYes = reachedYes || QApplication::focusWidget() == yes;
+    }
+    ASSERT_TRUE(reachedYes);
+    while (QApplication::focusWidget() != yes)
+        key(Qt::Key_Tab);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("msg=yes")); }));
+    EXPECT_TRUE(waitFor([this] { return dialog() == nullptr; }));
+
+    // Escape, wherever the keyboard is in the dialog, answers it and leaves the page where it is.
+    press(QStringLiteral("other"));
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("msg=other")); }));
+    press(QStringLiteral("ask"));
+    ASSERT_TRUE(waitFor([this] { return dialog() != nullptr; }));
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([this] { return dialog() == nullptr; }));
+    settle();
+    EXPECT_TRUE(showsText(QStringLiteral("msg=other"))) << "the chain goes on only with yes";
+    EXPECT_EQ(NavigationManager::instance().pages().size(), pages);
+}
+
+} // namespace
+} // namespace vyn
