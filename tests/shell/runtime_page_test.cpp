@@ -7,7 +7,9 @@
 #include "navigation/navigation_manager.h"
 #include "platform/platform_services.h"
 #include "support/view_host.h"
+#include "theme/theme_notifier.h"
 #include "widgets/button/button_view.h"
+#include "widgets/text/text_view.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -88,6 +90,38 @@ TEST_F(RuntimePageTest, TheKeyboardAnswersADialogAndNeverReachesThePageUnderIt) 
     settle();
     EXPECT_TRUE(showsText(QStringLiteral("msg=other"))) << "the chain goes on only with yes";
     EXPECT_EQ(NavigationManager::instance().pages().size(), pages);
+}
+
+// A theme event recolours the page shown: its texts are drawn in the new theme's colours, also those
+// whose own values do not change.
+TEST_F(RuntimePageTest, ATextDrawnBeforeATurnToTheDarkThemeIsDrawnLightAfterIt) {
+    openServedApp(R"x(<VYN><BUTTON id="ask" value="Dark" onclick="theme('dark')"/>
+        <TEXT id="words" value="WWWWWWWWWW" size="30"/></VYN>)x");
+    TextView* text = viewWith<TextView>(QStringLiteral("words"));
+    ASSERT_NE(text, nullptr);
+    // The lightest of the text's pixels on the page as drawn: the text itself on a dark page.
+    const auto lightest = [this, text] {
+        QWidget* page = shell->topView();
+        const QImage image = page->grab().toImage();
+        const QRect place(text->mapTo(page, QPoint(0, 0)), text->size());
+        int lightest = 0;
+        int darkest = 255;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x) {
+                const int v = qGray(image.pixel(x, y));
+                lightest = std::max(lightest, v);
+                darkest = std::min(darkest, v);
+            }
+        return std::pair{lightest, darkest};
+    };
+    ASSERT_LT(lightest().second, 100) << "dark text on the light page";
+
+    press(QStringLiteral("ask"));
+    ASSERT_TRUE(waitFor([this] { return shell->themeNotifier()->theme().dark; }));
+    settle();
+    const auto [light, dark] = lightest();
+    EXPECT_LT(dark, 100) << "the page behind the text is dark";
+    EXPECT_GT(light, 160) << "the text is drawn light on it";
 }
 
 } // namespace
