@@ -204,6 +204,10 @@ QCoro::Task<bool> EventHandler::execute(std::shared_ptr<Observable> observable) 
     const std::optional<QString> prepared = evaluate(text, variables);
     const QStringList calls = getEvents(prepared);
     for (const QString& call : calls) {
+        // A page closed while an earlier call waited (wait, a dialog) took the model's surroundings with
+        // it: the rest of the chain has no page to act in.
+        if (keepAlive && keepAlive->isDisposed())
+            co_return true;
         const Value answer = co_await executeEvent(call, variables);
         if (answer.isBool() && !answer.toBool())
             co_return false;

@@ -92,6 +92,26 @@ TEST_F(RuntimePageTest, TheKeyboardAnswersADialogAndNeverReachesThePageUnderIt) 
     EXPECT_EQ(NavigationManager::instance().pages().size(), pages);
 }
 
+// A chain that waits while its page is closed under it does not go on into the page that is gone: the
+// program stays up, and nothing of the rest of the chain runs.
+TEST_F(RuntimePageTest, AChainWaitingWhenItsPageClosesRunsNoFurther) {
+    serve(QStringLiteral("app/second.xml"), R"x(<VYN>
+        <BUTTON id="later" value="Later" onclick="wait('1s'); set('GLOBAL.after', 'ran'); alert('info', 'Late')"/>
+        <TEXT value="The second page"/></VYN>)x");
+    openServedApp(R"x(<VYN><BUTTON id="ask" value="Open" onclick="open('second.xml')"/>
+        <TEXT value="after=[{GLOBAL.after}]"/></VYN>)x");
+    press(QStringLiteral("ask"));
+    ASSERT_TRUE(waitFor([this] { return button(QStringLiteral("later")) != nullptr; }));
+    press(QStringLiteral("later"));
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("after=[]")); }));
+    settle();
+    clock.advance(1000);
+    settle();
+    EXPECT_TRUE(showsText(QStringLiteral("after=[]")));
+    EXPECT_TRUE(fakes.dialogs.requests.isEmpty());
+}
+
 // A theme event recolours the page shown: its texts are drawn in the new theme's colours, also those
 // whose own values do not change.
 TEST_F(RuntimePageTest, ATextDrawnBeforeATurnToTheDarkThemeIsDrawnLightAfterIt) {
