@@ -158,9 +158,9 @@ QCoro::Task<bool> NavigationManager::open(Event::Parameters parameters, std::opt
     const ApplicationModel::Ptr app = ApplicationModel::current();
     // The key of a saved form opens that form again, answers and all, in the current application.
     const bool savedForm = app && Template::isSavedFormName(url.trimmed());
-    const bool belongs = savedForm || (app && !parsed->isData() &&
-                                       parsed->host().toLower() == app->host().toLower() &&
-                                       parsed->pageExtension() == QStringLiteral("xml"));
+    const bool belongs =
+        savedForm || (app && !parsed->isData() && parsed->host().toLower() == app->host().toLower() &&
+                      parsed->pageExtension() == QStringLiteral("xml"));
     if (!savedForm && parsed->domain().isEmpty())
         co_return true;
     // The system gets the address made absolute: a relative name means nothing outside the program.
@@ -426,7 +426,8 @@ QCoro::Task<bool> NavigationManager::confirmAppExit() {
     if (!m_context)
         co_return true;
     DialogRequest request;
-    request.type = QStringLiteral("modal");
+    // A plain alert: the window-like "modal" dialog would show neither the question nor its buttons.
+    request.type = QStringLiteral("none");
     request.title = QStringLiteral("Exit App");
     request.description = QStringLiteral("Are you sure you want to exit the app?");
     request.buttons = {QStringLiteral("Cancel"), QStringLiteral("Confirm")};

@@ -12,6 +12,7 @@
 #include "widgets/text/text_view.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -90,6 +91,44 @@ TEST_F(RuntimePageTest, TheKeyboardAnswersADialogAndNeverReachesThePageUnderIt) 
     settle();
     EXPECT_TRUE(showsText(QStringLiteral("msg=other"))) << "the chain goes on only with yes";
     EXPECT_EQ(NavigationManager::instance().pages().size(), pages);
+}
+
+// Back from the only page asks whether to leave the program, with the question and its two buttons:
+// Cancel stays, Confirm leaves.
+TEST_F(RuntimePageTest, BackFromTheOnlyPageAsksBeforeLeavingAndCancelStays) {
+    serve(QStringLiteral("app/alone.xml"), R"x(<VYN><TEXT value="Alone on the stack"/></VYN>)x");
+    openServedApp(
+        R"x(<VYN><BUTTON id="ask" value="Alone" onclick="open('alone.xml', null, null, null, 'true')"/>
+        </VYN>)x");
+    DialogManager dialogs;
+    PlatformServices::setDialogs(&dialogs);
+    const auto restore = qScopeGuard([this] { PlatformServices::setDialogs(&fakes.dialogs); });
+    press(QStringLiteral("ask"));
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Alone on the stack")); }));
+    ASSERT_EQ(NavigationManager::instance().pages().size(), 1u);
+
+    for (const char* choice : {"alertButton0", "alertButton1"}) {
+        QTest::keyClick(shell.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([this] { return dialog() != nullptr; }));
+        const auto* question = dialog()->findChild<QLabel*>(QStringLiteral("alertDescription"));
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(question->isVisible());
+        EXPECT_EQ(question->text(), QStringLiteral("Are you sure you want to exit the app?"));
+        auto* cancel = dialog()->findChild<QPushButton*>(QStringLiteral("alertButton0"));
+        auto* confirm = dialog()->findChild<QPushButton*>(QStringLiteral("alertButton1"));
+        ASSERT_TRUE(cancel && confirm);
+        EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+        EXPECT_EQ(confirm->text(), QStringLiteral("Confirm"));
+        QTest::qWait(450); // the dialog grows into view
+        QTest::mouseClick(dialog()->findChild<QPushButton*>(QLatin1String(choice)), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([this] { return dialog() == nullptr; }));
+        settle();
+        if (QLatin1String(choice) == QLatin1String("alertButton0")) {
+            EXPECT_EQ(fakes.programControl.quitCount, 0) << "Cancel keeps the program";
+            EXPECT_TRUE(showsText(QStringLiteral("Alone on the stack")));
+        }
+    }
+    EXPECT_EQ(fakes.programControl.quitCount, 1) << "Confirm leaves it";
 }
 
 // A chain that waits while its page is closed under it does not go on into the page that is gone: the
