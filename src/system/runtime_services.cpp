@@ -11,6 +11,7 @@
 #include "observable/application_context.h"
 #include "platform/platform.h"
 #include "platform/platform_services.h"
+#include "store/records.h"
 #include "system/system.h"
 #include "template/runtime_template_loader.h"
 #include "template/template_manager.h"
@@ -36,6 +37,7 @@ RuntimeServices::~RuntimeServices() {
     ApplicationModel::setSharedScopes(nullptr, nullptr);
     ApplicationModel::setAddressListener({});
     ApplicationModel::setPlatformBrightness({});
+    Stash::setDomainProvider({});
     URI::setLoader(std::move(m_previousUriLoader));
     EvalServices::install(std::move(m_previousEvalServices));
     if (const auto recorder = std::dynamic_pointer_cast<LogRecorder>(Log::sink()))
@@ -69,6 +71,11 @@ void RuntimeServices::install() {
         if (!system)
             return;
         system->setApplicationAddress(domain ? URI::parse(*domain) : std::nullopt);
+    });
+    // Stash sources read the stash under the key the current application keeps it by.
+    Stash::setDomainProvider([] {
+        const ApplicationModel::Ptr application = ApplicationModel::current();
+        return application ? application->domain().value_or(QString()) : QString();
     });
     ApplicationModel::setPlatformBrightness([] {
         return PlatformServices::deviceInfo().prefersDark() ? QStringLiteral("dark")
