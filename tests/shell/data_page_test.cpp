@@ -1,5 +1,5 @@
-// Local sources and transforms on pages of a served application, driven through the whole program:
-// what the user stashes, writes and filters shows in the lists and texts bound to those sources.
+// Local sources on pages of a served application, driven through the whole program: stash sources show
+// what the application stashed, and a source kept to the top page loads with it and pauses while covered.
 
 #include "shell/shell_fixture.h"
 
@@ -15,10 +15,7 @@ protected:
     void openServedApp() {
         if (!shell)
             start();
-        const QString address = server.url(QStringLiteral("/app")).toString();
-        connectThroughForm(address, QStringLiteral("Served"));
-        ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
-        QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+        launchFromTile(server.url(QStringLiteral("/app")).toString());
         settle();
     }
 
@@ -58,6 +55,34 @@ TEST_F(DataPageTest, AnApplicationWideStashSourceReadsTheStashWhenTheApplication
     ASSERT_TRUE(Stash(address, {{QStringLiteral("colour"), Value(QStringLiteral("green"))}}).upsert());
     openServedApp();
     EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("kept colour=green")); }));
+}
+
+TEST_F(DataPageTest, ASourceKeptToTheTopPageLoadsWhenItOpensAndPausesWhileCovered) {
+    serve(QStringLiteral("app/people.json"), R"X([{"name":"Cleo"},{"name":"Ada"}])X");
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="people" url="people.json" autoexecute="true" autoquery="5" background="false"/>
+        <LIST id="l" data="people" height="120"><ITEM id="p" height="30"><TEXT value="Person {p.data.name}"/></ITEM></LIST>
+        <BUTTON id="more" value="More" onclick="open('more.xml')"/></VYN>)X");
+    serve(QStringLiteral("app/more.xml"),
+          R"X(<VYN id="more"><TEXT value="More"/><BUTTON id="back" value="Back" onclick="back()"/></VYN>)X");
+    const auto asked = [&] { return server.requestsTo(QStringLiteral("/app/people.json")).size(); };
+    openServedApp();
+    EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("Person Cleo")); }));
+    ASSERT_EQ(asked(), 1);
+    clock.advance(5000);
+    ASSERT_TRUE(waitFor([&] { return asked() == 2; }));
+
+    press(QStringLiteral("more"));
+    ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("More")); }));
+    clock.advance(5000);
+    clock.advance(5000);
+    settle();
+    EXPECT_EQ(asked(), 2) << "the covered page asks nothing";
+
+    press(QStringLiteral("back"));
+    ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("Person Cleo")); }));
+    clock.advance(5000);
+    EXPECT_TRUE(waitFor([&] { return asked() > 2; }));
 }
 
 } // namespace

@@ -145,7 +145,10 @@ void DataSourceModel::deserialize(const XmlElement& element) {
         if (index) {
             index->registerListener(modelListener([this](Observable& o) { onIndexChange(o); }, &kIndexTag));
             m_pageIndex = index;
-            onIndexChange(*index);
+            // A page being read has no place on the stack yet (-1): that is no cover, and the source must
+            // still start with the page.
+            if (S::toInt(index->get()).value_or(-1) >= 0)
+                onIndexChange(*index);
         }
     }
 }
