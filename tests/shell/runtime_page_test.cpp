@@ -9,9 +9,11 @@
 #include "support/view_host.h"
 #include "theme/theme_notifier.h"
 #include "widgets/button/button_view.h"
+#include "widgets/select/select_view.h"
 #include "widgets/text/text_view.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTest>
@@ -153,16 +155,20 @@ TEST_F(RuntimePageTest, AChainWaitingWhenItsPageClosesRunsNoFurther) {
 
 // A theme event recolours the page shown: its texts are drawn in the new theme's colours, also those
 // whose own values do not change.
-TEST_F(RuntimePageTest, ATextDrawnBeforeATurnToTheDarkThemeIsDrawnLightAfterIt) {
+TEST_F(RuntimePageTest, WhatIsDrawnBeforeATurnToTheDarkThemeIsDrawnLightAfterIt) {
     openServedApp(R"x(<VYN><BUTTON id="ask" value="Dark" onclick="theme('dark')"/>
-        <TEXT id="words" value="WWWWWWWWWW" size="30"/></VYN>)x");
+        <TEXT id="words" value="WWWWWWWWWW" size="30"/>
+        <SELECT id="pick" value="w" width="300"><OPTION value="w" label="WWWWWWWWWW"/></SELECT></VYN>)x");
     TextView* text = viewWith<TextView>(QStringLiteral("words"));
+    SelectView* select = viewWith<SelectView>(QStringLiteral("pick"));
     ASSERT_NE(text, nullptr);
-    // The lightest of the text's pixels on the page as drawn: the text itself on a dark page.
-    const auto lightest = [this, text] {
+    ASSERT_NE(select, nullptr);
+    // The lightest and darkest of a view's pixels on the page as drawn: its words on the page, or on
+    // the field's own fill.
+    const auto shades = [this](QWidget* view) {
         QWidget* page = shell->topView();
         const QImage image = page->grab().toImage();
-        const QRect place(text->mapTo(page, QPoint(0, 0)), text->size());
+        const QRect place(view->mapTo(page, QPoint(0, 0)), view->size());
         int lightest = 0;
         int darkest = 255;
         for (int y = place.top(); y <= place.bottom(); ++y)
@@ -173,14 +179,20 @@ TEST_F(RuntimePageTest, ATextDrawnBeforeATurnToTheDarkThemeIsDrawnLightAfterIt) 
             }
         return std::pair{lightest, darkest};
     };
-    ASSERT_LT(lightest().second, 100) << "dark text on the light page";
+    ASSERT_LT(shades(text).second, 100) << "dark text on the light page";
+    QWidget* words = select->findChild<QComboBox*>();
+    ASSERT_NE(words, nullptr);
+    ASSERT_LT(shades(words).second, 100) << "the chosen option's dark words in the field";
 
     press(QStringLiteral("ask"));
     ASSERT_TRUE(waitFor([this] { return shell->themeNotifier()->theme().dark; }));
     settle();
-    const auto [light, dark] = lightest();
+    const auto [light, dark] = shades(text);
     EXPECT_LT(dark, 100) << "the page behind the text is dark";
     EXPECT_GT(light, 160) << "the text is drawn light on it";
+    // The field's fill is drawn in the new theme's colours; its words are drawn light on it.
+    EXPECT_GT(shades(words).first, 160) << "the chosen option's words are drawn light";
+    EXPECT_GT(shades(words).second, 50) << "and nothing in the field is drawn dark any more";
 }
 
 } // namespace

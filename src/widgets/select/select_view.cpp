@@ -86,12 +86,13 @@ protected:
         painter.drawComplexControl(QStyle::CC_ComboBox, option);
         const QRectF area =
             style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-        const QColor text = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
+        const QColor text =
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text);
         const QModelIndex current = model()->index(currentIndex(), 0);
-        const auto* shown =
-            current.isValid()
-                ? reinterpret_cast<const OptionModel*>(current.data(OptionLabelDelegate::optionRole).value<quintptr>())
-                : nullptr;
+        const auto* shown = current.isValid()
+                                ? reinterpret_cast<const OptionModel*>(
+                                      current.data(OptionLabelDelegate::optionRole).value<quintptr>())
+                                : nullptr;
         if (shown && shown->label()) {
             OptionLabelPainter::paint(painter, *shown->label(), area, font(), text);
             return;
@@ -125,13 +126,6 @@ SelectView::SelectView(std::shared_ptr<SelectModel> model, QWidget* parent)
     if (auto* list = qobject_cast<QListView*>(m_combo->view())) {
         list->setUniformItemSizes(true);
         list->setItemDelegate(new OptionLabelDelegate(list));
-        // The marked row reads as the theme's primary colour with its own text colour on it.
-        QPalette palette = list->palette();
-        palette.setColor(QPalette::Highlight, ViewTheme::color(QStringLiteral("primary")));
-        palette.setColor(QPalette::HighlightedText, ViewTheme::color(QStringLiteral("onprimary")));
-        palette.setColor(QPalette::Base, ViewTheme::color(QStringLiteral("surface")));
-        palette.setColor(QPalette::Text, ViewTheme::color(QStringLiteral("onsurface")));
-        list->setPalette(palette);
     }
     m_combo->hide();
     connect(m_combo, &QComboBox::activated, this, [this](int index) {
@@ -164,6 +158,22 @@ void SelectView::configure() {
     if (m_select->editable() == false) {
         m_combo->hide();
         return;
+    }
+    // The theme's colours as they are now: a theme turned since the last build recolours the button's
+    // text and the menu, which keep the palette they were first given.
+    QPalette palette = m_combo->palette();
+    const QPalette application = QApplication::palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Text, application.color(group, QPalette::Text));
+    m_combo->setPalette(palette);
+    if (auto* list = qobject_cast<QListView*>(m_combo->view())) {
+        // The marked row reads as the theme's primary colour with its own text colour on it.
+        QPalette menu = list->palette();
+        menu.setColor(QPalette::Highlight, ViewTheme::color(QStringLiteral("primary")));
+        menu.setColor(QPalette::HighlightedText, ViewTheme::color(QStringLiteral("onprimary")));
+        menu.setColor(QPalette::Base, ViewTheme::color(QStringLiteral("surface")));
+        menu.setColor(QPalette::Text, ViewTheme::color(QStringLiteral("onsurface")));
+        list->setPalette(menu);
     }
     m_filling = true;
     if (m_menu->set(m_select->options(), m_held))
