@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace vyn {
 
@@ -56,9 +57,28 @@ qsizetype searchStart(const QString& text, qsizetype at, qsizetype back = kMatch
     return start;
 }
 
-// Replaces `match` with its first group followed by `token`.
-void replaceMatch(QString& text, const QRegularExpressionMatch& match, const QString& token) {
-    text.replace(match.capturedStart(0), match.capturedLength(0), match.captured(1) + token);
+// A marker found in the text: where, how long, and the character before it that the match keeps.
+struct Found {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString kept;
+};
+
+// The first match of `expression` in `text` from `from` on. The match holds a share of the text while
+// it lives; it is gone when this returns, so the replacement that follows edits the text in place
+// instead of copying all of it.
+std::optional<Found> find(const QRegularExpression& expression, const QString& text, qsizetype from,
+                          QRegularExpression::MatchOptions options) {
+    const QRegularExpressionMatch match =
+        expression.match(text, from, QRegularExpression::NormalMatch, options);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return Found{match.capturedStart(0), match.capturedLength(0), match.captured(1)};
+}
+
+// Replaces `found` with its kept character followed by `token`.
+void replaceFound(QString& text, const Found& found, const QString& token) {
+    text.replace(found.start, found.length, found.kept + token);
 }
 
 } // namespace
@@ -77,9 +97,8 @@ QString TextParser::tokenise(const QString& text) {
     // The padding lets a marker open at the very start and close at the very end.
     QString result = QLatin1Char(' ') + text + QLatin1Char(' ');
     // Every marker holds one of these: a text without any (most texts) has none to turn into tokens.
-    const bool marked = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c == u'*' || c == u'^' || c == u'_' || c == u'`';
-    });
+    const bool marked = std::any_of(text.cbegin(), text.cend(),
+                                    [](QChar c) { return c == u'*' || c == u'^' || c == u'_' || c == u'`'; });
     if (!marked)
         return result;
     // Each search would check the whole text for broken surrogate pairs again. Replacing markers by
@@ -96,27 +115,23 @@ QString TextParser::tokenise(const QString& text) {
         qsizetype openingFrom = 0;
         qsizetype closingFrom = 0;
         for (;;) {
-            const QRegularExpressionMatch opening =
-                marker.opening.match(result, openingFrom, QRegularExpression::NormalMatch, checks);
-            if (!opening.hasMatch())
+            const std::optional<Found> opening = find(marker.opening, result, openingFrom, checks);
+            if (!opening)
                 break;
-            const QRegularExpressionMatch anyClosing =
-                marker.closing.match(result, closingFrom, QRegularExpression::NormalMatch, checks);
-            if (!anyClosing.hasMatch())
+            const std::optional<Found> anyClosing = find(marker.closing, result, closingFrom, checks);
+            if (!anyClosing)
                 break;
-            const qsizetype openedAt = opening.capturedStart(0);
-            replaceMatch(result, opening, marker.token);
-            const qsizetype closingSearch =
-                std::min(anyClosing.capturedStart(0), searchStart(result, openedAt));
-            const QRegularExpressionMatch closing =
-                marker.closing.match(result, closingSearch, QRegularExpression::NormalMatch, checks);
-            if (!closing.hasMatch()) {
+            const qsizetype openedAt = opening->start;
+            replaceFound(result, *opening, marker.token);
+            const qsizetype closingSearch = std::min(anyClosing->start, searchStart(result, openedAt));
+            const std::optional<Found> closing = find(marker.closing, result, closingSearch, checks);
+            if (!closing) {
                 openingFrom = searchStart(result, openedAt);
                 closingFrom = closingSearch;
                 continue;
             }
-            const qsizetype closedAt = closing.capturedStart(0);
-            replaceMatch(result, closing, marker.token);
+            const qsizetype closedAt = closing->start;
+            replaceFound(result, *closing, marker.token);
             openingFrom = searchStart(result, std::min(openedAt, closedAt));
             closingFrom = searchStart(result, closedAt);
         }
