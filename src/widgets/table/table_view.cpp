@@ -310,7 +310,9 @@ std::unique_ptr<RenderBox> TableView::build(const BoxConstraints& constraints) {
     const double content = t.getContentWidth();
     const double available = constraints.hasBoundedWidth() ? constraints.maxWidth : content;
     t.calculatePadding(available - content);
-    const double C = std::max(content, available);
+    // The columns were given back their full widths above, so a shrink happens at every build: the
+    // scrolled width must follow the shrunk columns, or it keeps a blank strip and a scroll bar.
+    const double C = std::max(t.getContentWidth(), available);
     const double gap = (C == 0 || available <= 0 || available >= C) ? 0 : kGap;
     const double headerHeight = t.heights()[QStringLiteral("header")];
     const double rowHeight = t.heights()[QStringLiteral("row")];

@@ -279,6 +279,10 @@ TEST_F(TableViewTest, AHeaderCellWithAWidthPinsItsColumnAndAnOverWideTableShrink
     frame();
     EXPECT_LT(table->getContentWidth(), before);
     EXPECT_NEAR(table->getContentWidth(), 100, 2);
+    // The shrunk columns are all there is to scroll: no blank strip beyond the last column.
+    const auto scrolled = view->horizontalController().position();
+    ASSERT_TRUE(scrolled);
+    EXPECT_EQ(scrolled->contentDimension(), std::max(table->getContentWidth(), 100.0));
     // A layout of no width at all, then the window as wide as before: the columns come back.
     m_window->resize(0, 300);
     frame();
@@ -466,7 +470,8 @@ TEST_F(TableViewTest, AResizeHandleStopsShortOfTheSortIndicator) {
     frame();
     click(QPoint(indicator.right() - 1, indicator.center().y()));
     frame();
-    EXPECT_EQ(shownRows(view).front(), QStringLiteral("Person 3|74")) << shownRows(view).join(",").toStdString();
+    EXPECT_EQ(shownRows(view).front(), QStringLiteral("Person 3|74"))
+        << shownRows(view).join(",").toStdString();
     // Dragging the grip still resizes the column on its left.
     const int before = name->width();
     dragFromTo(grip.center(), grip.center() + QPoint(30, 0));
@@ -546,7 +551,8 @@ TEST_F(TableViewTest, AScrollStepRepaintsTheRowsButNotTheHeaderOrTheFooter) {
         const QImage rowsBefore = onScreen(rows);
         PaintsWithin unchanged({view->headerView(), view->pagingView()});
         view->verticalController().jumpTo(view->verticalController().offset() +
-                                          view->rowsThatFit() * view->table()->heights()[QStringLiteral("row")]);
+                                          view->rowsThatFit() *
+                                              view->table()->heights()[QStringLiteral("row")]);
         frame();
         QCoreApplication::processEvents();
         EXPECT_NE(shownRows(view), before);
