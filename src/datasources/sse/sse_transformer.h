@@ -29,10 +29,11 @@ class SseTransformer {
 public:
     using Emit = std::function<void(SseEvent&&)>;
 
-    /// The longest line held while its end has not arrived.
-    static constexpr qsizetype kMaxLineBytes = 1024 * 1024;
     /// The most data one event may gather.
     static constexpr qsizetype kMaxEventBytes = 16 * 1024 * 1024;
+    /// The longest line held while its end has not arrived: one data line may carry a whole event, as
+    /// servers send a JSON payload on a single line; the rest leaves room for the field's name.
+    static constexpr qsizetype kMaxLineBytes = kMaxEventBytes + 64;
 
     /// Parses `bytes`, calling `deliver` for every event they complete. Once a limit is passed it stops:
     /// the rest of this and every later chunk is ignored, and `error` says which limit.

@@ -5,6 +5,7 @@
 #include "datasources/served_source_fixture.h"
 
 #include "datasources/sse/sse_model.h"
+#include "datasources/sse/sse_transformer.h"
 #include "helper/uri.h"
 #include "support/stream_flood.h"
 
@@ -291,6 +292,31 @@ TEST_F(SseModelTest, AFloodOfEventsKeepsTheWindowPaintingAndTheMemoryBounded) {
     EXPECT_EQ(column(e->rows()), QStringLiteral("1"));
     ASSERT_TRUE(e->backlog());
     EXPECT_LE(e->backlog()->peakBytes(), StreamBacklog::kMaxBytes + 64);
+}
+
+TEST_F(SseModelTest, AnEventOfMegabytesOnOneLineIsDeliveredAndOnePastTheEventBoundEndsTheStream) {
+    auto* e = sse(QStringLiteral(R"x(events="update" onfail="failed()")x"));
+    ASSERT_TRUE(open(e));
+
+    // JSON as servers send it, on a single line: longer than a short line but well inside an event.
+    const QByteArray text(3 * 1024 * 1024, 'x');
+    push("event: update\ndata: {\"n\":1,\"s\":\"" + text + "\"}\n\n");
+    ASSERT_TRUE(HttpServer::waitUntil(
+        [&] { return (e->rowcount() == 1 && !e->busy()) || e->status() == QLatin1String("error"); }, 20000));
+    ASSERT_EQ(column(e->rows(), QStringLiteral("n")), QStringLiteral("1"))
+        << e->statusmessage().value_or(QString()).toStdString();
+    EXPECT_EQ(column(e->rows(), QStringLiteral("s")).size(), text.size());
+    push("event: update\ndata: {\"n\":2,\"t\":0}\n\n");
+    ASSERT_TRUE(
+        HttpServer::waitUntil([&] { return column(e->rows(), QStringLiteral("n")) == QLatin1String("2"); }));
+    EXPECT_EQ(e->connected(), true);
+    EXPECT_TRUE(events.isEmpty());
+
+    // A line that could never fit in an event is still refused, without holding it all first.
+    push("event: update\ndata: " + QByteArray(SseTransformer::kMaxLineBytes, 'y'));
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return e->status() == QLatin1String("error"); }, 20000));
+    EXPECT_EQ(e->connected(), false);
+    EXPECT_EQ(events, QStringList{QStringLiteral("e: failed()")});
 }
 
 TEST_F(SseModelTest, AnAddressThatIsNotAWebAddressIsNotOpened) {

@@ -98,7 +98,7 @@ TEST(SseTransformerTest, ALineOrAnEventPastItsLimitStopsTheParserAndSaysWhy) {
     EXPECT_TRUE(parser.add("event: update\ndata: ok\n\n", keep));
     const QByteArray chunk(64 * 1024, 'x');
     bool going = parser.add("data: ", keep);
-    for (int i = 0; going && i < 20; ++i)
+    for (qsizetype held = 0; going && held <= SseTransformer::kMaxLineBytes; held += chunk.size())
         going = parser.add(chunk, keep);
     EXPECT_FALSE(going) << "a line without an end is not held past the limit";
     ASSERT_TRUE(parser.error());
