@@ -52,7 +52,7 @@ public:
     /// Shows the queue's toasts (`System.toast`); without one they show nothing.
     void setToaster(std::function<void(const QString&)> toaster);
 
-    /// Runs a pass now unless one is running; true when done. Start-up awaits it as its first pass.
+    /// Runs a pass now unless one is running; true when done. Start-up begins it as its first pass.
     QCoro::Task<bool> start();
     /// Sends the posts not tried yet, unless a pass is running (the next one sends them then); true
     /// when done. Sources call it, without waiting, right after they stored a post.

@@ -214,7 +214,11 @@ QCoro::Task<> System::start() {
     if (m_startup.postMaster) {
         co_await m_startup.postMaster();
     } else {
-        co_await PostMaster::instance().run();
+        // The pass counts the queue and sends its first post before this returns, but the answers are
+        // not awaited: a server that is slow to answer would hold the splash screen for up to a minute
+        // per queued post. The pass goes on in the background and the cleaner never drops a post that
+        // was not sent.
+        PostMaster::instance().run();
     }
     if (gone())
         co_return;

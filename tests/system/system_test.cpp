@@ -1,6 +1,7 @@
 #include "system/system.h"
 
 #include "helper/input_limits.h"
+#include "http/http_client.h"
 #include "janitor/janitor.h"
 #include "observable/binding.h"
 #include "observable/scope.h"
@@ -12,6 +13,7 @@
 #include "store/database.h"
 #include "store/records.h"
 #include "support/fake_clock.h"
+#include "support/http_server.h"
 #include "support/temp_root.h"
 #include "widgets/theme/theme_model.h"
 
@@ -179,6 +181,53 @@ TEST_F(SystemTest, StartUpKeepsTheStoreToItsOwnerAndReadsTheLimitsOnInput) {
     InputLimits::setDataBytes(0);
     InputLimits::setTemplateBytes(0);
     InputLimits::setTemplateElements(0);
+}
+
+TEST_F(SystemTest, StartUpDoesNotWaitForTheAnswersOfQueuedPosts) {
+    // A post queued in an earlier run, for a server that takes its time to answer.
+    test::HttpServer server;
+    test::HttpResponse late = test::HttpResponse::text("ok");
+    late.hold = true;
+    server.script(QStringLiteral("/late"), late);
+    const std::shared_ptr<IHttpSession> previousSession = Http::setSession(nullptr);
+    QString key;
+    {
+        Database earlier;
+        ASSERT_TRUE(earlier.initialize(root.filePath(QStringLiteral("hive"))));
+        Database::setInstance(&earlier);
+        Post::Init init;
+        init.status = Post::Pending;
+        init.date = clock.nowMicros() / 1000;
+        init.attempts = 0;
+        init.method = QStringLiteral("POST");
+        init.url = server.url(QStringLiteral("/late")).toString();
+        init.body = QStringLiteral("{}");
+        Post post(std::move(init));
+        ASSERT_TRUE(post.insert());
+        key = post.key();
+        Database::setInstance(&db);
+    }
+    System::Startup startup;
+    startup.assetRoot = assets.path();
+    startup.janitor = []() -> QCoro::Task<> { co_return; };
+    System::setStartup(startup);
+
+    System& system = started();
+    // The pass has begun sending; the window does not wait for the server to answer.
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_TRUE(test::HttpServer::waitUntil([&] { return system.isInitialized(); }, 1000))
+        << system.startupSteps().join(",").toStdString();
+    const auto status = [&key] {
+        for (const Post& post : Post::query())
+            if (post.key() == key)
+                return post.status().value_or(-1);
+        return qint64(-1);
+    };
+    EXPECT_EQ(status(), qint64(Post::Pending));
+    // The answer still completes the post.
+    server.release();
+    EXPECT_TRUE(test::HttpServer::waitUntil([&] { return status() == Post::Complete; }));
+    Http::setSession(previousSession);
 }
 
 TEST_F(SystemTest, BindingsHoldTheirValues) {
