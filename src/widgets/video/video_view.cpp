@@ -106,6 +106,7 @@ VideoView::~VideoView() {
 
 void VideoView::play(const std::optional<QString>& url) {
     m_player.reset();
+    m_rewound = false;
     markNeedsBuild();
     const std::optional<Url> address = URI::parse(url.value_or(QString()));
     if (!address)
@@ -136,7 +137,11 @@ void VideoView::onVideoController() {
     m_icon->setSize(Value(kIconSize));
     // At the end the video goes back to its start and waits there, showing its first picture: a player
     // that stopped draws nothing more until it is paused again.
-    if (!playing && m_player->position() == m_player->duration() && m_player->position() != 0) {
+    const bool atEnd = !playing && m_player->position() == m_player->duration() && m_player->position() != 0;
+    if (!atEnd) {
+        m_rewound = false;
+    } else if (!m_rewound) {
+        m_rewound = true;
         m_player->seekTo(0);
         m_player->pause();
     }

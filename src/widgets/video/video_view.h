@@ -46,6 +46,9 @@ private:
     RenderBox* m_picture = nullptr;
     RenderBox* m_control = nullptr;
     bool m_pressed = false;
+    // Set once the player was sent back from its end, until it leaves the end: a player that cannot seek
+    // there (a streamed WebM) stays at its end and reports every attempt as a change.
+    bool m_rewound = false;
 };
 
 /// Registers the video element's view.

@@ -239,6 +239,9 @@ protected:
         s_folder = std::make_unique<test::TempRoot>();
         const QString file = QDir(s_folder->path()).filePath(QStringLiteral("bars.avi"));
         s_reason = test::makeBarsClip(file, kSeconds);
+        if (s_reason.isEmpty())
+            s_reason =
+                test::makeBarsClip(QDir(s_folder->path()).filePath(QStringLiteral("bars.webm")), 1, true);
         if (!s_reason.isEmpty())
             return;
         // Whether the multimedia backend decodes anything here at all.
@@ -376,6 +379,21 @@ TEST_F(VideoViewTest, AFinishedVideoWaitsAtItsStartAndTheControlPlaysItAgain) {
 
     QTest::mouseClick(view, Qt::LeftButton, {}, view->controlRect()->center().toPoint());
     EXPECT_TRUE(waitFor([&] { return view->player()->isPlaying() && view->player()->position() > 100; }));
+}
+
+TEST_F(VideoViewTest, AFinishedVideoThatCannotSeekWhileStreamingStaysPausedAtItsEnd) {
+    // Its player refuses to go back to the start, so it stays at the end, reporting each attempt.
+    VideoView* view =
+        show(QStringLiteral("url=\"%1\"").arg(m_server.url(QStringLiteral("/bars.webm")).toString()));
+    ASSERT_TRUE(waitFor([&] { return view->player() && view->player()->isInitialized(); }));
+    EXPECT_EQ(call(QStringLiteral("play")), Value(true));
+    ASSERT_TRUE(waitFor([&] { return view->player()->isPlaying(); }));
+    ASSERT_TRUE(waitFor([&] { return !view->player()->isPlaying(); }, 12000));
+    QTest::qWait(300);
+    frame();
+    EXPECT_FALSE(view->player()->isPlaying());
+    EXPECT_EQ(iconName(view), QStringLiteral("pause"));
+    ASSERT_TRUE(view->controlRect()) << "the page is still shown";
 }
 
 TEST_F(VideoViewTest, ANewAddressReplacesThePlayingVideoWithoutPlayingIt) {
