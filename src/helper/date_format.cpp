@@ -4,17 +4,33 @@
 
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
+#include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/rbnf.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <limits>
 #include <memory>
 
 namespace vyn {
 
 namespace {
+
+/// Dates are read and written on the proleptic Gregorian calendar, as the rest of the system counts
+/// them: before its 1582 start the calendar would otherwise switch to Julian days, ten and more days
+/// away from the same instant written without a pattern.
+void useGregorianThroughout(icu::SimpleDateFormat& formatter) {
+    auto* calendar = dynamic_cast<const icu::GregorianCalendar*>(formatter.getCalendar());
+    if (!calendar)
+        return;
+    std::unique_ptr<icu::GregorianCalendar> gregorian(calendar->clone());
+    UErrorCode status = U_ZERO_ERROR;
+    gregorian->setGregorianChange(-std::numeric_limits<double>::max(), status);
+    if (U_SUCCESS(status))
+        formatter.adoptCalendar(gregorian.release());
+}
 
 std::optional<QString> icuDateFormatWith(const DateTime& date, const QString& pattern,
                                          const icu::Locale& locale) {
@@ -22,6 +38,7 @@ std::optional<QString> icuDateFormatWith(const DateTime& date, const QString& pa
     icu::SimpleDateFormat formatter(toIcu(pattern), locale, status);
     if (U_FAILURE(status))
         return std::nullopt;
+    useGregorianThroughout(formatter);
     if (date.utc)
         formatter.adoptTimeZone(icu::TimeZone::getGMT()->clone());
     icu::UnicodeString out;
@@ -37,6 +54,7 @@ std::optional<DateTime> icuDateParseWith(const QString& text, const QString& pat
     icu::SimpleDateFormat formatter(toIcu(pattern), locale, status);
     if (U_FAILURE(status))
         return std::nullopt;
+    useGregorianThroughout(formatter);
     formatter.setLenient(false);
     const icu::UnicodeString input = toIcu(text);
     icu::ParsePosition pos(0);

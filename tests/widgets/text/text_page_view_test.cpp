@@ -37,6 +37,11 @@
 #include <QTest>
 #include <QImage>
 
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <cstdlib>
+#include <ctime>
 #include <set>
 
 namespace vyn {
@@ -655,6 +660,62 @@ TEST_F(IconViewTest, RotationTurnsTheGlyphClockwise) {
     EXPECT_GT(sameAsForward, 48 * 48 * 95 / 100);
     EXPECT_LT(sameAsUpward, sameAsForward);
 }
+
+struct DateTextCase {
+    const char* name;
+    const char* expression;
+    const char* shown;
+};
+
+/// Texts showing dates in a zone whose clocks skipped midnight when daylight-saving time began
+/// (São Paulo, 4 November 2018), in English.
+class DateTextViewTest : public TextViewTest, public ::testing::WithParamInterface<DateTextCase> {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        m_oldTz = tz ? std::optional<std::string>(tz) : std::nullopt;
+        setenv("TZ", "America/Sao_Paulo", 1);
+        tzset();
+        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("America/Sao_Paulo"));
+        m_locale = icu::Locale::getDefault();
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale("en_US"), status);
+        TextViewTest::SetUp();
+    }
+    void TearDown() override {
+        TextViewTest::TearDown();
+        if (m_oldTz)
+            setenv("TZ", m_oldTz->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+        icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(m_locale, status);
+    }
+
+    std::optional<std::string> m_oldTz;
+    icu::Locale m_locale;
+};
+
+TEST_P(DateTextViewTest, ShowsTheDayTheExpressionNames) {
+    const DateTextCase& c = GetParam();
+    auto* view = show<TextView>(QStringLiteral(R"(<TEXT value="%1"/>)").arg(QString::fromUtf8(c.expression)),
+                                QSize(400, 40));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->visibleText(), QString::fromUtf8(c.shown)) << c.expression;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, DateTextViewTest,
+    ::testing::Values(
+        DateTextCase{"OldDateWithAPattern", "=toDate('1500-03-01', null, 'yyyy-MM-dd')", "1500-03-01"},
+        DateTextCase{"OldDateReadWithAPattern", "=toDate('1500-03-01', 'yyyy-MM-dd')",
+                     "1500-03-01 00:00:00.000"},
+        DateTextCase{"FirstDayOfTheEra", "=toDate('0001-01-01T00:00:00Z', null, 'yyyy-MM-dd')", "0001-01-01"},
+        DateTextCase{"WeekdayBeforeTheGregorianStart", "=toDate('1582-10-10', null, 'EEEE d MMMM yyyy')",
+                     "Sunday 10 October 1582"}),
+    test::CaseNames());
 
 } // namespace
 } // namespace vyn
