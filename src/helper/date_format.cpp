@@ -2,6 +2,8 @@
 
 #include "helper/icu_text.h"
 
+#include <QDateTime>
+
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
@@ -59,9 +61,17 @@ std::optional<DateTime> icuDateParseWith(const QString& text, const QString& pat
     const icu::UnicodeString input = toIcu(text);
     icu::ParsePosition pos(0);
     const UDate when = formatter.parse(input, pos);
-    if (pos.getErrorIndex() >= 0 || pos.getIndex() != input.length())
+    if (pos.getErrorIndex() < 0 && pos.getIndex() == input.length())
+        return DateTime{qint64(when) * 1000, false};
+    // A strict calendar refuses a wall-clock time that the local zone skips; read the fields on a
+    // clock without such gaps and place them on the local one.
+    formatter.adoptTimeZone(icu::TimeZone::getGMT()->clone());
+    icu::ParsePosition again(0);
+    const UDate wall = formatter.parse(input, again);
+    if (again.getErrorIndex() >= 0 || again.getIndex() != input.length())
         return std::nullopt;
-    return DateTime{qint64(when) * 1000, false};
+    const QDateTime fields = QDateTime::fromMSecsSinceEpoch(qint64(wall), Qt::UTC);
+    return DateTime{DateFormat::localMillis(fields.date(), fields.time()) * 1000, false};
 }
 
 } // namespace
@@ -98,6 +108,15 @@ QString DateFormat::patternOf(const QString& text, const QString& locale) {
         return text;
     const icu::UnicodeString best = generator->getBestPattern(toIcu(text), status);
     return U_FAILURE(status) ? text : fromIcu(best);
+}
+
+qint64 DateFormat::localMillis(QDate day, QTime time) {
+    const QDateTime local(day, time, Qt::LocalTime);
+    if (local.isValid())
+        return local.toMSecsSinceEpoch();
+    // The offset in force a day earlier is the one before the gap.
+    const int offset = QDateTime(day.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
+    return QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch() - qint64(offset) * 1000;
 }
 
 int DateFormat::firstDayOfWeek() {

@@ -2,7 +2,9 @@
 
 #include "data/value.h"
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 
 #include <optional>
 
@@ -24,6 +26,10 @@ public:
                                            const QString& locale);
     static std::optional<DateTime> parseIn(const QString& text, const QString& pattern,
                                            const QString& locale);
+    /// Milliseconds since the epoch at which the local clock shows `day` and `time`. A time that the
+    /// clock skips when daylight-saving time begins is the instant it would be without the change,
+    /// so the clock reads it moved forward by the gap (02:30 becomes 03:30), as calendars do.
+    static qint64 localMillis(QDate day, QTime time);
     /// The first day of the week in the default locale, 1 (Monday) to 7 (Sunday).
     static int firstDayOfWeek();
     /// The ordinal suffix of `n` in the default locale ("nd" for 2 in English).

@@ -261,10 +261,7 @@ std::optional<DateTime> readIso(const QString& text) {
         const QDateTime dt(date, time, Qt::UTC);
         return DateTime{(dt.toMSecsSinceEpoch() / 1000 - offsetSeconds) * 1000000 + fraction, true};
     }
-    const QDateTime dt(date, time, Qt::LocalTime);
-    if (!dt.isValid())
-        return std::nullopt;
-    return DateTime{dt.toMSecsSinceEpoch() * 1000 + fraction, false};
+    return DateTime{DateFormat::localMillis(date, time) * 1000 + fraction, false};
 }
 
 } // namespace

@@ -714,7 +714,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "1500-03-01 00:00:00.000"},
         DateTextCase{"FirstDayOfTheEra", "=toDate('0001-01-01T00:00:00Z', null, 'yyyy-MM-dd')", "0001-01-01"},
         DateTextCase{"WeekdayBeforeTheGregorianStart", "=toDate('1582-10-10', null, 'EEEE d MMMM yyyy')",
-                     "Sunday 10 October 1582"}),
+                     "Sunday 10 October 1582"},
+        DateTextCase{"SkippedMidnight", "=toDate('2018-11-04', null, 'yyyy-MM-dd HH:mm')",
+                     "2018-11-04 01:00"},
+        DateTextCase{"SkippedMidnightWithAPattern", "=toDate('2018-11-04', 'yyyy-MM-dd', 'yyyy-MM-dd HH:mm')",
+                     "2018-11-04 01:00"},
+        DateTextCase{"SkippedHalfHour", "=toDate('2018-11-04T00:30:00', null, 'HH:mm')", "01:30"},
+        DateTextCase{"DayAfterTheChange", "=toDate('2018-11-05', null, 'yyyy-MM-dd HH:mm')",
+                     "2018-11-05 00:00"}),
     test::CaseNames());
 
 } // namespace
