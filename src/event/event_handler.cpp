@@ -390,9 +390,37 @@ void EventHandler::initialize() {
     }
 }
 
-QCoro::Task<bool> EventHandler::run(WidgetModel& model, std::shared_ptr<Observable> observable) {
+namespace {
+
+/// Event strings that run inside one another (a variable's onchange writing a variable, a trigger's call
+/// running a trigger) nest on the stack; a loop of them is stopped at this depth instead of overflowing it.
+constexpr int kMaxNestedRuns = 100;
+int g_nestedRuns = 0;
+
+QCoro::Task<bool> runWithHandler(WidgetModel& model, std::shared_ptr<Observable> observable) {
     EventHandler handler(&model);
     co_return co_await handler.execute(std::move(observable));
+}
+
+QCoro::Task<bool> refusedRun() {
+    co_return false;
+}
+
+} // namespace
+
+QCoro::Task<bool> EventHandler::run(WidgetModel& model, std::shared_ptr<Observable> observable) {
+    if (g_nestedRuns >= kMaxNestedRuns) {
+        Log::error(
+            QStringLiteral("Event strings run inside one another more than %1 deep: %2 of %3 stops here")
+                .arg(kMaxNestedRuns)
+                .arg(observable ? observable->key() : QString(), model.id()));
+        return refusedRun();
+    }
+    // A task starts at once: until it first waits, its run is on the stack inside the ones counted.
+    ++g_nestedRuns;
+    QCoro::Task<bool> task = runWithHandler(model, std::move(observable));
+    --g_nestedRuns;
+    return task;
 }
 
 void EventHandler::install() {

@@ -8,6 +8,8 @@
 #include "navigation/navigation_manager.h"
 #include "support/page_window.h"
 #include "widgets/button/button_view.h"
+#include "widgets/form/form_elements.h"
+#include "widgets/form/form_view.h"
 #include "widgets/framework/framework_view.h"
 #include "widgets/header/header_model.h"
 #include "widgets/widget/build_pacer.h"
@@ -56,11 +58,12 @@ protected:
         QString body;
         for (int i = 0; i < texts; ++i)
             body += QStringLiteral(R"(<TEXT id="t%1" value="%1"/>)").arg(i);
-        return QStringLiteral(R"(<VYN><HEADER id="h"/><COLUMN id="c"><DATA id="rows"/>)"
-                              R"(<BOX id="b"><TOOLTIP id="tip"><TEXT id="inTip" value="x"/></TOOLTIP>%1</BOX>)"
-                              R"(<FORM id="f"><ROW id="inForm"><TEXT id="field" value="y"/></ROW></FORM>)"
-                              R"(<ROW id="r"><TEXT id="last" value="{t0.value} and {rows.count}"/></ROW>)"
-                              R"(</COLUMN></VYN>)")
+        return QStringLiteral(
+                   R"(<VYN><HEADER id="h"/><COLUMN id="c"><DATA id="rows"/>)"
+                   R"(<BOX id="b"><TOOLTIP id="tip"><TEXT id="inTip" value="x"/></TOOLTIP>%1</BOX>)"
+                   R"(<FORM id="f"><ROW id="inForm"><TEXT id="field" value="y"/></ROW></FORM>)"
+                   R"(<ROW id="r"><TEXT id="last" value="{t0.value} and {rows.count}"/></ROW>)"
+                   R"(</COLUMN></VYN>)")
             .arg(body);
     }
 
@@ -104,6 +107,48 @@ TEST_F(PageBuildTest, ALargePageIsBuiltInStepsInDocumentOrder) {
     page->dispose();
 }
 
+/// A page with buttons.
+class EventLoopTest : public test::PageWindowTest {
+protected:
+    void SetUp() override {
+        PageWindowTest::SetUp();
+        registerFormElements();
+        registerFormViews();
+    }
+};
+
+TEST_F(EventLoopTest, EventStringsThatRunEachOtherForEverStopInsteadOfOverflowingTheStack) {
+    // A variable whose onchange writes it again, a trigger whose call runs it again, and a trigger that
+    // counts to ten the same way, which must still reach ten.
+    showPage(QStringLiteral(R"xml(<VYN>
+      <VAR id="v" value="0" onchange="set('v', '={v} + 1')"/>
+      <VAR id="n" value="0"/><VAR id="m" value="0"/>
+      <TRIGGER id="forever"><CONDITION when="true" call="set('n', '={n} + 1'); trigger('forever')"/></TRIGGER>
+      <TRIGGER id="ten"><CONDITION when="=({m} &lt; 10)" call="set('m', '={m} + 1'); trigger('ten')"/></TRIGGER>
+      <COLUMN>
+        <BUTTON id="bump" value="bump" onclick="set('v', '1')"/>
+        <BUTTON id="loop" value="loop" onclick="trigger('forever')"/>
+        <BUTTON id="count" value="count" onclick="trigger('ten')"/>
+        <TEXT id="shown" value="v={v} n={n} m={m}"/>
+      </COLUMN></VYN>)xml"),
+             QSize(400, 300));
+    for (const char* button : {"bump", "loop", "count"}) {
+        click(rectOf(QString::fromLatin1(button)).center());
+        frame();
+        QTest::qWait(350); // a button ignores a press within 300 ms of the one before
+    }
+    frame();
+    auto* shown = dynamic_cast<TextView*>(viewOf(QStringLiteral("shown")));
+    ASSERT_TRUE(shown);
+    const QRegularExpression stopped(QStringLiteral(R"(^v=(\d+)\.0 n=(\d+)\.0 m=10\.0$)"));
+    const QRegularExpressionMatch match = stopped.match(shown->visibleText());
+    ASSERT_TRUE(match.hasMatch()) << shown->visibleText().toStdString();
+    EXPECT_GT(match.captured(1).toInt(), 10);
+    EXPECT_GT(match.captured(2).toInt(), 10);
+    EXPECT_EQ(log->entries.filter(QStringLiteral("run inside one another")).size(), 2)
+        << log->entries.join('\n').toStdString();
+}
+
 TEST_F(PageBuildTest, APageDisposedWhileItIsBuiltStopsBuilding) {
     auto done = std::make_shared<std::optional<bool>>();
     const auto page = startLoad(largePage(8 * BuildPacer::kStep), done);
@@ -129,9 +174,11 @@ protected:
         // Five small files, each including the next ten times: 100,000 elements once expanded.
         for (int level = 1; level < 5; ++level)
             serve(QStringLiteral("app/b%1.xml").arg(level),
-                  "<VYN>" + QStringLiteral(R"(<INCLUDE url="b%1.xml"/>)").arg(level + 1).toUtf8().repeated(10) +
+                  "<VYN>" +
+                      QStringLiteral(R"(<INCLUDE url="b%1.xml"/>)").arg(level + 1).toUtf8().repeated(10) +
                       "</VYN>");
-        serve(QStringLiteral("app/b5.xml"), "<VYN>" + QByteArray(R"(<TEXT value="leaf"/>)").repeated(10) + "</VYN>");
+        serve(QStringLiteral("app/b5.xml"),
+              "<VYN>" + QByteArray(R"(<TEXT value="leaf"/>)").repeated(10) + "</VYN>");
         // 8 MB of TEXT elements, within the size limit.
         serve(QStringLiteral("app/big.xml"),
               "<VYN>" + QByteArray(R"(<TEXT value="x"/>)").repeated(8 * 1024 * 1024 / 17 - 1) + "</VYN>");
@@ -200,9 +247,10 @@ TEST_F(PageLimitsTest, PagesPastTheElementLimitShowTheErrorPageWhileTheWindowKee
         // get, so that a machine busy with other work does not fail it; before the bound the page took
         // minutes without a beat.
         EXPECT_GE(heartbeat.beats, elapsed.elapsed() / 2000) << "shown after " << elapsed.elapsed() << " ms";
-        EXPECT_EQ(logged(QStringLiteral("/app/%1.xml ").arg(c.button == std::string("bomb") ? "b1" : c.button) +
-                         limitLine),
-                  c.refused);
+        EXPECT_EQ(
+            logged(QStringLiteral("/app/%1.xml ").arg(c.button == std::string("bomb") ? "b1" : c.button) +
+                   limitLine),
+            c.refused);
         // What the page holds stays within the limit.
         EXPECT_LE(topPageModels(), InputLimits::templateElements());
         if (!c.refused) {
