@@ -57,7 +57,6 @@ QStyle* passwordDotStyle() {
     return style;
 }
 
-
 const QString kInputViewCaller = QStringLiteral("input.View");
 constexpr qint64 kDebounceMs = 1000;
 constexpr double kIconSize = 24;
@@ -480,12 +479,17 @@ void InputView::applyValidation() {
     const bool empty = isEmptyText(value);
     if (empty && m_input->mandatory() == true) {
         m_input->setError(Value(QStringLiteral("true")));
+        m_requiredShown = true;
         if (!m_ownErrorText)
             m_errorToPublish = QStringLiteral("Field required");
     } else if (!m_validator || empty) {
-        if (empty)
+        // The field's own "required" goes once it is answered again, or the form would count the
+        // answered field as alarming and never complete; an error the template set stays.
+        if (empty || m_requiredShown)
             m_input->setError(Value(QStringLiteral("false")));
+        m_requiredShown = false;
     } else {
+        m_requiredShown = false;
         const bool valid = m_validator(*value);
         m_input->setError(Value(valid ? QStringLiteral("false") : QStringLiteral("true")));
         if (!m_ownErrorText)

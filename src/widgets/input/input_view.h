@@ -142,6 +142,8 @@ private:
     std::function<bool(const QString&)> m_validator;
     std::optional<QString> m_errorToPublish;
     bool m_ownErrorText = false;
+    /// The view itself marked the field as required and empty.
+    bool m_requiredShown = false;
     bool m_obscured = false;
     bool m_passwordObscured = false;
     QString m_lastAccepted;

@@ -114,6 +114,32 @@ TEST_F(InputViewTest, AMandatoryFieldEmptiedByTheUserIsRequired) {
     EXPECT_EQ(input(QStringLiteral("b"))->errortext(), QStringLiteral("Tell us"));
 }
 
+TEST_F(InputViewTest, AnsweringARequiredFieldAgainTakesItsErrorAway) {
+    showInputs(QStringLiteral(R"X(<COLUMN><INPUT id="a" value="x" mandatory="true"/>
+        <INPUT id="b" value="y" mandatory="true" errortext="Tell us"/>
+        <INPUT id="c" value="z" error="true" errortext="Checked by the server"/></COLUMN>)X"));
+    for (const QString id : {QStringLiteral("a"), QStringLiteral("b")}) {
+        viewOf(id)->editor()->setFocus();
+        QTest::keyClick(viewOf(id)->editor(), Qt::Key_End);
+        QTest::keyClick(viewOf(id)->editor(), Qt::Key_Backspace);
+    }
+    clock.advance(1000);
+    frame();
+    ASSERT_TRUE(input(QStringLiteral("a"))->alarming());
+    ASSERT_TRUE(input(QStringLiteral("b"))->alarming());
+    for (const QString id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        typeInto(id, QStringLiteral("w"));
+    clock.advance(1000);
+    frame();
+    for (const QString id : {QStringLiteral("a"), QStringLiteral("b")}) {
+        EXPECT_FALSE(input(id)->error()) << id.toStdString();
+        EXPECT_FALSE(input(id)->alarming()) << id.toStdString() << ": the form would refuse to complete";
+        EXPECT_EQ(viewOf(id)->errorText(), std::nullopt) << id.toStdString();
+    }
+    EXPECT_TRUE(input(QStringLiteral("c"))->error()) << "an error the template set is not the field's own";
+    EXPECT_EQ(viewOf(QStringLiteral("c"))->errorText(), QStringLiteral("Checked by the server"));
+}
+
 TEST_F(InputViewTest, FocusLostCommitsAFieldThatNeverHadAValue) {
     runtime.runs.clear();
     showInputs(QStringLiteral(R"X(<COLUMN><INPUT id="a" mandatory="true" onfocuslost="left()"/>
