@@ -18,6 +18,16 @@ EditingValue withText(const EditingValue& value, const QString& text) {
     return {text, clampCaret(value.base, text), clampCaret(value.extent, text)};
 }
 
+/// The value with its text changed by `map`, the selection kept at the same characters although the
+/// change may alter the length (the upper case of "ß" is "SS").
+template <class Map> EditingValue mapped(const EditingValue& value, Map map) {
+    const QString text = map(value.text);
+    const auto at = [&](int offset) {
+        return clampCaret(int(map(value.text.left(clampCaret(offset, value.text))).size()), text);
+    };
+    return {text, at(value.base), at(value.extent)};
+}
+
 /// How many characters before `caret` `keep` takes.
 template <class Keep> int keptBefore(const QString& text, int caret, Keep keep) {
     int kept = 0;
@@ -83,12 +93,12 @@ EditingValue applyFormatters(const FormatterList& formatters, const EditingValue
 
 EditingValue UpperCaseTextFormatter::formatEditUpdate(const EditingValue&,
                                                       const EditingValue& newValue) const {
-    return withText(newValue, newValue.text.toUpper());
+    return mapped(newValue, [](const QString& text) { return text.toUpper(); });
 }
 
 EditingValue LowerCaseTextFormatter::formatEditUpdate(const EditingValue&,
                                                       const EditingValue& newValue) const {
-    return withText(newValue, newValue.text.toLower());
+    return mapped(newValue, [](const QString& text) { return text.toLower(); });
 }
 
 EditingValue TextToNumericFormatter::formatEditUpdate(const EditingValue& oldValue,

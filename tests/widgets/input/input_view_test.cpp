@@ -188,6 +188,22 @@ TEST_F(InputViewTest, FormattersShapeWhatIsTyped) {
     EXPECT_TRUE(viewOf(QStringLiteral("digits"))->hasValidator());
 }
 
+TEST_F(InputViewTest, ForcedCaseKeepsTheCaretAfterALetterThatGrows) {
+    showInputs(QStringLiteral(R"X(<INPUT id="street" case="upper"/>)X"));
+    // The upper case of "ß" is two letters: the next key goes after both.
+    typeInto(QStringLiteral("street"), QStringLiteral("straße"));
+    EXPECT_EQ(text(QStringLiteral("street")), QStringLiteral("STRASSE"));
+    QLineEdit* line = lineOf(QStringLiteral("street"));
+    EXPECT_EQ(line->text(), QStringLiteral("STRASSE"));
+    EXPECT_EQ(line->cursorPosition(), 7);
+
+    // Typed in the middle, the caret stays after the grown letter and before the rest.
+    line->setCursorPosition(2);
+    QTest::keyClicks(line, QStringLiteral("ßa"));
+    EXPECT_EQ(text(QStringLiteral("street")), QStringLiteral("STSSARASSE"));
+    EXPECT_EQ(line->cursorPosition(), 5);
+}
+
 TEST_F(InputViewTest, PasswordsAreHiddenUntilShown) {
     showInputs(QStringLiteral(R"X(<COLUMN><INPUT id="pw" type="password" lines="3"/>
         <INPUT id="cl" type="password" clear="true"/></COLUMN>)X"));
