@@ -2,6 +2,8 @@
 
 #include "helper/s.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +28,28 @@ template <class Map> EditingValue mapped(const EditingValue& value, Map map) {
         return clampCaret(int(map(value.text.left(clampCaret(offset, value.text))).size()), text);
     };
     return {text, at(value.base), at(value.extent)};
+}
+
+/// The number of characters a user sees in `text`: an emoji or a letter with its accent counts once.
+int userCharacters(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+/// The first `count` characters a user sees in `text`, never half of one.
+QString leftCharacters(const QString& text, int count) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    return text.left(end);
 }
 
 /// How many characters before `caret` `keep` takes.
@@ -139,11 +163,11 @@ EditingValue TextToBooleanFormatter::formatEditUpdate(const EditingValue& oldVal
 
 EditingValue LengthLimitingTextInputFormatter::formatEditUpdate(const EditingValue& oldValue,
                                                                 const EditingValue& newValue) const {
-    if (m_length < 0 || newValue.text.size() <= m_length)
+    if (m_length < 0 || userCharacters(newValue.text) <= m_length)
         return newValue;
-    if (oldValue.text.size() >= m_length)
+    if (userCharacters(oldValue.text) >= m_length)
         return oldValue;
-    return withText(newValue, newValue.text.left(m_length));
+    return withText(newValue, leftCharacters(newValue.text, m_length));
 }
 
 FilteringTextInputFormatter::FilteringTextInputFormatter(QRegularExpression pattern, bool allow)

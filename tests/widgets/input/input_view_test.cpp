@@ -8,6 +8,8 @@
 #include "widgets/input/input_model.h"
 #include "widgets/input/input_view.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -202,6 +204,24 @@ TEST_F(InputViewTest, ForcedCaseKeepsTheCaretAfterALetterThatGrows) {
     QTest::keyClicks(line, QStringLiteral("ßa"));
     EXPECT_EQ(text(QStringLiteral("street")), QStringLiteral("STSSARASSE"));
     EXPECT_EQ(line->cursorPosition(), 5);
+}
+
+TEST_F(InputViewTest, ALengthLimitCountsWhatTheUserSeesAndNeverSplitsACharacter) {
+    showInputs(QStringLiteral(R"X(<INPUT id="short" length="5"/>)X"));
+    typeInto(QStringLiteral("short"), QStringLiteral("abcd"));
+    const QString smile = QStringLiteral("\U0001F600");
+    QGuiApplication::clipboard()->setText(smile + smile);
+    QTest::keyClick(lineOf(QStringLiteral("short")), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text(QStringLiteral("short")), QStringLiteral("abcd") + smile);
+
+    QLineEdit* line = lineOf(QStringLiteral("short"));
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QGuiApplication::clipboard()->setText(smile + smile + QStringLiteral("e\u0301fghij"));
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text(QStringLiteral("short")), smile + smile + QStringLiteral("e\u0301fg"))
+        << "five characters, the accent with its letter";
+    EXPECT_EQ(line->text(), text(QStringLiteral("short")));
 }
 
 TEST_F(InputViewTest, PasswordsAreHiddenUntilShown) {
