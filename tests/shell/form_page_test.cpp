@@ -167,6 +167,21 @@ TEST_F(FormPageTest, AMissingAnswerStopsTheButtonAtValidation) {
     EXPECT_EQ(input(QStringLiteral("name"))->errorText(), std::nullopt);
 }
 
+TEST_F(FormPageTest, AMissingAnswerTypedRightBeforeThePressIsSent) {
+    serveFormApp(R"X(<POST id="send" url="submit"/>)X");
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    openServedApp();
+    press(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("name"))->errorText().has_value(); }));
+    // The press comes within the second after the last key, before the field's own validation.
+    typeInto(QStringLiteral("name"), QStringLiteral("Ada"));
+    press(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }))
+        << "the field just answered was counted as alarming";
+    EXPECT_EQ(input(QStringLiteral("name"))->errorText(), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return form() && form()->completed(); }));
+}
+
 TEST_F(FormPageTest, AFormCompletedOfflineIsSentByThePostQueueWhenTheConnectionReturns) {
     serveFormApp(R"X(<POST id="send" url="submit" background="true"/>)X");
     server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));

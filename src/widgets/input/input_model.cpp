@@ -277,4 +277,9 @@ void InputModel::setMaxlines(const Value& value) {
     setProperty(m_maxlines, QStringLiteral("maxlines"), value);
 }
 
+void InputModel::commitPending() {
+    if (m_committer)
+        m_committer();
+}
+
 } // namespace vyn

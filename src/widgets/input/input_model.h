@@ -97,6 +97,11 @@ public:
     TextEditingController* controller() const { return m_controller.get(); }
     TextEditingController& ensureController();
 
+    /// What the field's view gives to settle what its validation, due a second after the last key,
+    /// would say of a field answered since; the form calls it before it counts the alarming fields.
+    void setCommitter(std::function<void()> committer) { m_committer = std::move(committer); }
+    void commitPending() override;
+
 private:
     void setTouchedValue(const Value& value);
 
@@ -115,6 +120,7 @@ private:
     std::shared_ptr<IntegerObservable> m_maxlines;
     std::shared_ptr<BooleanObservable> m_touched;
     std::unique_ptr<TextEditingController> m_controller;
+    std::function<void()> m_committer;
 };
 
 } // namespace vyn

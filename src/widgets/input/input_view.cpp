@@ -121,6 +121,11 @@ InputView::InputView(std::shared_ptr<InputModel> model, QWidget* parent)
     controller.setValue(EditingValue::caretAt(textOfValue(m_input->value()).value_or(QString()), held));
     m_lastAccepted = controller.text();
     m_controllerListener = controller.addListener([this] { onInputChange(); });
+    // A later view of the model takes the committer over; a view gone leaves it doing nothing.
+    m_input->setCommitter([self = QPointer<InputView>(this)] {
+        if (self)
+            self->settleRequired();
+    });
 }
 
 InputView::~InputView() {
@@ -439,6 +444,19 @@ std::optional<QString> InputView::controllerText() const {
     if (const TextEditingController* controller = m_input->controller())
         return controller->text();
     return std::nullopt;
+}
+
+void InputView::settleRequired() {
+    // Only while the field's validation still waits for the second after the last key: then the
+    // "required" marks of a field answered since are stale, though the form is about to count them.
+    // The check of the text's format keeps its time.
+    if (!m_commitTimer || !m_commitTimer->isActive() || isEmptyText(textOfValue(m_input->value())))
+        return;
+    m_input->clearMandatoryError();
+    if (std::exchange(m_requiredShown, false))
+        m_input->setError(Value(QStringLiteral("false")));
+    // The form reads the error state that the field's view computed when it was last built.
+    m_input->returnErrorState();
 }
 
 void InputView::armValidation(const std::optional<QString>& text, const std::optional<QString>& previous) {

@@ -118,6 +118,8 @@ private:
     /// Sets `error` and `errortext` from the model's value.
     void applyValidation();
     std::optional<QString> controllerText() const;
+    /// Takes the "required" marks off a field answered since its last validation, at once.
+    void settleRequired();
     /// Validates `text` a second from now, unless another change comes first.
     void armValidation(const std::optional<QString>& text, const std::optional<QString>& previous);
     Metrics metrics(double width) const;
