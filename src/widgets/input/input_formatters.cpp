@@ -200,19 +200,19 @@ bool MaskTextInputFormatter::isSeparator(QChar c) const {
     return false;
 }
 
-bool MaskTextInputFormatter::fits(QChar slot, QChar c) const {
+bool MaskTextInputFormatter::fits(QChar slot, const QString& character) const {
     if (slot == QLatin1Char('0'))
-        return isDigit(c);
+        return character.size() == 1 && isDigit(character.at(0));
     if (!m_slotPattern)
         return true;
-    const QRegularExpressionMatch match = m_slotPattern->match(QString(c));
-    return match.hasMatch() && match.capturedLength() == 1;
+    const QRegularExpressionMatch match = m_slotPattern->match(character);
+    return match.hasMatch() && match.capturedLength() == character.size();
 }
 
 QString MaskTextInputFormatter::fill(const QString& text) const {
     QString out;
     QString separators;
-    int next = 0;
+    qsizetype next = 0;
     for (const QChar slot : m_mask) {
         if (next >= text.size())
             break;
@@ -220,9 +220,14 @@ QString MaskTextInputFormatter::fill(const QString& text) const {
             separators.append(slot);
             continue;
         }
-        if (!fits(slot, text.at(next)))
+        // A character beyond the first plane (an emoji) is two code units and takes one slot whole.
+        const bool pair =
+            text.at(next).isHighSurrogate() && next + 1 < text.size() && text.at(next + 1).isLowSurrogate();
+        const QString character = text.mid(next, pair ? 2 : 1);
+        if (!fits(slot, character))
             break;
-        out.append(separators).append(text.at(next++));
+        out.append(separators).append(character);
+        next += character.size();
         separators.clear();
     }
     return out;

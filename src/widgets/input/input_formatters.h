@@ -105,7 +105,7 @@ protected:
 
 private:
     bool isSeparator(QChar c) const;
-    bool fits(QChar slot, QChar c) const;
+    bool fits(QChar slot, const QString& character) const;
 
     QString m_mask;
     std::optional<QRegularExpression> m_slotPattern;

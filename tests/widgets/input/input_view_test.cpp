@@ -224,6 +224,20 @@ TEST_F(InputViewTest, ALengthLimitCountsWhatTheUserSeesAndNeverSplitsACharacter)
     EXPECT_EQ(line->text(), text(QStringLiteral("short")));
 }
 
+TEST_F(InputViewTest, AMaskGivesAnEmojiOneSlotWhole) {
+    showInputs(QStringLiteral(R"X(<COLUMN><INPUT id="code" mask="##-##"/>
+        <INPUT id="last" mask="0#"/></COLUMN>)X"));
+    const QString smile = QStringLiteral("\U0001F600");
+    for (const QString id : {QStringLiteral("code"), QStringLiteral("last")}) {
+        lineOf(id)->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("1") + smile + QStringLiteral("bc"));
+        QTest::keyClick(lineOf(id), Qt::Key_V, Qt::ControlModifier);
+    }
+    EXPECT_EQ(text(QStringLiteral("code")), QStringLiteral("1") + smile + QStringLiteral("-bc"));
+    EXPECT_EQ(text(QStringLiteral("last")), QStringLiteral("1") + smile) << "the last slot takes it whole";
+    EXPECT_EQ(lineOf(QStringLiteral("last"))->text(), QStringLiteral("1") + smile);
+}
+
 TEST_F(InputViewTest, PasswordsAreHiddenUntilShown) {
     showInputs(QStringLiteral(R"X(<COLUMN><INPUT id="pw" type="password" lines="3"/>
         <INPUT id="cl" type="password" clear="true"/></COLUMN>)X"));
