@@ -79,7 +79,7 @@ QWidget* calendarContent(const DatePickRequest& request, QDate initial) {
         years->scrollToItem(years->currentItem(), QAbstractItemView::PositionAtCenter);
     pages->addWidget(years);
     pages->addWidget(calendar);
-    QObject::connect(years, &QListWidget::itemClicked, pages, [pages, calendar](QListWidgetItem* item) {
+    const auto showYear = [pages, calendar](QListWidgetItem* item) {
         const int year = item->data(Qt::UserRole).toInt();
         const QDate selected = calendar->selectedDate();
         QDate date(year, selected.isValid() ? selected.month() : 1, 1);
@@ -88,7 +88,10 @@ QWidget* calendarContent(const DatePickRequest& request, QDate initial) {
         calendar->setSelectedDate(date);
         calendar->setCurrentPage(year, date.month());
         pages->setCurrentWidget(calendar);
-    });
+    };
+    QObject::connect(years, &QListWidget::itemClicked, pages, showYear);
+    // Enter on a year takes it before the dialog's OK button answers the date.
+    QObject::connect(years, &QListWidget::itemActivated, pages, showYear);
     return pages;
 }
 
@@ -103,10 +106,15 @@ QWidget* systemDatePickerContent(const DatePickRequest& request, QDate initial) 
     return calendarContent(request, initial);
 }
 
-QDate systemPickedDate(QWidget* content) {
-    if (auto* calendar = content->findChild<QCalendarWidget*>(QStringLiteral("calendar")))
-        return calendar->selectedDate();
+/// The calendar of a date dialog's content, alone or under its years; none for a typed date.
+QCalendarWidget* calendarOf(QWidget* content) {
     if (auto* calendar = qobject_cast<QCalendarWidget*>(content))
+        return calendar;
+    return content->findChild<QCalendarWidget*>(QStringLiteral("calendar"));
+}
+
+QDate systemPickedDate(QWidget* content) {
+    if (QCalendarWidget* calendar = calendarOf(content))
         return calendar->selectedDate();
     if (auto* edit = qobject_cast<QDateEdit*>(content))
         return edit->date();
@@ -118,6 +126,9 @@ QDate systemPickedDate(QWidget* content) {
 QCoro::Task<std::optional<QDate>> SystemPickerDialogs::pickDate(DatePickRequest request) {
     QWidget* content = systemDatePickerContent(request, request.initial);
     const std::unique_ptr<QDialog> dialog = systemPickerWindow(content, QString());
+    // Enter on a day, or a double click, picks it: the calendar keeps Enter from the OK button.
+    if (QCalendarWidget* calendar = calendarOf(content))
+        QObject::connect(calendar, &QCalendarWidget::activated, dialog.get(), &QDialog::accept);
     if (!co_await pickerAccepted(dialog.get()))
         co_return std::nullopt;
     co_return systemPickedDate(content);

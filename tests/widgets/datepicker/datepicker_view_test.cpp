@@ -260,5 +260,48 @@ TEST_F(DatepickerTest, TheSystemDateDialogOpensOnTheYearsWhenAskedAndMarksToday)
     }
 }
 
+TEST_F(DatepickerTest, TheSystemDateDialogTakesTheKeyboard) {
+    // Enter on a day picks it; Enter on a year picks that year, as a click on it would show it.
+    struct Case {
+        bool yearFirst;
+        Qt::Key key;
+        QDate picked;
+    };
+    for (const Case& c :
+         {Case{false, Qt::Key_Left, march7.addDays(-1)}, Case{true, Qt::Key_Down, QDate(2025, 3, 7)}}) {
+        SCOPED_TRACE(c.yearFirst);
+        SystemPickerDialogs system;
+        DatePickRequest request;
+        request.first = QDate(1990, 1, 1);
+        request.last = QDate(2030, 1, 1);
+        request.initial = march7;
+        request.today = QDate(2025, 6, 1);
+        request.yearFirst = c.yearFirst;
+        std::optional<std::optional<QDate>> answer;
+        [](SystemPickerDialogs& dialogs, DatePickRequest asked,
+           std::optional<std::optional<QDate>>& out) -> QCoro::Task<> {
+            out = co_await dialogs.pickDate(asked);
+        }(system, request, answer);
+        QDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* open = qobject_cast<QDialog*>(widget); open && open->isVisible())
+                dialog = open;
+        ASSERT_TRUE(dialog);
+        QApplication::setActiveWindow(dialog);
+        QWidget* list = c.yearFirst ? static_cast<QWidget*>(dialog->findChild<QListWidget*>())
+                                    : dialog->findChild<QCalendarWidget*>()->focusProxy();
+        ASSERT_TRUE(list);
+        list->setFocus();
+        QTest::keyClick(list, c.key);
+        QTest::keyClick(list, Qt::Key_Return);
+        for (int i = 0; i < 50 && !answer; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(answer) << "the dialog is still open";
+        EXPECT_EQ(*answer, c.picked);
+        if (dialog->isVisible())
+            dialog->reject();
+    }
+}
+
 } // namespace
 } // namespace vyn::test
