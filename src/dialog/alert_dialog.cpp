@@ -108,7 +108,10 @@ QPushButton* closeButton(QWidget* parent, int size, int glyphSize) {
 
 QLabel* textLabel(const QString& name, const QString& text, int pixelSize, QFont::Weight weight,
                   QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    // The words as written: markup in a title or a description is neither drawn nor lets a picture load.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

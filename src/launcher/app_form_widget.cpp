@@ -18,6 +18,8 @@ namespace {
 QLabel* errorLabel(QWidget* parent, const QString& name) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
+    // A message may carry a server's words or the address typed: shown as written, never as markup.
+    label->setTextFormat(Qt::PlainText);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, QColor(0xd3, 0x2f, 0x2f));
     label->setPalette(p);

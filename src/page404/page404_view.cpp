@@ -16,7 +16,10 @@ namespace vyn {
 namespace {
 
 QLabel* label(QWidget* parent, const QString& text, int size, const QColor& color) {
-    auto* out = new QLabel(text, parent);
+    auto* out = new QLabel(parent);
+    // The address shown is the one asked for, never read as markup.
+    out->setTextFormat(Qt::PlainText);
+    out->setText(text);
     QFont font = out->font();
     font.setPixelSize(size);
     out->setFont(font);

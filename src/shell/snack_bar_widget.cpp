@@ -16,6 +16,8 @@ SnackBarWidget::SnackBarWidget(QWidget* window)
     , m_timer(new QTimer(this)) {
     setObjectName(QStringLiteral("snackBar"));
     m_label->setObjectName(QStringLiteral("snackBarText"));
+    // A message says what it holds: markup in it is neither drawn nor lets a picture load.
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     QPalette p = m_label->palette();
     p.setColor(QPalette::WindowText, Qt::white);

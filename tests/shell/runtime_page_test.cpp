@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,52 @@ TEST_F(RuntimePageTest, AChainWaitingWhenItsPageClosesRunsNoFurther) {
     settle();
     EXPECT_TRUE(showsText(QStringLiteral("after=[]")));
     EXPECT_TRUE(fakes.dialogs.requests.isEmpty());
+}
+
+// What a toast or a question says is shown as written: markup in it, from a server's answer or a typed
+// value, is neither drawn as markup nor lets a picture on the disk reach the screen.
+TEST_F(RuntimePageTest, AToastAndADialogShowTheirWordsAsWrittenAndNoPictureFromTheDisk) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString picture = folder.filePath(QStringLiteral("red.png"));
+    QImage red(60, 60, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    const QString words = QStringLiteral("<b>Saved</b><img src=\"%1\" width=\"60\" height=\"60\">")
+                              .arg(QUrl::fromLocalFile(picture).toString());
+    QByteArray page = R"x(<VYN><VAR id="m" value="WORDS"/>
+        <BUTTON id="ask" value="Ask" onclick="alert('info', '{m}', '{m}')"/></VYN>)x";
+    page.replace("WORDS", words.toHtmlEscaped().toUtf8());
+    openServedApp(page);
+    DialogManager dialogs;
+    PlatformServices::setDialogs(&dialogs);
+    const auto restore = qScopeGuard([this] { PlatformServices::setDialogs(&fakes.dialogs); });
+    const auto reddish = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        return count;
+    };
+
+    System::toast(words, 4);
+    auto* snack = shell->findChild<QLabel*>(QStringLiteral("snackBarText"));
+    ASSERT_NE(snack, nullptr);
+    ASSERT_TRUE(waitFor([&] { return snack->isVisible(); }));
+    EXPECT_EQ(snack->text(), words);
+    EXPECT_EQ(reddish(snack->grab().toImage()), 0) << "no picture from the disk in the toast";
+
+    press(QStringLiteral("ask"));
+    ASSERT_TRUE(waitFor([this] { return dialog() != nullptr; }));
+    QTest::qWait(450); // the dialog grows into view
+    for (const char* name : {"alertTitle", "alertDescription"}) {
+        auto* label = dialog()->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), words) << name;
+    }
+    EXPECT_EQ(reddish(dialog()->grab().toImage()), 0) << "no picture from the disk in the dialog";
 }
 
 // A theme event recolours the page shown: its texts are drawn in the new theme's colours, also those
