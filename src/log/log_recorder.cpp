@@ -23,6 +23,15 @@ void printCaught(const QString& type, const QString& message, const QString& cal
     qWarning().noquote() << line;
 }
 
+QString bounded(const QString& text) {
+    if (text.size() <= LogRecorder::kMaxTextLength)
+        return text;
+    qsizetype kept = LogRecorder::kMaxTextLength;
+    if (text.at(kept - 1).isHighSurrogate())
+        --kept;
+    return text.left(kept) + QStringLiteral("... (%1 more characters)").arg(text.size() - kept);
+}
+
 } // namespace
 
 LogRecorder::LogRecorder(Database* db)
@@ -64,7 +73,7 @@ void LogRecorder::record(const QString& type, const QString& message, const QStr
     }
     m_recording = true;
     try {
-        LogEntry entry(caller, message, type);
+        LogEntry entry(bounded(caller), bounded(message), type);
         if (qsizetype(m_entries.size()) >= kCapacity)
             m_entries.pop_back();
         // The record (with its formatted date) is made when the batch is written, off the caller's path.

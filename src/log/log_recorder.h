@@ -15,11 +15,15 @@ namespace vyn {
 class Database;
 
 /// The recording sink of the application log: keeps the newest entries in memory (newest first, at
-/// most `kCapacity`) and writes every entry to the LOG table, which keeps the newest `kCapacity` too. Writes are gathered and committed once
-/// per turn of the event loop, so logging costs the caller only the memory work.
+/// most `kCapacity`) and writes every entry to the LOG table, which keeps the newest `kCapacity` too. Writes
+/// are gathered and committed once per turn of the event loop, so logging costs the caller only the memory
+/// work.
 class LogRecorder final : public ILogSink {
 public:
     static constexpr qsizetype kCapacity = 5000;
+    /// The longest message or caller an entry keeps; the rest is cut and counted. A failing source logs
+    /// its answer's body, which a server may make megabytes long, once per attempt.
+    static constexpr qsizetype kMaxTextLength = 4096;
 
     /// `db` is the store to write to; null means the program's store at the time of writing.
     explicit LogRecorder(Database* db = nullptr);

@@ -5,6 +5,7 @@
 
 #include "datasources/http/http_model.h"
 #include "helper/input_limits.h"
+#include "log/log_recorder.h"
 #include "postmaster/post_master.h"
 #include "store/records.h"
 #include "support/http_server.h"
@@ -452,6 +453,35 @@ TEST_F(HostileAnswerTest, AnAnswerPastTheSizeLimitFailsTheSourceAndIsNotReadFurt
     HttpServer::waitUntil([] { return false; }, 300);
     EXPECT_EQ(server.repeatedBytesSent(), sent);
     EXPECT_LT(sent, qint64(16) * 1024 * 1024);
+}
+
+TEST_F(HostileAnswerTest, AnErrorPageOfMegabytesIsNotCopiedWholeIntoTheLog) {
+    // Polled every second, a 4 MB error page once added 4 MB to the log's memory and table per failure.
+    const QByteArray page = "Oops " + QByteArray("y").repeated(2 * 1024 * 1024);
+    server.script(QStringLiteral("/app/broken"), Reply::text(page, 500));
+    auto recorder = std::make_shared<LogRecorder>(&Database::instance());
+    const auto previous = Log::setSink(recorder);
+    auto* get = http(QStringLiteral(R"x(<GET id="g" url="broken"/>)x"));
+    EXPECT_FALSE(run(get->start()));
+    recorder->flush();
+    Log::setSink(previous);
+    EXPECT_EQ(get->statuscode(), 500);
+    EXPECT_EQ(get->statusmessage().value_or(QString()).size(), page.size())
+        << "the source itself keeps the whole answer";
+
+    const auto failure =
+        std::find_if(recorder->entries().begin(), recorder->entries().end(),
+                     [](const LogEntry& e) { return e.type() == QLatin1String("exception"); });
+    ASSERT_NE(failure, recorder->entries().end());
+    EXPECT_TRUE(failure->message().startsWith(QStringLiteral("Oops yyy")));
+    EXPECT_TRUE(failure->message().endsWith(QStringLiteral("more characters)"))) << "the cut is told";
+    const auto stored = LogRecorder::findAll(Database::instance());
+    EXPECT_EQ(stored.size(), recorder->entries().size());
+    for (const auto& entries :
+         {std::vector<LogEntry>(recorder->entries().begin(), recorder->entries().end()), stored})
+        for (const LogEntry& entry : entries)
+            EXPECT_LT(entry.message().size(), LogRecorder::kMaxTextLength + 64)
+                << entry.message().left(80).toStdString();
 }
 
 TEST_F(HostileAnswerTest, ALargeAnswerIsReadWhileTheWindowGoesOn) {
