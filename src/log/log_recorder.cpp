@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
+#include <QRegularExpression>
+#include <QUrl>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -30,6 +33,65 @@ QString bounded(const QString& text) {
     if (text.at(kept - 1).isHighSurrogate())
         --kept;
     return text.left(kept) + QStringLiteral("... (%1 more characters)").arg(text.size() - kept);
+}
+
+/// Whether a query parameter of this name carries a credential.
+bool namesSecret(const QString& name) {
+    const QString lower = QUrl::fromPercentEncoding(name.toUtf8()).trimmed().toLower();
+    static const QStringList exact{QStringLiteral("key"),  QStringLiteral("pwd"),
+                                   QStringLiteral("pass"), QStringLiteral("sig"),
+                                   QStringLiteral("auth"), QStringLiteral("authorization"),
+                                   QStringLiteral("jwt")};
+    static const QStringList parts{
+        QStringLiteral("token"),   QStringLiteral("secret"),    QStringLiteral("password"),
+        QStringLiteral("passwd"),  QStringLiteral("apikey"),    QStringLiteral("api_key"),
+        QStringLiteral("api-key"), QStringLiteral("signature"), QStringLiteral("credential")};
+    return exact.contains(lower) ||
+           std::any_of(parts.begin(), parts.end(), [&](const QString& part) { return lower.contains(part); });
+}
+
+/// `address` with the password of its user part and the values of its credential parameters masked.
+QString masked(QString address) {
+    const QString hidden = QStringLiteral("***");
+    const qsizetype authority = address.indexOf(QLatin1String("://")) + 3;
+    qsizetype authorityEnd = address.size();
+    for (const QChar end : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')})
+        if (const qsizetype at = address.indexOf(end, authority); at >= 0)
+            authorityEnd = std::min(authorityEnd, at);
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'), authorityEnd - 1);
+    const qsizetype colon = address.indexOf(QLatin1Char(':'), authority);
+    if (at >= authority && colon >= 0 && colon < at)
+        address.replace(colon + 1, at - colon - 1, hidden);
+    const qsizetype query = address.indexOf(QLatin1Char('?'));
+    if (query < 0)
+        return address;
+    qsizetype queryEnd = address.indexOf(QLatin1Char('#'), query);
+    if (queryEnd < 0)
+        queryEnd = address.size();
+    QStringList pairs = address.mid(query + 1, queryEnd - query - 1).split(QLatin1Char('&'));
+    for (QString& pair : pairs)
+        if (const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            equals > 0 && namesSecret(pair.left(equals)))
+            pair = pair.left(equals + 1) + hidden;
+    return address.left(query + 1) + pairs.join(QLatin1Char('&')) + address.mid(queryEnd);
+}
+
+/// `text` with the credentials of the addresses in it masked: the log is shown, exported and kept for a
+/// day, and sources log the address they failed to reach as it was written, user, password, token and all.
+QString withoutCredentials(const QString& text) {
+    if (!text.contains(QLatin1String("://")))
+        return text;
+    static const QRegularExpression address(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>]+)"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = address.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(text).mid(last, match.capturedStart() - last);
+        out += masked(match.captured());
+        last = match.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
 }
 
 } // namespace
@@ -73,7 +135,7 @@ void LogRecorder::record(const QString& type, const QString& message, const QStr
     }
     m_recording = true;
     try {
-        LogEntry entry(bounded(caller), bounded(message), type);
+        LogEntry entry(withoutCredentials(bounded(caller)), withoutCredentials(bounded(message)), type);
         if (qsizetype(m_entries.size()) >= kCapacity)
             m_entries.pop_back();
         // The record (with its formatted date) is made when the batch is written, off the caller's path.

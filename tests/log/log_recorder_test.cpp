@@ -117,6 +117,47 @@ TEST_F(LogRecorderTest, ClearLeavesOnlyItsOwnEntry) {
     EXPECT_EQ(entries[0].message(), "Logs cleared");
 }
 
+struct CredentialCase {
+    const char* name;
+    const char* logged;
+    const char* kept;
+};
+
+class LogCredentialTest : public LogRecorderTest, public ::testing::WithParamInterface<CredentialCase> {};
+
+// What an entry keeps of an address: everything but the password of its user part and the values of the
+// query parameters that carry keys or tokens; in memory and in the table alike.
+TEST_P(LogCredentialTest, AddressesAreKeptWithoutTheirCredentials) {
+    const CredentialCase& c = GetParam();
+    m_log.record("error", QString::fromUtf8(c.logged), QString::fromUtf8(c.logged));
+    m_log.flush();
+    ASSERT_EQ(m_log.entries().size(), 1u);
+    EXPECT_EQ(m_log.entries().front().message(), QString::fromUtf8(c.kept));
+    EXPECT_EQ(m_log.entries().front().caller(), QString::fromUtf8(c.kept));
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored().front().message(), QString::fromUtf8(c.kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, LogCredentialTest,
+    ::testing::Values(
+        CredentialCase{"UserPassword", "SOCKET:: Error Connecting to ws://alice:pw@h:81/live. Error is x",
+                       "SOCKET:: Error Connecting to ws://alice:***@h:81/live. Error is x"},
+        CredentialCase{"UserWithoutPassword", "Error Connecting to http://alice@h/feed",
+                       "Error Connecting to http://alice@h/feed"},
+        CredentialCase{"TokenParameters",
+                       "No map tile at https://t.h/1/2/3.png?access_token=pk.abc&style=dark&apiKey=K9#top",
+                       "No map tile at https://t.h/1/2/3.png?access_token=***&style=dark&apiKey=***#top"},
+        CredentialCase{"KeyAndPasswordParameters",
+                       "Template http://h/p.xml?key=1&keys=2&Password=p&pwd=q not found!",
+                       "Template http://h/p.xml?key=***&keys=2&Password=***&pwd=*** not found!"},
+        CredentialCase{"TwoAddresses", "from wss://u:p@a/x?token=t to https://b/y?sig=s",
+                       "from wss://u:***@a/x?token=*** to https://b/y?sig=***"},
+        CredentialCase{"AtInThePathOnly", "Cannot Launch URL https://h/users/@me?q=1",
+                       "Cannot Launch URL https://h/users/@me?q=1"},
+        CredentialCase{"NoAddress", "a=b token=c", "a=b token=c"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LogRecorderEarlyTest, EntriesBeforeTheStoreOpensStayInMemory) {
     vyn::test::TempRoot root;
     Database db;

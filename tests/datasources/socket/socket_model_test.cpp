@@ -8,6 +8,7 @@
 #include "datasources/file/file_model.h"
 #include "datasources/socket/socket_model.h"
 #include "helper/uri.h"
+#include "log/log_recorder.h"
 #include "support/event_wait.h"
 #include "support/stream_flood.h"
 #include "support/websocket_server.h"
@@ -231,6 +232,38 @@ TEST_F(SocketModelTest, AFailedHandshakeIsAFailureAndTheNextStartTriesAgain) {
 
     EXPECT_FALSE(run(s->start())) << "not taken for connected: the next start tries again";
     EXPECT_EQ(requestsTo(QStringLiteral("/nows")), 2);
+}
+
+// The address a socket fails to reach goes to the log without the credentials written into it: the log
+// is shown to users, exported to files and kept for a day.
+TEST_F(SocketModelTest, AFailureIsLoggedWithoutThePasswordOrTokenOfTheAddress) {
+    server.script(QStringLiteral("/nows"), test::HttpResponse::error(404));
+    QUrl address = server.url(QStringLiteral("/nows"));
+    address.setScheme(QStringLiteral("ws"));
+    address.setUserInfo(QStringLiteral("alice:s3cretPW"));
+    address.setQuery(QStringLiteral("access_token=TOK123&room=7"));
+    auto* s = build<SocketModel>(
+        QStringLiteral(R"x(<SOCKET id="s" url="%1"/>)x").arg(address.toString().toHtmlEscaped()));
+    ASSERT_TRUE(s);
+    auto recorder = std::make_shared<LogRecorder>(&Database::instance());
+    const auto previous = Log::setSink(recorder);
+    EXPECT_FALSE(run(s->start()));
+    waitFor([&] { return s->status() == QLatin1String("error"); });
+    Log::setSink(previous);
+    recorder->flush();
+
+    QStringList written;
+    for (const LogEntry& entry : LogRecorder::findAll(Database::instance()))
+        written.append(entry.message());
+    const QStringList failures = written.filter(QStringLiteral("SOCKET:: Error Connecting to "));
+    ASSERT_FALSE(failures.isEmpty()) << written.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(failures.first().startsWith(
+        QStringLiteral(
+            "SOCKET:: Error Connecting to ws://alice:***@127.0.0.1:%1/nows?access_token=***&room=7. ")
+            .arg(address.port())))
+        << failures.first().toStdString();
+    for (const QString& secret : {QStringLiteral("s3cretPW"), QStringLiteral("TOK123")})
+        EXPECT_TRUE(written.filter(secret).isEmpty()) << secret.toStdString();
 }
 
 TEST_F(SocketModelTest, TheServerGoingAwayAndComingBackReconnectsOnTheNextAutoqueryTick) {
