@@ -122,6 +122,12 @@ void TablePagingView::placeSizeControl() {
 }
 
 void TablePagingView::paintEvent(QPaintEvent*) {
+    // The records text below is worded at each paint; the label joins it, since the phrases follow the
+    // signed-in user, who may sign in or out without the table being built again.
+    if (auto* label = static_cast<QLabel*>(m_sizeLabel); label->text() != Phrases::instance().pagesize()) {
+        label->setText(Phrases::instance().pagesize());
+        placeSizeControl();
+    }
     QPainter painter(this);
     const QRectF box(rect());
     // The strip, coloured like the header and framed like the footer (else the header).

@@ -5,6 +5,7 @@
 #include "table_fixture.h"
 
 #include "event/event_manager.h"
+#include "phrase/phrases.h"
 #include "support/view_host.h"
 #include "views/item_list_view.h"
 #include "views/layout_views.h"
@@ -22,6 +23,7 @@
 #include "support/fake_clock.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
@@ -258,6 +260,32 @@ TEST_F(TableViewTest, TheFooterPagesThroughTheRecordsAndChangesThePageSize) {
     frame();
     EXPECT_EQ(footer->recordsText(), QStringLiteral("Records 1 to 20 of 57"));
     EXPECT_EQ(footer->pageText(), QStringLiteral("1/3"));
+}
+
+// A user signed in (or out) without the page being reloaded: the footer is worded in the new language
+// as a whole the next time it is drawn, its page-size label with its records text.
+TEST_F(TableViewTest, TheFooterFollowsAChangeOfLanguageWithoutARebuild) {
+    const auto english = qScopeGuard([] { Phrases::instance().setLanguage(QStringLiteral("EN")); });
+    const auto page = tablePage(peopleJson(57), kPagedPeopleTable);
+    TableView* view = showTable(page, QSize(500, 600));
+    ASSERT_TRUE(view);
+    TablePagingView* footer = view->pagingView();
+    auto* label = footer->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("Page size"));
+
+    Phrases::instance().setLanguage(QStringLiteral("FR"));
+    m_window->grab();
+    EXPECT_EQ(footer->recordsText(), QStringLiteral("(FR) Records 1 to 10 (FR) of 57"));
+    EXPECT_EQ(label->text(), QStringLiteral("(FR) Page size"));
+    const QRect said(label->mapTo(m_window.get(), QPoint()), label->size());
+    const QRect drop(footer->pageSizeBox()->mapTo(m_window.get(), QPoint()), footer->pageSizeBox()->size());
+    EXPECT_LT(said.right(), drop.left()) << "the longer label still stands before the drop-down";
+    EXPECT_EQ(said.width(), label->sizeHint().width()) << "and is wide enough for its words";
+
+    Phrases::instance().setLanguage(QStringLiteral("EN"));
+    m_window->grab();
+    EXPECT_EQ(label->text(), QStringLiteral("Page size"));
 }
 
 TEST_F(TableViewTest, AHeaderCellWithAWidthPinsItsColumnAndAnOverWideTableShrinks) {
