@@ -133,7 +133,8 @@ bool UserModel::logon(const Jwt& jwt, const QString& origin) {
     for (const auto& [rawName, value] : jwt.claims()) {
         const QString name = rawName.toLower().trimmed();
         seen << name;
-        if (name == kConnected)
+        // The jwt observable is the token itself: a claim of that name would take its key in USER.
+        if (name == kConnected || name == kJwt)
             continue;
         if (name == kRights)
             m_rights->set(value);

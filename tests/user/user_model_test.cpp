@@ -68,6 +68,19 @@ TEST_F(UserModelTest, SignInPublishesClaimsAndSignOffClearsThem) {
     EXPECT_TRUE(user.claimNames().contains("email")) << "the observables stay registered";
 }
 
+// What markup reads as USER.jwt is the token signed in with, also when the token carries a member of
+// that name; the next token replaces it there as always.
+TEST_F(UserModelTest, AClaimNamedJwtLeavesTheTokenWhereMarkupReadsIt) {
+    const QString first = userToken(R"({"name":"Jo","jwt":"not the token","Connected":"no"})");
+    ASSERT_TRUE(user.logon(Jwt(first)));
+    EXPECT_EQ(bound("jwt"), Value(first));
+    EXPECT_EQ(bound("connected"), Value(true));
+    const QString second = userToken(R"({"name":"Jo"})");
+    ASSERT_TRUE(user.logon(Jwt(second)));
+    EXPECT_EQ(bound("jwt"), Value(second));
+    EXPECT_EQ(user.token(), second);
+}
+
 TEST_F(UserModelTest, TokensThatMustNotSignIn) {
     ASSERT_TRUE(user.logon(Jwt(userToken(R"({"name":"Ann"})"))));
     struct Case {
