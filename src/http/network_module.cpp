@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace vyn {
 
 namespace {
@@ -49,7 +51,9 @@ QNetworkInformation* information() {
 class WebSocketLink final : public IWebSocketLink {
 public:
     WebSocketLink(qint64 maxMessageBytes, qint64 readBufferBytes, QObject* context, WebSocketEvents events)
-        : m_socket(new QWebSocket()) {
+        : m_socket(new QWebSocket())
+        , m_readAhead(readBufferBytes)
+        , m_maxFrameBytes(maxMessageBytes) {
         m_socket->setMaxAllowedIncomingMessageSize(quint64(maxMessageBytes));
         m_socket->setMaxAllowedIncomingFrameSize(quint64(maxMessageBytes));
         m_socket->setReadBufferSize(readBufferBytes);
@@ -76,7 +80,10 @@ public:
     WebSocketLink(const WebSocketLink&) = delete;
     WebSocketLink& operator=(const WebSocketLink&) = delete;
 
-    void open(const QUrl& url) override { m_socket->open(url); }
+    void open(const QUrl& url) override {
+        m_socket->open(url);
+        followReadAhead();
+    }
     void close() override { m_socket->close(); }
     bool isUnconnected() const override { return m_socket->state() == QAbstractSocket::UnconnectedState; }
     QString errorString() const override { return m_socket->errorString(); }
@@ -86,7 +93,37 @@ public:
     qint64 sendBinary(const QByteArray& bytes) override { return m_socket->sendBinaryMessage(bytes); }
 
 private:
+    /// The connection takes in a frame only once the whole of it has been read, and it reads no more than
+    /// its read-ahead: a frame larger than that would wait for ever, and everything after it. While the
+    /// read-ahead is full and nothing of it could be taken, it grows (up to the largest frame accepted);
+    /// once the frame has been taken it shrinks back, so a fast server is still read a bounded part at a
+    /// time.
+    void followReadAhead() {
+        // The toolkit's connection reads through a transport socket it owns.
+        const QPointer<QAbstractSocket> transport = m_socket->findChild<QAbstractSocket*>();
+        if (!transport || m_readAhead <= 0)
+            return;
+        // Queued: it runs after the connection has taken what it could of the bytes read.
+        QObject::connect(
+            transport, &QIODevice::readyRead, m_socket,
+            [socket = m_socket, transport, base = m_readAhead, most = m_maxFrameBytes + kLongestFrameHeader] {
+                if (!transport)
+                    return;
+                const qint64 limit = socket->readBufferSize();
+                const qint64 waiting = transport->bytesAvailable();
+                if (waiting >= limit && limit < most)
+                    socket->setReadBufferSize(std::min(limit * 2, most));
+                else if (waiting < base && limit != base)
+                    socket->setReadBufferSize(base);
+            },
+            Qt::QueuedConnection);
+    }
+
+    static constexpr qint64 kLongestFrameHeader = 14;
+
     QWebSocket* m_socket;
+    qint64 m_readAhead;
+    qint64 m_maxFrameBytes;
 };
 
 } // namespace

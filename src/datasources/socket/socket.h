@@ -38,7 +38,7 @@ class Socket final : public std::enable_shared_from_this<Socket> {
 public:
     /// The largest text message accepted; a larger one ends the connection.
     static constexpr qint64 kMaxMessageBytes = 16 * 1024 * 1024;
-    /// Bytes read from the connection ahead of the page.
+    /// Bytes read from the connection ahead of the page; more while a larger frame comes in.
     static constexpr qint64 kReadBufferBytes = 256 * 1024;
     /// How long the opening handshake may take.
     static constexpr qint64 kHandshakeTimeoutMs = 30000;

@@ -378,6 +378,25 @@ TEST_F(SocketModelTest, AServerThatGoesAwayAndComesBackIsConnectedAgainBySelf) {
     EXPECT_FALSE(s->reconnecting());
 }
 
+TEST_F(SocketModelTest, ALargeMessageArrivesWholeAndOnePastTheLimitEndsTheConnectionVisibly) {
+    auto* s = socket(QStringLiteral(R"x(onfail="failed({s.statuscode})")x"));
+    ASSERT_TRUE(open(s));
+    // Larger than the part of the connection read ahead, in frames larger than it too.
+    const QString large(1024 * 1024, QLatin1Char('x'));
+    ws.sendText(large);
+    ws.sendText(QStringLiteral("after"));
+    ASSERT_TRUE(waitFor([&] { return s->received() == 2 && !s->busy(); })) << "received " << s->received();
+    EXPECT_EQ(column(s->rows(), QStringLiteral("message")), QStringLiteral("after"));
+
+    ws.sendText(QString(int(Socket::kMaxMessageBytes) + 1, QLatin1Char('y')));
+    ASSERT_TRUE(waitFor([&] { return s->connected() == false && !s->busy(); }))
+        << "the connection must not wait for ever on what it will not take";
+    EXPECT_EQ(s->status(), QStringLiteral("error"));
+    EXPECT_EQ(s->statuscode(), 1009);
+    EXPECT_EQ(events.filter(QStringLiteral("failed(1009)")).size(), 1) << events.join(u'|').toStdString();
+    EXPECT_EQ(s->received(), 2);
+}
+
 TEST_F(SocketModelTest, AFloodOfMessagesKeepsTheWindowPaintingAndIsPublishedOnceAFrame) {
     test::WebSocketFlood flood(QStringLiteral(R"x({"n":1,"t":21.5})x"));
     auto* s = build<SocketModel>(
