@@ -71,14 +71,19 @@ QCoro::Task<bool> complete(WidgetModel& owner, bool dirty, std::vector<FieldPtr>
     const auto mine = std::make_shared<Completion>();
     running = mine;
     owner.setBusy(true);
+    std::vector<Value> sent;
+    for (const auto& field : fields)
+        sent.push_back(field->value());
     const bool posted = dirty ? co_await post(owner, fields, brokers) : true;
     if (!owner.isDisposed()) {
         if (posted) {
             // What was posted is what the record holds now: a row or an item built again shows the answers.
             if (dirty)
                 keepAnswersInRecord(owner, fields);
-            for (const auto& field : fields)
-                field->setDirty(false);
+            // An answer given while the post was on its way was not sent: its field stays dirty.
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (fields[i]->value().deepEquals(sent[i]))
+                    fields[i]->setDirty(false);
         }
         owner.setBusy(false);
     }
