@@ -244,6 +244,38 @@ TEST_F(FormPageTest, LeavingUnsavedAnswersAsksFirst) {
     }
 }
 
+// A form on a tab is part of the page that holds the tab view: leaving that page asks for it too.
+TEST_F(FormPageTest, LeavingUnsavedAnswersOnATabAsksFirst) {
+    serve(QStringLiteral("app/main.xml"),
+          R"X(<VYN id="home"><BUTTON id="open" value="Tabs" onclick="open('tabs.xml')"/>
+        <INPUT id="name"/></VYN>)X");
+    serve(QStringLiteral("app/tabs.xml"), R"X(<VYN id="desk"><TABVIEW id="tv" height="300">
+        <TAB id="survey"><FORM id="survey"><INPUT id="answer"/></FORM></TAB>
+        <TAB id="other"><TEXT value="Another tab"/></TAB></TABVIEW></VYN>)X");
+    openServedApp();
+    const size_t home = NavigationManager::instance().pages().size();
+    press(QStringLiteral("open"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) != nullptr; }));
+    ASSERT_EQ(NavigationManager::instance().pages().size(), home + 1);
+    typeInto(QStringLiteral("answer"), QStringLiteral("yes"));
+    ASSERT_TRUE(waitFor([&] { return form() && form()->dirty(); }));
+
+    fakes.dialogs.answers = {-1};
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !fakes.dialogs.requests.isEmpty(); }));
+    EXPECT_EQ(fakes.dialogs.requests.front().title, QStringLiteral("Save before exiting?"));
+    settle();
+    EXPECT_EQ(NavigationManager::instance().pages().size(), home + 1) << "the page stays with its answers";
+    EXPECT_EQ(static_cast<InputModel*>(input(QStringLiteral("answer"))->model())->value().toText(),
+              QStringLiteral("yes"));
+
+    fakes.dialogs.requests.clear();
+    fakes.dialogs.answers = {1};
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
+    EXPECT_EQ(fakes.dialogs.requests.size(), 1);
+}
+
 // The back key closes what lies over the page first, an open drawer or a window; a window that cannot
 // be closed does not hold the page.
 TEST_F(FormPageTest, AnOpenDrawerOrWindowClosesBeforeTheFormAsks) {

@@ -121,7 +121,11 @@ Value dialogButtons() {
 FormView::FormView(std::shared_ptr<FormModel> model, QWidget* parent)
     : BoxView(model, parent)
     , m_form(std::move(model)) {
-    if (const WidgetModel* page = m_form->framework())
+    // A page shown in a tab leaves with the page that holds the tab view: that page asks for its forms.
+    const WidgetModel* page = m_form->framework();
+    while (page && page->framework())
+        page = page->framework();
+    if (page)
         PageNavigator::instance().addBackGuard(
             this, page, [self = QPointer<FormView>(this)] { return quitThrough(self); });
     // Decided once, as the view comes: a later change of `geocode` waits for a new view.
