@@ -7,12 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <unicode/locid.h>
-#include <unicode/timezone.h>
-
-#include <cstdlib>
-#include <ctime>
 
 #include "support/text_printer.h"
+#include "support/zone_and_locale.h"
 
 namespace vyn {
 namespace {
@@ -53,26 +50,8 @@ TEST(TimeUnitDurationTest, ReadsShortTexts) {
 /// Runs each test in a zone with daylight-saving time and an English locale (weeks begin on Sunday).
 class DTTest : public testing::Test {
 protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        m_oldTz = tz ? std::optional<std::string>(tz) : std::nullopt;
-        setenv("TZ", "Europe/Paris", 1);
-        tzset();
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Paris"));
-        m_locale = icu::Locale::getDefault();
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
-    }
-    void TearDown() override {
-        if (m_oldTz)
-            setenv("TZ", m_oldTz->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(m_locale, status);
-    }
+    void SetUp() override { m_zone.emplace("Europe/Paris", "en_US"); }
+    void TearDown() override { m_zone.reset(); }
 
     static DateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
         return {QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime).toMSecsSinceEpoch() * 1000, false};
@@ -81,8 +60,7 @@ protected:
         return {QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toMSecsSinceEpoch() * 1000, true};
     }
 
-    std::optional<std::string> m_oldTz;
-    icu::Locale m_locale;
+    std::optional<test::ZoneAndLocale> m_zone;
 };
 
 TEST_F(DTTest, AddsByUnit) {

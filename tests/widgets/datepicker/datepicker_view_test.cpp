@@ -83,6 +83,26 @@ protected:
         const auto views = findViews<DatepickerView>(root);
         return views.empty() ? nullptr : views.front();
     }
+    /// Opens the system's date dialog for March 7th, 2024 between 1990 and 2030, as a picker asks for
+    /// it; `answer` holds what it answers once it closes. Yields the dialog shown.
+    QDialog* openSystemDialog(SystemPickerDialogs& system, bool yearFirst, const QDate& today,
+                              std::optional<std::optional<QDate>>& answer) {
+        DatePickRequest request;
+        request.first = QDate(1990, 1, 1);
+        request.last = QDate(2030, 1, 1);
+        request.initial = march7;
+        request.today = today;
+        request.yearFirst = yearFirst;
+        [](SystemPickerDialogs& dialogs, DatePickRequest asked,
+           std::optional<std::optional<QDate>>& out) -> QCoro::Task<> {
+            out = co_await dialogs.pickDate(asked);
+        }(system, request, answer);
+        QDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* open = qobject_cast<QDialog*>(widget); open && open->isVisible())
+                dialog = open;
+        return dialog;
+    }
 
     QueuedPickers pickers;
     FakeClipboard clipboard;
@@ -217,21 +237,8 @@ TEST_F(DatepickerTest, TheSystemDateDialogOpensOnTheYearsWhenAskedAndMarksToday)
     for (const bool yearFirst : {true, false}) {
         SCOPED_TRACE(yearFirst);
         SystemPickerDialogs system;
-        DatePickRequest request;
-        request.first = QDate(1990, 1, 1);
-        request.last = QDate(2030, 1, 1);
-        request.initial = march7;
-        request.today = today;
-        request.yearFirst = yearFirst;
         std::optional<std::optional<QDate>> answer;
-        [](SystemPickerDialogs& dialogs, DatePickRequest asked,
-           std::optional<std::optional<QDate>>& out) -> QCoro::Task<> {
-            out = co_await dialogs.pickDate(asked);
-        }(system, request, answer);
-        QDialog* dialog = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* open = qobject_cast<QDialog*>(widget); open && open->isVisible())
-                dialog = open;
+        QDialog* dialog = openSystemDialog(system, yearFirst, today, answer);
         ASSERT_TRUE(dialog);
         auto* calendar = dialog->findChild<QCalendarWidget*>();
         ASSERT_TRUE(calendar);
@@ -245,7 +252,8 @@ TEST_F(DatepickerTest, TheSystemDateDialogOpensOnTheYearsWhenAskedAndMarksToday)
             const auto found = years->findItems(QStringLiteral("2026"), Qt::MatchExactly);
             ASSERT_EQ(found.size(), 1);
             years->scrollToItem(found.front());
-            QTest::mouseClick(years->viewport(), Qt::LeftButton, {}, years->visualItemRect(found.front()).center());
+            QTest::mouseClick(years->viewport(), Qt::LeftButton, {},
+                              years->visualItemRect(found.front()).center());
             EXPECT_TRUE(calendar->isVisible()) << "then the days of the year chosen";
             EXPECT_EQ(calendar->yearShown(), 2026);
         } else {
@@ -271,21 +279,8 @@ TEST_F(DatepickerTest, TheSystemDateDialogTakesTheKeyboard) {
          {Case{false, Qt::Key_Left, march7.addDays(-1)}, Case{true, Qt::Key_Down, QDate(2025, 3, 7)}}) {
         SCOPED_TRACE(c.yearFirst);
         SystemPickerDialogs system;
-        DatePickRequest request;
-        request.first = QDate(1990, 1, 1);
-        request.last = QDate(2030, 1, 1);
-        request.initial = march7;
-        request.today = QDate(2025, 6, 1);
-        request.yearFirst = c.yearFirst;
         std::optional<std::optional<QDate>> answer;
-        [](SystemPickerDialogs& dialogs, DatePickRequest asked,
-           std::optional<std::optional<QDate>>& out) -> QCoro::Task<> {
-            out = co_await dialogs.pickDate(asked);
-        }(system, request, answer);
-        QDialog* dialog = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* open = qobject_cast<QDialog*>(widget); open && open->isVisible())
-                dialog = open;
+        QDialog* dialog = openSystemDialog(system, c.yearFirst, QDate(2025, 6, 1), answer);
         ASSERT_TRUE(dialog);
         QApplication::setActiveWindow(dialog);
         QWidget* list = c.yearFirst ? static_cast<QWidget*>(dialog->findChild<QListWidget*>())

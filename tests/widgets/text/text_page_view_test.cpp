@@ -4,6 +4,7 @@
 #include "text_fixture.h"
 
 #include "support/view_host.h"
+#include "support/zone_and_locale.h"
 
 #include "observable/icon.h"
 #include "views/frame_scheduler.h"
@@ -37,11 +38,6 @@
 #include <QTest>
 #include <QImage>
 
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-
-#include <cstdlib>
-#include <ctime>
 #include <set>
 
 namespace vyn {
@@ -672,30 +668,15 @@ struct DateTextCase {
 class DateTextViewTest : public TextViewTest, public ::testing::WithParamInterface<DateTextCase> {
 protected:
     void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        m_oldTz = tz ? std::optional<std::string>(tz) : std::nullopt;
-        setenv("TZ", "America/Sao_Paulo", 1);
-        tzset();
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("America/Sao_Paulo"));
-        m_locale = icu::Locale::getDefault();
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
+        m_zone.emplace("America/Sao_Paulo", "en_US");
         TextViewTest::SetUp();
     }
     void TearDown() override {
         TextViewTest::TearDown();
-        if (m_oldTz)
-            setenv("TZ", m_oldTz->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(m_locale, status);
+        m_zone.reset();
     }
 
-    std::optional<std::string> m_oldTz;
-    icu::Locale m_locale;
+    std::optional<test::ZoneAndLocale> m_zone;
 };
 
 TEST_P(DateTextViewTest, ShowsTheDayTheExpressionNames) {
