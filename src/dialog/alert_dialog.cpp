@@ -265,8 +265,13 @@ void AlertDialog::placeCard() {
             full = area.adjusted(10, 10, -10, -10);
     } else {
         const int width = std::min(420, std::max(0, area.width() - 80));
-        const int height = std::min(m_card->layout() ? m_card->layout()->sizeHint().height() : 200,
-                                    std::max(0, area.height() - 48));
+        // Wrapped words need the height they take at the card's own width, which the layout's size
+        // hint (measured at a width of its choosing) falls short of for a long title or description.
+        const QLayout* layout = m_card->layout();
+        const int natural = !layout                       ? 200
+                            : layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                          : layout->sizeHint().height();
+        const int height = std::min(natural, std::max(0, area.height() - 48));
         full = QRect(0, 0, width, height);
         full.moveCenter(area.center());
     }

@@ -97,6 +97,39 @@ TEST_F(RuntimePageTest, TheKeyboardAnswersADialogAndNeverReachesThePageUnderIt) 
     EXPECT_EQ(NavigationManager::instance().pages().size(), pages);
 }
 
+// A long title and description wrap inside the dialog and push its buttons down: every line of them is
+// shown whole inside the card, and both buttons stay there to be pressed.
+TEST_F(RuntimePageTest, ALongQuestionIsShownWholeWithItsButtonsUnderIt) {
+    openServedApp(R"x(<VYN><VAR id="msg" value="none"/>
+        <BUTTON id="ask" value="Ask" onclick="continue('warning', 'A long title that goes on and on and on and on for quite a while indeed', 'A description that is really long, with commas, and; semicolons; and a quote \' and ) parens) and more words to wrap around the dialog many times over so that we see wrapping happen in the card'); set('msg', 'yes')"/>
+        <TEXT value="msg={msg}"/></VYN>)x");
+    DialogManager dialogs;
+    PlatformServices::setDialogs(&dialogs);
+    const auto restore = qScopeGuard([this] { PlatformServices::setDialogs(&fakes.dialogs); });
+
+    press(QStringLiteral("ask"));
+    ASSERT_TRUE(waitFor([this] { return dialog() != nullptr; }));
+    QTest::qWait(450); // the dialog grows into view
+    auto* card = dialog()->findChild<QWidget*>(QStringLiteral("alertCard"));
+    ASSERT_NE(card, nullptr);
+    for (const char* name : {"alertTitle", "alertDescription"}) {
+        auto* label = card->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name << " is cut off";
+        EXPECT_TRUE(card->rect().contains(label->geometry())) << name;
+    }
+    EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("alertDescription"))->text().contains(u'\''));
+    for (const char* name : {"alertButton0", "alertButton1"}) {
+        auto* button = card->findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_GE(button->height(), 40) << name;
+        EXPECT_TRUE(card->rect().contains(button->geometry())) << name;
+    }
+    auto* yes = card->findChild<QPushButton*>(QStringLiteral("alertButton1"));
+    QTest::mouseClick(yes, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("msg=yes")); }));
+}
+
 // Back from the only page asks whether to leave the program, with the question and its two buttons:
 // Cancel stays, Confirm leaves.
 TEST_F(RuntimePageTest, BackFromTheOnlyPageAsksBeforeLeavingAndCancelStays) {
