@@ -47,8 +47,10 @@ std::optional<QString> ApplicationSession::token() const {
 }
 
 void ApplicationSession::signIn(const QString& token) {
-    if (const ApplicationModel::Ptr app = ApplicationModel::current())
-        app->logon(Jwt(token));
+    const ApplicationModel::Ptr app = ApplicationModel::current();
+    // A token that does not decode is ignored: signing in with it would sign the user out.
+    if (const Jwt jwt(token); app && jwt.valid())
+        app->logon(jwt);
 }
 
 std::optional<QString> ApplicationEvalServices::setting(const QString& key) const {

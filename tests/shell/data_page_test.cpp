@@ -85,5 +85,34 @@ TEST_F(DataPageTest, ASourceKeptToTheTopPageLoadsWhenItOpensAndPausesWhileCovere
     EXPECT_TRUE(waitFor([&] { return asked() > 2; }));
 }
 
+TEST_F(DataPageTest, AnAnswerWithATokenThatDoesNotDecodeLeavesTheUserSignedIn) {
+    const QByteArray payload = QByteArray(R"({"name":"Ada"})")
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray token = "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9." + payload + ".sig";
+    server.script(QStringLiteral("/app/login"),
+                  test::HttpResponse::json(R"([{"ok":"1"}])").withHeader("Authorization", "Bearer " + token));
+    server.script(
+        QStringLiteral("/app/items"),
+        test::HttpResponse::json(R"([{"ok":"1"}])").withHeader("Authorization", "Bearer not-a-token"));
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="login" url="login"/><GET id="items" url="items"/>
+        <TEXT value="User {USER.name}"/>
+        <BUTTON id="in" value="In" onclick="login.start()"/>
+        <BUTTON id="list" value="List" onclick="items.start()"/></VYN>)X");
+    openServedApp();
+    press(QStringLiteral("in"));
+    ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("User Ada")); }));
+
+    press(QStringLiteral("list"));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/app/items")).size() == 1; }));
+    press(QStringLiteral("list"));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/app/items")).size() == 2; }));
+    settle();
+    EXPECT_TRUE(showsText(QStringLiteral("User Ada")));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/items")).last().header("authorization"),
+              "Bearer " + token)
+        << "the user's own token still goes with the next request";
+}
+
 } // namespace
 } // namespace vyn
