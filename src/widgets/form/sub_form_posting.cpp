@@ -52,49 +52,6 @@ QCoro::Task<bool> post(WidgetModel& owner, std::vector<FieldPtr> fields, std::op
     co_return true;
 }
 
-namespace {
-
-struct CompletionAwaiter {
-    std::shared_ptr<Completion> running;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) { running->waiters.push_back(handle); }
-    bool await_resume() const noexcept { return running->outcome; }
-};
-
-} // namespace
-
-QCoro::Task<bool> complete(WidgetModel& owner, bool dirty, std::vector<FieldPtr> fields,
-                           std::optional<QStringList> brokers, std::shared_ptr<Completion>& running) {
-    const auto keep = owner.shared_from_this();
-    if (running)
-        co_return co_await CompletionAwaiter{running};
-    const auto mine = std::make_shared<Completion>();
-    running = mine;
-    owner.setBusy(true);
-    std::vector<Value> sent;
-    for (const auto& field : fields)
-        sent.push_back(field->value());
-    const bool posted = dirty ? co_await post(owner, fields, brokers) : true;
-    if (!owner.isDisposed()) {
-        if (posted) {
-            // What was posted is what the record holds now: a row or an item built again shows the answers.
-            if (dirty)
-                keepAnswersInRecord(owner, fields);
-            // An answer given while the post was on its way was not sent: its field stays dirty.
-            for (size_t i = 0; i < fields.size(); ++i)
-                if (fields[i]->value().deepEquals(sent[i]))
-                    fields[i]->setDirty(false);
-        }
-        owner.setBusy(false);
-    }
-    running.reset();
-    mine->outcome = posted;
-    // The waiters go on at once; they may dispose the owner, which is not touched after this.
-    for (const std::coroutine_handle<> waiter : std::exchange(mine->waiters, {}))
-        waiter.resume();
-    co_return posted;
-}
-
 Value recordOf(const WidgetModel& owner) {
     const Value data = owner.data();
     if (data.isList())

@@ -7,8 +7,6 @@
 #include <QCoroTask>
 #include <QStringList>
 
-#include <coroutine>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,20 +36,6 @@ bool anyDirty(const std::vector<FieldPtr>& fields);
 /// document as its body. An id without a source is skipped; the first start that does not answer true
 /// ends the posting with false. False without brokers or when `owner` goes meanwhile.
 QCoro::Task<bool> post(WidgetModel& owner, std::vector<FieldPtr> fields, std::optional<QStringList> brokers);
-
-/// A completion of a row or an item under way, for the completions asked for meanwhile to wait for.
-struct Completion {
-    std::vector<std::coroutine_handle<>> waiters;
-    bool outcome = false;
-};
-
-/// Completes `owner` (a row or an item) as a small form: under its busy flag, posts `fields` through
-/// `brokers` when `dirty`, and once posted keeps the answers in its record and marks the fields clean;
-/// the outcome. `running` is the owner's completion under way: a completion asked for while one runs
-/// (rows delivered again while the form's completion still waits for the server) waits for that one and
-/// takes its outcome, so the same answers are not posted twice.
-QCoro::Task<bool> complete(WidgetModel& owner, bool dirty, std::vector<FieldPtr> fields,
-                           std::optional<QStringList> brokers, std::shared_ptr<Completion>& running);
 
 /// The record `owner` (a row or an item) shows, or none.
 Value recordOf(const WidgetModel& owner);

@@ -16,10 +16,6 @@ class ColorObservable;
 class ListModel;
 class StringObservable;
 
-namespace subform {
-struct Completion;
-}
-
 /// An item of a list (element ITEM under a LIST): a box with a scope of its own, whose data is the row it
 /// was built for (none for an item written in the template). It is also a small form of its own: it is
 /// dirty while any field below it is, and completing it posts those fields through the data sources its
@@ -56,7 +52,6 @@ private:
 
     std::vector<std::shared_ptr<IFormField>> m_fields;
     std::optional<QStringList> m_postbroker;
-    std::shared_ptr<subform::Completion> m_completing;
     std::shared_ptr<BooleanObservable> m_selectable;
     std::shared_ptr<StringObservable> m_title;
     std::shared_ptr<StringObservable> m_onclick;

@@ -20,10 +20,6 @@ class StringObservable;
 class TableModel;
 class TableRowCellModel;
 
-namespace subform {
-struct Completion;
-}
-
 /// A row of a table, built from the table's prototype row for one record (or without one, as a filler
 /// row). It keeps its own scope, so the bindings of its cells read its record. A row whose cells hold
 /// form fields is a small form of its own: it is dirty while any field is, and completing it posts its
@@ -83,12 +79,13 @@ public:
     void onDirtyListener();
 
 private:
+    QCoro::Task<bool> post();
+
     std::shared_ptr<Scope> m_ownScope;
     std::vector<std::shared_ptr<TableRowCellModel>> m_cells;
     XmlElement m_cellPrototype;
     std::vector<std::shared_ptr<IFormField>> m_fields;
     std::optional<QStringList> m_postbroker;
-    std::shared_ptr<subform::Completion> m_completing;
     std::shared_ptr<BooleanObservable> m_dirty;
     std::shared_ptr<BooleanObservable> m_selected;
     std::shared_ptr<IntegerObservable> m_index;
