@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QDialog>
 #include <QListWidget>
+#include <QPointer>
 #include <QTest>
 
 #include <deque>
@@ -282,6 +283,8 @@ TEST_F(DatepickerTest, TheSystemDateDialogTakesTheKeyboard) {
         std::optional<std::optional<QDate>> answer;
         QDialog* dialog = openSystemDialog(system, c.yearFirst, QDate(2025, 6, 1), answer);
         ASSERT_TRUE(dialog);
+        // The dialog goes once it has answered.
+        const QPointer<QDialog> shown(dialog);
         QApplication::setActiveWindow(dialog);
         QWidget* list = c.yearFirst ? static_cast<QWidget*>(dialog->findChild<QListWidget*>())
                                     : dialog->findChild<QCalendarWidget*>()->focusProxy();
@@ -293,8 +296,8 @@ TEST_F(DatepickerTest, TheSystemDateDialogTakesTheKeyboard) {
             QCoreApplication::processEvents();
         ASSERT_TRUE(answer) << "the dialog is still open";
         EXPECT_EQ(*answer, c.picked);
-        if (dialog->isVisible())
-            dialog->reject();
+        if (shown && shown->isVisible())
+            shown->reject();
     }
 }
 
