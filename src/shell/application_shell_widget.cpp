@@ -362,10 +362,20 @@ void ApplicationShell::applyTheme() {
         return;
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         app->setPalette(m_theme->theme().palette());
-        if (const auto family = m_theme->theme().textFont) {
+        // The start theme already names its family: the views built before the font service has
+        // loaded are measured and drawn in it rather than in the toolkit's default, which they would
+        // otherwise keep until their first paint after the service's theme arrives.
+        std::optional<QString> family = m_theme->theme().textFont;
+        if (!family && !ThemeNotifier::fontServiceLoaded())
+            family = ThemeNotifier::installedFamily(m_theme->theme().font);
+        if (family) {
             QFont font = QApplication::font();
             font.setFamily(*family);
             QApplication::setFont(font);
+            // The toolkit tells widgets of a new application font by posted events; they take it now,
+            // so that views made from here on (a child starts with its parent's font) are measured
+            // and drawn in it on their first paint.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationFontChange);
         }
     }
     m_theme->mapSystemThemeBindables();

@@ -39,16 +39,6 @@ ColorScheme schemeFor(const std::optional<QColor>& seed, bool dark) {
     return seed ? ColorScheme::fromSeed(*seed, dark) : ColorScheme::fallback(dark);
 }
 
-/// The font service: the families installed on this system, matched without regard to case.
-std::optional<QString> textFontFor(const QString& family) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return std::nullopt;
-    for (const QString& known : QFontDatabase::families())
-        if (known.compare(family, Qt::CaseInsensitive) == 0)
-            return known;
-    return std::nullopt;
-}
-
 } // namespace
 
 QPalette ThemeData::palette() const {
@@ -144,6 +134,15 @@ bool ThemeNotifier::fontServiceLoaded() {
     return themeGlobals().fontLoaded;
 }
 
+std::optional<QString> ThemeNotifier::installedFamily(const QString& family) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return std::nullopt;
+    for (const QString& known : QFontDatabase::families())
+        if (known.compare(family, Qt::CaseInsensitive) == 0)
+            return known;
+    return std::nullopt;
+}
+
 void ThemeNotifier::resetFontService() {
     themeGlobals().fontLoadStarted = false;
     themeGlobals().fontLoaded = false;
@@ -164,7 +163,7 @@ QCoro::Task<> ThemeNotifier::setTheme(QString brightness, std::optional<QString>
     ThemeData next;
     next.font = theme ? theme->font() : QStringLiteral("Roboto");
     if (fontServiceLoaded())
-        next.textFont = textFontFor(next.font);
+        next.textFont = installedFamily(next.font);
 
     const QString lower = brightness.toLower();
     if (lower == QLatin1String("light")) {

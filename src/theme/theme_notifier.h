@@ -62,6 +62,9 @@ public:
 
     /// Whether the font service has loaded (it loads once, when the first notifier is made).
     static bool fontServiceLoaded();
+    /// The installed family named `family` (matched without regard to case), spelled as the system
+    /// spells it; none when it is not installed or there is no GUI application.
+    static std::optional<QString> installedFamily(const QString& family);
     /// Forgets the font service's load (tests).
     static void resetFontService();
 

@@ -53,6 +53,7 @@
 #include "views/scroll_view.h"
 #include "widgets/theme/theme_model.h"
 #include "widgets/map/map_view.h"
+#include "widgets/menu/menu_view.h"
 #include "widgets/video/video_view.h"
 
 #include <QApplication>
@@ -210,6 +211,38 @@ TEST_F(ShellTest, TheLauncherIsShownWithoutMappingEveryPictureFormat) {
     QSet<QString> mapped = test::mappedLibraries(QStringLiteral("/imageformats/")) - before;
     mapped.remove(QStringLiteral("libqsvg.so"));
     EXPECT_TRUE(mapped.isEmpty()) << mapped.values().join(u' ').toStdString();
+}
+
+// The start theme names its family before the font service has loaded, and views built then are
+// measured in it: each must also draw in it on its first frame, not in the toolkit's default family
+// that a new widget takes from a parent the theme's font has not reached yet.
+TEST_F(ShellTest, TheLaunchersFirstFrameIsDrawnInTheThemesFamily) {
+    struct AtFirstPaint final : QObject {
+        QString application;
+        std::optional<QString> launcher;
+        std::optional<QString> button;
+        std::optional<QString> tile;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() != QEvent::Paint)
+                return false;
+            if (auto* store = dynamic_cast<StoreView*>(watched); store && !launcher) {
+                application = QApplication::font().family();
+                launcher = store->font().family();
+                button = store->floatingButton()->font().family();
+            }
+            if (auto* item = dynamic_cast<MenuItemView*>(watched); item && !tile)
+                tile = item->font().family();
+            return false;
+        }
+    } atFirstPaint;
+    QCoreApplication::instance()->installEventFilter(&atFirstPaint);
+    start();
+    ASSERT_TRUE(waitFor([&] { return atFirstPaint.launcher && atFirstPaint.tile; }));
+    QCoreApplication::instance()->removeEventFilter(&atFirstPaint);
+    EXPECT_EQ(atFirstPaint.application, QStringLiteral("Roboto"));
+    EXPECT_EQ(*atFirstPaint.launcher, QStringLiteral("Roboto"));
+    EXPECT_EQ(*atFirstPaint.button, QStringLiteral("Roboto"));
+    EXPECT_EQ(*atFirstPaint.tile, QStringLiteral("Roboto"));
 }
 
 TEST_F(ShellTest, TheNetworkLibraryAndItsStatusBackendLoadAfterTheLauncherIsShown) {
