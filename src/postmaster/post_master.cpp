@@ -11,6 +11,9 @@
 #include "platform/connectivity.h"
 #include "store/records.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace vyn {
 
 namespace {
@@ -235,6 +238,10 @@ QCoro::Task<> PostMaster::work(bool onlyNew) {
                                                                     QString::number(posts.size())));
     setValue("alert", Value(false));
     qint64 unsent = qint64(posts.size());
+    // The addresses of posts that failed before and wait for the minute's pass. A newer post to the
+    // same server waits behind them: sent alone it would reach the server before the posts made
+    // earlier, and a server that reads them in turn (made, then changed) would get them the wrong way.
+    std::vector<QUrl> waiting;
 
     for (const Post& queued : posts) {
         const QString key = queued.key();
@@ -247,9 +254,17 @@ QCoro::Task<> PostMaster::work(bool onlyNew) {
         }
         if (!postable(queued))
             continue;
-        // The posts that failed before wait for the next full pass.
-        if (onlyNew && queued.attempts().value_or(0) > 0)
-            continue;
+        // The posts that failed before wait for the next full pass, and so do newer ones to their server.
+        if (onlyNew) {
+            const QUrl target(queued.url());
+            if (queued.attempts().value_or(0) > 0) {
+                waiting.push_back(target);
+                continue;
+            }
+            if (std::any_of(waiting.cbegin(), waiting.cend(),
+                            [&](const QUrl& earlier) { return Http::sameOrigin(earlier, target); }))
+                continue;
+        }
         setValue("pending", Value(unsent));
         const qint64 attempts = queued.attempts().value_or(0) + 1;
         if (queued.url().trimmed().isEmpty()) {

@@ -22,8 +22,10 @@ class TimerHandle;
 /// device is connected and once the form each belongs to (with every enclosing form) is complete.
 /// A pass runs at start-up, 60 seconds after each pass and when the connection returns; a post a
 /// source queues is sent at once by a pass of the posts not tried yet, so the posts that failed are
-/// tried again once a minute, not each time another post is queued. One pass runs at a time. Its
-/// state is shown as the SYSTEM values POSTMASTER.busy, .alert, .pending and .errors.
+/// tried again once a minute, not each time another post is queued; a new post to a server with such
+/// posts waits for the minute's pass behind them, so a server gets its posts in the order they were
+/// queued. One pass runs at a time. Its state is shown as the SYSTEM values POSTMASTER.busy, .alert,
+/// .pending and .errors.
 class PostMaster final {
 public:
     static constexpr qint64 kIntervalMs = 60'000;
@@ -79,8 +81,8 @@ public:
     bool timerArmed() const;
 
 private:
-    /// One pass over the pending posts; with `onlyNew`, over those never tried, leaving the timer of
-    /// the next full pass as it is.
+    /// One pass over the pending posts; with `onlyNew`, over those never tried whose server has no
+    /// older post waiting to be tried again, leaving the timer of the next full pass as it is.
     QCoro::Task<bool> post(bool onlyNew);
     QCoro::Task<> work(bool onlyNew);
     void setValue(const char* property, const Value& value);

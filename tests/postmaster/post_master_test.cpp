@@ -198,18 +198,19 @@ TEST_F(PostMasterTest, AnyStatus2xxCompletesAPostThatIsNotSentAgain) {
 }
 
 TEST_F(PostMasterTest, AQueuedPostGoesAloneAndFailedOnesWaitForTheMinute) {
-    // Nine posts to a failing address, each queued while no pass runs.
+    // Nine posts to a failing address, each queued while no pass runs: the first goes at once, and
+    // the newer ones wait behind it, which failed, so that the server gets them in turn.
     for (int i = 0; i < 9; ++i) {
         queue(QStringLiteral("/broken"));
         ASSERT_TRUE(pass(true));
-        EXPECT_EQ(server.requests().size(), i + 1);
+        EXPECT_EQ(server.requests().size(), 1);
     }
     EXPECT_TRUE(postMaster.timerArmed());
-    // The minute's pass tries every one of them again, once.
+    // The minute's pass tries every one of them, once.
     clock.advance(PostMaster::kIntervalMs);
-    ASSERT_TRUE(server.waitForRequests(18));
+    ASSERT_TRUE(server.waitForRequests(10));
     ASSERT_TRUE(HttpServer::waitUntil([this] { return !postMaster.busy(); }));
-    EXPECT_EQ(server.requests().size(), 18);
+    EXPECT_EQ(server.requests().size(), 10);
 }
 
 TEST_F(PostMasterTest, The101stFailureMakesAnErrorThatIsNotSentAgain) {

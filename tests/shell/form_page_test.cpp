@@ -199,6 +199,39 @@ TEST_F(FormPageTest, AFormCompletedOfflineIsSentByThePostQueueWhenTheConnectionR
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("Offline Ada"));
 }
 
+TEST_F(FormPageTest, AFormSentAgainWhileItsFirstPostWaitsReachesTheServerAfterIt) {
+    serveFormApp(R"X(<POST id="send" url="submit" background="true"/>)X");
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::error(503));
+    openServedApp();
+    typeInto(QStringLiteral("name"), QStringLiteral("First"));
+    press(QStringLiteral("go"));
+    const auto answered = [] {
+        const std::vector<Post> posts = Post::query();
+        return !PostMaster::instance().busy() &&
+               std::all_of(posts.begin(), posts.end(), [](const Post& p) { return p.attempts() == 1; });
+    };
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/app/submit")).size() == 1; }));
+    ASSERT_TRUE(waitFor(answered));
+
+    // The server is back; the user changes the answer and sends the form again.
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    QWidget* editor = input(QStringLiteral("name"))->editor();
+    QTest::mouseClick(editor, Qt::LeftButton);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Second"));
+    press(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return Post::ofForm(QStringLiteral("order")).size() == 2; }));
+    ASSERT_TRUE(waitFor([] { return !PostMaster::instance().busy(); }));
+
+    // The minute's pass sends both, the first made first, each once.
+    clock.advance(PostMaster::kIntervalMs);
+    ASSERT_TRUE(waitFor([] { return Post::query(QStringLiteral("{status} == 2")).size() == 2; }));
+    const QList<test::HttpRequest> sent = server.requestsTo(QStringLiteral("/app/submit"));
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_TRUE(sent.at(1).body.contains("First")) << sent.at(1).body.toStdString();
+    EXPECT_TRUE(sent.at(2).body.contains("Second")) << sent.at(2).body.toStdString();
+}
+
 TEST_F(FormPageTest, LeavingUnsavedAnswersAsksFirst) {
     serve(QStringLiteral("app/main.xml"),
           R"X(<VYN id="home"><BUTTON id="open" value="Form" onclick="open('form.xml')"/>
