@@ -143,6 +143,40 @@ TEST_F(TableViewTest, ShowsTheHeaderAndThePagesRowsWithFillersBelow) {
     EXPECT_EQ(zebra(0), zebra(2));
 }
 
+// Fillers are made from the row prototype with every cell hidden: they hold no record, so they show
+// their stripes and nothing of what the prototype's cells hold; a cell the page hides shows nothing either.
+TEST_F(TableViewTest, FillersAndHiddenCellsShowNothingOfThePrototype) {
+    const auto page = tablePage(peopleJson(2), QStringLiteral(R"X(
+        <VAR id="show" value="false"/>
+        <TABLE id="t" data="rows" bordercolor="#000000">
+          <TH><TD><TEXT value="Name"/></TD><TD><TEXT value="Do"/></TD><TD><TEXT value="Age"/></TD></TH>
+          <TR><TD><TEXT value="{data.name}"/></TD><TD><TEXT value="Edit"/></TD>
+            <TD visible="{show.value}"><TEXT value="{data.age} years"/></TD></TR>
+        </TABLE>)X"));
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->rowsThatFit(), 5);
+    EXPECT_EQ(shownRows(view), (QStringList{"Person 1|Edit", "Person 2|Edit"}));
+    const QImage image = shot();
+    auto* filler = view->rowView(3);
+    ASSERT_TRUE(filler);
+    const QRect edit(filler->cellViews()[1]->mapTo(m_window.get(), QPoint()), filler->cellViews()[1]->size());
+    int ink = 0;
+    for (int y = edit.top() + 2; y < edit.bottom() - 1; ++y)
+        for (int x = edit.left() + 2; x < edit.right() - 1; ++x)
+            ink += image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+    EXPECT_EQ(ink, 0) << "a filler's cell is bare";
+    EXPECT_NE(image.pixelColor(edit.center().x(), edit.bottom()), image.pixelColor(edit.center()))
+        << "with its border";
+    EXPECT_NE(image.pixelColor(edit.center()), shot().pixelColor(edit.center() + QPoint(0, 38)))
+        << "and its stripe";
+
+    page->scope()->observable(QStringLiteral("show.value"))->set(Value(QStringLiteral("true")));
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(shownRows(view), (QStringList{"Person 1|Edit|0 years", "Person 2|Edit|37 years"}));
+}
+
 TEST_F(TableViewTest, ClickingTheIndicatorSortsBothWaysAndTheCellBodyDoesNot) {
     const auto page = tablePage(peopleJson(3), kPagedPeopleTable);
     TableView* view = showTable(page);

@@ -58,6 +58,12 @@ std::unique_ptr<RenderBox> TableRowCellView::build(const BoxConstraints& constra
     TableRowCellModel* model = cell();
     if (!model)
         return emptyBox();
+    // A hidden cell keeps its place, stripe and border in the row, and shows nothing of what it holds.
+    // The fillers below the records hold no record: their cells stay hidden even where the page binds
+    // the prototype cell's visibility.
+    const TableRowModel* row = model->row();
+    if (!model->visible() || (row && row->data().isNone()))
+        return std::make_unique<RenderPadding>(EdgeInsets{1, 1, 1, 1}, emptyBox());
     const WidgetAlignment alignment(LayoutType::stack, model->center(), model->halign(), model->valign());
     auto stack = std::make_unique<StackRenderer>(*model, alignment.alignment);
     stack->setClipBehavior(Clip::hardEdge);
