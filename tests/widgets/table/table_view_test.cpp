@@ -177,6 +177,40 @@ TEST_F(TableViewTest, FillersAndHiddenCellsShowNothingOfThePrototype) {
     EXPECT_EQ(shownRows(view), (QStringList{"Person 1|Edit|0 years", "Person 2|Edit|37 years"}));
 }
 
+// A filler holds no record: a tap on it neither runs the row's onclick (with nothing to read) nor takes
+// the selection from the record that has it; the filler it would have selected is gone at the next build.
+TEST_F(TableViewTest, ATapOnAFillerLeavesTheSelectionAndRunsNothing) {
+    const auto page = tablePage(peopleJson(2), QStringLiteral(R"X(
+        <TABLE id="t" data="rows" selectedcolor="#ff0000">
+          <TH><TD><TEXT value="Name"/></TD></TH>
+          <TR onclick="open('person.xml?name={data.name}')"><TD><TEXT value="{data.name}"/></TD></TR>
+        </TABLE>)X"));
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view && view->rowView(1) && view->rowView(3));
+    const auto selected = [&] {
+        return S::toStr(Data::readValue(view->table()->selected(), QStringLiteral("name")))
+            .value_or(QString());
+    };
+    const QPoint first = centreOf(view->rowView(0)->cellViews()[0]);
+    click(first);
+    frame();
+    ASSERT_EQ(events.size(), 1) << "the record's onclick ran";
+    ASSERT_EQ(selected(), QStringLiteral("Person 1"));
+
+    click(centreOf(view->rowView(3)->cellViews()[0]));
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(events.size(), 1) << "none for a filler";
+    EXPECT_EQ(selected(), QStringLiteral("Person 1"));
+    EXPECT_EQ(shot().pixelColor(first), QColor(255, 0, 0)) << "the record keeps its selection";
+
+    click(centreOf(view->rowView(1)->cellViews()[0]));
+    frame();
+    EXPECT_EQ(events.size(), 2);
+    EXPECT_EQ(selected(), QStringLiteral("Person 2"));
+    EXPECT_NE(shot().pixelColor(first), QColor(255, 0, 0));
+}
+
 TEST_F(TableViewTest, ClickingTheIndicatorSortsBothWaysAndTheCellBodyDoesNot) {
     const auto page = tablePage(peopleJson(3), kPagedPeopleTable);
     TableView* view = showTable(page);

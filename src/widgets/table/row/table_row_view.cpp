@@ -24,6 +24,10 @@ TableRowModel* TableRowView::row() const {
     return static_cast<TableRowModel*>(model());
 }
 
+bool TableRowView::isFiller(const TableRowModel* row) {
+    return row && row->data().isNone();
+}
+
 void TableRowView::show(std::shared_ptr<TableRowModel> model, const TableRowGeometry& geometry) {
     const bool same = model.get() == row() && geometry.slot == m_geometry.slot &&
                       geometry.height == m_geometry.height && geometry.widths == m_geometry.widths &&
@@ -92,7 +96,9 @@ void TableRowView::paintEvent(QPaintEvent* event) {
 
 void TableRowView::mousePressEvent(QMouseEvent* event) {
     TableRowModel* model = row();
-    m_pressed = model && model->hasOnclick() && !model->cells().empty() && event->button() == Qt::LeftButton;
+    // A filler has no record for the onclick to act on.
+    m_pressed = model && !isFiller(model) && model->hasOnclick() && !model->cells().empty() &&
+                event->button() == Qt::LeftButton;
     if (!m_pressed) {
         event->ignore();
         return;

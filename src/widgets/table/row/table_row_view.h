@@ -29,6 +29,8 @@ public:
     ~TableRowView() override;
 
     TableRowModel* row() const;
+    /// Whether `row` is one of the fillers under a page's records: it holds no record.
+    static bool isFiller(const TableRowModel* row);
     /// Shows `model` (possibly another row) with `geometry`.
     void show(std::shared_ptr<TableRowModel> model, const TableRowGeometry& geometry);
     const TableRowGeometry& geometry() const { return m_geometry; }

@@ -11,6 +11,7 @@
 #include "widgets/modal/modal_view.h"
 #include "widgets/table/row/cell/table_row_cell_model.h"
 #include "widgets/table/row/table_row_model.h"
+#include "widgets/table/row/table_row_view.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -61,8 +62,7 @@ std::unique_ptr<RenderBox> TableRowCellView::build(const BoxConstraints& constra
     // A hidden cell keeps its place, stripe and border in the row, and shows nothing of what it holds.
     // The fillers below the records hold no record: their cells stay hidden even where the page binds
     // the prototype cell's visibility.
-    const TableRowModel* row = model->row();
-    if (!model->visible() || (row && row->data().isNone()))
+    if (!model->visible() || TableRowView::isFiller(model->row()))
         return std::make_unique<RenderPadding>(EdgeInsets{1, 1, 1, 1}, emptyBox());
     const WidgetAlignment alignment(LayoutType::stack, model->center(), model->halign(), model->valign());
     auto stack = std::make_unique<StackRenderer>(*model, alignment.alignment);
@@ -155,6 +155,9 @@ bool TableRowCellView::insideWindow() const {
 }
 
 void TableRowCellView::onPressThrough(QWidget* pressed) {
+    // A filler is no row to select: the table would remember a row that the next build drops.
+    if (cell() && TableRowView::isFiller(cell()->row()))
+        return;
     if (expand())
         return;
     if (TableRowCellModel* model = cell()) {
