@@ -10,6 +10,7 @@
 #include "observable/observables/integer_observable.h"
 #include "observable/observables/list_observable.h"
 #include "observable/observables/string_observable.h"
+#include "template/template.h"
 #include "widgets/field/slot_values.h"
 #include "widgets/form/sub_form_posting.h"
 #include "widgets/framework/page_services.h"
@@ -273,14 +274,16 @@ void TableModel::buildDynamicColumns(const Data& rows) {
         for (const QString& key : rows.at(0).asMap().keys()) {
             if (key == QLatin1String("xml") || key == QLatin1String("rownum"))
                 continue;
+            // A key is data: written into the markup as text, it can add no element or attribute.
+            const QString field = Template::escapeXml(key);
             QString headerCell = headerText;
-            headerCell.replace(QStringLiteral("{field}"), key);
+            headerCell.replace(QStringLiteral("{field}"), field);
             auto cell = TableHeaderCellModel::fromXmlString(m_header.get(), headerCell);
             if (cell && !cell->visible())
                 cell.reset();
             // Each generated row cell reads its own field of the row's record.
             QString rowCell = rowText;
-            rowCell.replace(QStringLiteral("{field}"), QStringLiteral("{data.") + key + QLatin1Char('}'));
+            rowCell.replace(QStringLiteral("{field}"), QStringLiteral("{data.") + field + QLatin1Char('}'));
             const auto parsed = rowText.isEmpty() ? nullptr : Xml::tryParse(rowCell);
             if (!cell || !parsed || !parsed->document_element())
                 continue;

@@ -65,6 +65,35 @@ TEST_F(TableModelTest, DynamicColumnsFollowTheFirstRecordsKeys) {
               QStringLiteral("London"));
 }
 
+// The keys come from the data: each is a column's name, never markup of the page.
+TEST_F(TableModelTest, DynamicColumnsTakeKeysThatLookLikeMarkupAsText) {
+    const auto page =
+        tablePage(R"X([{"R&D":"5","x\"/><BUTTON value=\"pressed\"/><TEXT value=\"":"7","city":"London"}])X",
+                  QStringLiteral(R"X(<TABLE id="t" data="rows">
+          <TH><TD><TEXT value="{field}"/></TD></TH><TR><TD><TEXT value="{field}"/></TD></TR></TABLE>)X"));
+    TableModel* table = loadedTable(page);
+    ASSERT_TRUE(table);
+    const auto texts = [](const WidgetModel& cell) {
+        QStringList out;
+        for (const auto& child : cell.children()) {
+            const auto* text = dynamic_cast<const TextModel*>(child.get());
+            out.append(text ? text->value().value_or(QString()) : QStringLiteral("<not a text>"));
+        }
+        return out;
+    };
+    const auto& cells = table->header()->cells();
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(texts(*cells[0]), QStringList{"R&D"});
+    EXPECT_EQ(texts(*cells[1]), QStringList{R"(x"/><BUTTON value="pressed"/><TEXT value=")"});
+    EXPECT_EQ(texts(*cells[2]), QStringList{"city"});
+    auto row = table->getRowModel(0);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->cells().size(), 3u);
+    EXPECT_EQ(texts(*row->cells()[0]).size(), 1);
+    EXPECT_EQ(texts(*row->cells()[1]).size(), 1);
+    EXPECT_EQ(texts(*row->cells()[2]), QStringList{"London"});
+}
+
 TEST_F(TableModelTest, SortsAscendingThenDescendingAndMarksOnlyTheSortedColumn) {
     const auto page = tablePage(kPeople, kPeopleTable);
     TableModel* table = loadedTable(page);
