@@ -121,6 +121,15 @@ void TableView::onModelChange(const QString& property, const Value& value) {
         // Another page starts at its first row.
         if (name == QLatin1String("page") || name == QLatin1String("pagesize"))
             m_vertical.jumpTo(0);
+        // The cells read what they inherit of the table's placing when they build, and the rows and the
+        // header keep their cell views: those build again.
+        if (name == QLatin1String("halign") || name == QLatin1String("valign") ||
+            name == QLatin1String("center") || name == QLatin1String("wrap")) {
+            ++m_cellLook;
+            if (m_header)
+                for (auto* cell : m_header->findChildren<TableHeaderCellView*>(Qt::FindDirectChildrenOnly))
+                    cell->markNeedsBuild();
+        }
         markNeedsBuild();
     } catch (const std::exception& e) {
         Log::exception(QString::fromUtf8(e.what()), kTableViewCaller);
@@ -276,6 +285,7 @@ WidgetView* TableView::rowSlotView(int slot, WidgetView* recycled, QWidget* pare
     geometry.height = t.heights()[QStringLiteral("row")];
     geometry.widths = t.widths();
     geometry.paddings = t.paddings();
+    geometry.look = m_cellLook;
     auto* view = recycled ? static_cast<TableRowView*>(recycled) : new TableRowView(row, parent);
     view->show(row, geometry);
     return view;

@@ -97,6 +97,8 @@ private:
     double m_contentWidth = 0;
     double m_rowsHeight = 0;
     double m_gap = 0;
+    /// Counts the changes of what the cells inherit of the table's placing (alignment, center, wrap).
+    int m_cellLook = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -177,6 +177,35 @@ TEST_F(TableViewTest, FillersAndHiddenCellsShowNothingOfThePrototype) {
     EXPECT_EQ(shownRows(view), (QStringList{"Person 1|Edit|0 years", "Person 2|Edit|37 years"}));
 }
 
+// Header cells and row cells that set no alignment of their own take the table's, also when a binding
+// changes it while the rows are shown.
+TEST_F(TableViewTest, CellsFollowAChangeOfTheTablesAlignment) {
+    const auto page = tablePage(peopleJson(2), QStringLiteral(R"X(
+        <VAR id="al" value="left"/>
+        <TABLE id="t" data="rows" halign="{al.value}" pad="none">
+          <TH><TD width="200"><TEXT value="Name"/></TD></TH>
+          <TR><TD><TEXT value="{data.name}"/></TD></TR>
+        </TABLE>)X"));
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view && view->rowView(0));
+    TableRowCellView* cell = view->rowView(0)->cellViews()[0];
+    auto* header = findViews<TableHeaderCellView>(view->headerView()).front();
+    const auto gapRight = [&](QWidget* box) {
+        TextView* text = findViews<TextView>(box).front();
+        const QRect inBox(text->mapTo(box, QPoint()), text->size());
+        return box->width() - 1 - inBox.right();
+    };
+    ASSERT_EQ(cell->width(), 200);
+    EXPECT_GT(gapRight(cell), 100) << "at the left";
+    EXPECT_GT(gapRight(header), 100);
+
+    page->scope()->observable(QStringLiteral("al.value"))->set(Value(QStringLiteral("right")));
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_LT(gapRight(cell), 10) << "at the right";
+    EXPECT_LT(gapRight(header), 10);
+}
+
 // A filler holds no record: a tap on it neither runs the row's onclick (with nothing to read) nor takes
 // the selection from the record that has it; the filler it would have selected is gone at the next build.
 TEST_F(TableViewTest, ATapOnAFillerLeavesTheSelectionAndRunsNothing) {

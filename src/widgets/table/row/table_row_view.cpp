@@ -31,7 +31,10 @@ bool TableRowView::isFiller(const TableRowModel* row) {
 void TableRowView::show(std::shared_ptr<TableRowModel> model, const TableRowGeometry& geometry) {
     const bool same = model.get() == row() && geometry.slot == m_geometry.slot &&
                       geometry.height == m_geometry.height && geometry.widths == m_geometry.widths &&
-                      geometry.paddings == m_geometry.paddings;
+                      geometry.paddings == m_geometry.paddings && geometry.look == m_geometry.look;
+    if (geometry.look != m_geometry.look)
+        for (TableRowCellView* cell : m_cellViews)
+            cell->markNeedsBuild();
     m_geometry = geometry;
     if (same)
         return;

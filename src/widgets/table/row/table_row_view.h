@@ -18,6 +18,8 @@ struct TableRowGeometry {
     double height = 0;
     std::map<int, double> widths;
     std::map<int, double> paddings;
+    /// Changes when what the cells inherit of the table's placing changes: the cells build again.
+    int look = 0;
 };
 
 /// A row of a table: its cells side by side, each as wide as its column (its width and padding) and as
