@@ -1,16 +1,21 @@
 // Tables and pagers on a page of a served application, through the whole program: the rows of a GET
 // source under their header, a click that sorts them, an export that saves the CSV file, a pager whose
-// pages come from the same rows, and answers typed into the fields of one row after another (reached by
-// the pointer and by Tab).
+// pages come from the same rows, answers typed into the fields of one row after another (reached by the
+// pointer and by Tab), and answers of rows and list items posted once although their rows come again
+// while the server still holds the post.
 
 #include "shell/shell_fixture.h"
 
 #include "support/view_host.h"
 #include "views/item_list_view.h"
+#include "widgets/button/button_model.h"
+#include "widgets/button/button_view.h"
 #include "widgets/pager/pager_model.h"
 #include "widgets/pager/pager_view.h"
 #include "widgets/input/input_model.h"
 #include "widgets/input/input_view.h"
+#include "widgets/list/list_model.h"
+#include "widgets/list/list_view.h"
 #include "widgets/modal/modal_view.h"
 #include "widgets/table/header/cell/table_header_cell_view.h"
 #include "widgets/table/header/table_header_view.h"
@@ -36,6 +41,18 @@ protected:
         ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
         QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
         ASSERT_TRUE(waitFor([this] { return table() && table()->table()->measuredRowSize.has_value(); }));
+        settle();
+    }
+    /// Clicks where the user sees `input`'s editor, as the pointer does, and types `text` over its text.
+    void typeInto(InputView* input, const QString& text) {
+        QWidget* window = shell->window();
+        QWidget* editor = input->editor();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          editor->mapTo(window, editor->rect().center()));
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
         settle();
     }
     TableView* table() const {
@@ -216,6 +233,86 @@ TEST_F(TablePageTest, TabMovesThroughTheFieldsOfEveryRowAndBringsEachIntoView) {
         EXPECT_TRUE(list->rect().contains(QRect(field->mapTo(list, QPoint(0, 0)), field->size())))
             << "row " << index << " shows whole";
     }
+}
+
+TEST_F(TablePageTest, RowsAndItemsComingAgainWhileTheirAnswersArePostedPostThemOnce) {
+    serve(QStringLiteral("app/stock.json"),
+          R"X([{"sku":"A1","title":"Apples","stock":10},{"sku":"B2","title":"Bread","stock":11}])X");
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="stock" url="stock.json" autoexecute="true"/>
+        <GET id="goods" url="stock.json" autoexecute="true"/>
+        <POST id="rows" url="rows"/>
+        <POST id="items" url="items"/>
+        <COLUMN><ROW>
+          <BUTTON id="sendrows" value="Send rows" onclick="a.complete()"/>
+          <BUTTON id="senditems" value="Send items" onclick="b.complete()"/>
+          <BUTTON id="reloadrows" value="Reload rows" onclick="stock.start()"/>
+          <BUTTON id="reloaditems" value="Reload items" onclick="goods.start()"/>
+        </ROW>
+        <FORM id="a"><TABLE id="t" data="stock" height="200">
+          <TH><TD><TEXT value="Product"/></TD><TD><TEXT value="Count"/></TD></TH>
+          <TR postbroker="rows"><TD><TEXT value="{data.title}"/></TD>
+            <TD><INPUT id="qty" type="int" value="{data.stock}" width="120"/></TD></TR>
+        </TABLE></FORM>
+        <FORM id="b"><LIST id="l" data="goods" height="200">
+          <ITEM id="it" postbroker="items" height="60"><INPUT id="note" value="{it.data.title}" width="200"/></ITEM>
+        </LIST></FORM></COLUMN></VYN>)X");
+    // The server takes its time over the answers: they are still on their way when the rows come again.
+    test::HttpResponse held = test::HttpResponse::json("[]");
+    held.hold = true;
+    server.script(QStringLiteral("/app/rows"), held);
+    server.script(QStringLiteral("/app/items"), held);
+    openServedApp();
+    ListLayoutView* list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        const auto lists = test::findViews<ListLayoutView>(shell->topView());
+        list = lists.empty() ? nullptr : lists.front();
+        return list && test::findViews<InputView>(list).size() == 2;
+    }));
+    QWidget* window = shell->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto press = [&](const QString& id) {
+        ButtonView* button = viewWith<ButtonView>(id);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->shapeRect()->center().toPoint());
+        settle();
+    };
+    typeInto(test::findViews<InputView>(table()->rowView(1)).front(), QStringLiteral("7"));
+    typeInto(test::findViews<InputView>(list).back(), QStringLiteral("Rye bread"));
+    auto* rows = table()->table();
+    auto* items = static_cast<ListModel*>(list->list());
+    ASSERT_TRUE(rows->dirty());
+    ASSERT_TRUE(items->dirty());
+
+    press(QStringLiteral("sendrows"));
+    press(QStringLiteral("senditems"));
+    ASSERT_TRUE(test::HttpServer::waitUntil([&] {
+        return server.requestsTo(QStringLiteral("/app/rows")).size() == 1 &&
+               server.requestsTo(QStringLiteral("/app/items")).size() == 1;
+    }));
+    // Reloaded twice: two deliveries wait for the same answers at once.
+    for (int reload = 0; reload < 2; ++reload) {
+        clock.advance(ButtonModel::kGuardMs);
+        press(QStringLiteral("reloadrows"));
+        press(QStringLiteral("reloaditems"));
+        ASSERT_TRUE(waitFor(
+            [&] { return server.requestsTo(QStringLiteral("/app/stock.json")).size() == 4 + 2 * reload; }));
+        settle();
+    }
+    settle();
+    ASSERT_TRUE(waitFor([&] {
+        server.release();
+        return !rows->dirty() && !items->dirty() && !rows->busy() && !items->busy() &&
+               Data::readValue(rows->getRowModel(1)->data(), QStringLiteral("stock")) == Value(qint64(11));
+    }));
+    settle();
+    server.release();
+    settle();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/rows")).size(), 1u) << "the row's answer went once";
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/items")).size(), 1u) << "the item's answer went once";
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/rows")).front().body.contains(">7</qty>"));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/items")).front().body.contains(">Rye bread</note>"));
 }
 
 } // namespace

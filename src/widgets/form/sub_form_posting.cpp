@@ -52,6 +52,44 @@ QCoro::Task<bool> post(WidgetModel& owner, std::vector<FieldPtr> fields, std::op
     co_return true;
 }
 
+QCoro::Task<bool> complete(WidgetModel& owner, std::vector<FieldPtr> fields,
+                           std::optional<QStringList> brokers) {
+    const auto keep = owner.shared_from_this();
+    owner.setBusy(true);
+    const bool dirty = anyDirty(fields);
+    bool posted = true;
+    if (dirty)
+        posted = co_await post(owner, fields, brokers);
+    if (owner.isDisposed())
+        co_return posted;
+    if (posted) {
+        // What was posted is what the record holds now: a row or an item built again shows the answers.
+        if (dirty)
+            keepAnswersInRecord(owner, fields);
+        for (const auto& field : fields)
+            field->setDirty(false);
+    }
+    owner.setBusy(false);
+    co_return posted;
+}
+
+QCoro::Task<bool> Completion::run(WidgetModel& owner, std::vector<FieldPtr> fields,
+                                  std::optional<QStringList> brokers) {
+    // The owner holds this completion: keeping the owner keeps `this` for after the wait.
+    const auto keep = owner.shared_from_this();
+    // Each caller keeps the completion it waits for, whose frame holds the answer, until it has read it:
+    // the owner lets go of it as soon as the first caller goes on.
+    std::shared_ptr<QCoro::Task<bool>> running = m_running;
+    if (!running) {
+        running = std::make_shared<QCoro::Task<bool>>(complete(owner, std::move(fields), std::move(brokers)));
+        m_running = running;
+    }
+    const bool outcome = co_await *running;
+    if (m_running == running)
+        m_running.reset();
+    co_return outcome;
+}
+
 Value recordOf(const WidgetModel& owner) {
     const Value data = owner.data();
     if (data.isList())

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,6 +37,26 @@ bool anyDirty(const std::vector<FieldPtr>& fields);
 /// document as its body. An id without a source is skipped; the first start that does not answer true
 /// ends the posting with false. False without brokers or when `owner` goes meanwhile.
 QCoro::Task<bool> post(WidgetModel& owner, std::vector<FieldPtr> fields, std::optional<QStringList> brokers);
+
+/// Completes `owner` (a row or an item) as a small form, under its busy flag: posts `fields` through
+/// `brokers` when any is dirty and, once posted, keeps the answers in its record and marks the fields
+/// clean. The posting answer; true when nothing was to post.
+QCoro::Task<bool> complete(WidgetModel& owner, std::vector<FieldPtr> fields,
+                           std::optional<QStringList> brokers);
+
+/// The completion of a row or an item, one at a time: a completion asked for while one is under way (the
+/// rows delivered again while the server still holds the post) waits for that one and takes its answer, so
+/// the same answers are not posted twice.
+class Completion {
+public:
+    /// Completes `owner`, the row or item holding this, as `complete` does, or waits for its completion
+    /// under way.
+    QCoro::Task<bool> run(WidgetModel& owner, std::vector<FieldPtr> fields,
+                          std::optional<QStringList> brokers);
+
+private:
+    std::shared_ptr<QCoro::Task<bool>> m_running;
+};
 
 /// The record `owner` (a row or an item) shows, or none.
 Value recordOf(const WidgetModel& owner);

@@ -91,21 +91,7 @@ void ListItemModel::onDirtyListener() {
 }
 
 QCoro::Task<bool> ListItemModel::complete() {
-    const auto self = shared_from_this();
-    setBusy(true);
-    const bool wasDirty = dirty();
-    const bool posted = wasDirty ? co_await subform::post(*this, m_fields, m_postbroker) : true;
-    if (isDisposed())
-        co_return posted;
-    if (posted) {
-        // What was posted is what the record holds now: an item built again for it shows the answers.
-        if (wasDirty)
-            subform::keepAnswersInRecord(*this, m_fields);
-        for (const auto& field : m_fields)
-            field->setDirty(false);
-    }
-    setBusy(false);
-    co_return posted;
+    return m_completion.run(*this, m_fields, m_postbroker);
 }
 
 } // namespace vyn

@@ -2,6 +2,7 @@
 
 #include "widgets/box/box_model.h"
 #include "widgets/field/form_field.h"
+#include "widgets/form/sub_form_posting.h"
 #include "widgets/list/collection_item_model.h"
 
 #include <QStringList>
@@ -44,7 +45,8 @@ public:
     const std::vector<std::shared_ptr<IFormField>>& fields() const { return m_fields; }
     const std::optional<QStringList>& postbroker() const { return m_postbroker; }
     bool dirty() const;
-    /// Posts the fields when dirty and marks them clean once posted; the outcome.
+    /// Posts the fields when dirty and marks them clean once posted; the outcome. While the item
+    /// completes, a completion asked for waits for that one.
     QCoro::Task<bool> complete();
 
 private:
@@ -52,6 +54,7 @@ private:
 
     std::vector<std::shared_ptr<IFormField>> m_fields;
     std::optional<QStringList> m_postbroker;
+    subform::Completion m_completion;
     std::shared_ptr<BooleanObservable> m_selectable;
     std::shared_ptr<StringObservable> m_title;
     std::shared_ptr<StringObservable> m_onclick;

@@ -195,28 +195,8 @@ void TableRowModel::onDirtyListener() {
     m_dirty->set(Value(subform::anyDirty(m_fields)));
 }
 
-QCoro::Task<bool> TableRowModel::post() {
-    if (!dirty())
-        co_return true;
-    co_return co_await subform::post(*this, m_fields, m_postbroker);
-}
-
 QCoro::Task<bool> TableRowModel::complete() {
-    const auto self = shared_from_this();
-    setBusy(true);
-    const bool wasDirty = dirty();
-    const bool posted = co_await post();
-    if (isDisposed())
-        co_return posted;
-    if (posted) {
-        // What was posted is what the record holds now: a row built again for it shows the answers.
-        if (wasDirty)
-            subform::keepAnswersInRecord(*this, m_fields);
-        for (const auto& field : m_fields)
-            field->setDirty(false);
-    }
-    setBusy(false);
-    co_return posted;
+    return m_completion.run(*this, m_fields, m_postbroker);
 }
 
 QCoro::Task<bool> TableRowModel::onComplete() {

@@ -2,6 +2,7 @@
 
 #include "widgets/decorated/decorated_widget_model.h"
 #include "widgets/field/form_field.h"
+#include "widgets/form/sub_form_posting.h"
 #include "widgets/widget/xml_element.h"
 
 #include <QStringList>
@@ -70,7 +71,8 @@ public:
     const std::shared_ptr<BooleanObservable>& dirtyObservable() const { return m_dirty; }
     /// Clears the row's dirty flag (its fields keep theirs).
     void setClean();
-    /// Posts the fields when dirty; true when posted or nothing was to post. Clean fields after.
+    /// Posts the fields when dirty; true when posted or nothing was to post. Clean fields after. While
+    /// the row completes, a completion asked for waits for that one.
     QCoro::Task<bool> complete();
     /// Completes the row when it is still dirty, then runs its ONCOMPLETE; false when the completion
     /// failed, else the answer of the event string (true without one).
@@ -79,13 +81,12 @@ public:
     void onDirtyListener();
 
 private:
-    QCoro::Task<bool> post();
-
     std::shared_ptr<Scope> m_ownScope;
     std::vector<std::shared_ptr<TableRowCellModel>> m_cells;
     XmlElement m_cellPrototype;
     std::vector<std::shared_ptr<IFormField>> m_fields;
     std::optional<QStringList> m_postbroker;
+    subform::Completion m_completion;
     std::shared_ptr<BooleanObservable> m_dirty;
     std::shared_ptr<BooleanObservable> m_selected;
     std::shared_ptr<IntegerObservable> m_index;
