@@ -1,8 +1,8 @@
 // Tables and pagers on a page of a served application, through the whole program: the rows of a GET
 // source under their header, a click that sorts them, an export that saves the CSV file, a pager whose
 // pages come from the same rows, answers typed into the fields of one row after another (reached by the
-// pointer and by Tab), and answers of rows and list items posted once although their rows come again
-// while the server still holds the post.
+// pointer and by Tab), answers of rows and list items posted once although their rows come again while
+// the server still holds the post, and an answer given while its row is posted going with a later post.
 
 #include "shell/shell_fixture.h"
 
@@ -313,6 +313,84 @@ TEST_F(TablePageTest, RowsAndItemsComingAgainWhileTheirAnswersArePostedPostThemO
     EXPECT_EQ(server.requestsTo(QStringLiteral("/app/items")).size(), 1u) << "the item's answer went once";
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/rows")).front().body.contains(">7</qty>"));
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/items")).front().body.contains(">Rye bread</note>"));
+}
+
+TEST_F(TablePageTest, AnAnswerGivenWhileItsRowIsPostedIsPostedToo) {
+    serve(QStringLiteral("app/stock.json"),
+          R"X([{"sku":"A1","title":"Apples","stock":10},{"sku":"B2","title":"Bread","stock":11}])X");
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="stock" url="stock.json" autoexecute="true"/>
+        <POST id="rows" url="rows"/>
+        <COLUMN><ROW>
+          <BUTTON id="send" value="Send" onclick="a.complete()"/>
+          <BUTTON id="reload" value="Reload" onclick="stock.start()"/>
+        </ROW>
+        <FORM id="a"><TABLE id="t" data="stock" height="200">
+          <TH><TD><TEXT value="Count"/></TD><TD><TEXT value="Note"/></TD><TD><TEXT value="Go"/></TD></TH>
+          <TR postbroker="rows"><TD><INPUT id="qty" type="int" value="{data.stock}" width="120"/></TD>
+            <TD><INPUT id="note" width="120"/></TD><TD><BUTTON id="post" value="Post" onclick="complete()"/></TD></TR>
+        </TABLE></FORM></COLUMN></VYN>)X");
+    test::HttpResponse held = test::HttpResponse::json("[]");
+    held.hold = true;
+    server.script(QStringLiteral("/app/rows"), held);
+    openServedApp();
+    QWidget* window = shell->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto typeInRow = [&](int row, int field, const QString& text) {
+        const auto inputs = test::findViews<InputView>(table()->rowView(row));
+        ASSERT_EQ(inputs.size(), 2u);
+        typeInto(inputs[size_t(field)], text);
+    };
+    const auto press = [&](ButtonView* button) {
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->shapeRect()->center().toPoint());
+        settle();
+    };
+    const auto posts = [&] { return server.requestsTo(QStringLiteral("/app/rows")); };
+    const auto answered = [&](int count) {
+        return waitFor([&] {
+            server.release();
+            return posts().size() == count && !table()->table()->busy() &&
+                   !table()->table()->getRowModel(0)->busy() && !table()->table()->getRowModel(1)->busy();
+        });
+    };
+    // The row's own button posts it, and its completion goes on with what was answered meanwhile; the
+    // second row's rows come again, its answers go first, and what was answered meanwhile waits.
+    struct Case {
+        const char* name;
+        int row;
+        std::function<void()> post;
+        bool postsAgainAtOnce;
+    };
+    const Case cases[] = {
+        {"the row's button", 0, [&] { press(test::findViews<ButtonView>(table()->rowView(0)).front()); },
+         true},
+        {"new rows", 1, [&] { press(viewWith<ButtonView>(QStringLiteral("reload"))); }, false},
+    };
+    qsizetype sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        typeInRow(c.row, 0, QStringLiteral("5"));
+        c.post();
+        ASSERT_TRUE(test::HttpServer::waitUntil([&] { return posts().size() == sent + 1; }));
+        typeInRow(c.row, 1, QStringLiteral("late"));
+        const qsizetype first = sent;
+        if (!c.postsAgainAtOnce) {
+            ASSERT_TRUE(answered(++sent));
+            EXPECT_TRUE(table()->table()->dirty()) << "the late answer is not sent yet";
+            const auto inputs = test::findViews<InputView>(table()->rowView(c.row));
+            ASSERT_EQ(inputs.size(), 2u);
+            const Value shown = static_cast<InputModel*>(inputs[1]->model())->value();
+            EXPECT_TRUE(shown == Value(QStringLiteral("late"))) << "the late answer is shown";
+            press(viewWith<ButtonView>(QStringLiteral("send")));
+        }
+        ASSERT_TRUE(answered(sent = first + 2));
+        EXPECT_TRUE(posts()[first].body.contains(">5</qty>"));
+        EXPECT_FALSE(posts()[first].body.contains("late"));
+        EXPECT_TRUE(posts().back().body.contains(">late</note>"));
+        EXPECT_FALSE(table()->table()->dirty());
+    }
 }
 
 } // namespace

@@ -57,6 +57,9 @@ QCoro::Task<bool> complete(WidgetModel& owner, std::vector<FieldPtr> fields,
     const auto keep = owner.shared_from_this();
     owner.setBusy(true);
     const bool dirty = anyDirty(fields);
+    std::vector<Value> sent;
+    for (const auto& field : fields)
+        sent.push_back(field->value());
     bool posted = true;
     if (dirty)
         posted = co_await post(owner, fields, brokers);
@@ -66,8 +69,10 @@ QCoro::Task<bool> complete(WidgetModel& owner, std::vector<FieldPtr> fields,
         // What was posted is what the record holds now: a row or an item built again shows the answers.
         if (dirty)
             keepAnswersInRecord(owner, fields);
-        for (const auto& field : fields)
-            field->setDirty(false);
+        // An answer given while the post was on its way was not sent: its field stays dirty.
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i]->value().deepEquals(sent[i]))
+                fields[i]->setDirty(false);
     }
     owner.setBusy(false);
     co_return posted;

@@ -39,8 +39,9 @@ bool anyDirty(const std::vector<FieldPtr>& fields);
 QCoro::Task<bool> post(WidgetModel& owner, std::vector<FieldPtr> fields, std::optional<QStringList> brokers);
 
 /// Completes `owner` (a row or an item) as a small form, under its busy flag: posts `fields` through
-/// `brokers` when any is dirty and, once posted, keeps the answers in its record and marks the fields
-/// clean. The posting answer; true when nothing was to post.
+/// `brokers` when any is dirty and, once posted, keeps the answers in its record and marks clean the fields
+/// that still hold what was sent (an answer given while the post was on its way goes with the next
+/// completion). The posting answer; true when nothing was to post.
 QCoro::Task<bool> complete(WidgetModel& owner, std::vector<FieldPtr> fields,
                            std::optional<QStringList> brokers);
 

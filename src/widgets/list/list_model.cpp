@@ -57,16 +57,18 @@ QCoro::Task<bool> ListModel::onDataSourceSuccess(IDataSourceModel*, Data rows) {
     if (!rows.isEmpty()) {
         // Edits not posted yet are posted before the items they belong to go; what cannot be posted stays
         // in the record that takes the item's place, shown and dirty, and goes with the next completion.
-        std::vector<subform::UnpostedAnswers> unposted;
         for (const auto& [index, item] : std::map<int, ItemPtr>(m_items.items())) {
             if (!item->dirty())
                 continue;
-            const bool posted = co_await item->complete();
+            co_await item->complete();
             if (isDisposed())
                 co_return true;
-            if (!posted)
-                unposted.push_back(subform::unpostedAnswers(*item, index, item->fields()));
         }
+        // Not posted, or answered again while being posted.
+        std::vector<subform::UnpostedAnswers> unposted;
+        for (const auto& [index, item] : m_items.items())
+            if (item->dirty())
+                unposted.push_back(subform::unpostedAnswers(*item, index, item->fields()));
         setClean();
         replaceRows(rows);
         // Items written in the template stay what they are: only the answers of rows move on.

@@ -226,16 +226,18 @@ QCoro::Task<> TableModel::build(IDataSourceModel* source, Data rows) {
     }
     // Edits not posted yet are posted before the rows they belong to go; what cannot be posted stays in
     // the record that takes the row's place, shown and dirty, and goes with the next completion.
-    std::vector<subform::UnpostedAnswers> unposted;
     for (const auto& [index, row] : std::map<int, RowPtr>(m_rows)) {
         if (!row->dirty())
             continue;
-        const bool posted = co_await row->complete();
+        co_await row->complete();
         if (isDisposed())
             co_return;
-        if (!posted)
-            unposted.push_back(subform::unpostedAnswers(*row, index, row->fields()));
     }
+    // Not posted, or answered again while being posted.
+    std::vector<subform::UnpostedAnswers> unposted;
+    for (const auto& [index, row] : m_rows)
+        if (row->dirty())
+            unposted.push_back(subform::unpostedAnswers(*row, index, row->fields()));
     if (m_header && !m_header->cellPrototype().isNull())
         buildDynamicColumns(rows);
     setClean();
