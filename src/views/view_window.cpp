@@ -69,6 +69,7 @@ public:
         auto* moving = dynamic_cast<MovedDrawing*>(&view);
         QPoint moved;
         bool turned = false;
+        bool holds = false;
         if (!m_stack.empty()) {
             if (const std::optional<QTransform> drawing =
                     moving ? moving->drawingTransform() : std::nullopt) {
@@ -79,6 +80,9 @@ public:
                     placed = MovedDrawing::drawingBounds(*drawing, laid.size()).translated(laid.topLeft());
                     turned = true;
                 }
+            } else if (const std::optional<QTransform> held = moving ? moving->heldDrawing() : std::nullopt) {
+                placed = MovedDrawing::drawingBounds(*held, laid.size()).translated(laid.topLeft());
+                holds = true;
             }
         }
         const QPoint parentOrigin = m_stack.empty() ? QPoint() : m_stack.back().bounds.topLeft();
@@ -115,8 +119,9 @@ public:
         bool cutAway = false;
         if (!m_stack.empty()) {
             addToOrder(view);
-            cutAway = m_stack.back().cutAway || cutToClip(view, placed.topLeft(), m_stack.back().clipDepth,
-                                                          turned ? std::optional(laid.size()) : std::nullopt);
+            cutAway = m_stack.back().cutAway ||
+                      cutToClip(view, placed.topLeft(), m_stack.back().clipDepth,
+                                turned || holds ? std::optional(laid.size()) : std::nullopt);
         }
         view.m_placedLayout = m_layouts;
         m_shift += moved;
@@ -283,7 +288,8 @@ private:
     /// parent widget's view was entered (`clipDepth` clips were there then); clips pushed before cut the
     /// parent, which cuts this widget with it. A widget inside the clips shows whole. A turned view is
     /// cut further to where its drawing lies (`laid` is its size as laid out), so that around that the
-    /// pointer reaches what lies beneath. Answers whether the widget was cut away entirely.
+    /// pointer reaches what lies beneath; a view that holds a moved drawing, to its own place and that
+    /// drawing. Answers whether the widget was cut away entirely.
     bool cutToClip(WidgetView& view, const QPoint& origin, size_t clipDepth,
                    std::optional<QSize> laid = std::nullopt) {
         const QRect rect = view.geometry();
@@ -301,10 +307,16 @@ private:
         }
         auto* moving = dynamic_cast<MovedDrawing*>(&view);
         if (laid && moving) {
-            if (const std::optional<QTransform> drawing = moving->drawingTransform()) {
+            std::optional<QTransform> drawing = moving->drawingTransform();
+            const bool held = !drawing;
+            if (held)
+                drawing = moving->heldDrawing();
+            if (drawing) {
                 // A pixel more on every side keeps the smoothed edges.
                 const QPolygonF outline = drawing->map(QRectF(QPointF(-1, -1), QSizeF(*laid) + QSizeF(2, 2)));
-                const QRegion shape(outline.translated(QPointF(moving->m_layoutOrigin)).toPolygon());
+                QRegion shape(outline.translated(QPointF(moving->m_layoutOrigin)).toPolygon());
+                if (held)
+                    shape |= QRect(moving->m_layoutOrigin, *laid);
                 region = region ? *region & shape : shape;
             }
         }

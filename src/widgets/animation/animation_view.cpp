@@ -209,6 +209,17 @@ std::unique_ptr<RenderBox> AnimatedView::contentNode() {
     return view->mount();
 }
 
+std::optional<QTransform> AnimatedView::heldDrawing() const {
+    QTransform total;
+    const AnimatedView* inner = this;
+    while ((inner = dynamic_cast<const AnimatedView*>(inner->contentView())))
+        if (const std::optional<QTransform> drawing = inner->drawingTransform())
+            total = *drawing * total;
+    if (total.isIdentity())
+        return std::nullopt;
+    return total;
+}
+
 LayoutBoxChildData AnimatedView::layoutChildData() const {
     if (WidgetView* view = contentView())
         return view->layoutChildData();

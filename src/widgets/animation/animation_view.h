@@ -3,6 +3,7 @@
 #include "event/event.h"
 #include "widgets/animation/animation_controller.h"
 #include "widgets/animation/animation_runner.h"
+#include "widgets/widget/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <functional>
@@ -25,8 +26,8 @@ struct WrappedChild {
 /// The base of the animation's view and of every transition's: it runs the controller in use (its own,
 /// or one it was given by the animation element it belongs to), answers the model's methods and, with
 /// its own controller, the page events `animate` and `reset`, and takes the place of the element it
-/// wraps in its parent's layout.
-class AnimatedView : public WidgetView, public IAnimationRunner {
+/// wraps in its parent's layout, where it holds the drawing of its transitions without cutting it.
+class AnimatedView : public WidgetView, public IAnimationRunner, public MovedDrawing {
 public:
     /// Without `controller` the view runs its own, of the model's duration.
     AnimatedView(std::shared_ptr<AnimationModel> model, std::optional<WrappedChild> child,
@@ -56,6 +57,11 @@ public:
 
     /// What the wrapped element carries in its parent's layout.
     LayoutBoxChildData layoutChildData() const override;
+
+    /// Drawn in place unless a transition moves it.
+    std::optional<QTransform> drawingTransform() const override { return std::nullopt; }
+    /// The moves of the transitions inside it, the innermost first.
+    std::optional<QTransform> heldDrawing() const override;
 
 protected:
     /// What this view shows directly (the wrapped child by default); none shows nothing.

@@ -21,6 +21,10 @@ public:
 
     /// How the drawing is moved, in the view's own coordinates; none when it is drawn in place.
     virtual std::optional<QTransform> drawingTransform() const = 0;
+    /// How the drawing of the views it holds in its place is moved, while its own is drawn in place (an
+    /// animation holds its transitions): its widget then covers that drawing as well as its own place,
+    /// so that it does not cut it, and moves nothing. None by default.
+    virtual std::optional<QTransform> heldDrawing() const { return std::nullopt; }
     /// Where the origin the layout gave the view lies in its widget: (0, 0) unless its drawing is
     /// turned.
     QPoint layoutOrigin() const { return m_layoutOrigin; }

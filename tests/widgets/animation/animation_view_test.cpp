@@ -13,6 +13,7 @@
 #include "widgets/animation/animation_child/scale/scale_transition_model.h"
 #include "widgets/animation/animation_child/scale/scale_transition_view.h"
 #include "widgets/animation/animation_child/slide/slide_transition_view.h"
+#include "widgets/animation/animation_child/transition_view.h"
 #include "widgets/animation/animation_child/tween/tween_model.h"
 #include "widgets/animation/animation_model.h"
 #include "widgets/animation/animation_view.h"
@@ -454,6 +455,48 @@ TEST_F(AnimationViewTest, AMovedElementIsDrawnWhereItGoesAndTakesThePointerThere
     EXPECT_TRUE(near(image.pixelColor(25, 80), kRed));
     EXPECT_TRUE(near(image.pixelColor(220, 120), kRed));
     EXPECT_TRUE(takes(slid, {25, 80}));
+}
+
+TEST_F(AnimationViewTest, TransitionsOfAnAnimationElementAreDrawnWhereTheyGo) {
+    // The same moves as transitions attached directly, but run by an animation element: the element's
+    // place is no box, so it cuts nothing of what its transitions draw.
+    struct Case {
+        const char* transitions;
+        QPoint seen;
+        QPoint left;
+    };
+    const Case cases[] = {
+        // A slide two widths to the right, alone, outside a fade, and inside one.
+        {"<SLIDE from='0,0' to='2'/>", {170, 10}, {40, 10}},
+        {"<FADE/><SLIDE from='0,0' to='2'/>", {170, 10}, {40, 10}},
+        {"<SLIDE from='0,0' to='2'/><FADE/>", {170, 10}, {40, 10}},
+        // A move of 100 to the right in space.
+        {"<TRANSFORM translateTo='100'/>", {170, 10}, {40, 10}},
+        // A quarter turn stands the lying box up about its middle (40, 10), past its own place.
+        {"<ROTATE to='0.25'/>", {40, 45}, {5, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transitions);
+        const auto p = page(QStringLiteral("<COLUMN width='300' height='200'><BOX id='box' width='80' "
+                                           "height='20' color='#FF0000'><ANIMATE id='a' duration='100'>") +
+                            QLatin1String(c.transitions) + QStringLiteral("</ANIMATE></BOX></COLUMN>"));
+        showPage(p, QSize(300, 200));
+        call(find(p, QStringLiteral("a")), QStringLiteral("start"));
+        advance(100);
+        const QImage image = shotOnWhite();
+        EXPECT_TRUE(near(image.pixelColor(c.seen), kRed)) << image.pixelColor(c.seen).name().toStdString();
+        EXPECT_TRUE(near(image.pixelColor(c.left), kWhite));
+        // What is seen there takes the pointer there.
+        QWidget* hit = m_window->childAt(c.seen);
+        BoxView* box = nullptr;
+        for (BoxView* view : findViews<BoxView>(m_window.get()))
+            if (view->model() == find(p, QStringLiteral("box")).get())
+                box = view;
+        ASSERT_TRUE(box);
+        // A turned one takes it first and hands it to what lies there.
+        EXPECT_TRUE(hit && (hit == box || box->isAncestorOf(hit) ||
+                            (dynamic_cast<TransitionView*>(hit) && hit->isAncestorOf(box))));
+    }
 }
 
 TEST_F(AnimationViewTest, AMovedElementIsCutByTheBoxThatHoldsIt) {

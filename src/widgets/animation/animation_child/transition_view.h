@@ -1,7 +1,6 @@
 #pragma once
 
 #include "widgets/animation/animation_view.h"
-#include "widgets/widget/moved_drawing.h"
 
 #include <QGraphicsEffect>
 #include <QPointer>
@@ -44,7 +43,7 @@ private:
 /// transition sets from the controller's value. A move is the widget's own (so the content takes the
 /// pointer where it is seen); a turn or a scale draws the content through a paint effect over all it
 /// covers; a fade draws it through the effect at an opacity.
-class TransitionView : public AnimatedView, public MovedDrawing {
+class TransitionView : public AnimatedView {
 public:
     TransitionView(std::shared_ptr<AnimationChildModel> model, WrappedChild child,
                    std::shared_ptr<AnimationController> controller, QWidget* parent);
