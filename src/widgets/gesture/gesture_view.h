@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/gesture_recognizer.h"
+#include "widgets/widget/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QPointF>
@@ -14,13 +15,18 @@ class GestureModel;
 /// Draws a gesture element's children as they are, under a click cursor, and turns the gestures on
 /// them into the element's event strings: a drag that ends left of (above) where it started is a swipe
 /// left (up), any other a swipe right (down). Disabled, it neither shows the cursor nor takes the
-/// pointer.
-class GestureView final : public WidgetView {
+/// pointer. It draws nothing itself, so a single child that a transition moves or turns is not cut to
+/// the gesture's place.
+class GestureView final : public WidgetView, public MovedDrawing {
 public:
     explicit GestureView(std::shared_ptr<GestureModel> model, QWidget* parent = nullptr);
     ~GestureView() override;
 
     GestureModel* gesture() const;
+
+    std::optional<QTransform> drawingTransform() const override { return std::nullopt; }
+    /// How its single child's drawing is moved (none with several children).
+    std::optional<QTransform> heldDrawing() const override;
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;

@@ -25,6 +25,15 @@ public:
     /// animation holds its transitions): its widget then covers that drawing as well as its own place,
     /// so that it does not cut it, and moves nothing. None by default.
     virtual std::optional<QTransform> heldDrawing() const { return std::nullopt; }
+    /// How `view`'s drawing is moved: its own move, else the one it holds (none for a view drawn in
+    /// place, or no moved drawing at all).
+    static std::optional<QTransform> movedDrawingOf(const MovedDrawing* view) {
+        if (!view)
+            return std::nullopt;
+        if (std::optional<QTransform> own = view->drawingTransform())
+            return own;
+        return view->heldDrawing();
+    }
     /// Where the origin the layout gave the view lies in its widget: (0, 0) unless its drawing is
     /// turned.
     QPoint layoutOrigin() const { return m_layoutOrigin; }

@@ -5,6 +5,7 @@
 
 #include "support/pure_colors.h"
 
+#include "views/interaction_views.h"
 #include "widgets/animation/animation_child/fade/fade_transition_model.h"
 #include "widgets/animation/animation_child/fade/fade_transition_view.h"
 #include "widgets/animation/animation_child/flip/flip_card_model.h"
@@ -19,6 +20,7 @@
 #include "widgets/animation/animation_view.h"
 #include "widgets/box/box_model.h"
 #include "widgets/box/box_view.h"
+#include "widgets/gesture/interaction_elements.h"
 #include "widgets/text/text_model.h"
 
 #include <QMouseEvent>
@@ -496,6 +498,38 @@ TEST_F(AnimationViewTest, TransitionsOfAnAnimationElementAreDrawnWhereTheyGo) {
         // A turned one takes it first and hands it to what lies there.
         EXPECT_TRUE(hit && (hit == box || box->isAncestorOf(hit) ||
                             (dynamic_cast<TransitionView*>(hit) && hit->isAncestorOf(box))));
+    }
+}
+
+TEST_F(AnimationViewTest, AGestureAroundAMovedElementDoesNotCutItAndTakesThePointerThere) {
+    registerInteractionElements();
+    registerInteractionViews();
+    struct Case {
+        const char* transition;
+        QPoint seen;
+        QPoint left;
+    };
+    const Case cases[] = {
+        // Two widths to the right.
+        {"<SLIDE id='t' from='0,0' to='2'/>", {170, 10}, {40, 10}},
+        // Stood up about its middle (40, 10), by an animation element.
+        {"<ANIMATE id='t'><ROTATE to='0.25'/></ANIMATE>", {40, 45}, {5, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transition);
+        runtime.runs.clear();
+        const auto p = page(QStringLiteral("<COLUMN width='300' height='200'><GESTURE id='g' "
+                                           "onrightclick='held'><BOX width='80' height='20' "
+                                           "color='#FF0000'>") +
+                            QLatin1String(c.transition) + QStringLiteral("</BOX></GESTURE></COLUMN>"));
+        showPage(p, QSize(300, 200));
+        call(find(p, QStringLiteral("t")), QStringLiteral("start"));
+        advance(300);
+        const QImage image = shotOnWhite();
+        EXPECT_TRUE(near(image.pixelColor(c.seen), kRed)) << image.pixelColor(c.seen).name().toStdString();
+        EXPECT_TRUE(near(image.pixelColor(c.left), kWhite));
+        click(c.seen, Qt::RightButton);
+        EXPECT_EQ(runtime.runs, QStringList{QStringLiteral("g: held")});
     }
 }
 
