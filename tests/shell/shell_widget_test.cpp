@@ -514,6 +514,33 @@ TEST_F(ShellTest, APageOfPanelsScrollsToAnElementOpensALinkAndGoesBackThroughIts
     EXPECT_EQ(int(NavigationManager::instance().pages().size()), pages - 1);
 }
 
+TEST_F(ShellTest, ABreadcrumbTooNarrowForItsTrailShowsItsNamesAndTheWheelMovesThem) {
+    serve(QStringLiteral("app/main.xml"), R"(<VYN title="The main page of the app"><COLUMN>
+              <BREADCRUMB width="120"/><TEXT value="A narrow trail"/></COLUMN></VYN>)");
+    start();
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    connectThroughForm(address, QStringLiteral("Served"));
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("A narrow trail")); }));
+    BreadcrumbView* crumbs = nullptr;
+    for (QWidget* widget : shell->topView()->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<BreadcrumbView*>(widget))
+            crumbs = view;
+    ASSERT_TRUE(crumbs && crumbs->trail());
+    ASSERT_TRUE(waitFor([&] { return crumbs->trail()->names().size() >= 2; }));
+    BreadcrumbTrailView* trail = crumbs->trail();
+    ASSERT_GT(trail->crumbRect(int(trail->names().size()) - 1).right(), 120)
+        << "the trail is longer than the bar";
+
+    // Nothing lies over the names (a scroll bar would cover most of so low a bar).
+    const QPoint name = trail->crumbRect(0).center().toPoint();
+    EXPECT_EQ(crumbs->childAt(trail->mapTo(crumbs, name)), trail);
+    // An ordinary turn of the wheel moves the trail on towards its last names.
+    test::turnWheel(trail, trail->mapToGlobal(QPointF(name)), QPoint(0, -120));
+    EXPECT_GT(crumbs->controller().offset(), 0);
+}
+
 TEST_F(ShellTest, ThePagesDeviceSourcesReachTheInstalledDeviceServices) {
     auto devices = std::make_unique<DeviceFakes>();
     serve(QStringLiteral("devices/config.xml"),

@@ -36,6 +36,18 @@ template <class V> std::vector<V*> findViews(const QWidget* root) {
     return out;
 }
 
+/// Turns the mouse wheel by `angle` at the global point `global` over `target`; like a real one it goes
+/// on to the widgets around `target` until one takes it.
+inline void turnWheel(QWidget* target, QPointF global, QPoint angle) {
+    for (QWidget* widget = target; widget; widget = widget->parentWidget()) {
+        QWheelEvent event(widget->mapFromGlobal(global), global, QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(widget, &event);
+        if (event.isAccepted() || widget->isWindow())
+            break;
+    }
+}
+
 class ViewHost {
 protected:
     /// Shows the view of `model` as the root of a new window of `size`, laid out; the view as `V`.
@@ -107,14 +119,7 @@ protected:
     /// one takes it.
     void wheel(QPoint at, QPoint angle) {
         QWidget* target = m_window->childAt(at);
-        const QPointF global = m_window->mapToGlobal(QPointF(at));
-        for (QWidget* widget = target ? target : m_window.get(); widget; widget = widget->parentWidget()) {
-            QWheelEvent event(widget->mapFromGlobal(global), global, QPoint(), angle, Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(widget, &event);
-            if (event.isAccepted() || widget->isWindow())
-                break;
-        }
+        turnWheel(target ? target : m_window.get(), m_window->mapToGlobal(QPointF(at)), angle);
         frame();
     }
 

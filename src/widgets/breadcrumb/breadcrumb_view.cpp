@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -182,6 +183,7 @@ std::unique_ptr<RenderBox> BreadcrumbView::build(const BoxConstraints& constrain
         ScrollView::Options options;
         options.axis = Axis::horizontal;
         options.controller = &m_controller;
+        options.behavior = options.behavior.withScrollbars(false);
         m_scroll = new ScrollView(
             std::move(options),
             [this](ScrollView& area, const BoxConstraints&) { return area.nodeOf(*m_trail); }, this);
@@ -197,6 +199,25 @@ std::unique_ptr<RenderBox> BreadcrumbView::build(const BoxConstraints& constrain
                                                       m_scroll->mount());
     m_barNode = bar.get();
     return bar;
+}
+
+void BreadcrumbView::wheelEvent(QWheelEvent* event) {
+    // The area takes sideways turns itself; an ordinary turn it passed on moves the trail sideways too,
+    // until the trail's end, after which the page scrolls.
+    const QPoint pixel = event->pixelDelta();
+    const double delta =
+        pixel.y() != 0 ? pixel.y() : event->angleDelta().y() / 120.0 * ScrollView::kWheelStep;
+    if (m_scroll && delta != 0) {
+        const ScrollMetrics& metrics = m_scroll->metrics();
+        const double target =
+            std::clamp(metrics.pixels - delta, metrics.minScrollExtent, metrics.maxScrollExtent);
+        if (target != metrics.pixels) {
+            event->accept();
+            m_scroll->setPixels(target);
+            return;
+        }
+    }
+    WidgetView::wheelEvent(event);
 }
 
 void BreadcrumbView::paintEvent(QPaintEvent* event) {

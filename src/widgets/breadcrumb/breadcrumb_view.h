@@ -60,7 +60,8 @@ private:
 
 /// Draws a breadcrumb: the trail read from the page stack at every build, in a horizontal scrolled
 /// area of the bar's width (the screen's unless a smaller one is set) and height (25 unless set), on
-/// the bar's colour at its opacity.
+/// the bar's colour at its opacity. The area shows no scroll bar, which would cover the names of so low
+/// a bar: a trail longer than the bar scrolls sideways under the wheel.
 class BreadcrumbView final : public WidgetView {
 public:
     explicit BreadcrumbView(std::shared_ptr<BreadcrumbModel> model, QWidget* parent = nullptr);
@@ -79,6 +80,7 @@ public:
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     ScrollController m_controller;
