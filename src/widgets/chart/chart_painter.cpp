@@ -648,11 +648,18 @@ void ChartPainter::paintAxes(QPainter& painter) const {
         if (lastEnd && at.x() - across / 2 < *lastEnd)
             continue;
         lastEnd = at.x() + across / 2;
-        const double w = xMetrics.horizontalAdvance(text);
+        // It hangs from just under its tick into the room the layout keeps under the axis, cut short
+        // where it would run out of it (over the axis title and legend, or off the chart).
+        const double turn = std::abs(rotation);
+        const double h = xMetrics.height();
+        const double room = h + labels.offsetFromAxis;
+        const double longest = std::max(0.0, (room - 4 - h * std::cos(turn)) / std::sin(turn));
+        const QString shown = xMetrics.elidedText(text, Qt::ElideRight, longest);
+        const double w = xMetrics.horizontalAdvance(shown);
         painter.save();
-        painter.translate(at.x(), at.y() + labels.offsetFromAxis - 4);
+        painter.translate(at.x(), at.y() + 4 + h / 2 * std::cos(turn));
         painter.rotate(labels.rotation);
-        painter.drawText(QRectF(-w, -xMetrics.height() / 2, w + 1, xMetrics.height()), Qt::AlignCenter, text);
+        painter.drawText(QRectF(-w - 1, -h / 2, w + 1, h), Qt::AlignRight | Qt::AlignVCenter, shown);
         painter.restore();
     }
     painter.setFont(m_font);

@@ -253,6 +253,36 @@ TEST(ChartPainterTest, AxisLabelsStayInsideTheChartAndDoNotOverlap) {
     EXPECT_GE(gaps, 2);
 }
 
+TEST_F(ChartViewTest, TurnedAxisLabelsHangFromTheirTicksAndStayAboveTheAxisTitle) {
+    ChartView* view =
+        show(data(QStringLiteral("d"), QStringLiteral(R"([{"x":"A rather long category name here","y":3},)"
+                                                      R"({"x":"Another long category name there","y":5}])")) +
+             QStringLiteral(R"(<CHART id="c" showlegend="false"><XAXIS labelrotation="90" title="T"/>
+        <SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}" color="#FF0000"/></CHART>)"));
+    ASSERT_TRUE(view && view->plan());
+    const QImage image = shotOnWhite();
+    const QPoint mapped = view->mapTo(m_window.get(), QPoint());
+    const QRectF plot = *view->plotRect();
+    const QRectF chartArea = *view->chartRect();
+    const auto inked = [&](double x, double top, double bottom) {
+        for (int y = int(top); y < int(bottom); ++y)
+            for (int dx = -8; dx <= 8; ++dx) {
+                const QColor c = image.pixelColor(QPoint(int(x) + dx, y) + mapped);
+                if (c.red() < 128 && c.green() < 128 && c.blue() < 128)
+                    return true;
+            }
+        return false;
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        const auto bar = view->positionOf({QStringLiteral("s"), i});
+        ASSERT_TRUE(bar);
+        // The label starts right under its tick mark...
+        EXPECT_TRUE(inked(bar->x(), plot.bottom() + 6, plot.bottom() + 30)) << i;
+        // ...and ends before the line of the axis title at the foot of the chart.
+        EXPECT_FALSE(inked(bar->x(), chartArea.bottom() - 12, chartArea.bottom())) << i;
+    }
+}
+
 TEST_F(ChartViewTest, TappingSelectsTheNearestDataWithoutARebuild) {
     ChartView* view =
         show(data(QStringLiteral("d"), kBars) + QStringLiteral(R"(<VAR id="picked" value="{c.selected}"/>
