@@ -666,7 +666,14 @@ void ChartPainter::paintAxes(QPainter& painter) const {
 }
 
 void ChartPainter::paintAnnotations(QPainter& painter, bool texts) const {
+    const auto onAxis = [this](const Value& category) {
+        return category.isText() && m_categoryIndex.contains(category.toText());
+    };
     for (const Annotation& a : m_plan.annotations) {
+        // A category the axis does not show has no place on it: such a line or band is left out rather
+        // than drawn at the first category.
+        if (a.domain && m_plan.x.family == AxisFamily::category && (!onAxis(a.start) || !onAxis(a.end)))
+            continue;
         double from, to;
         if (a.domain) {
             from = domainPixel(a.start);

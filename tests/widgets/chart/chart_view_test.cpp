@@ -168,6 +168,35 @@ TEST_F(ChartViewTest, AnAnnotationShowsWhereTheDataDoesNotReach) {
     }
 }
 
+TEST_F(ChartViewTest, AnAnnotationAtACategoryTheAxisDoesNotShowIsLeftOut) {
+    // Marks from rows: one at a category of the axis, one at a category no series has.
+    ChartView* view = show(
+        data(QStringLiteral("d"), kBars) +
+        data(QStringLiteral("m"), QStringLiteral(R"([{"at":"b","t":"HERE"},{"at":"zzz","t":"NOWHERE"}])")) +
+        QStringLiteral(R"(<CHART id="c" showlegend="false">
+            <SERIES id="s" type="line" data="d" x="{data.x}" y="{data.y}" color="#000000" showpoints="false"/>
+            <LABEL data="m" x="{data.at}" color="#FF00FF00" label="{data.t}"/></CHART>)"));
+    ASSERT_TRUE(view && view->plan());
+    ASSERT_EQ(view->plan()->annotations.size(), 2u);
+    const QImage image = shotOnWhite();
+    const QPoint mapped = view->mapTo(m_window.get(), QPoint());
+    const QRectF plot = *view->plotRect();
+    const auto greenNear = [&](double x) {
+        int green = 0;
+        for (int y = int(plot.top()) + 2; y < int(plot.bottom()) - 2; ++y)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QColor c = image.pixelColor(QPoint(int(x) + dx, y) + mapped);
+                green += c.green() > 200 && c.red() < 170 && c.blue() < 170;
+            }
+        return green;
+    };
+    const auto a = view->positionOf({QStringLiteral("s"), 0});
+    const auto b = view->positionOf({QStringLiteral("s"), 1});
+    ASSERT_TRUE(a && b);
+    EXPECT_GT(greenNear(b->x()), 20);
+    EXPECT_EQ(greenNear(a->x()), 0) << "the unknown category is not the first one";
+}
+
 TEST(ChartPainterTest, AnAnnotationsTextIsPaintedOverTheDataAndItsBandUnder) {
     ChartPlan plan;
     plan.type = ChartType::barChart;
