@@ -712,9 +712,12 @@ void ChartPainter::paintAnnotations(QPainter& painter, bool texts) const {
             if (text.isEmpty())
                 return;
             const double w = metrics.horizontalAdvance(text) + 1;
-            const QPointF at = vertical
-                                   ? QPointF(strip.center().x() + 2, strip.top() + along * strip.height())
-                                   : QPointF(strip.left() + along * strip.width(), strip.center().y());
+            // Right of a line, or left of it where the chart ends first (a line at the last value).
+            double beside = strip.center().x() + 2;
+            if (beside + w > m_area.right())
+                beside = strip.center().x() - 2 - w;
+            const QPointF at = vertical ? QPointF(beside, strip.top() + along * strip.height())
+                                        : QPointF(strip.left() + along * strip.width(), strip.center().y());
             // Above a line at the top of the chart there is no room: the text goes under it.
             const double above = at.y() - metrics.height() - 1;
             const QRectF box = vertical

@@ -132,8 +132,8 @@ QImage painted(const ChartPlan& plan, const QRectF& area, QSize picture) {
 }
 
 TEST_F(ChartViewTest, AnAnnotationShowsWhereTheDataDoesNotReach) {
-    // A target line above every value (at the top of the axis it makes), and a band on a numeric x axis right
-    // of every point: each with its text inside the chart.
+    // A target line above every value (at the top of the axis it makes), a band and a line on a numeric x
+    // axis right of every point: each with its text inside the chart.
     const QString cases[] = {
         QStringLiteral(R"(<CHART id="c" showlegend="false">
             <SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}" color="#FF0000"/>
@@ -141,6 +141,10 @@ TEST_F(ChartViewTest, AnAnnotationShowsWhereTheDataDoesNotReach) {
         QStringLiteral(R"(<CHART id="c" showlegend="false"><XAXIS type="numeric"/>
             <SERIES id="s" type="line" data="d" x="{data.y}" y="{data.y}" color="#FF0000"/>
             <LABEL x1="40" x2="50" color="#FF00FF00" label="TARGET" labelcolor="#0000FF"/></CHART>)"),
+        // A line at the end of the axis: its text goes left of it, where the chart has room.
+        QStringLiteral(R"(<CHART id="c" showlegend="false"><XAXIS type="numeric"/>
+            <SERIES id="s" type="line" data="d" x="{data.y}" y="{data.y}" color="#FF0000"/>
+            <LABEL x="60" color="#FF00FF00" label="TARGET" labelcolor="#0000FF"/></CHART>)"),
     };
     for (const QString& body : cases) {
         ChartView* view = show(data(QStringLiteral("d"), kBars) + body);
