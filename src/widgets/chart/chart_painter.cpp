@@ -154,26 +154,42 @@ void ChartPainter::layout() {
 
     if (m_plan.legend) {
         const QFontMetricsF legendMetrics(sized(m_font, m_plan.legend->fontSize));
-        QStringList names;
-        if (m_plan.legend->ofData) {
-            if (!m_plan.series.empty())
-                for (const PlottedPoint& point : m_plan.series.front().points)
-                    names << (point.x.isText() ? point.x.toText() : QString());
-        } else {
-            for (const PlanSeries& s : m_plan.series)
-                names << s.displayName;
-        }
+        const std::vector<LegendEntry> entries = legendEntries();
         double widest = 0;
-        for (const QString& name : names)
-            widest = std::max(widest, legendMetrics.horizontalAdvance(name));
+        for (const LegendEntry& entry : entries)
+            widest = std::max(widest, legendMetrics.horizontalAdvance(entry.text));
         const double line = legendMetrics.height() + 4;
+        // Across the chart the entries wrap onto as many rows as they need, up to half its height; the
+        // entries past those rows are left out.
+        m_legendRowStarts = {0};
+        m_legendShown = entries.size();
+        const bool across = m_plan.legend->position == LegendPosition::top ||
+                            m_plan.legend->position == LegendPosition::bottom;
+        if (across) {
+            const size_t maxRows = size_t(std::max(1.0, std::floor((inner.height() / 2 - 4) / line)));
+            double rowWidth = 0;
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const double width = legendEntryWidth(legendMetrics, entries[i].text);
+                if (i > 0 && rowWidth + width > inner.width()) {
+                    if (m_legendRowStarts.size() == maxRows) {
+                        m_legendShown = i;
+                        break;
+                    }
+                    m_legendRowStarts.push_back(i);
+                    rowWidth = 0;
+                }
+                rowWidth += width;
+            }
+        }
+        const double rows = double(m_legendRowStarts.size());
         switch (m_plan.legend->position) {
         case LegendPosition::top:
-            m_legendRect = QRectF(inner.left(), inner.top(), inner.width(), line + 4);
+            m_legendRect = QRectF(inner.left(), inner.top(), inner.width(), rows * line + 4);
             inner.setTop(m_legendRect.bottom());
             break;
         case LegendPosition::bottom:
-            m_legendRect = QRectF(inner.left(), inner.bottom() - line - 4, inner.width(), line + 4);
+            m_legendRect =
+                QRectF(inner.left(), inner.bottom() - rows * line - 4, inner.width(), rows * line + 4);
             inner.setBottom(m_legendRect.top());
             break;
         case LegendPosition::start:
@@ -474,15 +490,9 @@ void ChartPainter::paint(QPainter& painter, const std::vector<SelectedDatum>& se
     painter.restore();
 }
 
-void ChartPainter::paintLegend(QPainter& painter) const {
-    if (!m_plan.legend || m_legendRect.isEmpty())
-        return;
-    struct Entry {
-        QString text;
-        quint32 color;
-    };
-    std::vector<Entry> entries;
-    if (m_plan.legend->ofData) {
+std::vector<ChartPainter::LegendEntry> ChartPainter::legendEntries() const {
+    std::vector<LegendEntry> entries;
+    if (m_plan.legend && m_plan.legend->ofData) {
         if (!m_plan.series.empty()) {
             const PlanSeries& s = m_plan.series.front();
             for (size_t p = 0; p < s.points.size(); ++p)
@@ -493,25 +503,45 @@ void ChartPainter::paintLegend(QPainter& painter) const {
         for (const PlanSeries& s : m_plan.series)
             entries.push_back({s.displayName, s.colorAt(0)});
     }
+    return entries;
+}
+
+double ChartPainter::legendEntryWidth(const QFontMetricsF& metrics, const QString& text) {
+    return kSwatch + 4 + metrics.horizontalAdvance(text) + 12;
+}
+
+void ChartPainter::paintLegend(QPainter& painter) const {
+    if (!m_plan.legend || m_legendRect.isEmpty())
+        return;
+    const std::vector<LegendEntry> entries = legendEntries();
     const QFont font = sized(m_font, m_plan.legend->fontSize);
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     const bool across =
         m_plan.legend->position == LegendPosition::top || m_plan.legend->position == LegendPosition::bottom;
-    double width = 0;
-    for (const Entry& e : entries)
-        width += kSwatch + 4 + metrics.horizontalAdvance(e.text) + 12;
-    QPointF at = across ? QPointF(m_legendRect.center().x() - width / 2, m_legendRect.top() + 4)
-                        : QPointF(m_legendRect.left() + 4, m_legendRect.top() + kGap);
-    for (const Entry& e : entries) {
-        const double line = metrics.height();
+    const double line = metrics.height();
+    QPointF at(m_legendRect.left() + 4, m_legendRect.top() + kGap);
+    const size_t shown = std::min(m_legendShown, entries.size());
+    for (size_t i = 0; i < shown; ++i) {
+        const LegendEntry& e = entries[i];
+        const auto row = std::find(m_legendRowStarts.begin(), m_legendRowStarts.end(), i);
+        if (across && row != m_legendRowStarts.end()) {
+            // Each row is centred on its own.
+            const auto next = std::next(row);
+            const size_t end = next == m_legendRowStarts.end() ? shown : std::min(*next, shown);
+            double width = 0;
+            for (size_t k = i; k < end; ++k)
+                width += legendEntryWidth(metrics, entries[k].text);
+            at = QPointF(m_legendRect.center().x() - width / 2,
+                         m_legendRect.top() + 4 + double(row - m_legendRowStarts.begin()) * (line + 4));
+        }
         painter.fillRect(QRectF(at.x(), at.y() + (line - kSwatch) / 2, kSwatch, kSwatch), colorOf(e.color));
         painter.setPen(colorOf(m_plan.legend->textColor));
         const double textWidth = metrics.horizontalAdvance(e.text);
         painter.drawText(QRectF(at.x() + kSwatch + 4, at.y(), textWidth + 1, line),
                          Qt::AlignLeft | Qt::AlignVCenter, e.text);
         if (across)
-            at.rx() += kSwatch + 4 + textWidth + 12;
+            at.rx() += legendEntryWidth(metrics, e.text);
         else
             at.ry() += line + 4;
     }

@@ -3,6 +3,7 @@
 #include "widgets/chart/chart_plan.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPointF>
 #include <QRectF>
@@ -52,8 +53,16 @@ private:
         double spanAngle = 0;
     };
 
+    struct LegendEntry {
+        QString text;
+        quint32 color = 0;
+    };
+
     void layout();
     void layoutPie();
+    /// One entry per series, or per slice of a pie.
+    std::vector<LegendEntry> legendEntries() const;
+    static double legendEntryWidth(const QFontMetricsF& metrics, const QString& text);
     double domainPixel(const Value& x) const;
     double measurePixel(double y) const;
     QPointF toScreen(double domain, double measure) const;
@@ -75,6 +84,9 @@ private:
     QFont m_font;
     QRectF m_plot;
     QRectF m_legendRect;
+    // The first entry of each row of a legend across the chart, and how many entries it shows.
+    std::vector<size_t> m_legendRowStarts;
+    size_t m_legendShown = 0;
     bool m_horizontal = false;
     // Domain scale.
     QStringList m_categories;

@@ -3,6 +3,7 @@
 
 #include "widgets/chart/chart_fixture.h"
 #include "support/view_host.h"
+#include "observable/color.h"
 #include "observable/icon.h"
 #include "views/layout_views.h"
 #include "widgets/chart/chart_painter.h"
@@ -129,6 +130,35 @@ QImage painted(const ChartPlan& plan, const QRectF& area, QSize picture) {
     ChartPainter(plan, area).paint(p);
     p.end();
     return image;
+}
+
+TEST_F(ChartViewTest, ALegendWiderThanTheChartWrapsOntoRowsThatAllShow) {
+    // Twelve slices whose names take far more than the chart's width on one line.
+    QStringList rows;
+    const QStringList months = {
+        QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
+        QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
+        QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
+        QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December")};
+    for (const QString& month : months)
+        rows << QStringLiteral(R"({"m":"%1","v":%2})").arg(month).arg(rows.size() + 1);
+    ChartView* view =
+        show(data(QStringLiteral("d"), QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']')) +
+             QStringLiteral(R"(<CHART id="c" type="pie">
+        <SERIES id="s" data="d" x="{data.m}" y="{data.v}"/></CHART>)"));
+    ASSERT_TRUE(view && view->plan());
+    const QImage image = shotOnWhite();
+    const QRect below = QRect(view->mapTo(m_window.get(), QPoint()), view->size())
+                            .adjusted(0, int(view->plotRect()->bottom()) + 1, 0, 0);
+    // Every entry's swatch shows under the pie, the first and the last ones too.
+    for (size_t i = 0; i < size_t(months.size()); ++i) {
+        const QColor swatch = QColor::fromRgba(ColorHelper::niceColors()[i]);
+        bool found = false;
+        for (int y = below.top(); y <= below.bottom() && !found; ++y)
+            for (int x = below.left(); x <= below.right() && !found; ++x)
+                found = image.pixelColor(x, y) == swatch;
+        EXPECT_TRUE(found) << months[qsizetype(i)].toStdString();
+    }
 }
 
 TEST_F(ChartViewTest, AnAnnotationShowsWhereTheDataDoesNotReach) {
