@@ -15,6 +15,8 @@ namespace vyn {
 namespace {
 
 constexpr double kItemListWheelStep = 60;
+/// A drag let go faster than this (px/s) is a swipe.
+constexpr double kItemListFlingSpeed = 50;
 
 /// Touch (a press the toolkit made from a touch) or the mouse.
 PointerKind itemListPointerKind(const QMouseEvent& event) {
@@ -46,12 +48,21 @@ ItemListView::ItemListView(Options options, Delegate delegate, QWidget* parent)
             setPixels(m_metrics.pixels - delta);
     };
     handlers.onDown = [this](const QPointF&) { controller().stopAnimation(); };
-    handlers.onDragEnd = [this](const GestureDrag&) {
+    handlers.onDragEnd = [this](const GestureDrag& details) {
         m_pulls.release();
         const double extent = fixedExtent();
         if (!m_options.snapToItems || extent <= 0)
             return;
-        const double settled = std::round(m_metrics.pixels / extent) * extent;
+        // Let go while still moving, the items go on to the next one that way, however short the swipe;
+        // let go at rest, to the nearest one.
+        const double at = m_metrics.pixels / extent;
+        const double flung = m_options.reversed ? details.primaryVelocity : -details.primaryVelocity;
+        double item = std::round(at);
+        if (flung > kItemListFlingSpeed)
+            item = std::ceil(at - 1e-6);
+        else if (flung < -kItemListFlingSpeed)
+            item = std::floor(at + 1e-6);
+        const double settled = item * extent;
         if (settled != m_metrics.pixels)
             controller().animateTo(settled, 200, QEasingCurve(QEasingCurve::OutCubic));
     };

@@ -4,6 +4,7 @@
 #include "widgets/table/table_fixture.h"
 
 #include "support/animation_clock.h"
+#include "support/fake_clock.h"
 #include "support/view_host.h"
 #include "views/item_list_view.h"
 #include "views/layout_views.h"
@@ -43,7 +44,8 @@ protected:
         QStringList out;
         for (TextView* text : findViews<TextView>(m_window.get())) {
             const QRect at(text->mapTo(m_window.get(), QPoint()), text->size());
-            if (WidgetView::isPresentTo(*text, m_window.get()) && m_window->rect().intersects(at) && at.width() > 0)
+            if (WidgetView::isPresentTo(*text, m_window.get()) && m_window->rect().intersects(at) &&
+                at.width() > 0)
                 out.append(text->visibleText());
         }
         return out;
@@ -175,6 +177,42 @@ TEST_F(PagerViewTest, SettingTheCurrentPageMovesThePager) {
     frame();
     EXPECT_EQ(shownTexts(), (QStringList{"Page 4"}));
     EXPECT_EQ(pager->currentpage(), 4);
+}
+
+TEST_F(PagerViewTest, AQuickSwipeTurnsThePageAndASlowShortDragDoesNot) {
+    AnimationClock animations;
+    FakeClock clock;
+    const auto page = framePage(QStringLiteral(R"X(<VYN><PAGER id="p">
+        <PAGE><CENTER center="true"><TEXT value="Page 1"/></CENTER></PAGE>
+        <PAGE><CENTER center="true"><TEXT value="Page 2"/></CENTER></PAGE>
+        <PAGE><CENTER center="true"><TEXT value="Page 3"/></CENTER></PAGE></PAGER></VYN>)X"));
+    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    showPager(pager);
+    // Over the page's text, a third of the pager's width, let go while the pointer still moves.
+    const auto swipe = [&](int from, int to, qint64 restMs) {
+        press(QPoint(from, 100));
+        for (int i = 1; i <= 6; ++i) {
+            clock.advance(16);
+            moveTo(QPoint(from + (to - from) * i / 6, 100));
+        }
+        clock.advance(restMs);
+        release(QPoint(to, 100));
+        animations.advance(500);
+        frame();
+    };
+    struct Case {
+        int from;
+        int to;
+        qint64 restMs;
+        int page;
+    };
+    for (const Case& step : {Case{200, 100, 0, 2}, Case{200, 100, 0, 3}, Case{100, 200, 0, 2},
+                             Case{200, 100, 200, 2}, Case{100, 200, 200, 2}}) {
+        swipe(step.from, step.to, step.restMs);
+        EXPECT_EQ(shownTexts(), (QStringList{QStringLiteral("Page %1").arg(step.page)}))
+            << step.from << " to " << step.to << " resting " << step.restMs;
+        EXPECT_EQ(pager->currentpage(), step.page);
+    }
 }
 
 TEST_F(PagerViewTest, ThePagerIsDrawnAsTheBoxItIs) {
