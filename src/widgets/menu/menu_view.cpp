@@ -232,13 +232,17 @@ void MenuItemView::paintEvent(QPaintEvent* event) {
             const double pictureHeight = image ? 48 : glyph ? model->iconsize() : 0;
             const auto title = model->title();
             const auto subtitle = model->subtitle();
-            const QRectF subtitleBox =
-                subtitle ? subtitleMetrics.boundingRect(QRectF(0, 0, inner.width(), inner.height()),
-                                                        Qt::TextWordWrap | Qt::AlignHCenter, *subtitle)
-                         : QRectF();
+            // A title too long for the tile wraps like the subtitle, so neither end of it is cut off.
+            const auto wrapped = [&](const QFontMetricsF& metrics, const std::optional<QString>& text) {
+                return text ? metrics.boundingRect(QRectF(0, 0, inner.width(), inner.height()),
+                                                   Qt::TextWordWrap | Qt::AlignHCenter, *text)
+                            : QRectF();
+            };
+            const QRectF titleBox = wrapped(titleMetrics, title);
+            const QRectF subtitleBox = wrapped(subtitleMetrics, subtitle);
             double height = pictureHeight + (pictureHeight > 0 ? 10 : 0);
             if (title)
-                height += titleMetrics.height() + 10;
+                height += titleBox.height() + 10;
             if (subtitle)
                 height += subtitleBox.height();
             double y = inner.center().y() - height / 2;
@@ -275,9 +279,9 @@ void MenuItemView::paintEvent(QPaintEvent* event) {
             if (title) {
                 painter.setFont(titleFont);
                 painter.setPen(fontColor);
-                painter.drawText(QRectF(inner.left(), y, inner.width(), titleMetrics.height()),
-                                 Qt::AlignHCenter | Qt::AlignVCenter, *title);
-                y += titleMetrics.height() + 10;
+                painter.drawText(QRectF(inner.left(), y, inner.width(), titleBox.height()),
+                                 Qt::TextWordWrap | Qt::AlignHCenter, *title);
+                y += titleBox.height() + 10;
             }
             if (subtitle) {
                 painter.setFont(subtitleFont);

@@ -118,6 +118,37 @@ TEST_F(MenuViewTest, AClickOpensTheUrlWithItsBreadcrumbOrRunsTheEventString) {
     page->removeEventListener(EventTypes::open, {this, QStringLiteral("test")});
 }
 
+TEST_F(MenuViewTest, ATitleTooLongForItsTileWrapsWithinIt) {
+    const QString title = QStringLiteral("Quarterly orders of every shop in the northern region");
+    const auto page =
+        framePage(QStringLiteral("<VYN><MENU id=\"m\"><ITEM title=\"%1\" fontcolor=\"#ff0000\"/>"
+                                 "<ITEM title=\"Short\" fontcolor=\"#ff0000\"/></MENU></VYN>")
+                      .arg(title));
+    auto* menu = find<MenuModel>(page.get(), QStringLiteral("m"));
+    ASSERT_TRUE(menu);
+    showMenu(menu, QSize(800, 400));
+    // The rows and columns of the tile that hold the title's red ink.
+    const auto ink = [&](const QString& which) {
+        const QImage image = tile(which)->grab().toImage();
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                if (colour.red() > 200 && colour.green() < 80 && colour.blue() < 80)
+                    box |= QRect(x, y, 1, 1);
+            }
+        return box;
+    };
+    const QRect shortTitle = ink(QStringLiteral("Short"));
+    const QRect longTitle = ink(title);
+    ASSERT_FALSE(shortTitle.isEmpty());
+    ASSERT_FALSE(longTitle.isEmpty());
+    const int inner = int(MenuView::kOuterPadding + MenuView::kTilePadding);
+    EXPECT_GT(longTitle.left(), inner) << "the start of the title is not cut off";
+    EXPECT_LT(longTitle.right(), int(MenuView::kWidthPerTile) - inner - 1) << "nor its end";
+    EXPECT_GT(longTitle.height(), 2 * shortTitle.height()) << "on more than one line";
+}
+
 TEST_F(MenuViewTest, RowsOfADataSourceBecomeTilesAndScrollIsAlwaysTaken) {
     const auto page = tablePage(R"X([{"name":"Ada"},{"name":"Bo"}])X", QStringLiteral(R"X(
         <MENU id="m" data="rows"><ITEM id="proto" title="{proto.data.name}" subtitle="a person"/></MENU>)X"));
