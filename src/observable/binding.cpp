@@ -178,6 +178,10 @@ bool Binding::hasBindings(const QString& text) {
     return text.contains(QLatin1Char('{')) && bindingPattern().match(text).hasMatch();
 }
 
+const QRegularExpression& Binding::pattern() {
+    return bindingPattern();
+}
+
 QString Binding::applyMap(const QString& text, const ValueMap& map, bool caseSensitive) {
     if (text.isNull())
         return text;

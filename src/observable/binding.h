@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QRegularExpression;
+
 namespace vyn {
 
 /// One braced reference in an attribute text, such as {SYSTEM.screenwidth} or {ds.data:0.name}: an
@@ -48,6 +50,9 @@ public:
     /// For each binding, its key and then its name, each once; empty when `text` holds no binding.
     static QStringList getBindingKeys(const QString& text);
     static bool hasBindings(const QString& text);
+    /// What a binding's text matches, braces included: the braces of a text that do not match it are
+    /// plain characters.
+    static const QRegularExpression& pattern();
     /// Replaces each "{key}" placeholder by the text form of the map's value (the empty text for none),
     /// entry by entry in the map's order; without `caseSensitive` keys match in any case.
     static QString applyMap(const QString& text, const ValueMap& map, bool caseSensitive = true);

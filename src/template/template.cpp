@@ -7,13 +7,19 @@
 #include "helper/uri.h"
 #include "mirror/mirror.h"
 #include "observable/application_context.h"
+#include "observable/binding.h"
+#include "observable/observable.h"
 #include "observable/scope.h"
 #include "template/template_manager.h"
+#include "widgets/theme/theme_model.h"
 #include "widgets/widget/widget_model.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstring>
+#include <span>
 #include <stdexcept>
 
 namespace vyn {
@@ -65,6 +71,248 @@ void collectIncludes(const pugi::xml_node& node, std::vector<pugi::xml_node>& ou
     }
 }
 
+/// Shows nothing, and is none of the characters a binding's name is made of: a brace beside it opens or
+/// closes no binding.
+constexpr char16_t kJoiner = 0x2060;
+
+/// A value that fills the references to its key, in any case. A value that came with an address (the
+/// page's or the application's) is data whoever made the link chose; the configuration's values are
+/// the application's own markup.
+struct Fill {
+    QString key;
+    QString value;
+    bool fromAddress = false;
+};
+
+/// How the page reads a text once it is built.
+enum class Reading { Text, Expression, EventString };
+
+/// Every attribute named "on..." holds an event string, but a theme's colours; so do a condition's
+/// call, a timer's action and offscreen.
+bool holdsEventString(const pugi::xml_node& element, const char* name) {
+    if (qstrnicmp(name, "on", 2) == 0) {
+        if (qstricmp(element.name(), "theme") != 0)
+            return true;
+        const auto& roles = ThemeModel::roles();
+        return std::none_of(roles.begin(), roles.end(),
+                            [&](const char* role) { return qstricmp(name, role) == 0; });
+    }
+    return qstricmp(name, "call") == 0 || qstricmp(name, "action") == 0 || qstricmp(name, "offscreen") == 0;
+}
+
+Reading readingOf(const pugi::xml_node& element, const char* name, const QString& text) {
+    if (holdsEventString(element, name))
+        return Reading::EventString;
+    return Observable::isEvalSignature(text) ? Reading::Expression : Reading::Text;
+}
+
+/// Where code read so far stands: inside a quoted text (and which quote) or not. A backslash escapes
+/// the next character, as the event string's chain reads it.
+struct Quotes {
+    QChar open;
+    bool escaped = false;
+
+    void read(QChar c) {
+        if (std::exchange(escaped, false))
+            return;
+        if (c == QLatin1Char('\\'))
+            escaped = true;
+        else if (open.isNull() && (c == QLatin1Char('\'') || c == QLatin1Char('"')))
+            open = c;
+        else if (c == open)
+            open = QChar();
+    }
+};
+
+/// A value from an address as code reads it as data: inside a quoted text it stays in that text; outside
+/// one a number or a plain name stays as written (a name as an argument is its own text), and anything
+/// else becomes a quoted text.
+QString asData(const QString& value, QChar quote, Reading reading) {
+    static const QRegularExpression bare(QStringLiteral("^(-?[0-9]+(\\.[0-9]+)?|[A-Za-z_][A-Za-z0-9_]*)$"));
+    const QString bound = QStringLiteral("___V");
+    if (quote.isNull()) {
+        if (bare.match(value).hasMatch() && !value.startsWith(bound))
+            return value;
+        return QLatin1Char('\'') + asData(value, QLatin1Char('\''), reading) + QLatin1Char('\'');
+    }
+    QString out;
+    out.reserve(value.size() + 8);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        // The expression language has no escape for a backslash: one written as two makes the text
+        // fail to parse, so nothing runs, rather than escape the quote after it.
+        if (c == QLatin1Char('\\') || c == QLatin1Char('\'') || c == QLatin1Char('"'))
+            out += QLatin1Char('\\');
+        out += c;
+        // An event string's chain is cut at ")" and ";" (or "+") outside single quotes only.
+        if (reading == Reading::EventString && quote == QLatin1Char('"') && c == QLatin1Char(')') &&
+            i + 1 < value.size() && (value[i + 1] == QLatin1Char(';') || value[i + 1] == QLatin1Char('+')))
+            out += QChar(kJoiner);
+    }
+    // Inside a quoted text the names of the string's bound values (___V1, ...) read as those values.
+    out.replace(bound, QStringLiteral("___") + QChar(kJoiner) + QLatin1Char('V'));
+    return out;
+}
+
+/// A text with its references filled, and where the values from addresses lie in it.
+struct Filled {
+    QString text;
+    std::vector<std::pair<qsizetype, qsizetype>> data;
+
+    bool fromAddress(qsizetype at) const {
+        return std::any_of(data.begin(), data.end(),
+                           [at](const auto& span) { return span.first <= at && at < span.second; });
+    }
+};
+
+/// The reference at `at` ("{" and a key in any case, then "}") and the fill it takes, the first that
+/// matches; none when none does.
+const Fill* lookUp(const QString& text, qsizetype at, std::span<const Fill> fills) {
+    for (const Fill& fill : fills) {
+        const qsizetype close = at + 1 + fill.key.size();
+        if (close < text.size() && text[close] == QLatin1Char('}') &&
+            QStringView(text).sliced(at + 1, fill.key.size()).compare(fill.key, Qt::CaseInsensitive) == 0)
+            return &fill;
+    }
+    return nullptr;
+}
+
+/// The text with its references filled; none when it holds no reference.
+std::optional<Filled> fillText(const QString& text, Reading reading, std::span<const Fill> fills) {
+    std::optional<Filled> filled;
+    Quotes quotes;
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(QLatin1Char('{')); at >= 0;
+         at = text.indexOf(QLatin1Char('{'), at + 1)) {
+        const Fill* found = lookUp(text, at, fills);
+        if (!found)
+            continue;
+        if (!filled)
+            filled.emplace();
+        const QStringView before = QStringView(text).sliced(copied, at - copied);
+        if (reading != Reading::Text)
+            for (const QChar c : before)
+                quotes.read(c);
+        filled->text += before;
+        const qsizetype start = filled->text.size();
+        if (!found->fromAddress) {
+            filled->text += found->value;
+            for (const QChar c : found->value)
+                quotes.read(c);
+        } else {
+            filled->text +=
+                reading == Reading::Text ? found->value : asData(found->value, quotes.open, reading);
+            filled->data.emplace_back(start, filled->text.size());
+            quotes.escaped = false;
+        }
+        copied = at + found->key.size() + 2;
+        at = copied - 1;
+    }
+    if (filled)
+        filled->text += QStringView(text).sliced(copied);
+    return filled;
+}
+
+/// Braces that came with a value from an address make no binding: a joiner goes inside each binding
+/// they would open or close, so the value shows as written and reads nothing.
+void unbind(Filled& filled) {
+    QString& text = filled.text;
+    const bool braces = std::any_of(filled.data.begin(), filled.data.end(), [&](const auto& span) {
+        const QStringView part = QStringView(text).sliced(span.first, span.second - span.first);
+        return part.contains(QLatin1Char('{')) || part.contains(QLatin1Char('}'));
+    });
+    if (!braces)
+        return;
+    const auto insertJoiner = [&](qsizetype at) {
+        text.insert(at, QChar(kJoiner));
+        for (auto& [start, end] : filled.data) {
+            start += start > at ? 1 : 0;
+            end += end > at ? 1 : 0;
+        }
+    };
+    // A joiner may leave a brace free to pair with another, so each binding broken is looked for anew.
+    // Two joiners after a brace leave it nothing to open: that bounds the passes.
+    for (qsizetype passes = 2 * text.count(QLatin1Char('{')) + 1; passes > 0; --passes) {
+        std::optional<std::pair<qsizetype, qsizetype>> binding;
+        auto it = Binding::pattern().globalMatch(text);
+        while (!binding && it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            const qsizetype open = match.capturedStart();
+            const qsizetype close = match.capturedEnd() - 1;
+            if (filled.fromAddress(open) || filled.fromAddress(close))
+                binding.emplace(open, close);
+        }
+        if (!binding)
+            return;
+        insertJoiner(binding->second);
+        insertJoiner(binding->first + 1);
+    }
+    throw std::runtime_error("a value's braces keep making bindings");
+}
+
+/// A text the page takes as it is stays so: a value from an address at its start makes it no expression.
+void keepPlain(Filled& filled) {
+    const QString& text = filled.text;
+    qsizetype first = 0;
+    while (first < text.size() && text[first].isSpace())
+        ++first;
+    if (filled.fromAddress(first) && Observable::isEvalSignature(text))
+        filled.text.prepend(QChar(kJoiner));
+}
+
+/// Each system.uuid of `text` made a fresh id.
+void giveIds(QString& text) {
+    for (qsizetype at = text.indexOf(kUuidKey); at >= 0; at = text.indexOf(kUuidKey, at))
+        text.replace(at, kUuidKey.size(), S::newId());
+}
+
+/// Fills the references of every attribute and text of `document`, each as the page will read it, and
+/// gives each system.uuid its id.
+void fillDocument(pugi::xml_document& document, std::span<const Fill> fills) {
+    const auto fill = [&](const pugi::xml_node& element, const char* name, const char* value,
+                          bool read) -> std::optional<QByteArray> {
+        // Most texts hold neither: they are left unread.
+        const bool references = read && std::strchr(value, '{');
+        if (!references && !std::strstr(value, "system.uuid"))
+            return std::nullopt;
+        QString text = QString::fromUtf8(value);
+        if (references) {
+            const Reading reading = readingOf(element, name, text);
+            if (std::optional<Filled> filled = fillText(text, reading, fills)) {
+                unbind(*filled);
+                if (reading == Reading::Text)
+                    keepPlain(*filled);
+                text = std::move(filled->text);
+            }
+        }
+        giveIds(text);
+        return text.toUtf8();
+    };
+    pugi::xml_node node = document.first_child();
+    while (node) {
+        const pugi::xml_node_type type = node.type();
+        for (pugi::xml_attribute attribute : node.attributes())
+            if (const auto filled =
+                    fill(node, attribute.name(), attribute.value(), type == pugi::node_element))
+                attribute.set_value(filled->constData());
+        // An element's text may stand for its parent's attribute of the element's name; comments and the
+        // like hold nothing the page reads, only ids to give.
+        const bool read = type == pugi::node_pcdata || type == pugi::node_cdata;
+        const pugi::xml_node element = node.parent();
+        if (type != pugi::node_element && type != pugi::node_declaration)
+            if (const auto filled = fill(element.parent(), element.name(), node.value(), read))
+                node.set_value(filled->constData());
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling())
+            node = node.parent();
+        if (node)
+            node = node.next_sibling();
+    }
+}
+
 std::shared_ptr<Scope> systemScope() {
     if (ScopeManager* manager = ApplicationContext::scopeManager())
         if (auto scope = manager->of(QStringLiteral("SYSTEM")))
@@ -111,35 +359,29 @@ QString Template::escapeXml(const QString& text) {
     return out;
 }
 
-QString Template::applyParameters(QString text, const Parameters& parameters) {
-    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
-        const QString placeholder = QLatin1Char('{') + it.key() + QLatin1Char('}');
-        text.replace(placeholder, escapeXml(it.value()), Qt::CaseInsensitive);
-    }
-    return text;
-}
-
 XmlDocument Template::substitute(const XmlDocument& document, const std::optional<Parameters>& parameters) {
     if (!document)
         throw std::runtime_error("no document");
-    QString text = Xml::toText(*document);
+    // In the order they are looked up: the page's parameters, then the application's, then its
+    // configuration's.
+    std::vector<Fill> fills;
+    const auto add = [&fills](const Parameters& values, bool fromAddress) {
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            fills.push_back({it.key(), it.value(), fromAddress});
+    };
     if (parameters)
-        text = applyParameters(std::move(text), *parameters);
+        add(*parameters, true);
     if (const ApplicationModel::Ptr app = ApplicationModel::current()) {
-        text = applyParameters(std::move(text), app->parameters());
-        if (const ConfigModel::Ptr& config = app->config()) {
-            Parameters values;
+        add(app->parameters(), true);
+        if (const ConfigModel::Ptr& config = app->config())
             for (const auto& [key, value] : config->parameters())
-                values.insert(key, value.value_or(QString()));
-            text = applyParameters(std::move(text), values);
-        }
+                fills.push_back({key, value.value_or(QString()), false});
     }
-    for (qsizetype at = text.indexOf(kUuidKey); at >= 0; at = text.indexOf(kUuidKey, at))
-        text.replace(at, kUuidKey.size(), S::newId());
-    const XmlParseResult parsed = Xml::tryParseException(text);
-    if (!parsed.ok())
-        throw std::runtime_error(parsed.error.toStdString());
-    return parsed.document;
+    // The memory's document stays as it is for the next page that takes it.
+    auto filled = std::make_shared<pugi::xml_document>();
+    filled->reset(*document);
+    fillDocument(*filled, fills);
+    return filled;
 }
 
 Template Template::fromTemplate(const std::optional<Parameters>& parameters, const Template& source) {

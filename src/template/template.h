@@ -37,9 +37,10 @@ public:
     /// With `refresh` (or the current application's REFRESH) the server is asked first.
     static QCoro::Task<XmlDocument> fetchTemplate(bool refresh, QString url,
                                                   std::optional<Parameters> parameters = std::nullopt);
-    /// The template's text with the parameters, the application's parameters and its configuration's
-    /// PARAMETER values filled in (each value escaped for XML) and each system.uuid made a fresh id;
-    /// the given template itself when anything fails.
+    /// The template with the parameters, the application's parameters and its configuration's PARAMETER
+    /// values filled in and each system.uuid made a fresh id; the given template itself when anything
+    /// fails. A value from an address stays data: it adds no markup, stays inside the quoted text of
+    /// code it was written in, and its braces make no binding.
     static Template fromTemplate(const std::optional<Parameters>& parameters, const Template& source);
     static Template fromDocument(const QString& name, const XmlDocument& document,
                                  const std::optional<Parameters>& parameters = std::nullopt);
@@ -56,8 +57,6 @@ public:
 
     /// `text` with the characters markup reserves written as entities.
     static QString escapeXml(const QString& text);
-    /// Fills `{name}` placeholders (any case) with the escaped values.
-    static QString applyParameters(QString text, const Parameters& parameters);
 
 private:
     /// What one fetch may still build, shared by a page and every template it includes.

@@ -327,6 +327,37 @@ TEST_F(TemplateTest, SubstitutedValuesAreEscapedAndCannotAddElements) {
     EXPECT_EQ(page.name, address("/app/p.xml"));
 }
 
+// A value is written as the place it fills reads it: code keeps it a quoted text, wherever the code is
+// written; plain texts, colours included, take it as it is.
+TEST_F(TemplateTest, AValueStaysDataInEveryPlaceThatRunsCode) {
+    struct Case {
+        const char* markup;
+        const char* value;
+        const char* filled;
+    };
+    const Case cases[] = {
+        {R"x(<BUTTON><ONCLICK>toast('{v}')</ONCLICK></BUTTON>)x", "a');back('", R"x(toast('a\');back(\''))x"},
+        {R"x(<TIMER action="set('x', {v})"/>)x", "1);back(", R"x(set('x', '1);back('))x"},
+        {R"x(<CONDITION when="true" call="toast({v})"/>)x", "a.b()", R"x(toast('a.b()'))x"},
+        {R"x(<VAR value="='{v}' + 1"/>)x", "a'b", R"x(='a\'b' + 1)x"},
+        {R"x(<TEXT value="It's {v}'s"/>)x", "O'Brien", "It's O'Brien's"},
+        {R"x(<BOX color="{v}"/>)x", "#ff0000", "#ff0000"},
+        {R"x(<THEME onprimary="{v}"/>)x", "#ff0000", "#ff0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        const XmlDocument source =
+            Xml::tryParse(QStringLiteral("<VYN>") + c.markup + QStringLiteral("</VYN>"));
+        const Template made = Template::fromDocument("p", source, Template::Parameters{{"v", c.value}});
+        const pugi::xml_node element = made.document->child("VYN").first_child();
+        // The filled text: the last attribute's, or the text of the child element an event string is in.
+        const pugi::xml_node child = element.first_child();
+        const char* filled =
+            child.type() == pugi::node_element ? child.text().get() : element.last_attribute().value();
+        EXPECT_STREQ(filled, c.filled);
+    }
+}
+
 TEST_F(TemplateTest, EachLowerCaseUuidReferenceGetsItsOwnId) {
     const XmlDocument source = Xml::tryParse(
         R"(<VYN><T a="{system.uuid}"/><T a="{system.uuid}"/><T a="{system.uuid}"/><T a="{SYSTEM.uuid}"/></VYN>)");
