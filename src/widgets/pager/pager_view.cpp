@@ -101,9 +101,12 @@ PagerModel* PagerView::pager() const {
 }
 
 void PagerView::onModelChange(const QString& property, const Value& value) {
-    // Pages built from new rows come in with the next build.
-    if (property == QLatin1String("list") && m_pages)
+    // Pages built from new rows come in with the next build, on the current page: the first rows of a
+    // data pager replace its placeholder, which could not show the initial page.
+    if (property == QLatin1String("list") && m_pages) {
         m_pages->reload();
+        m_pageAfterReload = int(m_pager->currentpage()) - 1;
+    }
     // The page set from outside is the one shown.
     if (property.endsWith(QLatin1String(".currentpage")) || property == QLatin1String("currentpage")) {
         const auto position = currentPosition();
@@ -125,14 +128,27 @@ std::optional<double> PagerView::currentPosition() const {
 void PagerView::followExtent() {
     // The pages keep their place when the pager's width changes.
     const double extent = m_pages ? m_pages->metrics().viewportDimension : 0;
-    if (extent <= 0 || extent == m_extent)
+    if (extent > 0 && extent != m_extent) {
+        const double position = m_laidOut ? m_position : double(m_pager->initialPosition());
+        m_extent = extent;
+        m_laidOut = true;
+        m_controller.jumpTo(std::round(position) * extent);
+        if (m_dots)
+            m_dots->update();
+    }
+    if (!m_pageAfterReload || !m_laidOut)
         return;
-    const double position = m_laidOut ? m_position : double(m_pager->initialPosition());
-    m_extent = extent;
-    m_laidOut = true;
-    m_controller.jumpTo(std::round(position) * extent);
-    if (m_dots)
-        m_dots->update();
+    const int wanted = *m_pageAfterReload;
+    if (wanted < 0 || wanted >= int(m_pager->pages().size())) {
+        m_pageAfterReload.reset();
+        return;
+    }
+    // The controller stops at the end of the pages the list has measured so far.
+    if (m_pages->metrics().maxScrollExtent + 1e-6 < wanted * m_extent)
+        return;
+    m_pageAfterReload.reset();
+    if (const auto position = currentPosition(); position && std::abs(*position - wanted) > 1e-6)
+        m_controller.jumpTo(wanted * m_extent);
 }
 
 void PagerView::followController() {

@@ -164,6 +164,36 @@ TEST_F(PagerViewTest, ADataPagerShowsThePlaceholderUntilRowsGiveItPages) {
     EXPECT_EQ(shownTexts(), (QStringList{"three"})) << "each page reads its own row";
 }
 
+TEST_F(PagerViewTest, ADataPagerStartsAtItsInitialPageOnceRowsArrive) {
+    server.script(QStringLiteral("/app/rows.json"),
+                  HttpResponse::json(R"X([{"t":"one"},{"t":"two"},{"t":"three"},{"t":"four"}])X"));
+    const auto page = framePage(QStringLiteral(R"X(<VYN><GET id="rows" url="rows.json" autoexecute="false"/>
+        <PAGER id="p" data="rows" initialpage="3"><PAGE><TEXT value="{data.t}"/></PAGE></PAGER></VYN>)X"));
+    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    ASSERT_TRUE(pager);
+    showPager(pager);
+    EXPECT_EQ(shownTexts(), (QStringList{PagerModel::missingPageText()}));
+    auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
+    run(source->start(DataSourceModel::StartArgs{}));
+    ASSERT_TRUE(waitFor([&] { return pager->pages().size() == 4 && !pager->busy(); }));
+    frame();
+    frame();
+    EXPECT_EQ(shownTexts(), (QStringList{"three"})) << "the placeholder was no page to start from";
+    EXPECT_EQ(pager->currentpage(), 3);
+    // Rows that come again keep the page the user is on.
+    pager->setCurrentpage(Value(qint64(2)));
+    AnimationClock clock;
+    clock.advance(PagerView::kPageStepMs + 50);
+    frame();
+    ASSERT_EQ(shownTexts(), (QStringList{"two"}));
+    run(source->start(DataSourceModel::StartArgs{}));
+    ASSERT_TRUE(waitFor([&] { return !pager->busy(); }));
+    frame();
+    frame();
+    EXPECT_EQ(shownTexts(), (QStringList{"two"}));
+    EXPECT_EQ(pager->currentpage(), 2);
+}
+
 TEST_F(PagerViewTest, SettingTheCurrentPageMovesThePager) {
     AnimationClock clock;
     const auto page =
