@@ -140,15 +140,18 @@ Decoded decodeTile(const QByteArray& bytes) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (size.isValid() &&
-        (size.width() > MapTileCache::kMaxTileSide || size.height() > MapTileCache::kMaxTileSide))
+    // The reader's allocation limit is one for the whole program (every picture of every page), so
+    // a tile is bounded by the size it says it has, and one that says none is not decoded.
+    if (!size.isValid())
+        return {{},
+                reader.canRead() ? QStringLiteral("the picture does not say its size")
+                                 : reader.errorString()};
+    if (size.width() > MapTileCache::kMaxTileSide || size.height() > MapTileCache::kMaxTileSide)
         return {{},
                 QStringLiteral("the picture is %1 x %2 pixels, more than a tile may have")
                     .arg(size.width())
                     .arg(size.height())};
-    // A picture that does not say its size is held to the same bound while it is decoded.
     const qint64 side = MapTileCache::kMaxTileSide;
-    reader.setAllocationLimit(int(side * side * 4 / (1024 * 1024)) + 1);
     QImage image = reader.read();
     if (image.isNull())
         return {{}, reader.errorString()};

@@ -12,6 +12,9 @@
 #include "store/records.h"
 #include "layout/screen_size.h"
 #include "observable/icon.h"
+#include "widgets/image/image_cache.h"
+#include "widgets/image/image_view.h"
+#include "widgets/image/media_elements.h"
 #include "widgets/map/map_model.h"
 #include "widgets/map/map_tiles.h"
 #include "widgets/map/map_view.h"
@@ -295,6 +298,37 @@ TEST_F(MapViewTest, ATilePictureLargerThanATileIsRefusedAndATileThatTakesTooLong
     }
     cache.setTimeout(MapTileCache::kTimeoutMs);
     m_server.release();
+}
+
+TEST_F(MapViewTest, PicturesOfOtherElementsStillShowAfterTheMapDecodedItsTiles) {
+    registerMediaElements();
+    registerMediaViews();
+    show(QStringLiteral(
+             R"(<VYN><MAP id="m" zoom="2" latitude="0" longitude="0"><LAYER url="%1"/></MAP></VYN>)")
+             .arg(tilesXml()),
+         QSize(300, 300));
+    settleTiles();
+    ASSERT_GT(MapTileCache::instance().memoryCount(), 0);
+
+    // A photograph of 1600 by 1200 pixels, far more than a tile once decoded.
+    QByteArray photo;
+    {
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&photo);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    ImageCache::instance().clear();
+    show(QStringLiteral(R"(<VYN><IMAGE id="i" url="%1" width="160" height="120"/></VYN>)")
+             .arg(DataUri::fromBytes(photo, QStringLiteral("image/png")).toString()),
+         QSize(200, 200));
+    auto* view = dynamic_cast<ImageView*>(viewOf(QStringLiteral("i")));
+    ASSERT_NE(view, nullptr);
+    HttpServer::waitUntil([view] { return !view->isLoading(); }, 5000);
+    ASSERT_TRUE(view->picture());
+    EXPECT_EQ(view->picture()->size, QSize(1600, 1200));
+    EXPECT_EQ(view->choice().kind, ImageChoice::Kind::picture);
 }
 
 TEST_F(MapViewTest, ALayerAddressReachesATileServerNeverAFileOfThisMachine) {
