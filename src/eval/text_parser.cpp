@@ -1,5 +1,6 @@
 #include "eval/text_parser.h"
 
+#include "helper/log.h"
 #include "helper/s.h"
 
 #include <QRegularExpression>
@@ -64,16 +65,43 @@ struct Found {
     QString kept;
 };
 
-// The first match of `expression` in `text` from `from` on. The match holds a share of the text while
-// it lives; it is gone when this returns, so the replacement that follows edits the text in place
-// instead of copying all of it.
+// How much the searches for one marker may read in all, in multiples of the text's length. Markers
+// are paired after a few readings of a text; laid out so that each pair lies far from the last
+// (thousands of stars before a word and as many underscores after it, from a server) they would have
+// every pair read the text again, and the window would wait for minutes.
+constexpr qsizetype kReadingsPerMarker = 16;
+
+// What the searches for one marker may still read.
+struct Budget {
+    qsizetype left = 0;
+    bool spent = false;
+};
+
+// The first match of `expression` in `text` from `from` on, read no further than `budget` allows;
+// none when there is none, or when the budget ends before one (then the budget is spent). The text is
+// read through a view, so the match holds no share of it and the replacement that follows edits the
+// text in place instead of copying all of it.
 std::optional<Found> find(const QRegularExpression& expression, const QString& text, qsizetype from,
-                          QRegularExpression::MatchOptions options) {
-    const QRegularExpressionMatch match =
-        expression.match(text, from, QRegularExpression::NormalMatch, options);
-    if (!match.hasMatch())
+                          QRegularExpression::MatchOptions options, Budget& budget) {
+    if (budget.spent || budget.left <= 0) {
+        budget.spent = true;
         return std::nullopt;
-    return Found{match.capturedStart(0), match.capturedLength(0), match.captured(1)};
+    }
+    qsizetype end = std::min(text.size(), from + budget.left + kMatchContext);
+    // Never between the two halves of a surrogate pair: the text is not checked again.
+    if (end < text.size() && end > 0 && text.at(end).isLowSurrogate() && text.at(end - 1).isHighSurrogate())
+        --end;
+    const bool cut = end < text.size();
+    const QRegularExpressionMatch match =
+        expression.match(QStringView(text).left(end), from, QRegularExpression::NormalMatch, options);
+    // Near the end of a cut view a match may be one only because the text after it is missing.
+    if (match.hasMatch() && !(cut && match.capturedEnd(0) + kMatchContext > end)) {
+        budget.left -= match.capturedEnd(0) - from;
+        return Found{match.capturedStart(0), match.capturedLength(0), match.captured(1)};
+    }
+    budget.left -= end - from;
+    budget.spent = cut;
+    return std::nullopt;
 }
 
 // Replaces `found` with its kept character followed by `token`.
@@ -114,17 +142,20 @@ QString TextParser::tokenise(const QString& text) {
         // is read a few times, not once per marker.
         qsizetype openingFrom = 0;
         qsizetype closingFrom = 0;
+        Budget budget{kReadingsPerMarker * result.size()};
         for (;;) {
-            const std::optional<Found> opening = find(marker.opening, result, openingFrom, checks);
+            const std::optional<Found> opening = find(marker.opening, result, openingFrom, checks, budget);
             if (!opening)
                 break;
-            const std::optional<Found> anyClosing = find(marker.closing, result, closingFrom, checks);
+            const std::optional<Found> anyClosing = find(marker.closing, result, closingFrom, checks, budget);
             if (!anyClosing)
                 break;
             const qsizetype openedAt = opening->start;
             replaceFound(result, *opening, marker.token);
             const qsizetype closingSearch = std::min(anyClosing->start, searchStart(result, openedAt));
-            const std::optional<Found> closing = find(marker.closing, result, closingSearch, checks);
+            const std::optional<Found> closing = find(marker.closing, result, closingSearch, checks, budget);
+            if (budget.spent)
+                break;
             if (!closing) {
                 openingFrom = searchStart(result, openedAt);
                 closingFrom = closingSearch;
@@ -134,6 +165,14 @@ QString TextParser::tokenise(const QString& text) {
             replaceFound(result, *closing, marker.token);
             openingFrom = searchStart(result, std::min(openedAt, closedAt));
             closingFrom = searchStart(result, closedAt);
+        }
+        if (budget.spent) {
+            Log::warning(QStringLiteral("The style markers of a text of %1 characters are shown as written: "
+                                        "pairing them would read it more than %2 times")
+                             .arg(text.size())
+                             .arg(kReadingsPerMarker),
+                         QStringLiteral("text"));
+            return QLatin1Char(' ') + text + QLatin1Char(' ');
         }
     }
     return result;

@@ -231,6 +231,33 @@ TEST_F(TextViewTest, RunsArePreparedAgainOnlyWhenTheValueChanges) {
     EXPECT_EQ(view->runs(), (QList<TextValue>{{{QStringLiteral("bold")}, QStringLiteral("c")}}));
 }
 
+TEST_F(TextViewTest, AServedValueWhoseMarkersWouldTakeMinutesToPairShowsAsWritten) {
+    auto* view = show<TextView>(QStringLiteral(R"(<TEXT id="t" overflow="ellipsis" value="waiting"/>)"),
+                                QSize(300, 80));
+    ASSERT_TRUE(view);
+    auto* model = static_cast<TextModel*>(view->model());
+
+    // Each star before the word pairs with an underscore after it only after reading past all the
+    // others: the window waited for minutes on a value of a few hundred thousand characters.
+    const QString unpairable = QString(20000, u'*') + QStringLiteral("a") + QString(20000, u'_');
+    model->setValue(Value(unpairable));
+    frame();
+    EXPECT_EQ(view->runs(), (QList<TextValue>{{{}, unpairable}}));
+    EXPECT_EQ(log->entries.filter(QStringLiteral("shown as written")).size(), 1)
+        << log->entries.join('\n').toStdString();
+
+    // A long text with many markers close to their partners keeps its styles.
+    QString marked;
+    for (int i = 0; i < 5000; ++i)
+        marked += QStringLiteral("*w%1* _u%1_ ").arg(i);
+    model->setValue(Value(marked));
+    frame();
+    ASSERT_EQ(view->runs().size(), 19999);
+    EXPECT_EQ(view->runs().front(), (TextValue{{QStringLiteral("italic")}, QStringLiteral("w0")}));
+    EXPECT_EQ(view->runs().back(), (TextValue{{QStringLiteral("underline")}, QStringLiteral("u4999")}));
+    EXPECT_EQ(log->entries.filter(QStringLiteral("shown as written")).size(), 1);
+}
+
 TEST_F(TextViewTest, AnUnknownFamilyDrawsInTheThemeFontWithAWarning) {
     auto* view =
         show<TextView>(QStringLiteral(R"(<TEXT font="No Such Family 42" color="black">shown</TEXT>)"));
