@@ -80,6 +80,78 @@ QRect placedRect(const Offset& offset, const Size& size, const Offset& parent) {
             std::max(0, y1 - y0)};
 }
 
+/// A scrolled area with its bar in a strip of its own along the far edge across the axis, taken while
+/// the content overflows. The area is laid out beside the strip first: content that fits there fits
+/// at full size too and gets it back; content that overflows keeps the strip, so its scroll offset is
+/// never clamped to a shorter full-size extent.
+class RenderBarBeside final : public RenderContainerBox {
+public:
+    RenderBarBeside(Axis axis, double thickness, std::function<bool()> overflows,
+                    std::unique_ptr<RenderBox> area, std::unique_ptr<RenderBox> bar)
+        : m_vertical(axis == Axis::vertical)
+        , m_thickness(thickness)
+        , m_overflows(std::move(overflows)) {
+        addChild(std::move(area));
+        addChild(std::move(bar));
+    }
+
+protected:
+    void performLayout() override {
+        const BoxConstraints c = constraints();
+        RenderBox& area = childAt(0);
+        RenderBox& bar = childAt(1);
+        area.layout(beside(c));
+        const bool strip = m_overflows();
+        if (!strip)
+            area.layout(c);
+        const Size inner = area.size();
+        const Size box = c.constrain(strip ? (m_vertical ? Size{inner.width + m_thickness, inner.height}
+                                                         : Size{inner.width, inner.height + m_thickness})
+                                           : inner);
+        setSize(box);
+        setChildOffset(area, {});
+        const double t = std::min(m_thickness, m_vertical ? box.width : box.height);
+        const Rect at =
+            m_vertical ? Rect{box.width - t, 0, t, box.height} : Rect{0, box.height - t, box.width, t};
+        bar.layout(BoxConstraints::tight({at.width, at.height}));
+        setChildOffset(bar, {at.left, at.top});
+    }
+
+    Size computeDryLayout(const BoxConstraints& c) override { return childAt(0).getDryLayout(c); }
+    double computeMinIntrinsicWidth(double height) override {
+        return childAt(0).getMinIntrinsicWidth(height);
+    }
+    double computeMaxIntrinsicWidth(double height) override {
+        return childAt(0).getMaxIntrinsicWidth(height);
+    }
+    double computeMinIntrinsicHeight(double width) override {
+        return childAt(0).getMinIntrinsicHeight(width);
+    }
+    double computeMaxIntrinsicHeight(double width) override {
+        return childAt(0).getMaxIntrinsicHeight(width);
+    }
+
+private:
+    /// `c` less the strip across the axis.
+    BoxConstraints beside(const BoxConstraints& c) const {
+        BoxConstraints narrowed = c;
+        if (m_vertical) {
+            narrowed.minWidth = std::max(0.0, c.minWidth - m_thickness);
+            if (c.hasBoundedWidth())
+                narrowed.maxWidth = std::max(narrowed.minWidth, c.maxWidth - m_thickness);
+        } else {
+            narrowed.minHeight = std::max(0.0, c.minHeight - m_thickness);
+            if (c.hasBoundedHeight())
+                narrowed.maxHeight = std::max(narrowed.minHeight, c.maxHeight - m_thickness);
+        }
+        return narrowed;
+    }
+
+    bool m_vertical;
+    double m_thickness;
+    std::function<bool()> m_overflows;
+};
+
 } // namespace
 
 // --- the scroll bar ---------------------------------------------------------------------------------
@@ -362,7 +434,7 @@ std::optional<QRectF> ScrollView::viewportRect() const {
 
 std::unique_ptr<RenderBox> ScrollbarHostView::over(std::unique_ptr<RenderBox> child, bool show,
                                                    IScrollPosition& scrollable, ScrollbarHostView*& bar,
-                                                   QWidget* owner) {
+                                                   QWidget* owner, std::function<bool()> overflows) {
     if (!show) {
         if (bar)
             bar->hide();
@@ -371,6 +443,9 @@ std::unique_ptr<RenderBox> ScrollbarHostView::over(std::unique_ptr<RenderBox> ch
     if (!bar)
         bar = new ScrollbarHostView(scrollable, owner);
     bar->sync();
+    if (overflows)
+        return std::make_unique<RenderBarBeside>(scrollable.metrics().axis, ScrollbarHostView::thickness(),
+                                                 std::move(overflows), std::move(child), bar->mount());
     auto layers = std::make_unique<RenderLayers>();
     layers->addLayer(std::move(child));
     layers->addLayer(
@@ -383,7 +458,13 @@ std::unique_ptr<RenderBox> ScrollbarHostView::over(std::unique_ptr<RenderBox> ch
 
 std::unique_ptr<RenderBox> ScrollView::withScrollbar(std::unique_ptr<RenderBox> child) {
     const bool show = m_options.scrollbar || m_options.behavior.showsScrollbar();
-    return ScrollbarHostView::over(std::move(child), show, *this, m_scrollbar, this);
+    if (!m_options.scrollbar)
+        return ScrollbarHostView::over(std::move(child), show, *this, m_scrollbar, this);
+    // The bar that is always shown stands beside the content: laid over it, the bar hid the end of
+    // every line that reached the far edge.
+    return ScrollbarHostView::over(std::move(child), show, *this, m_scrollbar, this, [this] {
+        return m_viewport && m_viewport->contentExtent() > m_viewport->viewportExtent();
+    });
 }
 
 std::unique_ptr<RenderBox> ScrollView::build(const BoxConstraints& constraints) {

@@ -53,10 +53,11 @@ public:
     void sync();
     static double thickness();
     /// `child` with the bar of `scrollable` laid over its far edge across the axis when `show`; `bar` is
-    /// made the first time (a child of `owner`) and hidden while not shown.
+    /// made the first time (a child of `owner`) and hidden while not shown. With `overflows` (asked after
+    /// the child's layout) the bar takes a strip of its own beside the child while the content overflows.
     static std::unique_ptr<RenderBox> over(std::unique_ptr<RenderBox> child, bool show,
                                            IScrollPosition& scrollable, ScrollbarHostView*& bar,
-                                           QWidget* owner);
+                                           QWidget* owner, std::function<bool()> overflows = {});
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
@@ -165,7 +166,7 @@ public:
         /// Not owned; none gives the area a controller of its own.
         ScrollController* controller = nullptr;
         ProperScrollBehavior behavior;
-        /// Shows the scroll bar on every platform, whatever the behaviour says.
+        /// Shows the scroll bar on every platform, whatever the behaviour says, beside the content.
         bool scrollbar = false;
         /// Pulling the content past its start (vertical areas) runs this and shows the indicator until
         /// it completes; the content can then be pulled even when it fits.

@@ -145,7 +145,8 @@ TEST_F(ScrollerTest, ElementsScrolledBackIntoSightShowWhatChangedWhileTheyWereOu
     EXPECT_EQ(rectOf(QStringLiteral("b0")).top(), -600);
 
     wheel({100, 200}, 100);
-    EXPECT_EQ(rectOf(QStringLiteral("top")), QRect(0, 0, 300, 80));
+    // As wide as the window beside the bar.
+    EXPECT_EQ(rectOf(QStringLiteral("top")), QRect(0, 0, 300 - int(ScrollbarHostView::thickness()), 80));
     EXPECT_EQ(rectOf(QStringLiteral("in")), QRect(0, 0, 80, 20));
     EXPECT_EQ(rectOf(QStringLiteral("b0")).top(), 80);
     EXPECT_TRUE(test::waitUntil([this] {
@@ -291,6 +292,25 @@ TEST_F(ScrollerTest, ContentThatFitsShowsNoThumb) {
     EXPECT_FALSE(bar->bar()->isVisibleTo(m_window.get()));
     EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents))
         << "the content beneath gets the pointer";
+    EXPECT_EQ(rectOf(QStringLiteral("b0")).width(), 300) << "no room is kept for a bar that is not there";
+}
+
+TEST_F(ScrollerTest, TheScrollBarStandsBesideTheContentSoNothingHidesUnderIt) {
+    showPage(QStringLiteral(R"(<VYN><SCROLLER id="s">
+        <ROW height="50"><BOX expand="true"/><BOX id="end" width="40" height="50" color="#00FF00"/></ROW>%1</SCROLLER></VYN>)")
+                 .arg(boxes(20)));
+    ScrollbarHostView* bar = scrollerView()->scrollView()->scrollbar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(bar->bar()->isVisibleTo(m_window.get()));
+    const QRect where(bar->mapTo(m_window.get(), QPoint(0, 0)), bar->size());
+    EXPECT_EQ(where.right(), 299);
+    const QRect end = rectOf(QStringLiteral("end"));
+    EXPECT_EQ(end.width(), 40);
+    EXPECT_LT(end.right(), where.left()) << "what stands at the end of a line shows whole";
+    EXPECT_EQ(rectOf(QStringLiteral("b0")).right(), where.left() - 1) << "the content reaches the bar";
+    // The end of the content is still reached.
+    wheel({100, 200}, -30);
+    EXPECT_EQ(rectOf(QStringLiteral("b19")).bottom(), 399);
 }
 
 TEST_F(ScrollerTest, WithoutAScrollBarShadowsShowAtTheEndsWithMoreContent) {
@@ -322,7 +342,8 @@ TEST_F(ScrollerTest, AScrollerThatDoesNotExpandTakesItsContentsWidth) {
     showPage(QStringLiteral(R"(<VYN><SCROLLER id="s" expand="false" maxheight="100">
         <BOX width="120" height="300"/></SCROLLER></VYN>)"));
     const QRect where = rectOf(QStringLiteral("s"));
-    EXPECT_EQ(where.width(), 120);
+    // The content and, beside it, the bar of the overflowing content.
+    EXPECT_EQ(where.width(), 120 + ScrollbarHostView::thickness());
     EXPECT_EQ(where.height(), 100);
 }
 
