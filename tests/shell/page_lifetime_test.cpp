@@ -4,6 +4,7 @@
 #include "shell/shell_fixture.h"
 
 #include "navigation/navigation_manager.h"
+#include "platform/picker_dialog.h"
 #include "support/media_clip.h"
 #include "support/view_host.h"
 #include "widgets/button/button_view.h"
@@ -13,6 +14,9 @@
 #include "widgets/map/map_model.h"
 #include "widgets/modal/modal_manager_view.h"
 #include "widgets/video/video_view.h"
+
+#include <QApplication>
+#include <QFileDialog>
 
 namespace vyn {
 namespace {
@@ -142,6 +146,56 @@ TEST_F(PageLifetimeTest, AVideoPageLeftAndOpenedAgainShowsItsPictureAndPlays) {
         EXPECT_TRUE(waitFor([&] { return near(shownAt(0.03), yellow); })) << shownAt(0.03).name().toStdString();
         leaveWith(Qt::Key_Escape);
     }
+}
+
+TEST_F(PageLifetimeTest, AFilePickedAfterItsPageWasLeftIsDroppedAndTheProgramGoesOn) {
+    // The program's own file dialog, as the desktop program installs it.
+    SystemPickerDialogs pickers;
+    PickerDialogs::setInstance(&pickers);
+    const auto restore = qScopeGuard([] { PickerDialogs::setInstance(nullptr); });
+    serve(QStringLiteral("notes.txt"), "some notes");
+    const QString notes = QDir(site.path()).filePath(QStringLiteral("notes.txt"));
+    serve(QStringLiteral("app/picker.xml"), R"X(<VYN><FILEPICKER id="fp"/><COLUMN>
+        <TEXT value="Page picker"/><TEXT value="Picked {fp.data.name}"/>
+        <BUTTON id="pick" value="Pick" onclick="fp.start()"/></COLUMN></VYN>)X");
+    serve(
+        QStringLiteral("app/main.xml"),
+        R"X(<VYN><COLUMN><TEXT value="Home"/><BUTTON id="picker" value="Picker" onclick="open('picker.xml')"/>)X"
+        R"X(</COLUMN></VYN>)X");
+    openServedApp();
+    openFromHome(QStringLiteral("picker"), QStringLiteral("Page picker"));
+    ButtonView* pick = viewWith<ButtonView>(QStringLiteral("pick"));
+    ASSERT_TRUE(pick);
+    clock.advance(400);
+    QTest::mouseClick(pick, Qt::LeftButton, {}, pick->shapeRect()->center().toPoint());
+    const auto fileDialog = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                return dialog;
+        return static_cast<QFileDialog*>(nullptr);
+    };
+    ASSERT_TRUE(waitFor([&] { return fileDialog() != nullptr; }));
+    // The user leaves the page while the picker is still open, then picks a file in it.
+    leaveWith(Qt::Key_Escape);
+    clock.advance(5000);
+    settle();
+    QFileDialog* dialog = fileDialog();
+    ASSERT_TRUE(dialog);
+    dialog->selectFile(notes);
+    static_cast<QDialog*>(dialog)->accept();
+    settle();
+    EXPECT_TRUE(showsText(QStringLiteral("Home")));
+    // The page opens again and picks as before.
+    openFromHome(QStringLiteral("picker"), QStringLiteral("Page picker"));
+    pick = viewWith<ButtonView>(QStringLiteral("pick"));
+    ASSERT_TRUE(pick);
+    clock.advance(400);
+    QTest::mouseClick(pick, Qt::LeftButton, {}, pick->shapeRect()->center().toPoint());
+    ASSERT_TRUE(waitFor([&] { return fileDialog() != nullptr; }));
+    dialog = fileDialog();
+    dialog->selectFile(notes);
+    static_cast<QDialog*>(dialog)->accept();
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Picked notes.txt")); }));
 }
 
 /// A page holding every kind of element of the framework, the forms, the collections, the panels, the

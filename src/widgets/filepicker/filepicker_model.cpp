@@ -55,7 +55,8 @@ QCoro::Task<std::shared_ptr<File>> FilepickerModel::launchPicker() {
         Log::debug(QStringLiteral("Error Launching File Picker ") + QString::fromUtf8(e.what()));
         co_return std::shared_ptr<File>();
     }
-    if (!path)
+    // The page may have gone while its picker was open: nothing is left to hand the file to.
+    if (!path || isDisposed())
         co_return std::shared_ptr<File>();
     const QFileInfo info(*path);
     if (path->isEmpty() || !info.isFile()) {
@@ -80,6 +81,8 @@ QCoro::Task<bool> FilepickerModel::start(StartArgs args) {
                 co_return false;
         }
         const std::shared_ptr<File> file = co_await launchPicker();
+        if (isDisposed())
+            co_return false;
         if (!file) {
             if (m_ondismissed) {
                 const std::shared_ptr<Observable> ondismissed = m_ondismissed;
