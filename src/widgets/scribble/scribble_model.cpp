@@ -40,6 +40,8 @@ Value ScribbleModel::value() const {
 
 void ScribbleModel::setValue(const Value& value) {
     setTextValue(m_value, value);
+    if (m_discarder)
+        m_discarder();
 }
 
 QSizeF ScribbleModel::drawingSize() const {

@@ -33,6 +33,10 @@ public:
     /// before it validates or saves, so a drawing is never lost for want of a press on Save.
     void setCommitter(std::function<void()> committer) { m_committer = std::move(committer); }
     void commitPending() override;
+    /// What the pad's view gives to drop a drawing it has not saved yet, run whenever the value is set: a
+    /// value set from outside (the form cleared, filled or restored) is the answer now, and a drawing left
+    /// open on the pad would replace it at the form's next save.
+    void setDiscarder(std::function<void()> discarder) { m_discarder = std::move(discarder); }
 
 private:
     std::shared_ptr<StringObservable> m_value;
@@ -41,6 +45,7 @@ private:
     std::shared_ptr<StringObservable> m_weight;
     std::shared_ptr<StringObservable> m_style;
     std::function<void()> m_committer;
+    std::function<void()> m_discarder;
 };
 
 } // namespace vyn

@@ -150,10 +150,19 @@ ScribbleView::ScribbleView(std::shared_ptr<ScribbleModel> model, QWidget* parent
         if (self && self->m_unsaved && !self->m_strokes.empty())
             self->save();
     });
+    // Saving and Clear set the value too, when the pad holds no unsaved drawing.
+    m_scribble->setDiscarder([self = QPointer<ScribbleView>(this)] {
+        if (!self || !self->m_unsaved)
+            return;
+        self->m_strokes.clear();
+        self->m_current.reset();
+        self->update();
+    });
 }
 
 ScribbleView::~ScribbleView() {
     m_scribble->setCommitter({});
+    m_scribble->setDiscarder({});
 }
 
 void ScribbleView::onModelChange(const QString& property, const Value& value) {

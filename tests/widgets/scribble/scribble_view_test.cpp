@@ -1,5 +1,6 @@
 // The scribble pad: a mouse stroke saved as a PNG image whose pixels show it, the pen confined to the
-// drawing's size, Save on an empty pad, Clear and Reset, the phrases, and a drawing the form commits.
+// drawing's size, Save on an empty pad, Clear and Reset, the phrases, a drawing the form commits, and one
+// the form clears.
 
 #include "widgets/input/field_view_fixture.h"
 
@@ -117,6 +118,33 @@ TEST_F(ScribbleViewTest, TheFormCommitsAnUnsavedDrawing) {
     EXPECT_EQ(image.size(), QSize(200, 100));
     EXPECT_GT(qAlpha(image.pixel(100, 50)), 200);
     EXPECT_FALSE(view->unsaved());
+}
+
+TEST_F(ScribbleViewTest, ClearingTheFormDropsAnUnsavedDrawing) {
+    ScribbleView* view = showPad(QStringLiteral(
+        R"X(<FORM id="form"><INPUT id="name"/><SCRIBBLE id="sig" width="200" height="100"/></FORM>)X"));
+    ASSERT_TRUE(view);
+    auto* form = dynamic_cast<FormModel*>(view->scribble()->parent());
+    ASSERT_TRUE(form);
+    const auto inkAt = [&](QPointF at) {
+        return shotOnWhite()
+            .pixelColor(view->mapTo(m_window.get(), (view->padRect()->topLeft() + at).toPoint()))
+            .lightness();
+    };
+    // With no value yet, and again with the empty value the first clearing left.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        stroke(view, line({20, 50}, {180, 50}));
+        ASSERT_EQ(view->strokes().size(), 1u);
+        ASSERT_LT(inkAt({100, 50}), 100);
+        QCoro::waitFor(form->clear());
+        frame();
+        EXPECT_TRUE(view->strokes().empty()) << "the pad is cleared with the form";
+        EXPECT_GT(inkAt({100, 50}), 200);
+        QCoro::waitFor(form->validate());
+        EXPECT_EQ(view->scribble()->value(), Value(QStringLiteral(""))) << "no drawing comes back";
+        EXPECT_TRUE(view->unsaved());
+    }
 }
 
 TEST_F(ScribbleViewTest, AnAutosaveKeepsTheDrawingOpen) {
