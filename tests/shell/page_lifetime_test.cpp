@@ -198,6 +198,50 @@ TEST_F(PageLifetimeTest, AFilePickedAfterItsPageWasLeftIsDroppedAndTheProgramGoe
     EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Picked notes.txt")); }));
 }
 
+TEST_F(PageLifetimeTest, AServedPagePlaysOnlyTheLocalVideoItsUserPicked) {
+    SystemPickerDialogs pickers;
+    PickerDialogs::setInstance(&pickers);
+    const auto restore = qScopeGuard([] { PickerDialogs::setInstance(nullptr); });
+    // A clip on this machine, outside what the server serves.
+    const QString clip = root.filePath(QStringLiteral("private/bars.avi"));
+    QDir().mkpath(QFileInfo(clip).path());
+    ASSERT_EQ(test::makeBarsClip(clip, 2), QString());
+    serve(QStringLiteral("app/video.xml"),
+          QStringLiteral(R"X(<VYN><FILEPICKER id="fp"/><COLUMN><TEXT value="Page video"/>
+              <BUTTON id="pick" value="Pick" onclick="fp.start()"/>
+              <VIDEO id="named" url="%1" width="160" height="120"/>
+              <VIDEO id="picked" url="{fp.data.file}" width="160" height="120"/></COLUMN></VYN>)X")
+              .arg(QUrl::fromLocalFile(clip).toString())
+              .toUtf8());
+    serve(QStringLiteral("app/main.xml"),
+          R"X(<VYN><COLUMN><TEXT value="Home"/><BUTTON id="video" value="Video" onclick="open('video.xml')"/>)X"
+          R"X(</COLUMN></VYN>)X");
+    openServedApp();
+    openFromHome(QStringLiteral("video"), QStringLiteral("Page video"));
+    VideoView* named = viewWith<VideoView>(QStringLiteral("named"));
+    ASSERT_TRUE(named);
+    EXPECT_FALSE(named->player()) << "the page named a file the user never handed over";
+
+    ButtonView* pick = viewWith<ButtonView>(QStringLiteral("pick"));
+    ASSERT_TRUE(pick);
+    clock.advance(400);
+    QTest::mouseClick(pick, Qt::LeftButton, {}, pick->shapeRect()->center().toPoint());
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible())
+                dialog = found;
+        return dialog != nullptr;
+    }));
+    dialog->selectFile(clip);
+    static_cast<QDialog*>(dialog)->accept();
+    const auto picked = [this] { return viewWith<VideoView>(QStringLiteral("picked")); };
+    EXPECT_TRUE(waitFor([&] {
+        return picked() && picked()->player() && picked()->player()->isInitialized();
+    })) << "the file the user picked plays";
+    EXPECT_FALSE(named->player());
+}
+
 /// A page holding every kind of element of the framework, the forms, the collections, the panels, the
 /// media, the charts and the map.
 const char* const kEveryElement = R"X(<VYN id="every" key="every" title="Every element">

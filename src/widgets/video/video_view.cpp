@@ -1,5 +1,7 @@
 #include "widgets/video/video_view.h"
 
+#include "helper/local_files.h"
+#include "helper/log.h"
 #include "helper/uri.h"
 #include "layout/render_leaf.h"
 #include "layout/render_wrappers.h"
@@ -111,6 +113,13 @@ void VideoView::play(const std::optional<QString>& url) {
     const std::optional<Url> address = URI::parse(url.value_or(QString()));
     if (!address)
         return;
+    // A served page plays no local file but those its user handed to its application, as it shows no
+    // other local picture.
+    if (address->scheme() == QLatin1String("file") && !LocalFiles::mayShow(address->url().toLocalFile())) {
+        Log::warning(QStringLiteral("Refused to play a local file in a served page: ") + address->toString(),
+                     QStringLiteral("webcam.Model"));
+        return;
+    }
     IDeviceLibrary* devices = DeviceLibrary::get();
     if (!devices)
         return;
