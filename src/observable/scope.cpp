@@ -470,10 +470,13 @@ void Scope::removeChild(const Scope* child) {
 
 void Scope::disposeContents() {
     m_disposed = true;
-    const auto sources = m_datasources;
-    for (const auto& entry : sources)
-        entry.second->dispose();
-    m_datasources.clear();
+    // One at a time from the list itself: disposing a source may end another registered here (a
+    // subquery's inner source goes with its outer one), which then leaves the list as it dies.
+    while (!m_datasources.empty()) {
+        IDataSource* source = m_datasources.front().second;
+        m_datasources.erase(m_datasources.begin());
+        source->dispose();
+    }
     m_registry->models.clear();
     std::vector<Observable::Ptr> observables;
     for (const Registry::Owned& owned : std::as_const(m_registry->byOwner))

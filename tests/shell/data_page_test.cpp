@@ -85,6 +85,30 @@ TEST_F(DataPageTest, ASourceKeptToTheTopPageLoadsWhenItOpensAndPausesWhileCovere
     EXPECT_TRUE(waitFor([&] { return asked() > 2; }));
 }
 
+TEST_F(DataPageTest, LeavingAPageWhoseSourceHasASubqueryReturnsToThePreviousPage) {
+    serve(QStringLiteral("app/orders.json"), R"X([{"id":1},{"id":2}])X");
+    serve(QStringLiteral("app/lines/1.json"), R"X([{"n":"1a"}])X");
+    serve(QStringLiteral("app/lines/2.json"), R"X([{"n":"2a"}])X");
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home"><TEXT value="Home"/>
+        <BUTTON id="orders" value="Orders" onclick="open('orders.xml')"/></VYN>)X");
+    serve(QStringLiteral("app/orders.xml"), R"X(<VYN id="orderspage">
+        <GET id="orders" url="orders.json" autoexecute="true">
+          <SUBQUERY target="lines"><GET id="lines" url="lines/{id}.json"/></SUBQUERY></GET>
+        <LIST id="l" data="orders" height="120"><ITEM id="o" height="30"><TEXT value="Order {o.data.id}"/></ITEM></LIST>
+        <BUTTON id="back" value="Back" onclick="back()"/></VYN>)X");
+    openServedApp();
+    press(QStringLiteral("orders"));
+    ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("Order 2")); }));
+    ASSERT_EQ(server.requestsTo(QStringLiteral("/app/lines/2.json")).size(), 1);
+
+    // The subquery's inner source goes with the outer one while the page's sources are let go.
+    press(QStringLiteral("back"));
+    EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("Home")); }));
+    settle();
+    press(QStringLiteral("orders"));
+    EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("Order 1")); }));
+}
+
 TEST_F(DataPageTest, AnAnswerWithATokenThatDoesNotDecodeLeavesTheUserSignedIn) {
     const QByteArray payload = QByteArray(R"({"name":"Ada"})")
                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
