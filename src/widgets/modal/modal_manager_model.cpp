@@ -93,6 +93,13 @@ ModalManagerModel* ModalManagerModel::nearest(const QObject* context) {
     return nullptr;
 }
 
+ModalManagerModel* ModalManagerModel::listing(const ModalModel* window) {
+    for (ModalManagerModel* manager : std::as_const(managers()))
+        if (manager->isListed(window))
+            return manager;
+    return nullptr;
+}
+
 void ModalManagerModel::setManagerOf(const QObject* view, ModalManagerModel* manager) {
     if (manager)
         managers().insert(view, manager);

@@ -60,6 +60,8 @@ public:
 
     /// The manager of the nearest view above `context` that shows one, or null.
     static ModalManagerModel* nearest(const QObject* context);
+    /// The manager whose list holds `window`, or null.
+    static ModalManagerModel* listing(const ModalModel* window);
     /// Files `manager` as the one that `view` shows (null takes the filing back).
     static void setManagerOf(const QObject* view, ModalManagerModel* manager);
 

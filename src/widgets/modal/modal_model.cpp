@@ -157,6 +157,16 @@ void ModalModel::closed() {
         dispose();
 }
 
+void ModalModel::dispose() {
+    const bool wasDisposed = isDisposed();
+    BoxModel::dispose();
+    // The manager may belong to another page than this element's: that of the page whose window
+    // showed the element's page. It would go on showing the window with nothing behind it.
+    if (!wasDisposed)
+        if (ModalManagerModel* manager = ModalManagerModel::listing(this))
+            manager->remove(this);
+}
+
 bool ModalModel::modal() const {
     return slotBool(m_modal).value_or(true);
 }

@@ -71,6 +71,8 @@ public:
     IModalWindowState* windowState() const;
     /// After the window left its manager: a window made in code goes, with the child it owns.
     void closed();
+    /// A window whose element goes (with a page shown in another window, say) leaves its manager.
+    void dispose() override;
 
     // Flags; each is true while unset.
     bool modal() const;

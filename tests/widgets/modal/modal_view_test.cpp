@@ -362,6 +362,35 @@ TEST_F(ModalViewTest, APageOpensInAWindowOfTheCallingPageAndGoesWithIt) {
     EXPECT_TRUE(inner->disposed()) << "the page goes with its window";
 }
 
+TEST_F(ModalViewTest, ClosingAPageShownInAWindowTakesTheWindowsItOpenedAlong) {
+    showPage(QStringLiteral(R"(<VYN><BOX id="caller"/></VYN>)"));
+    auto inner = std::make_shared<FrameworkModel>(pageModel());
+    inner->deserialize(parse(QStringLiteral(
+        R"(<VYN><MODAL id="innerwin" modal="false" width="200" height="100" color="#FF0000"/></VYN>)")));
+    ASSERT_TRUE(ModalManagerModel::openPage(*model(QStringLiteral("caller")), inner, QStringLiteral("100"),
+                                            QStringLiteral("100")));
+    frame();
+    ModalModel* pageWindow = listed().front();
+    // The page in the window opens a window of its own: it lands in the manager of the outer page.
+    ASSERT_TRUE(run(QStringLiteral("innerwin.open()"), inner.get()));
+    frame();
+    ASSERT_EQ(listed().size(), 2u);
+    ModalView* innerView = managerView()->windowView(listed().back());
+    ASSERT_TRUE(innerView);
+    innerView->onDrag(-400, 0);
+    frame();
+    const QPoint content = innerView->geometry().center();
+    ASSERT_TRUE(near(shot().pixelColor(content), QColor(Qt::red), 10));
+
+    ModalView* pageView = managerView()->windowView(pageWindow);
+    tap(pageView->geometry().topLeft() + pageView->buttonRect(Button::close).center().toPoint());
+    frame();
+    EXPECT_TRUE(inner->disposed());
+    EXPECT_TRUE(listed().empty()) << "the window of the closed page stayed listed";
+    EXPECT_FALSE(near(shot().pixelColor(content), QColor(Qt::red), 10))
+        << "the window of the closed page stayed on screen";
+}
+
 TEST_F(ModalViewTest, LeavingThePageTakesItsWindowsAlong) {
     showPage(QStringLiteral(R"(<VYN><BOX id="caller"/><MODAL id="win" width="200" height="100"/></VYN>)"));
     open(QStringLiteral("win"));
