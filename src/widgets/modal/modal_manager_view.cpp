@@ -11,6 +11,7 @@
 #include "widgets/modal/modal_model.h"
 #include "widgets/modal/modal_view.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace vyn {
@@ -142,6 +143,28 @@ std::unique_ptr<RenderBox> ModalManagerView::build(const BoxConstraints&) {
     if (m_overlay)
         return m_overlay->over(std::move(stack));
     return stack;
+}
+
+void ModalManagerView::childrenPlaced() {
+    QWidget* focused = QApplication::focusWidget();
+    if (!m_manager || !focused || !isAncestorOf(focused))
+        return;
+    // Windows listed after the last one with a barrier stand above it; the rest lies beneath.
+    const std::vector<std::shared_ptr<ModalModel>>& windows = m_manager->windows();
+    auto above = windows.end();
+    for (auto it = windows.begin(); it != windows.end(); ++it)
+        if (barrierOf(it->get()))
+            above = it;
+    if (above == windows.end())
+        return;
+    for (auto it = above; it != windows.end(); ++it)
+        if (WidgetView* view = windowView(it->get()); view && view->isAncestorOf(focused))
+            return;
+    if (m_overlay && m_overlay->isAncestorOf(focused))
+        return;
+    // A field that had the keyboard when a window opened over it (from a timer or a data source,
+    // while the user typed) would go on taking the keys; Tab then leads into the window.
+    focused->clearFocus();
 }
 
 } // namespace vyn

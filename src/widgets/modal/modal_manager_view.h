@@ -45,6 +45,8 @@ public:
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    /// A barrier holds the keyboard as it holds the pointer: the focus leaves what it covers.
+    void childrenPlaced() override;
 
 private:
     std::shared_ptr<ModalManagerModel> m_manager;

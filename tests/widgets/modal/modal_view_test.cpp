@@ -4,10 +4,14 @@
 
 #include "panel_fixture.h"
 
+#include "support/view_host.h"
 #include "views/surface_view.h"
 #include "views/view_theme.h"
 #include "widgets/modal/modal_model.h"
 #include "widgets/draggable/draggable_view.h"
+#include "widgets/form/form_elements.h"
+#include "widgets/form/form_view.h"
+#include "widgets/input/input_view.h"
 #include "widgets/gesture/interaction_elements.h"
 #include "widgets/modal/modal_view.h"
 #include "widgets/tooltip/v2/tooltip_view.h"
@@ -143,6 +147,39 @@ TEST_F(ModalViewTest, TheBarrierFollowsABoundVisibleAndModal) {
     EXPECT_FALSE(managerView()->barrierOf(window(QStringLiteral("win"))));
     EXPECT_EQ(pressesAfterTap(), 1) << "no longer modal, it lets the page be reached";
     EXPECT_EQ(listed().size(), 1u);
+}
+
+TEST_F(ModalViewTest, AModalWindowTakesTheKeyboardFromTheFieldItCovers) {
+    registerFormElements();
+    registerFormViews();
+    showPage(QStringLiteral(R"(<VYN><INPUT id="under" value=""/><MODAL id="win" width="300" height="100">
+             <INPUT id="inside" value=""/></MODAL><MODAL id="loose" modal="false" width="300" height="100"/>
+             </VYN>)"));
+    QApplication::setActiveWindow(m_window.get());
+    const auto editorOf = [this](const QString& id) -> QWidget* {
+        for (InputView* view : findViews<InputView>(m_window.get()))
+            if (view->model() == model(id))
+                return view->editor();
+        return nullptr;
+    };
+    // Keys go where the keyboard focus is, as the user's would.
+    const auto type = [this](const QString& text) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClicks(focused ? focused : m_window.get(), text);
+    };
+    QWidget* under = editorOf(QStringLiteral("under"));
+    ASSERT_TRUE(under);
+    under->setFocus();
+    type(QStringLiteral("ab"));
+    ASSERT_EQ(under->property("text").toString(), QStringLiteral("ab"));
+
+    // A window without a barrier leaves the page usable, the keyboard too.
+    open(QStringLiteral("loose"));
+    EXPECT_TRUE(under->hasFocus());
+    // A window opened by a timer or a data source while the user types beneath it.
+    open(QStringLiteral("win"));
+    type(QStringLiteral("cd"));
+    EXPECT_EQ(under->property("text").toString(), QStringLiteral("ab")) << "keys reached the covered field";
 }
 
 TEST_F(ModalViewTest, TwoModalWindowsEachBehindItsOwnBarrier) {
