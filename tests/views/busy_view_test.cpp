@@ -2,6 +2,12 @@
 
 #include "view_fixture.h"
 
+#include "support/view_host.h"
+#include "widgets/form/form_elements.h"
+#include "widgets/form/form_view.h"
+#include "widgets/input/input_view.h"
+#include "widgets/modal/panel_fixture.h"
+
 #include "layout/screen_size.h"
 #include "observable/observables/boolean_observable.h"
 #include "widgets/busy/busy_model.h"
@@ -132,6 +138,53 @@ TEST_F(BusyViewTest, AnOverlayFollowsTheBusyFlagItWatches) {
     flag->set(Value(false));
     frame();
     EXPECT_FALSE(view->ringRect());
+}
+
+// A page whose field has the keyboard when its indicator shows, as when a timer or a data source
+// starts a fetch while the user types.
+class BusyPageTest : public PanelTest {
+protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        registerFormElements();
+        registerFormViews();
+    }
+    QWidget* editorOf(const QString& id) const {
+        for (InputView* view : findViews<InputView>(m_window.get()))
+            if (view->model() == model(id))
+                return view->editor();
+        return nullptr;
+    }
+    void type(const QString& text) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClicks(focused ? focused : m_window.get(), text);
+    }
+};
+
+TEST_F(BusyPageTest, AModalIndicatorTakesTheKeyboardFromTheFieldsItCovers) {
+    showPage(QStringLiteral(R"(<VYN><VAR id="loading" value="false"/><COLUMN><INPUT id="field" value=""/>
+             <BUSY visible="{loading.value}" modal="false" size="20"/></COLUMN>
+             <BUSY visible="{loading.value}" modal="{modal.value}"/><VAR id="modal" value="false"/></VYN>)"));
+    QApplication::setActiveWindow(m_window.get());
+    QWidget* field = editorOf(QStringLiteral("field"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    type(QStringLiteral("ab"));
+    ASSERT_EQ(field->property("text").toString(), QStringLiteral("ab"));
+
+    // Rings that block nothing leave the keyboard where it is.
+    ASSERT_TRUE(run(QStringLiteral("set('loading', 'true')")));
+    frame();
+    type(QStringLiteral("c"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("abc"));
+
+    ASSERT_TRUE(run(QStringLiteral("set('loading', 'false');set('modal', 'true')")));
+    frame();
+    field->setFocus();
+    ASSERT_TRUE(run(QStringLiteral("set('loading', 'true')")));
+    frame();
+    type(QStringLiteral("d"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("abc")) << "keys reached the covered field";
 }
 
 } // namespace

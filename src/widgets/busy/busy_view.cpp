@@ -9,6 +9,7 @@
 #include "widgets/box/box_view.h"
 #include "widgets/busy/busy_model.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -92,6 +93,17 @@ std::optional<QRectF> BusyView::barrierRect() const {
 
 bool BusyView::blocks() const {
     return m_barrier != nullptr || m_blocking;
+}
+
+void BusyView::layoutCompleted() {
+    QWidget* focused = QApplication::focusWidget();
+    if (!blocks() || !focused || isAncestorOf(focused) || focused->window() != window())
+        return;
+    // Covered where a click on the field would land on the indicator. A field that had the keyboard
+    // when a fetch began would otherwise go on taking the keys typed behind the barrier.
+    QWidget* top = window()->childAt(focused->mapTo(window(), focused->rect().center()));
+    if (top && (top == this || isAncestorOf(top)))
+        focused->clearFocus();
 }
 
 void BusyView::paintEvent(QPaintEvent* event) {

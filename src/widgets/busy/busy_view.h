@@ -29,6 +29,8 @@ public:
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    /// An indicator that takes the clicks takes the keyboard too from the fields it covers.
+    void layoutCompleted() override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
