@@ -2,10 +2,8 @@
 
 #include "view_fixture.h"
 
-#include "support/view_host.h"
 #include "widgets/form/form_elements.h"
 #include "widgets/form/form_view.h"
-#include "widgets/input/input_view.h"
 #include "widgets/modal/panel_fixture.h"
 
 #include "layout/screen_size.h"
@@ -148,16 +146,6 @@ protected:
         PanelTest::SetUp();
         registerFormElements();
         registerFormViews();
-    }
-    QWidget* editorOf(const QString& id) const {
-        for (InputView* view : findViews<InputView>(m_window.get()))
-            if (view->model() == model(id))
-                return view->editor();
-        return nullptr;
-    }
-    void type(const QString& text) {
-        QWidget* focused = QApplication::focusWidget();
-        QTest::keyClicks(focused ? focused : m_window.get(), text);
     }
 };
 

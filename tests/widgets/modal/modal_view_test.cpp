@@ -4,14 +4,12 @@
 
 #include "panel_fixture.h"
 
-#include "support/view_host.h"
 #include "views/surface_view.h"
 #include "views/view_theme.h"
 #include "widgets/modal/modal_model.h"
 #include "widgets/draggable/draggable_view.h"
 #include "widgets/form/form_elements.h"
 #include "widgets/form/form_view.h"
-#include "widgets/input/input_view.h"
 #include "widgets/gesture/interaction_elements.h"
 #include "widgets/modal/modal_view.h"
 #include "widgets/tooltip/v2/tooltip_view.h"
@@ -156,17 +154,6 @@ TEST_F(ModalViewTest, AModalWindowTakesTheKeyboardFromTheFieldItCovers) {
              <INPUT id="inside" value=""/></MODAL><MODAL id="loose" modal="false" width="300" height="100"/>
              </VYN>)"));
     QApplication::setActiveWindow(m_window.get());
-    const auto editorOf = [this](const QString& id) -> QWidget* {
-        for (InputView* view : findViews<InputView>(m_window.get()))
-            if (view->model() == model(id))
-                return view->editor();
-        return nullptr;
-    };
-    // Keys go where the keyboard focus is, as the user's would.
-    const auto type = [this](const QString& text) {
-        QWidget* focused = QApplication::focusWidget();
-        QTest::keyClicks(focused ? focused : m_window.get(), text);
-    };
     QWidget* under = editorOf(QStringLiteral("under"));
     ASSERT_TRUE(under);
     under->setFocus();

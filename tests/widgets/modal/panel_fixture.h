@@ -6,6 +6,7 @@
 
 #include "support/animation_clock.h"
 #include "support/fake_clock.h"
+#include "support/view_host.h"
 #include "views/view_fixture.h"
 
 #include "event/event_handler.h"
@@ -13,10 +14,12 @@
 #include "views/panel_views.h"
 #include "widgets/framework/framework_model.h"
 #include "widgets/framework/framework_view.h"
+#include "widgets/input/input_view.h"
 #include "widgets/modal/modal_manager_model.h"
 #include "widgets/modal/modal_manager_view.h"
 #include "widgets/widget/widget_runtime.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWindow>
 
@@ -81,6 +84,18 @@ protected:
         press(at);
         release(at);
         frame();
+    }
+    /// The editor of the INPUT with `id`, or null.
+    QWidget* editorOf(const QString& id) const {
+        for (InputView* view : findViews<InputView>(m_window.get()))
+            if (view->model() == model(id))
+                return view->editor();
+        return nullptr;
+    }
+    /// Keys typed where the keyboard focus is, as the user's would be.
+    void type(const QString& text) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClicks(focused ? focused : m_window.get(), text);
     }
     /// The widget a pointer at `at` reaches first.
     QWidget* widgetAt(QPoint at) const { return m_window->childAt(at); }
