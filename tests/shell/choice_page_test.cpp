@@ -251,6 +251,50 @@ TEST_F(ChoicePageTest, ClearingTheFormEmptiesASavedDrawing) {
     EXPECT_TRUE(sign->saveButton().has_value());
 }
 
+TEST_F(ChoicePageTest, ACheckboxClearedToItsDefaultShowsAndPostsWhatItChecks) {
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <POST id="send" url="submit"/>
+        <FORM id="order" post="send">
+          <CHECKBOX id="extras" default="x,y"><OPTION value="x"/><OPTION value="y"/><OPTION value="z"/></CHECKBOX>
+          <BUTTON id="clear" value="Clear" onclick="order.clear()"/>
+          <BUTTON id="go" value="Send" onclick="order.complete()"/>
+        </FORM></VYN>)X");
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ASSERT_TRUE(waitFor([&] { return viewWith<CheckboxView>(QStringLiteral("extras")) != nullptr; }));
+    const auto press = [&](const char* id) {
+        clock.advance(400);
+        ButtonView* button = viewWith<ButtonView>(QString::fromLatin1(id));
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->shapeRect()->center().toPoint());
+        settle();
+    };
+    const auto shownChecked = [&] {
+        QStringList out;
+        for (const auto& item : viewWith<CheckboxView>(QStringLiteral("extras"))->items())
+            if (item.chosen)
+                out.append(item.text);
+        return out;
+    };
+    ASSERT_EQ(shownChecked(), (QStringList{"x", "y"}));
+
+    // Cleared before the user touched it, the group still shows its default checked.
+    press("clear");
+    EXPECT_EQ(shownChecked(), (QStringList{"x", "y"}));
+    CheckboxView* extras = viewWith<CheckboxView>(QStringLiteral("extras"));
+    QTest::mouseClick(extras, Qt::LeftButton, {}, extras->items()[2].mark.center().toPoint());
+    settle();
+    EXPECT_EQ(shownChecked(), (QStringList{"x", "y", "z"}));
+
+    // The server gets the boxes the user sees checked, one element each.
+    press("go");
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
+    const QString body = QString::fromUtf8(server.requestsTo(QStringLiteral("/app/submit")).front().body);
+    EXPECT_EQ(body.count(QStringLiteral("</extras>")), 3) << body.toStdString();
+    for (const char* answer : {">x</extras>", ">y</extras>", ">z</extras>"})
+        EXPECT_TRUE(body.contains(QString::fromUtf8(answer))) << answer << "\n" << body.toStdString();
+}
+
 TEST_F(ChoicePageTest, TheProgramInstallsTheSystemPickers) {
     shell = std::make_unique<ApplicationShell>(ApplicationShell::Options{true, {}});
     EXPECT_TRUE(dynamic_cast<SystemPickerDialogs*>(&PickerDialogs::instance()));

@@ -66,8 +66,11 @@ void CheckboxModel::setValue(const Value& value) {
     }
     if (value.isNone())
         return;
-    m_value = ListObservable::create(attributeKey(QStringLiteral("value")),
-                                     value.isList() ? value : Value::list({value}), observableOptions({}));
+    // Made empty and then set, so a text (a form clearing back to a default such as "a,b") is split
+    // at commas as it is once the list exists, and the view hears of it.
+    m_value =
+        ListObservable::create(attributeKey(QStringLiteral("value")), Value::list(), observableOptions({}));
+    m_value->set(value);
 }
 
 std::optional<QStringList> CheckboxModel::values() const {
