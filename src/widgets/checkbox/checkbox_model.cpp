@@ -103,8 +103,10 @@ bool CheckboxModel::isChecked(const OptionModel& option) const {
     const Value v = value();
     if (v.isList())
         return checkboxHolds(v.asList(), Value(*own));
-    const QString text = S::toStr(v).value_or(QString());
-    return !text.isEmpty() && text.contains(*own);
+    // The default text lists values between commas: "12,3" checks 12 and 3, not 1 or 2.
+    const QStringList parts = S::toStr(v).value_or(QString()).split(QLatin1Char(','));
+    return std::any_of(parts.begin(), parts.end(),
+                       [&](const QString& part) { return part.trimmed() == *own; });
 }
 
 void CheckboxModel::setDataFromOptions() {

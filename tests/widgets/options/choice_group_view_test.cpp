@@ -91,6 +91,18 @@ TEST_F(ChoiceGroupViewTest, CheckboxesKeepTheOrderOfChecking) {
     EXPECT_TRUE(view->checkbox()->dirty());
 }
 
+TEST_F(ChoiceGroupViewTest, ADefaultChecksTheValuesItListsAndNoOthers) {
+    auto* view = show<CheckboxView>(QStringLiteral(R"X(<CHECKBOX id="c" default="12, 3">
+        <OPTION value="1"/><OPTION value="2"/><OPTION value="3"/><OPTION value="12"/></CHECKBOX>)X"));
+    ASSERT_TRUE(view);
+    QStringList checked;
+    for (const auto& item : view->items())
+        if (item.chosen)
+            checked.append(item.text);
+    EXPECT_EQ(checked, (QStringList{"3", "12"}));
+    EXPECT_TRUE(nearColor(markCentre(view, 0), Qt::white)) << "1 is no value of the default";
+}
+
 TEST_F(ChoiceGroupViewTest, LockedGroupsIgnoreClicksAndAreDrawnFaded) {
     for (const char* markup : {R"X(<RADIO id="g" enabled="false"><OPTION value="a"/></RADIO>)X",
                                R"X(<RADIO id="g" editable="false"><OPTION value="a"/></RADIO>)X"}) {
