@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 
 namespace vyn {
 namespace {
@@ -54,6 +55,23 @@ protected:
         ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Home")); }));
         settle();
         shell->grab();
+    }
+    /// The program's file dialog that shows, or null.
+    static QFileDialog* shownFileDialog() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    /// Picks `path` in `dialog` as a user does, typing it into the dialog's name field and opening it
+    /// (choosing a file only fills that field while the field does not have the keyboard).
+    void pickIn(QFileDialog* dialog, const QString& path) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(path);
+        ASSERT_EQ(dialog->selectedFiles(), QStringList{path});
+        static_cast<QDialog*>(dialog)->accept();
+        ASSERT_TRUE(waitFor([&] { return !dialog->isVisible(); })) << "the dialog kept the pick";
     }
 
     size_t home = 0;
@@ -105,15 +123,15 @@ TEST_F(PageLifetimeTest, AVideoPageLeftAndOpenedAgainShowsItsPictureAndPlays) {
     const QString clip = QDir(site.path()).filePath(QStringLiteral("app/bars.avi"));
     QDir().mkpath(QFileInfo(clip).path());
     ASSERT_EQ(test::makeBarsClip(clip, 2), QString());
-    serve(QStringLiteral("app/video.xml"),
-          QStringLiteral(R"X(<VYN><COLUMN><TEXT value="Page video"/>
+    serve(QStringLiteral("app/video.xml"), QStringLiteral(R"X(<VYN><COLUMN><TEXT value="Page video"/>
               <VIDEO id="clip" url="%1" width="160" height="120"/>
               <BUTTON id="play" value="Play" onclick="clip.play()"/></COLUMN></VYN>)X")
-              .arg(server.url(QStringLiteral("/app/bars.avi")).toString())
-              .toUtf8());
-    serve(QStringLiteral("app/main.xml"),
-          R"X(<VYN><COLUMN><TEXT value="Home"/><BUTTON id="video" value="Video" onclick="open('video.xml')"/>)X"
-          R"X(</COLUMN></VYN>)X");
+                                               .arg(server.url(QStringLiteral("/app/bars.avi")).toString())
+                                               .toUtf8());
+    serve(
+        QStringLiteral("app/main.xml"),
+        R"X(<VYN><COLUMN><TEXT value="Home"/><BUTTON id="video" value="Video" onclick="open('video.xml')"/>)X"
+        R"X(</COLUMN></VYN>)X");
     openServedApp();
     const auto video = [this] { return viewWith<VideoView>(QStringLiteral("clip")); };
     // The colour the page shows at `fraction` of the picture's width, 20 pixels down.
@@ -127,8 +145,9 @@ TEST_F(PageLifetimeTest, AVideoPageLeftAndOpenedAgainShowsItsPictureAndPlays) {
             shell->topView(), (picture.topLeft() + QPointF(picture.width() * fraction, 20)).toPoint()));
     };
     const auto near = [](const QColor& a, const QColor& b) {
-        return a.isValid() &&
-               std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 60;
+        return a.isValid() && std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                      std::abs(a.blue() - b.blue()) <=
+                                  60;
     };
     const QColor white(255, 255, 255), yellow(255, 255, 0);
     for (int round = 0; round < 2; ++round) {
@@ -143,7 +162,8 @@ TEST_F(PageLifetimeTest, AVideoPageLeftAndOpenedAgainShowsItsPictureAndPlays) {
         ASSERT_TRUE(play);
         clock.advance(400);
         QTest::mouseClick(play, Qt::LeftButton, {}, play->shapeRect()->center().toPoint());
-        EXPECT_TRUE(waitFor([&] { return near(shownAt(0.03), yellow); })) << shownAt(0.03).name().toStdString();
+        EXPECT_TRUE(waitFor([&] { return near(shownAt(0.03), yellow); }))
+            << shownAt(0.03).name().toStdString();
         leaveWith(Qt::Key_Escape);
     }
 }
@@ -168,21 +188,14 @@ TEST_F(PageLifetimeTest, AFilePickedAfterItsPageWasLeftIsDroppedAndTheProgramGoe
     ASSERT_TRUE(pick);
     clock.advance(400);
     QTest::mouseClick(pick, Qt::LeftButton, {}, pick->shapeRect()->center().toPoint());
-    const auto fileDialog = [] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
-                return dialog;
-        return static_cast<QFileDialog*>(nullptr);
-    };
-    ASSERT_TRUE(waitFor([&] { return fileDialog() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return shownFileDialog() != nullptr; }));
     // The user leaves the page while the picker is still open, then picks a file in it.
     leaveWith(Qt::Key_Escape);
     clock.advance(5000);
     settle();
-    QFileDialog* dialog = fileDialog();
+    QFileDialog* dialog = shownFileDialog();
     ASSERT_TRUE(dialog);
-    dialog->selectFile(notes);
-    static_cast<QDialog*>(dialog)->accept();
+    pickIn(dialog, notes);
     settle();
     EXPECT_TRUE(showsText(QStringLiteral("Home")));
     // The page opens again and picks as before.
@@ -191,10 +204,8 @@ TEST_F(PageLifetimeTest, AFilePickedAfterItsPageWasLeftIsDroppedAndTheProgramGoe
     ASSERT_TRUE(pick);
     clock.advance(400);
     QTest::mouseClick(pick, Qt::LeftButton, {}, pick->shapeRect()->center().toPoint());
-    ASSERT_TRUE(waitFor([&] { return fileDialog() != nullptr; }));
-    dialog = fileDialog();
-    dialog->selectFile(notes);
-    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(waitFor([&] { return shownFileDialog() != nullptr; }));
+    pickIn(shownFileDialog(), notes);
     EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Picked notes.txt")); }));
 }
 
@@ -213,9 +224,10 @@ TEST_F(PageLifetimeTest, AServedPagePlaysOnlyTheLocalVideoItsUserPicked) {
               <VIDEO id="picked" url="{fp.data.file}" width="160" height="120"/></COLUMN></VYN>)X")
               .arg(QUrl::fromLocalFile(clip).toString())
               .toUtf8());
-    serve(QStringLiteral("app/main.xml"),
-          R"X(<VYN><COLUMN><TEXT value="Home"/><BUTTON id="video" value="Video" onclick="open('video.xml')"/>)X"
-          R"X(</COLUMN></VYN>)X");
+    serve(
+        QStringLiteral("app/main.xml"),
+        R"X(<VYN><COLUMN><TEXT value="Home"/><BUTTON id="video" value="Video" onclick="open('video.xml')"/>)X"
+        R"X(</COLUMN></VYN>)X");
     openServedApp();
     openFromHome(QStringLiteral("video"), QStringLiteral("Page video"));
     VideoView* named = viewWith<VideoView>(QStringLiteral("named"));
@@ -226,15 +238,8 @@ TEST_F(PageLifetimeTest, AServedPagePlaysOnlyTheLocalVideoItsUserPicked) {
     ASSERT_TRUE(pick);
     clock.advance(400);
     QTest::mouseClick(pick, Qt::LeftButton, {}, pick->shapeRect()->center().toPoint());
-    QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible())
-                dialog = found;
-        return dialog != nullptr;
-    }));
-    dialog->selectFile(clip);
-    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(waitFor([&] { return shownFileDialog() != nullptr; }));
+    pickIn(shownFileDialog(), clip);
     const auto picked = [this] { return viewWith<VideoView>(QStringLiteral("picked")); };
     EXPECT_TRUE(waitFor([&] {
         return picked() && picked()->player() && picked()->player()->isInitialized();
