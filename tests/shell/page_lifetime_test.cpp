@@ -63,6 +63,16 @@ protected:
                 return dialog;
         return nullptr;
     }
+    /// Presses the page's button `id` and answers the file dialog it opens, or null.
+    QFileDialog* fileDialogOpenedBy(const QString& id) {
+        ButtonView* button = viewWith<ButtonView>(id);
+        if (!button)
+            return nullptr;
+        clock.advance(400);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->shapeRect()->center().toPoint());
+        waitFor([] { return shownFileDialog() != nullptr; });
+        return shownFileDialog();
+    }
     /// Picks `path` in `dialog` as a user does, typing it into the dialog's name field and opening it
     /// (choosing a file only fills that field while the field does not have the keyboard).
     void pickIn(QFileDialog* dialog, const QString& path) {
@@ -184,28 +194,21 @@ TEST_F(PageLifetimeTest, AFilePickedAfterItsPageWasLeftIsDroppedAndTheProgramGoe
         R"X(</COLUMN></VYN>)X");
     openServedApp();
     openFromHome(QStringLiteral("picker"), QStringLiteral("Page picker"));
-    ButtonView* pick = viewWith<ButtonView>(QStringLiteral("pick"));
-    ASSERT_TRUE(pick);
-    clock.advance(400);
-    QTest::mouseClick(pick, Qt::LeftButton, {}, pick->shapeRect()->center().toPoint());
-    ASSERT_TRUE(waitFor([&] { return shownFileDialog() != nullptr; }));
+    QFileDialog* dialog = fileDialogOpenedBy(QStringLiteral("pick"));
+    ASSERT_TRUE(dialog);
     // The user leaves the page while the picker is still open, then picks a file in it.
     leaveWith(Qt::Key_Escape);
     clock.advance(5000);
     settle();
-    QFileDialog* dialog = shownFileDialog();
-    ASSERT_TRUE(dialog);
+    ASSERT_EQ(shownFileDialog(), dialog);
     pickIn(dialog, notes);
     settle();
     EXPECT_TRUE(showsText(QStringLiteral("Home")));
     // The page opens again and picks as before.
     openFromHome(QStringLiteral("picker"), QStringLiteral("Page picker"));
-    pick = viewWith<ButtonView>(QStringLiteral("pick"));
-    ASSERT_TRUE(pick);
-    clock.advance(400);
-    QTest::mouseClick(pick, Qt::LeftButton, {}, pick->shapeRect()->center().toPoint());
-    ASSERT_TRUE(waitFor([&] { return shownFileDialog() != nullptr; }));
-    pickIn(shownFileDialog(), notes);
+    dialog = fileDialogOpenedBy(QStringLiteral("pick"));
+    ASSERT_TRUE(dialog);
+    pickIn(dialog, notes);
     EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Picked notes.txt")); }));
 }
 
@@ -234,12 +237,9 @@ TEST_F(PageLifetimeTest, AServedPagePlaysOnlyTheLocalVideoItsUserPicked) {
     ASSERT_TRUE(named);
     EXPECT_FALSE(named->player()) << "the page named a file the user never handed over";
 
-    ButtonView* pick = viewWith<ButtonView>(QStringLiteral("pick"));
-    ASSERT_TRUE(pick);
-    clock.advance(400);
-    QTest::mouseClick(pick, Qt::LeftButton, {}, pick->shapeRect()->center().toPoint());
-    ASSERT_TRUE(waitFor([&] { return shownFileDialog() != nullptr; }));
-    pickIn(shownFileDialog(), clip);
+    QFileDialog* dialog = fileDialogOpenedBy(QStringLiteral("pick"));
+    ASSERT_TRUE(dialog);
+    pickIn(dialog, clip);
     const auto picked = [this] { return viewWith<VideoView>(QStringLiteral("picked")); };
     EXPECT_TRUE(waitFor([&] {
         return picked() && picked()->player() && picked()->player()->isInitialized();
