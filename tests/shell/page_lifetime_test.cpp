@@ -16,6 +16,7 @@
 #include "widgets/video/video_view.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileDialog>
 #include <QLineEdit>
 
@@ -126,6 +127,97 @@ TEST_F(PageLifetimeTest, PagesWithViewsThatListenToThePageAreLeftAndOpenedAgain)
         leaveWith(Qt::Key_Escape);
         openFromHome(QString::fromLatin1(c.name), shown);
         leaveWith(Qt::Key_Back);
+    }
+}
+
+TEST_F(PageLifetimeTest, PagesLeftWhileTheirAnswersAreOnTheWayTakeThemAndGoOn) {
+    // Each page asks the server for what it shows, and the server holds the answer until the page was
+    // left: the answer then reaches a source, a view or a cache whose page is gone.
+    struct Case {
+        const char* name;
+        const char* markup;
+        const char* asked;
+        /// Answered once, it is taken from a cache the next time.
+        bool cached = false;
+    };
+    const Case cases[] = {
+        {"table", R"X(<GET id="rows" url="held/rows.json" autoexecute="true"/>
+            <TABLE id="t" data="rows" height="200"><TH><TD><TEXT value="Name"/></TD></TH>
+            <TR><TD><TEXT value="{data.name}"/></TD></TR></TABLE>)X",
+         "/app/held/rows.json"},
+        {"subquery", R"X(<GET id="orders" url="orders.json" autoexecute="true">
+            <SUBQUERY target="lines"><GET id="lines" url="held/lines/{id}.json"/></SUBQUERY></GET>
+            <LIST id="l" data="orders" height="120"><ITEM id="o" height="30">
+            <TEXT value="Order {o.data.id}"/></ITEM></LIST>)X",
+         "/app/held/lines/1.json"},
+        {"select", R"X(<GET id="sizes" url="held/sizes.json" autoexecute="true"/>
+            <SELECT id="size" data="sizes"><OPTION value="{data.code}" label="{data.name}"/></SELECT>)X",
+         "/app/held/sizes.json"},
+        {"chart", R"X(<GET id="sales" url="held/sales.json" autoexecute="true"/>
+            <CHART id="chart" height="240"><SERIES id="s" type="bar" data="sales" x="{data.m}" y="{data.n}"/>
+            </CHART>)X",
+         "/app/held/sales.json"},
+        {"image", R"X(<IMAGE id="picture" url="held/picture.png" width="40" height="40"/>)X",
+         "/app/held/picture.png", true},
+        {"map", R"X(<MAP id="map" zoom="1" latitude="0" longitude="0" width="300" height="200">
+            <LAYER url="TILES"/></MAP>)X",
+         "/app/held/tiles/1/0/0.png", true},
+    };
+    const auto held = [](test::HttpResponse response) {
+        response.hold = true;
+        return response;
+    };
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const auto image = test::HttpResponse::text(png, 200, "image/png");
+    // A single row of one field would be narrowed to that field's value: these rows have two.
+    server.script(QStringLiteral("/app/held/rows.json"),
+                  held(test::HttpResponse::json(R"([{"name":"Ada","age":36}])")));
+    server.script(QStringLiteral("/app/held/lines/1.json"),
+                  held(test::HttpResponse::json(R"([{"n":"1a","q":2}])")));
+    server.script(QStringLiteral("/app/held/sizes.json"),
+                  held(test::HttpResponse::json(R"([{"code":"s","name":"Small"}])")));
+    server.script(QStringLiteral("/app/held/sales.json"),
+                  held(test::HttpResponse::json(R"([{"m":"Jan","n":3}])")));
+    server.script(QStringLiteral("/app/held/picture.png"), held(image));
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y)
+            server.script(QStringLiteral("/app/held/tiles/1/%1/%2.png").arg(x).arg(y), held(image));
+    serve(QStringLiteral("app/orders.json"), R"X([{"id":1,"name":"First"}])X");
+    // The layer's address keeps its braces: the map fills them in for each tile.
+    const QByteArray tiles =
+        QStringLiteral("http://127.0.0.1:%1/app/held/tiles/{z}/{x}/{y}.png").arg(server.port()).toUtf8();
+    QByteArray buttons;
+    for (const Case& c : cases) {
+        buttons +=
+            QStringLiteral(R"X(<BUTTON id="%1" value="%1" onclick="open('%1.xml')"/>)X").arg(c.name).toUtf8();
+        serve(QStringLiteral("app/%1.xml").arg(c.name),
+              QByteArray("<VYN id=\"") + c.name + "page\">" + QByteArray(c.markup).replace("TILES", tiles) +
+                  R"X(<TEXT value="Page )X" + c.name + "\"/></VYN>");
+    }
+    serve(QStringLiteral("app/main.xml"),
+          "<VYN><TEXT value=\"Home\"/><COLUMN>" + buttons + "</COLUMN></VYN>");
+    openServedApp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString asked = QString::fromLatin1(c.asked);
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Back}) {
+            SCOPED_TRACE(key == Qt::Key_Escape ? "escape" : "back");
+            const qsizetype before = server.requestsTo(asked).size();
+            openFromHome(QString::fromLatin1(c.name), QStringLiteral("Page ") + QString::fromLatin1(c.name));
+            if (key == Qt::Key_Escape || !c.cached)
+                ASSERT_TRUE(waitFor([&] { return server.requestsTo(asked).size() > before; }));
+            leaveWith(key);
+            server.release();
+            settle();
+            shell->grab();
+            ASSERT_EQ(NavigationManager::instance().pages().size(), home);
+            ASSERT_TRUE(showsText(QStringLiteral("Home")));
+        }
     }
 }
 
