@@ -185,18 +185,29 @@ bool PostMaster::postable(const Post& post) const {
 
 bool PostMaster::formPostable(const QString& formKey) {
     QSet<QString> seen;
-    QString key = formKey;
-    while (!key.isEmpty()) {
+    QStringList keys{formKey};
+    while (!keys.isEmpty()) {
+        const QString key = keys.takeLast();
+        if (key.isEmpty())
+            continue;
         // A chain of parents that comes back on itself never completes.
         if (seen.contains(key))
             return false;
         seen.insert(key);
-        const std::optional<Form> form = Form::find(key);
-        if (!form)
-            return true;
-        if (!form->complete())
-            return false;
-        key = form->parent().value_or(QString());
+        // A parent named by its page's key stands for every form of that page, when they keep a
+        // record each.
+        std::vector<Form> forms;
+        if (std::optional<Form> form = Form::find(key))
+            forms.push_back(std::move(*form));
+        else
+            forms = Form::ofPage(key);
+        for (const Form& form : forms) {
+            if (!form.complete())
+                return false;
+            const QString parent = form.parent().value_or(QString());
+            if (!keys.contains(parent))
+                keys.append(parent);
+        }
     }
     return true;
 }

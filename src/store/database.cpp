@@ -633,6 +633,22 @@ ValueList Database::queryEquals(const QString& table, const ValueMap& fields) {
     return result;
 }
 
+ValueList Database::queryKeyPrefix(const QString& table, const QString& prefix) {
+    ValueList result;
+    try {
+        // Compared in the store's own characters: the key is bound as a value, never read as a pattern.
+        for (auto& [key, value] :
+             readAll(table, QStringLiteral("substr(key, 1, length(?)) = ?"), {prefix, prefix}))
+            if (value.isMap())
+                result.push_back(value);
+    } catch (const SqlError& e) {
+        reportFailure(table, QStringLiteral("Error Querying Table [%1]").arg(table), e.text,
+                      QStringLiteral("Database.queryKeyPrefix(table, prefix): ") + table +
+                          QStringLiteral(", ") + prefix);
+    }
+    return result;
+}
+
 namespace {
 
 /// A stable merge sort that stays in bounds whatever the comparison answers (records that lack the

@@ -89,6 +89,8 @@ public:
     /// The map records whose fields equal the given values (texts compared as texts), in the store's
     /// order. Used where a stored key selects records, so that no value is ever read as an expression.
     ValueList queryEquals(const QString& table, const ValueMap& fields);
+    /// The map records whose key begins with `prefix`, in the store's order.
+    ValueList queryKeyPrefix(const QString& table, const QString& prefix);
 
     /// Writes many records in one transaction without logging its failure (the log's own batches). With
     /// `keepNewest` of 0 or more, the table then keeps only that many records, the last written.

@@ -171,6 +171,19 @@ std::vector<Form> Form::childrenOf(const QString& key) {
     return out;
 }
 
+QString Form::keyOf(const QString& pageKey, const QString& formId) {
+    return pageKey + QLatin1Char('.') + formId;
+}
+
+std::vector<Form> Form::ofPage(const QString& pageKey) {
+    std::vector<Form> out;
+    for (const Value& record :
+         Database::instance().queryKeyPrefix(QLatin1String(Database::kForm), keyOf(pageKey, QString())))
+        if (auto form = fromRecord(record))
+            out.push_back(std::move(*form));
+    return out;
+}
+
 int Form::compareTo(const Form* other) const {
     if (!other)
         return -1;

@@ -45,6 +45,11 @@ public:
     static std::vector<Form> query(const QString& where = {});
     /// The forms whose parent is `key`.
     static std::vector<Form> childrenOf(const QString& key);
+    /// The key of the record of the form `formId` on the page `pageKey`, for a page that holds several
+    /// forms: each keeps a record of its own. (A page with one form keeps its record under its own key.)
+    static QString keyOf(const QString& pageKey, const QString& formId);
+    /// The records the forms of the page `pageKey` keep under `keyOf`, in the store's order.
+    static std::vector<Form> ofPage(const QString& pageKey);
 
     /// Child forms before top-level ones, then the most recently updated last; equal times are equal.
     int compareTo(const Form* other) const;

@@ -66,7 +66,12 @@ std::optional<QString> TemplateManager::fromDisk(const QString& url) const {
 
 std::optional<QString> TemplateManager::fromDatabase(const QString& key) const {
     try {
-        const std::optional<Form> form = Form::find(key);
+        // A page with several forms keeps a record per form, each with the whole page; the latest holds
+        // the latest answers (also over a record the page kept before its forms had their own).
+        std::optional<Form> form = Form::find(key);
+        for (Form& own : Form::ofPage(key))
+            if (!form || own.updated() >= form->updated())
+                form = std::move(own);
         return form ? form->templateText() : std::nullopt;
     } catch (const std::exception& e) {
         Log::exception(QString::fromUtf8(e.what()));

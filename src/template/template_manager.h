@@ -31,7 +31,8 @@ public:
     std::optional<QString> fromAssetsBundle(const QString& url) const;
     /// The text of the disk copy of the address under the root's applications folder, or none.
     std::optional<QString> fromDisk(const QString& url) const;
-    /// The template of the FORM record with that key, or none.
+    /// The template of the FORM record with that key (or of the latest record a form on the page with
+    /// that key keeps), or none.
     std::optional<QString> fromDatabase(const QString& key) const;
     /// The body of a GET of the address with refresh; none when offline or on any status but 200.
     QCoro::Task<std::optional<QString>> fromServer(QString url) const;

@@ -301,6 +301,28 @@ TEST_F(PostMasterTest, FormChains) {
     EXPECT_FALSE(PostMaster::formPostable(QStringLiteral("a")));
 }
 
+TEST_F(PostMasterTest, AParentNamedByThePageKeyWaitsForEveryFormOfThatPage) {
+    // A page with two forms keeps a record per form; a page opened from it names the page as parent.
+    Form child(true, Value(), QStringLiteral("child"), QStringLiteral("pair"), std::nullopt);
+    Form first(true, Value(), Form::keyOf(QStringLiteral("pair"), QStringLiteral("first")),
+               QStringLiteral("top"), std::nullopt);
+    Form second(false, Value(), Form::keyOf(QStringLiteral("pair"), QStringLiteral("second")),
+                QStringLiteral("top"), std::nullopt);
+    Form top(false, Value(), QStringLiteral("top"), std::nullopt, std::nullopt);
+    Form lookalike(false, Value(), QStringLiteral("pairs.first"), std::nullopt, std::nullopt);
+    for (const Form* form : {&child, &first, &second, &top, &lookalike})
+        ASSERT_TRUE(form->insert());
+    EXPECT_FALSE(PostMaster::formPostable(QStringLiteral("child")));
+    second.setComplete(true);
+    ASSERT_TRUE(second.insert());
+    EXPECT_FALSE(PostMaster::formPostable(QStringLiteral("child")))
+        << "the page's own parent is not complete";
+    top.setComplete(true);
+    ASSERT_TRUE(top.insert());
+    EXPECT_TRUE(PostMaster::formPostable(QStringLiteral("child")))
+        << "both forms share one parent, which is no chain round in circles";
+}
+
 // --- durability ------------------------------------------------------------------------------------
 
 TEST_F(PostMasterTest, ASentPostWhoseStatusCannotBeWrittenIsNotSentTwice) {

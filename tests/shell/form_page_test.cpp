@@ -521,6 +521,76 @@ TEST_F(FormPageTest, TwoFormsWithUnsavedAnswersAskOnceForThePage) {
     EXPECT_EQ(fakes.dialogs.requests.front().title, QStringLiteral("Save before exiting?"));
 }
 
+TEST_F(FormPageTest, TwoFormsOfAPageKeepTheirOwnAnswersAndPosts) {
+    const QString key = QStringLiteral("0b7e4c1a-3d2f-4e5a-8b6c-7d8e9f0a1b2c");
+    serve(QStringLiteral("app/main.xml"),
+          (R"X(<VYN id="home"><BUTTON id="open" value="Forms" onclick="open('forms.xml')"/>
+        <BUTTON id="again" value="Saved" onclick="open(')X" +
+           key + R"X(')"/><INPUT id="name"/></VYN>)X")
+              .toUtf8());
+    serve(QStringLiteral("app/forms.xml"), (R"X(<VYN id="pair" key=")X" + key + R"X(">
+        <POST id="sendfirst" url="first" background="true"/>
+        <POST id="sendsecond" url="second" background="true"/>
+        <FORM id="first" post="sendfirst"><INPUT id="a"/>
+          <BUTTON id="gofirst" value="Send first" onclick="first.complete()"/></FORM>
+        <FORM id="second" post="sendsecond"><INPUT id="b"/>
+          <BUTTON id="gosecond" value="Send second" onclick="second.complete()"/></FORM></VYN>)X")
+                                               .toUtf8());
+    server.script(QStringLiteral("/app/first"), test::HttpResponse::text("ok"));
+    server.script(QStringLiteral("/app/second"), test::HttpResponse::text("ok"));
+    openServedApp();
+    const size_t home = NavigationManager::instance().pages().size();
+    const auto text = [this](const QString& id) { return input(id)->lineEdit()->text(); };
+    const auto leaveSaving = [&] {
+        fakes.dialogs.answers = {0};
+        QTest::keyClick(shell.get(), Qt::Key_Escape);
+        return waitFor([&] { return NavigationManager::instance().pages().size() == home; });
+    };
+    const auto reopen = [&] {
+        press(QStringLiteral("again"));
+        return waitFor([&] { return input(QStringLiteral("b")) != nullptr; });
+    };
+
+    // Both typed into, then the page is left with "Yes".
+    press(QStringLiteral("open"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("b")) != nullptr; }));
+    typeInto(QStringLiteral("a"), QStringLiteral("alpha"));
+    typeInto(QStringLiteral("b"), QStringLiteral("beta"));
+    ASSERT_TRUE(leaveSaving());
+    ASSERT_TRUE(reopen());
+    settle();
+    EXPECT_EQ(text(QStringLiteral("a")), QStringLiteral("alpha"));
+    EXPECT_EQ(text(QStringLiteral("b")), QStringLiteral("beta"));
+
+    // Offline, the first form is sent into the queue; then the second is changed and saved on leaving.
+    monitor->setConnected(false);
+    typeInto(QStringLiteral("a"), QStringLiteral(" one"));
+    press(QStringLiteral("gofirst"));
+    ASSERT_TRUE(waitFor([&] { return Post::query().size() == 1; }));
+    typeInto(QStringLiteral("b"), QStringLiteral(" two"));
+    ASSERT_TRUE(leaveSaving());
+
+    // Back online, the server gets the first form's post once, and nothing of the second.
+    monitor->setConnected(true);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/first")).isEmpty(); }))
+        << "the queued post waits for the form that was not sent";
+    ASSERT_TRUE(waitFor([] { return !PostMaster::instance().busy(); }));
+    clock.advance(PostMaster::kIntervalMs);
+    ASSERT_TRUE(waitFor([] { return Post::query(QStringLiteral("{status} == 2")).size() == 1; }));
+    ASSERT_TRUE(waitFor([] { return !PostMaster::instance().busy(); }));
+    const QList<test::HttpRequest> sent = server.requestsTo(QStringLiteral("/app/first"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent.front().body.contains(">alpha one</a>")) << sent.front().body.toStdString();
+    EXPECT_FALSE(sent.front().body.contains("beta")) << sent.front().body.toStdString();
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/second")).isEmpty());
+
+    // Each form comes back with its own answer.
+    ASSERT_TRUE(reopen());
+    settle();
+    EXPECT_EQ(text(QStringLiteral("a")), QStringLiteral("alpha one"));
+    EXPECT_EQ(text(QStringLiteral("b")), QStringLiteral("beta two"));
+}
+
 TEST_F(FormPageTest, ABoundValueIsPassedOnAsDataWhileWhatTheAuthorWroteEvaluates) {
     serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home"><INPUT id="name"/>
         <BUTTON id="copy" value="Copy" onclick="set('copy', {name.value});set('rt', '=1+1');stash('kept', {name.value})"/>

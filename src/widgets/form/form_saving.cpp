@@ -20,6 +20,7 @@
 #include "widgets/widget/widget_runtime.h"
 
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 namespace vyn {
@@ -30,6 +31,16 @@ const QString kFormCaller = QStringLiteral("form.Model");
 
 void appendAttribute(pugi::xml_node element, const char* name, const QString& value) {
     element.append_attribute(name).set_value(value.toUtf8().constData());
+}
+
+/// The forms on `page` itself, not on the pages inside it (those of its tabs).
+std::vector<FormModel*> formsOnPage(FrameworkModel& page) {
+    std::vector<FormModel*> forms;
+    for (WidgetModel* model :
+         page.findDescendantsOfExactType(&typeid(FormModel)).value_or(std::vector<WidgetModel*>{}))
+        if (model->framework() == &page)
+            forms.push_back(static_cast<FormModel*>(model));
+    return forms;
 }
 
 QString countedWarning(const QString& phrase, size_t count) {
@@ -241,19 +252,24 @@ void FormModel::writeAnswers() {
 
 std::optional<Form> FormModel::writeRecord() {
     auto* page = dynamic_cast<FrameworkModel*>(framework());
-    const std::optional<QString> key = page ? page->key() : std::nullopt;
-    if (!key || key->isEmpty()) {
+    const std::optional<QString> pageKey = page ? page->key() : std::nullopt;
+    if (!pageKey || pageKey->isEmpty()) {
         Log::error(QStringLiteral("Unable to save form ") + id() + QStringLiteral(": it lies on no page"),
                    kFormCaller);
         return std::nullopt;
     }
+    // Forms that share a page keep a record each: in one record the last form saved took the answers
+    // and the completion of the others, and their queued posts waited on it.
+    const std::vector<FormModel*> forms = formsOnPage(*page);
+    const bool shared = forms.size() > 1;
+    const QString key = shared ? Form::keyOf(*pageKey, id()) : *pageKey;
     const QString text = XmlWriter::toText(page->element().node());
     const Value data(std::make_shared<ValueMap>(map()));
-    std::optional<Form> record = Form::find(*key);
+    std::optional<Form> record = Form::find(key);
     bool written = false;
     if (!record) {
         Log::info(QStringLiteral("Inserting New form"));
-        record.emplace(completed(), data, *key, page->dependency(), text);
+        record.emplace(completed(), data, key, page->dependency(), text);
         written = record->insert();
     } else {
         Log::info(QStringLiteral("Updating Form"));
@@ -265,10 +281,24 @@ std::optional<Form> FormModel::writeRecord() {
     }
     if (!written) {
         // The answers are not safe: the form stays dirty and the user is told.
-        Log::error(QStringLiteral("Unable to save form ") + *key, kFormCaller);
+        Log::error(QStringLiteral("Unable to save form ") + key, kFormCaller);
         System::toast(QStringLiteral("Unable to save the form"));
         return std::nullopt;
     }
+    // The template is the page's, with every form's answers: the other forms' records take it too, so
+    // that the page reopens whole from whichever of them it is read.
+    if (shared)
+        for (const FormModel* other : forms) {
+            const QString otherKey = Form::keyOf(*pageKey, other->id());
+            if (otherKey == key)
+                continue;
+            std::optional<Form> theirs = Form::find(otherKey);
+            if (!theirs || theirs->templateText() == text)
+                continue;
+            theirs->setTemplate(text);
+            if (!theirs->update())
+                Log::error(QStringLiteral("Unable to save form ") + otherKey, kFormCaller);
+        }
     return record;
 }
 

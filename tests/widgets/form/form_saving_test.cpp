@@ -4,6 +4,7 @@
 
 #include "observable/observables/boolean_observable.h"
 #include "postmaster/post_master.h"
+#include "template/template_manager.h"
 #include "widgets/timer/alarm_model.h"
 
 #include <QDateTime>
@@ -340,6 +341,42 @@ TEST_F(FormSavingTest, TheRecordIsCompleteBeforeOnCompleteRuns) {
     EXPECT_TRUE(*completeWhenRun);
     EXPECT_EQ(Post::ofForm(QStringLiteral("early")).size(), 1u);
     EXPECT_TRUE(PostMaster::formPostable(QStringLiteral("early"))) << "the queued post may go";
+}
+
+TEST_F(FormSavingTest, FormsSharingAPageKeepARecordEachAndThePageReopensWithBoth) {
+    // What the page kept before its forms had records of their own: reopening prefers what is newer.
+    Form(false, Value(), QStringLiteral("pair"), std::nullopt, QStringLiteral("<VYN key=\"pair\"/>"))
+        .insert();
+    clock.advance(1000);
+    const auto page = framePage(QStringLiteral(R"X(<VYN key="pair">
+        <POST id="sendfirst" url="first" background="true"/>
+        <FORM id="first" post="sendfirst"><INPUT id="a"/></FORM>
+        <FORM id="second"><INPUT id="b"/></FORM></VYN>)X"));
+    answer(fieldOf(page, QStringLiteral("a")), QStringLiteral("one"));
+    answer(fieldOf(page, QStringLiteral("b")), QStringLiteral("two"));
+    services.online = false;
+    ASSERT_TRUE(run(formOf(page, QStringLiteral("first"))->complete()));
+    // The other form is saved later, unfinished (as leaving the page with "Yes" does).
+    ASSERT_TRUE(run(formOf(page, QStringLiteral("second"))->save()));
+
+    const std::optional<Form> first = Form::find(QStringLiteral("pair.first"));
+    const std::optional<Form> second = Form::find(QStringLiteral("pair.second"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->data().asMap().keys(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(second->data().asMap().keys(), QStringList{QStringLiteral("b")});
+    EXPECT_TRUE(first->complete());
+    EXPECT_FALSE(second->complete());
+    ASSERT_EQ(Post::ofForm(QStringLiteral("pair.first")).size(), 1u);
+    EXPECT_TRUE(PostMaster::formPostable(QStringLiteral("pair.first")))
+        << "the other form's save does not hold back the post";
+    EXPECT_EQ(first->templateText(), second->templateText()) << "both records carry the whole page";
+
+    // Opened again by the page's key, each form shows its own answer.
+    const std::optional<QString> saved = TemplateManager::instance().fromDatabase(QStringLiteral("pair"));
+    ASSERT_TRUE(saved);
+    const auto reopened = framePage(*saved);
+    EXPECT_EQ(fieldOf(reopened, QStringLiteral("a"))->value(), Value(QStringLiteral("one")));
+    EXPECT_EQ(fieldOf(reopened, QStringLiteral("b"))->value(), Value(QStringLiteral("two")));
 }
 
 TEST_F(FormSavingTest, ReopenedFormsShowWhatWasLeftNotTheirDefaults) {
