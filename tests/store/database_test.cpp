@@ -237,6 +237,15 @@ TEST_F(StoreTest, QueryEqualsComparesFieldValuesNotExpressions) {
     EXPECT_TRUE(m_db->queryEquals(kPost, {{"formKey", "x"}}).empty());
 }
 
+TEST_F(StoreTest, QueryKeyPrefixMatchesTheKeysBeginningWithItAndNoPattern) {
+    for (const char* key : {"p%_.a", "p%_.b", "pX_.a", "p%_", "p\xC3\xA9\xF0\x9F\x98\x80.a", "q.p%_.a"})
+        ASSERT_FALSE(m_db->insert(kPost, QString::fromUtf8(key), post(QString::fromUtf8(key), 1)));
+    EXPECT_EQ(keysOf(m_db->queryKeyPrefix(kPost, "p%_.")), (QStringList{"p%_.a", "p%_.b"}));
+    EXPECT_EQ(keysOf(m_db->queryKeyPrefix(kPost, QString::fromUtf8("p\xC3\xA9\xF0\x9F\x98\x80."))),
+              QStringList{QString::fromUtf8("p\xC3\xA9\xF0\x9F\x98\x80.a")});
+    EXPECT_TRUE(m_db->queryKeyPrefix(kPost, "none.").empty());
+}
+
 struct QueryOrderCase {
     const char* orderBy;
     QStringList keys;
