@@ -56,6 +56,15 @@ std::optional<QString> textOf(const ValueMap& map, const char* key) {
     return v.isNone() ? std::nullopt : S::toStr(v);
 }
 
+/// The inventory address the configuration names, against the application's domain; none when the
+/// application is not mirrored (no MIRROR_API, or its files are on this machine already).
+std::optional<Url> inventoryOf(const ConfigModel& config, const QString& scheme, const QString& domain) {
+    const std::optional<QString> api = config.setting(QStringLiteral("MIRROR_API"));
+    if (!api || api->isEmpty() || scheme == QLatin1String("file"))
+        return std::nullopt;
+    return URI::parse(*api, domain);
+}
+
 QString lowerSetting(const ApplicationModel& app, const QString& key, const QString& fallback) {
     const std::optional<QString> value = app.settings(key);
     return value ? value->toLower() : fallback;
@@ -177,7 +186,8 @@ QCoro::Task<bool> ApplicationModel::initialize() {
             m_config = std::move(config);
         if (!isDisposed()) {
             const QString global = Url(QUrl(*m_domain)).setPage(QStringLiteral("global.xml")).toString();
-            const XmlDocument document = co_await Template::fetchTemplate(true, global);
+            const XmlDocument document =
+                co_await Template::fetchTemplate(true, global, std::nullopt, Template::keptBy(m_mirror));
             if (document && !isDisposed()) {
                 const XmlElement root = XmlElement::rootOf(document);
                 if (!root.isNull())
@@ -198,7 +208,15 @@ QCoro::Task<ConfigModel::Ptr> ApplicationModel::getConfig() {
     if (!m_domain)
         co_return {};
     const Ptr self = std::static_pointer_cast<ApplicationModel>(shared_from_this());
-    ConfigModel::Ptr config = co_await ConfigModel::fromUrl(*m_domain);
+    // A mirrored application keeps its configuration on disk beside its pages, so it starts without
+    // its server too; whether it is mirrored, the configuration itself says.
+    const auto mirrored = [scheme = m_scheme, domain = *m_domain](const QString&, const QString& text) {
+        const XmlParseResult parsed = Xml::tryParseException(text);
+        const ConfigModel::Ptr read =
+            parsed.ok() ? ConfigModel::fromXml(parsed.document->document_element()) : nullptr;
+        return read && inventoryOf(*read, scheme, domain);
+    };
+    ConfigModel::Ptr config = co_await ConfigModel::fromUrl(*m_domain, mirrored);
     if (!config || isDisposed())
         co_return {};
     // Read for the record only: nothing depends on the markup version.
@@ -212,13 +230,10 @@ QCoro::Task<ConfigModel::Ptr> ApplicationModel::getConfig() {
             co_return {};
         m_icon = data ? std::optional(data->toString()) : std::nullopt;
     }
-    if (const auto api = config->setting(QStringLiteral("MIRROR_API"));
-        api && !api->isEmpty() && m_scheme != QLatin1String("file")) {
-        if (const std::optional<Url> address = URI::parse(*api, *m_domain)) {
-            m_mirror = std::make_shared<Mirror>(address->toString(), *m_domain);
-            // Not awaited: the copies go on in the background, the task keeps the mirror alive.
-            [](std::shared_ptr<Mirror> mirror) -> QCoro::Task<> { co_await mirror->execute(); }(m_mirror);
-        }
+    if (const std::optional<Url> inventory = inventoryOf(*config, m_scheme, *m_domain)) {
+        m_mirror = std::make_shared<Mirror>(inventory->toString(), *m_domain);
+        // Not awaited: the copies go on in the background, the task keeps the mirror alive.
+        [](std::shared_ptr<Mirror> mirror) -> QCoro::Task<> { co_await mirror->execute(); }(m_mirror);
     }
     m_config = config;
     upsert();

@@ -36,12 +36,13 @@ void ConfigModel::put(Entries& entries, const QString& name, const std::optional
     entries.append({name, value});
 }
 
-QCoro::Task<ConfigModel::Ptr> ConfigModel::fromUrl(QString url) {
+QCoro::Task<ConfigModel::Ptr> ConfigModel::fromUrl(QString url, Template::Keeper keep) {
     const std::optional<Url> parsed = URI::parse(url);
     if (!parsed)
         co_return {};
     const QString address = parsed->setPage(QStringLiteral("config.xml")).toString();
-    const XmlDocument document = co_await Template::fetchTemplate(true, address);
+    const XmlDocument document =
+        co_await Template::fetchTemplate(true, address, std::nullopt, std::move(keep));
     if (!document)
         co_return {};
     co_return fromXml(document->document_element());

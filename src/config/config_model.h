@@ -1,5 +1,7 @@
 #pragma once
 
+#include "template/template.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QPair>
@@ -23,8 +25,9 @@ public:
     ConfigModel() = default;
 
     /// The configuration beside the application at `url` ("config.xml" in its folder), fetched with the
-    /// server first; null when the address does not parse or no document came back.
-    static QCoro::Task<Ptr> fromUrl(QString url);
+    /// server first and kept on disk as `keep` decides; null when the address does not parse or no
+    /// document came back.
+    static QCoro::Task<Ptr> fromUrl(QString url, Template::Keeper keep = {});
     /// Reads `root`; null after a failure.
     static Ptr fromXml(const pugi::xml_node& root);
     static Ptr fromText(const QString& text);

@@ -443,10 +443,10 @@ QCoro::Task<Template> Template::fetch(bool refresh, QString url, std::optional<P
 }
 
 QCoro::Task<XmlDocument> Template::fetchTemplate(bool refresh, QString url,
-                                                 std::optional<Parameters> parameters) {
+                                                 std::optional<Parameters> parameters, Keeper keep) {
     const qint64 limit = InputLimits::templateElements();
     Expansion expansion{{}, std::make_shared<Budget>(Budget{limit, false})};
-    XmlDocument document = co_await search(refresh, url, std::move(parameters), expansion);
+    XmlDocument document = co_await search(refresh, url, std::move(parameters), expansion, std::move(keep));
     // Pages that reach no expansion (saved forms, script text, the memory) are held to the limit too.
     if (document && !expansion.budget->exceeded && Xml::countElements(*document, limit) > limit)
         refuse(expansion, url);
@@ -476,9 +476,15 @@ void Template::refuse(const Expansion& expansion, const QString& url) {
                kTemplateCaller);
 }
 
+Template::Keeper Template::keptBy(std::shared_ptr<Mirror> mirror) {
+    return [mirror = std::move(mirror)](const QString& key, const QString&) {
+        return mirror && mirror->ownsAddress(key);
+    };
+}
+
 QCoro::Task<XmlDocument> Template::search(bool refresh, QString url, std::optional<Parameters> parameters,
-                                          Expansion expansion) {
-    XmlDocument document = co_await find(refresh, url, std::move(parameters), expansion);
+                                          Expansion expansion, Keeper keep) {
+    XmlDocument document = co_await find(refresh, url, std::move(parameters), expansion, std::move(keep));
     if (expansion.budget->exceeded)
         co_return {};
     // Every model of a page is built one level below its element's parent: a bounded depth bounds that.
@@ -493,7 +499,7 @@ QCoro::Task<XmlDocument> Template::search(bool refresh, QString url, std::option
 }
 
 QCoro::Task<XmlDocument> Template::find(bool refresh, QString url, std::optional<Parameters> parameters,
-                                        Expansion expansion) {
+                                        Expansion expansion, Keeper keep) {
     TemplateManager& manager = TemplateManager::instance();
     if (isUuid(url))
         co_return fetchSaved(url);
@@ -510,10 +516,12 @@ QCoro::Task<XmlDocument> Template::find(bool refresh, QString url, std::optional
 
     const ApplicationModel::Ptr app = ApplicationModel::current();
     const bool effectiveRefresh = refresh || (app && app->autoRefresh());
-    // Disk copies of server templates are kept for a mirrored application's own pages only.
-    const std::shared_ptr<Mirror> mirror = app ? app->mirror() : nullptr;
+    // Disk copies of server templates are kept for a mirrored application's own files only; a caller
+    // that reads an application's own documents says whose they are, as it need not be current.
+    if (!keep)
+        keep = keptBy(app ? app->mirror() : nullptr);
     const auto keepOnDisk = [&](const QString& text) {
-        if (mirror && mirror->ownsAddress(key))
+        if (keep(key, text))
             manager.toDisk(key, text);
     };
 

@@ -14,11 +14,15 @@
 
 namespace vyn {
 
+class Mirror;
+
 /// A named XML document, and the operations that assemble one: the search over the sources, the
 /// expansion of INCLUDE elements, the substitution of parameters, and the error page.
 class Template final {
 public:
     using Parameters = QHash<QString, QString>;
+    /// Whether the text the server gave for the address `key` is kept on disk.
+    using Keeper = std::function<bool(const QString& key, const QString& text)>;
 
     /// How deep INCLUDE elements may nest before the chain is cut.
     static constexpr int kMaxIncludeDepth = 16;
@@ -34,9 +38,13 @@ public:
     static QCoro::Task<Template> fetch(bool refresh, QString url,
                                        std::optional<Parameters> parameters = std::nullopt);
     /// The document at `url`, searched, expanded, cached and substituted; none when no source has it.
-    /// With `refresh` (or the current application's REFRESH) the server is asked first.
+    /// With `refresh` (or the current application's REFRESH) the server is asked first. What the server
+    /// gives is kept on disk as `keep` decides; without it, as the current application's mirror does.
     static QCoro::Task<XmlDocument> fetchTemplate(bool refresh, QString url,
-                                                  std::optional<Parameters> parameters = std::nullopt);
+                                                  std::optional<Parameters> parameters = std::nullopt,
+                                                  Keeper keep = {});
+    /// Keeps what `mirror` copies: its application's own files; nothing without a mirror.
+    static Keeper keptBy(std::shared_ptr<Mirror> mirror);
     /// The template with the parameters, the application's parameters and its configuration's PARAMETER
     /// values filled in and each system.uuid made a fresh id; the given template itself when anything
     /// fails. A value from an address stays data: it adds no markup, stays inside the quoted text of
@@ -74,9 +82,9 @@ private:
 
     /// `find`, refusing a document nested deeper than the template limit.
     static QCoro::Task<XmlDocument> search(bool refresh, QString url, std::optional<Parameters> parameters,
-                                           Expansion expansion);
+                                           Expansion expansion, Keeper keep = {});
     static QCoro::Task<XmlDocument> find(bool refresh, QString url, std::optional<Parameters> parameters,
-                                         Expansion expansion);
+                                         Expansion expansion, Keeper keep);
     /// Expands every INCLUDE of `document` within the budget.
     static QCoro::Task<bool> processIncludes(XmlDocument document, std::optional<Parameters> parameters,
                                              bool refresh, Expansion expansion);

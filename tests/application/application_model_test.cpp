@@ -137,6 +137,9 @@ TEST_F(ApplicationStoreTest, InitialisationReadsConfigAndGlobalAndWritesTheRecor
     // The global document's elements became children of the application.
     ASSERT_FALSE(app->children().empty());
     EXPECT_EQ(app->children().front()->id(), "g1");
+    for (const char* kept : {"/app/config.xml", "/app/global.xml"})
+        EXPECT_FALSE(QFileInfo::exists(*URI::parse(address(kept))->asFilePath()))
+            << kept << ": an application that is not mirrored keeps nothing on disk";
 }
 
 TEST_F(ApplicationStoreTest, LaunchingTheCurrentApplicationAgainKeepsItsUser) {

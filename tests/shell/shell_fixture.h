@@ -18,6 +18,7 @@
 #include "support/temp_root.h"
 #include "support/view_host.h"
 #include "system/system.h"
+#include "template/template_manager.h"
 #include "views/frame_scheduler.h"
 #include "widgets/text/text_view.h"
 
@@ -52,17 +53,24 @@ protected:
     }
 
     void TearDown() override {
+        quit();
+        System::setStartup({});
+        Connectivity::setFactory({});
+        Database::setInstance(nullptr);
+        Platform::setRoot(QString());
+    }
+
+    /// Ends the program as a user quits it; the root folder and its store stay for a next `start`.
+    void quit() {
         shell.reset();
-        // Exchanges still waiting hold what they work for: they end with the test.
+        // Exchanges still waiting hold what they work for: they end with the program.
         Http::cancelPending();
         Store::release();
         System::destroy();
         PostMaster::instance().stop();
         Janitor::instance().stop();
-        System::setStartup({});
-        Connectivity::setFactory({});
-        Database::setInstance(nullptr);
-        Platform::setRoot(QString());
+        // A new program remembers no template it did not write down.
+        TemplateManager::instance().clearMemory();
     }
 
     void serve(const QString& path, const QByteArray& text) {

@@ -5,7 +5,6 @@
 #include "template/template.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -418,6 +417,7 @@ TEST_F(TemplateTest, TheLoaderGivesPagesTheirTemplates) {
 TEST_F(TemplateTest, AMirroredApplicationKeepsItsOwnPagesOnDisk) {
     serve("/app/config.xml", R"(<VYN><CONFIG><MIRROR_API value="inventory.xml"/></CONFIG></VYN>)");
     serve("/app/inventory.xml", "<ASSETS/>");
+    serve("/app/global.xml", "<VYN/>");
     serve("/app/p.xml", R"(<VYN><TEXT value="kept"/></VYN>)");
     vyn::test::HttpServer other;
     other.script("/q.xml", vyn::test::HttpResponse::text("<VYN/>"));
@@ -429,10 +429,11 @@ TEST_F(TemplateTest, AMirroredApplicationKeepsItsOwnPagesOnDisk) {
     EXPECT_TRUE(QFile::exists(kept));
     EXPECT_FALSE(QFile::exists(*URI::parse(other.url("/q.xml").toString())->asFilePath()))
         << "another origin's template is not written to disk";
-    int files = 0;
-    for (QDirIterator it(QFileInfo(kept).absolutePath(), QDir::Files); it.hasNext(); it.next())
-        ++files;
-    EXPECT_EQ(files, 1) << "no temporary file is left behind";
+    // The application's own documents are kept beside its pages, though it read them before it was
+    // current.
+    EXPECT_EQ(QDir(QFileInfo(kept).absolutePath()).entryList(QDir::Files),
+              QStringList({"config.xml", "global.xml", "p.xml"}))
+        << "no temporary file is left behind";
 
     // After a restart with the server gone, the page comes from disk.
     TemplateManager::instance().clearMemory();
