@@ -18,6 +18,7 @@ namespace vyn {
 namespace {
 
 const QString kButtonCaller = QStringLiteral("button.Model");
+const int kFaceTag = 0;
 
 } // namespace
 
@@ -103,10 +104,24 @@ void ButtonModel::deserialize(const XmlElement& element) {
     setButtontype(type ? Value(*type) : Value());
     const std::optional<QString> radius = text("radius");
     setRadius(radius ? Value(*radius) : Value());
-    if (viewableChildren().empty() && label) {
-        TextModel::Options face;
-        face.value = QLatin1Char('{') + id() + QStringLiteral(".label}");
-        insertChild(std::make_shared<TextModel>(this, QString(), face));
+    if (viewableChildren().empty() && label && m_label) {
+        // The face follows the label observable itself. A binding to "{id.label}" would be read as a
+        // scope's whenever a scope is filed under the button's id (a page whose id is the button's),
+        // and the face would show nothing.
+        TextModel::Options options;
+        options.value = QStringLiteral("");
+        auto face = std::make_shared<TextModel>(this, QString(), options);
+        face->setValue(m_label->get());
+        const Listener follow = modelListener(
+            [weak = std::weak_ptr<TextModel>(face)](Observable& changed) {
+                if (const auto text = weak.lock())
+                    text->setValue(changed.get());
+            },
+            &kFaceTag);
+        // A button read again gets a new face: the listener of the face before goes.
+        m_label->removeListener(follow);
+        m_label->registerListener(follow);
+        insertChild(std::move(face));
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "widgets/input/field_view_fixture.h"
 
+#include "support/page_window.h"
+
 #include "views/view_theme.h"
 #include "widgets/button/button_model.h"
 #include "widgets/button/button_view.h"
@@ -156,6 +158,35 @@ TEST_F(ButtonViewTest, AButtonWithoutOnclickIsFadedAndTakesNoPress) {
     EXPECT_DOUBLE_EQ(face->opacity(), 0.8);
     click(disabled);
     EXPECT_TRUE(runtime.runs.isEmpty());
+}
+
+// Buttons on a page loaded from its template, whose id files its scope with the application.
+class ButtonPageTest : public PageWindowTest {
+protected:
+    void SetUp() override {
+        PageWindowTest::SetUp();
+        registerFormElements();
+        registerFormViews();
+    }
+    QStringList faceOf(const QString& id) const {
+        QStringList out;
+        if (WidgetView* button = viewOf(id))
+            for (const TextView* text : findViews<TextView>(button))
+                out.append(text->visibleText());
+        return out;
+    }
+};
+
+TEST_F(ButtonPageTest, AButtonNamedLikeAScopeShowsItsLabelAndFollowsIt) {
+    showPage(QStringLiteral(R"X(<VYN id="home"><VAR id="title" value="Home"/><COLUMN>
+        <BUTTON id="home" label="{title.value}" onclick="go()"/>
+        <BUTTON id="other" value="Other" onclick="go()"/></COLUMN></VYN>)X"));
+    ASSERT_TRUE(app.currentScopeManager()->hasScope(QStringLiteral("home")));
+    EXPECT_EQ(faceOf(QStringLiteral("home")), QStringList{QStringLiteral("Home")});
+    EXPECT_EQ(faceOf(QStringLiteral("other")), QStringList{QStringLiteral("Other")});
+
+    run(QStringLiteral("set('title', 'Back home')"));
+    EXPECT_EQ(faceOf(QStringLiteral("home")), QStringList{QStringLiteral("Back home")});
 }
 
 } // namespace
