@@ -11,6 +11,12 @@
 #include "widgets/busy/busy_model.h"
 #include "widgets/busy/busy_view.h"
 #include "support/case_names.h"
+#include "support/fake_clock.h"
+#include "views/view_theme.h"
+#include "widgets/button/button_view.h"
+
+#include <QPainter>
+#include <QTest>
 
 namespace vyn::test {
 namespace {
@@ -173,6 +179,52 @@ TEST_F(BusyPageTest, AModalIndicatorTakesTheKeyboardFromTheFieldsItCovers) {
     frame();
     type(QStringLiteral("d"));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("abc")) << "keys reached the covered field";
+}
+
+TEST_F(BusyPageTest, AModalIndicatorDimsAndBlocksTheWholePageItsHeaderIncluded) {
+    FakeClock clock;
+    showPage(QStringLiteral(R"X(<VYN><VAR id="loading" value="false"/>
+             <HEADER height="60" color="#ffffff"><BUTTON id="head" value="Head" onclick="go()"/></HEADER>
+             <COLUMN><TEXT value="Body"/></COLUMN>
+             <BUSY visible="{loading.value}" modal="true" size="20"/></VYN>)X"),
+             QSize(400, 300));
+    const auto buttons = findViews<ButtonView>(m_window.get());
+    ASSERT_EQ(buttons.size(), 1u);
+    const QPoint head = buttons.front()->mapTo(m_window.get(), buttons.front()->rect().center());
+    ASSERT_LT(head.y(), 60) << "the button lies in the header";
+    const QPoint headerPixel(390, 50);
+    const QPoint bodyPixel(390, 250);
+    ASSERT_EQ(shot().pixelColor(headerPixel), QColor(Qt::white));
+    const QColor body = shot().pixelColor(bodyPixel);
+    tap(head);
+    ASSERT_EQ(runtime.runs.size(), 1) << "the header takes presses while nothing is busy";
+
+    ASSERT_TRUE(run(QStringLiteral("set('loading', 'true')")));
+    const auto dim = [](const QColor& beneath) {
+        QColor barrier = ViewTheme::color(QStringLiteral("primary"));
+        barrier.setAlphaF(0.25f);
+        QImage over(1, 1, QImage::Format_ARGB32);
+        over.fill(beneath);
+        QPainter painter(&over);
+        painter.fillRect(over.rect(), barrier);
+        painter.end();
+        return over.pixelColor(0, 0);
+    };
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return near(shot().pixelColor(headerPixel), dim(Qt::white), 8); }, 5000))
+        << "the header stays undimmed";
+    EXPECT_TRUE(near(shot().pixelColor(bodyPixel), dim(body), 8)) << "the body is dimmed alike";
+    // A press on the header's button lands on the barrier.
+    clock.advance(400);
+    tap(head);
+    EXPECT_EQ(runtime.runs.size(), 1);
+
+    // The barrier goes with the indicator, and the header takes presses again.
+    ASSERT_TRUE(run(QStringLiteral("set('loading', 'false')")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shot().pixelColor(headerPixel) == QColor(Qt::white); }, 5000));
+    clock.advance(400);
+    tap(head);
+    EXPECT_EQ(runtime.runs.size(), 2);
 }
 
 } // namespace
