@@ -223,10 +223,20 @@ std::unique_ptr<TextParagraph::Built> TextParagraph::build(double width, bool on
     QList<std::pair<QTextLayout::FormatRange, TextShadow>> shadows;
     std::optional<double> lineHeight = m_style.lineHeight;
     double fontSize = m_style.size.value_or(kDefaultSize);
+    qsizetype room = kMaxLength;
     for (const TextPiece& piece : m_pieces) {
-        const QString pieceText = layoutText(piece.text);
+        QString pieceText = layoutText(piece.text);
         if (pieceText.isEmpty())
             continue;
+        // Past the limit the paragraph ends in an ellipsis: laying out megabytes of text that came
+        // from a server held the window still for minutes.
+        const bool cut = pieceText.size() > room;
+        if (cut) {
+            qsizetype kept = room;
+            if (kept > 0 && pieceText.at(kept - 1).isHighSurrogate())
+                --kept;
+            pieceText = pieceText.left(kept) + kEllipsis;
+        }
         const TextPieceStyle style = piece.style.over(m_style);
         QTextLayout::FormatRange range{int(text.size()), int(pieceText.size()), formatOf(style)};
         formats.append(range);
@@ -236,6 +246,9 @@ std::unique_ptr<TextParagraph::Built> TextParagraph::build(double width, bool on
             lineHeight = style.lineHeight;
         fontSize = std::max(fontSize, style.size.value_or(kDefaultSize));
         text += pieceText;
+        room -= pieceText.size();
+        if (cut)
+            break;
     }
 
     const auto layOutInto = [&](QTextLayout& layout, const QString& drawn,

@@ -55,6 +55,9 @@ struct TextPiece {
 /// breaks in the pieces break lines.
 class TextParagraph final {
 public:
+    /// The most characters a paragraph lays out; the rest is left out behind an ellipsis.
+    static constexpr qsizetype kMaxLength = 64 * 1024;
+
     TextParagraph();
     ~TextParagraph();
     TextParagraph(const TextParagraph&) = delete;

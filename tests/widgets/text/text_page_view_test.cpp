@@ -258,6 +258,37 @@ TEST_F(TextViewTest, AServedValueWhoseMarkersWouldTakeMinutesToPairShowsAsWritte
     EXPECT_EQ(log->entries.filter(QStringLiteral("shown as written")).size(), 1);
 }
 
+TEST_F(TextViewTest, AServedValueOfAMegabyteShowsItsStartAndAnEllipsis) {
+    // One word of a million characters: wrapping it took the window minutes per layout.
+    const QString word(1024 * 1024, u'x');
+    const QString shown = word.left(TextParagraph::kMaxLength) + QChar(0x2026);
+    for (const char* raw : {"false", "true"}) {
+        auto* view = show<TextView>(
+            QStringLiteral(R"(<TEXT id="t" raw="%1" value="waiting"/>)").arg(QLatin1String(raw)),
+            QSize(300, 200));
+        ASSERT_TRUE(view) << raw;
+        auto* model = static_cast<TextModel*>(view->model());
+        model->setValue(Value(word));
+        frame();
+        EXPECT_EQ(view->visibleText(), shown) << raw;
+        EXPECT_EQ(model->value(), word) << raw << ": the text keeps its whole value";
+        EXPECT_GT(anyInk(shot()), 100) << raw;
+    }
+
+    // Within the limit a text shows whole, and a surrogate pair at the limit is not split.
+    auto* view = show<TextView>(QStringLiteral(R"(<TEXT id="t" value="waiting"/>)"), QSize(300, 200));
+    ASSERT_TRUE(view);
+    auto* model = static_cast<TextModel*>(view->model());
+    const QString whole(TextParagraph::kMaxLength, u'y');
+    model->setValue(Value(whole));
+    frame();
+    EXPECT_EQ(view->visibleText(), whole);
+    const QString pair = QString(TextParagraph::kMaxLength - 1, u'y') + QStringLiteral("\U0001F600z");
+    model->setValue(Value(pair));
+    frame();
+    EXPECT_EQ(view->visibleText(), pair.left(TextParagraph::kMaxLength - 1) + QChar(0x2026));
+}
+
 TEST_F(TextViewTest, AnUnknownFamilyDrawsInTheThemeFontWithAWarning) {
     auto* view =
         show<TextView>(QStringLiteral(R"(<TEXT font="No Such Family 42" color="black">shown</TEXT>)"));
