@@ -202,6 +202,10 @@ TEST_F(DataTest, XmlElementShapes) {
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE R [<!ELEMENT R ANY>]>\n<!-- a -->"
          "<R><E>1</E></R><!-- b --><?end?>",
          R"({"R":{"E":"1"}})"},
+        {"entities of a doctype, nested or naming a file, left as written",
+         "<!DOCTYPE R [<!ENTITY a \"x\"><!ENTITY b \"&a;&a;&a;&a;\"><!ENTITY f SYSTEM "
+         "\"file:///etc/hostname\">]><R><E>&b;&f;</E></R>",
+         R"({"R":{"E":"&b;&f;"}})"},
     };
     for (const Case& c : cases) {
         const auto d = Data::fromXml(c.xml);
