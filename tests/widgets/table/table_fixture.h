@@ -46,7 +46,8 @@ protected:
         EXPECT_TRUE(table);
         if (!table)
             return nullptr;
-        EXPECT_TRUE(waitFor([&] { return table->recordCount() > 0 && !table->busy(); }));
+        // A hundred thousand rows are read in the background: on a busy machine that takes seconds.
+        EXPECT_TRUE(waitUntil([&] { return table->recordCount() > 0 && !table->busy(); }, 60000));
         return table;
     }
 
