@@ -5,6 +5,7 @@
 #include "widgets/icon/icon_model.h"
 #include "widgets/options/option_model.h"
 #include "widgets/text/text_model.h"
+#include "widgets/text/text_paragraph.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -40,7 +41,7 @@ double partWidth(const WidgetModel& part, const QFontMetricsF& metrics, double h
     if (const auto* icon = dynamic_cast<const IconModel*>(&part))
         return std::min(icon->size(), height);
     const auto& text = static_cast<const TextModel&>(part);
-    return metrics.horizontalAdvance(text.value().value_or(QString()));
+    return metrics.horizontalAdvance(TextParagraph::cutText(text.value().value_or(QString())));
 }
 
 } // namespace
@@ -53,8 +54,8 @@ double OptionLabelPainter::width(const WidgetModel& label, const QFont& font) {
     return total;
 }
 
-void OptionLabelPainter::paint(QPainter& painter, const WidgetModel& label, const QRectF& area, const QFont& font,
-                               const QColor& text) {
+void OptionLabelPainter::paint(QPainter& painter, const WidgetModel& label, const QRectF& area,
+                               const QFont& font, const QColor& text) {
     const QFontMetricsF metrics(font);
     double x = area.left();
     painter.save();
@@ -85,8 +86,8 @@ void OptionLabelPainter::paint(QPainter& painter, const WidgetModel& label, cons
             painter.setPen(colour);
             const QRectF room(x, area.top(), area.right() - x, area.height());
             painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(model->value().value_or(QString()), Qt::ElideRight,
-                                                room.width()));
+                             metrics.elidedText(TextParagraph::cutText(model->value().value_or(QString())),
+                                                Qt::ElideRight, room.width()));
         }
         x += width + kPartGap;
     }

@@ -4,6 +4,7 @@
 #include "views/view_theme.h"
 #include "widgets/options/option_label_view.h"
 #include "widgets/select/select_model.h"
+#include "widgets/text/text_paragraph.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -54,8 +55,10 @@ public:
         if (!index.isValid())
             return {};
         const std::shared_ptr<OptionModel> option = optionAt(index.row());
+        // Measured and drawn in full by the list and the box: a served label of megabytes held the
+        // window still while the menu opened.
         if (role == Qt::DisplayRole)
-            return option ? option->displayText() : m_held.value_or(QString());
+            return TextParagraph::cutText(option ? option->displayText() : m_held.value_or(QString()));
         if (role == OptionLabelDelegate::optionRole)
             return QVariant::fromValue(quintptr(option.get()));
         return {};

@@ -179,6 +179,15 @@ struct TextParagraph::Built {
 TextParagraph::TextParagraph() = default;
 TextParagraph::~TextParagraph() = default;
 
+QString TextParagraph::cutText(const QString& text, qsizetype room) {
+    if (text.size() <= room)
+        return text;
+    qsizetype kept = std::max<qsizetype>(room, 0);
+    if (kept > 0 && text.at(kept - 1).isHighSurrogate())
+        --kept;
+    return text.left(kept) + kEllipsis;
+}
+
 void TextParagraph::setPieces(std::vector<TextPiece> pieces) {
     m_pieces = std::move(pieces);
     invalidate();
@@ -231,12 +240,8 @@ std::unique_ptr<TextParagraph::Built> TextParagraph::build(double width, bool on
         // Past the limit the paragraph ends in an ellipsis: laying out megabytes of text that came
         // from a server held the window still for minutes.
         const bool cut = pieceText.size() > room;
-        if (cut) {
-            qsizetype kept = room;
-            if (kept > 0 && pieceText.at(kept - 1).isHighSurrogate())
-                --kept;
-            pieceText = pieceText.left(kept) + kEllipsis;
-        }
+        if (cut)
+            pieceText = cutText(pieceText, room);
         const TextPieceStyle style = piece.style.over(m_style);
         QTextLayout::FormatRange range{int(text.size()), int(pieceText.size()), formatOf(style)};
         formats.append(range);

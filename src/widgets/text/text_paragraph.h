@@ -57,6 +57,8 @@ class TextParagraph final {
 public:
     /// The most characters a paragraph lays out; the rest is left out behind an ellipsis.
     static constexpr qsizetype kMaxLength = 64 * 1024;
+    /// `text` cut to `room` characters and an ellipsis when it is longer; a pair of surrogates stays whole.
+    static QString cutText(const QString& text, qsizetype room = kMaxLength);
 
     TextParagraph();
     ~TextParagraph();

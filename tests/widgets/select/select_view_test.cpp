@@ -6,7 +6,9 @@
 #include "views/view_theme.h"
 #include "widgets/select/select_model.h"
 #include "widgets/select/select_view.h"
+#include "widgets/text/text_paragraph.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QTest>
 
@@ -82,6 +84,27 @@ TEST_F(SelectViewTest, LockedDisabledAndBusySelectsOpenNoMenu) {
     frame();
     EXPECT_FALSE(busy->menuActive());
     EXPECT_FALSE(busy->comboBox()->isEnabled());
+}
+
+TEST_F(SelectViewTest, AnOptionLabelOfAMegabyteOpensTheMenuWithItsStart) {
+    const QString label(1024 * 1024, u'x');
+    SelectView* view = showSelect(
+        QStringLiteral(
+            R"X(<SELECT id="s" value="a"><OPTION value="a">Aye</OPTION><OPTION value="b">%1</OPTION></SELECT>)X")
+            .arg(label));
+    ASSERT_TRUE(view);
+    QComboBox* combo = view->comboBox();
+    // The menu measures every label it lists and the box the one it shows: both see the start only.
+    const QString shown = label.left(TextParagraph::kMaxLength) + QChar(0x2026);
+    EXPECT_EQ(combo->itemText(1), shown);
+    combo->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->view()->isVisible(); }, 10000));
+    combo->hidePopup();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    frame();
+    EXPECT_EQ(view->select()->value(), Value(QStringLiteral("b")));
+    EXPECT_EQ(view->select()->label(), label) << "the choice keeps its whole label";
 }
 
 TEST_F(SelectViewTest, TheFrameFollowsBorderAndRadius) {
