@@ -97,6 +97,15 @@ protected:
 
     DeviceFakes devices;
 
+    /// A home page whose button "open" opens `page` and "again" the form saved under `key`.
+    void serveHomeOpening(const QString& page, const QString& key) {
+        serve(QStringLiteral("app/main.xml"),
+              QStringLiteral(R"X(<VYN id="home"><BUTTON id="open" value="Form" onclick="open('%1')"/>
+        <BUTTON id="again" value="Saved" onclick="open('%2')"/><INPUT id="name"/></VYN>)X")
+                  .arg(page, key)
+                  .toUtf8());
+    }
+
     void serveFormApp(const QByteArray& post) {
         serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home" key="order">)X" + post + R"X(
             <FORM id="order" post="send" oncomplete="toast('Thank you')" geocode="true">
@@ -523,11 +532,7 @@ TEST_F(FormPageTest, TwoFormsWithUnsavedAnswersAskOnceForThePage) {
 
 TEST_F(FormPageTest, TwoFormsOfAPageKeepTheirOwnAnswersAndPosts) {
     const QString key = QStringLiteral("0b7e4c1a-3d2f-4e5a-8b6c-7d8e9f0a1b2c");
-    serve(QStringLiteral("app/main.xml"),
-          (R"X(<VYN id="home"><BUTTON id="open" value="Forms" onclick="open('forms.xml')"/>
-        <BUTTON id="again" value="Saved" onclick="open(')X" +
-           key + R"X(')"/><INPUT id="name"/></VYN>)X")
-              .toUtf8());
+    serveHomeOpening(QStringLiteral("forms.xml"), key);
     serve(QStringLiteral("app/forms.xml"), (R"X(<VYN id="pair" key=")X" + key + R"X(">
         <POST id="sendfirst" url="first" background="true"/>
         <POST id="sendsecond" url="second" background="true"/>
@@ -608,10 +613,7 @@ TEST_F(FormPageTest, ABoundValueIsPassedOnAsDataWhileWhatTheAuthorWroteEvaluates
 
 TEST_F(FormPageTest, AFormInAScrollerIsSentOnceComesBackAsLeftAndKeepsNoSecret) {
     const QString key = QStringLiteral("5d1c3c02-8f5e-4a7b-9c1d-2e3f4a5b6c7d");
-    serve(QStringLiteral("app/main.xml"),
-          (R"X(<VYN id="home"><BUTTON id="open" value="Form" onclick="open('form.xml')"/>
-        <BUTTON id="again" value="Saved" onclick="open(')X" + key + R"X(')"/><INPUT id="name"/></VYN>)X")
-              .toUtf8());
+    serveHomeOpening(QStringLiteral("form.xml"), key);
     serve(QStringLiteral("app/form.xml"), (R"X(<VYN id="orderpage" key=")X" + key + R"X(">
         <POST id="send" url="submit"/>
         <SCROLLER id="scroll" height="480">
