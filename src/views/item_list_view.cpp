@@ -283,16 +283,22 @@ double ItemListView::onRemeasured(double wanted) {
 
 std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints) {
     onLayout(constraints);
+    const bool vertical = m_options.axis == Axis::vertical;
     const Size window = constraints.biggest();
-    const Size before = m_window;
-    m_window = {std::isfinite(window.width) ? window.width : 0,
-                std::isfinite(window.height) ? window.height : 0};
-    // Items as wide (or as high) as another window take other lengths.
-    if ((m_options.axis == Axis::vertical ? before.width != m_window.width
-                                          : before.height != m_window.height))
-        m_extents.clear();
-    const double viewport = m_options.axis == Axis::vertical ? window.height : window.width;
+    const double viewport = vertical ? window.height : window.width;
     m_count = m_delegate.count ? std::max(0, m_delegate.count()) : 0;
+    // While the items overflow, the bar takes a strip of its own beside them: they are measured as
+    // wide (or as high) as they will be laid out.
+    const bool showsBar = m_options.behavior.showsScrollbar();
+    const double bar = showsBar && std::isfinite(viewport) && contentExtent() > viewport
+                           ? ScrollbarHostView::thickness()
+                           : 0;
+    const Size before = m_window;
+    m_window = {std::isfinite(window.width) ? std::max(0.0, window.width - (vertical ? bar : 0)) : 0,
+                std::isfinite(window.height) ? std::max(0.0, window.height - (vertical ? 0 : bar)) : 0};
+    // Items as wide (or as high) as another window take other lengths.
+    if (vertical ? before.width != m_window.width : before.height != m_window.height)
+        m_extents.clear();
     updateMetrics(std::isfinite(viewport) ? viewport : 0);
     ItemRange range = windowFor(m_metrics.pixels);
 
@@ -351,8 +357,9 @@ std::unique_ptr<RenderBox> ItemListView::build(const BoxConstraints& constraints
             idle->hide();
     m_strip = strip.get();
     m_shown = range;
-    return ScrollbarHostView::over(m_pulls.wrap(std::move(strip)), m_options.behavior.showsScrollbar(), *this,
-                                   m_scrollbar, this);
+    // Laid over the items, the bar hid the end of every item that reached the far edge.
+    return ScrollbarHostView::over(m_pulls.wrap(std::move(strip)), showsBar, *this, m_scrollbar, this,
+                                   [this] { return m_metrics.maxScrollExtent > 0; });
 }
 
 void ItemListView::keepInView(QWidget* target) {

@@ -29,7 +29,7 @@ namespace vyn {
 ///
 /// Scrolling within the items already built moves their widgets and lays nothing out; reaching new
 /// items builds the list again in the next frame. Where the scroll behaviour shows scroll bars (desktop
-/// systems) the list shows one over its far edge.
+/// systems) the list shows one beside its items, in a strip of its own while they overflow.
 class ItemListView final : public WidgetView, public IScrollPosition, public IKeepsFocusInView {
 public:
     struct Delegate {
@@ -85,7 +85,7 @@ public:
     double extentOf(int index) const;
     /// The lengths measured so far (items of their own length).
     const ItemExtents& extents() const { return m_extents; }
-    /// The scroll bar shown over the list, or null.
+    /// The scroll bar shown beside the items, or null.
     ScrollbarHostView* scrollbar() const;
     /// How many item views exist (shown and pooled), and how many were ever made.
     std::size_t viewCount() const { return m_live.size() + m_pool.size() + m_stale.size(); }

@@ -458,10 +458,10 @@ std::unique_ptr<RenderBox> ScrollbarHostView::over(std::unique_ptr<RenderBox> ch
 
 std::unique_ptr<RenderBox> ScrollView::withScrollbar(std::unique_ptr<RenderBox> child) {
     const bool show = m_options.scrollbar || m_options.behavior.showsScrollbar();
-    if (!m_options.scrollbar)
+    if (m_options.barOverContent)
         return ScrollbarHostView::over(std::move(child), show, *this, m_scrollbar, this);
-    // The bar that is always shown stands beside the content: laid over it, the bar hid the end of
-    // every line that reached the far edge.
+    // The bar stands beside the content: laid over it, the bar hid the end of every line that reached
+    // the far edge.
     return ScrollbarHostView::over(std::move(child), show, *this, m_scrollbar, this, [this] {
         return m_viewport && m_viewport->contentExtent() > m_viewport->viewportExtent();
     });

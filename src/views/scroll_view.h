@@ -166,8 +166,11 @@ public:
         /// Not owned; none gives the area a controller of its own.
         ScrollController* controller = nullptr;
         ProperScrollBehavior behavior;
-        /// Shows the scroll bar on every platform, whatever the behaviour says, beside the content.
+        /// Shows the scroll bar on every platform, whatever the behaviour says.
         bool scrollbar = false;
+        /// The bar lies over the content's far edge, where the owner keeps room for it, instead of
+        /// taking a strip of its own beside the content while the content overflows.
+        bool barOverContent = false;
         /// Pulling the content past its start (vertical areas) runs this and shows the indicator until
         /// it completes; the content can then be pulled even when it fits.
         Refresh onRefresh;

@@ -1,6 +1,6 @@
 // The virtualised item engine: views only for the items in or near the window, handed on to the items
 // that come in while scrolling, widgets moved without a build while the built items cover the window;
-// items of their own length, measured as they come in; the scroll bar over the list.
+// items of their own length, measured as they come in; the scroll bar beside the items.
 
 #include "view_fixture.h"
 
@@ -105,6 +105,9 @@ protected:
         return out;
     }
 
+    /// How wide the items of a window `width` wide are while they overflow: the bar stands beside them.
+    static int besideBar(int width) { return width - int(ScrollbarHostView::thickness()); }
+
     int m_count = 0;
     ItemRange m_reported;
 };
@@ -117,8 +120,8 @@ TEST_F(ItemListViewTest, BuildsViewsOnlyForTheWindowAndItsCache) {
     EXPECT_EQ(list->viewCount(), 15u);
     const auto shown = shownItems(list);
     ASSERT_EQ(shown.size(), 15u);
-    EXPECT_EQ(shown.at(0), QRect(0, 0, 200, 40));
-    EXPECT_EQ(shown.at(9), QRect(0, 360, 200, 40));
+    EXPECT_EQ(shown.at(0), QRect(0, 0, besideBar(200), 40));
+    EXPECT_EQ(shown.at(9), QRect(0, 360, besideBar(200), 40));
     EXPECT_EQ(list->metrics().maxScrollExtent, 100000 * 40.0 - 400);
 }
 
@@ -136,8 +139,8 @@ TEST_F(ItemListViewTest, ScrollingFarHandsTheSameViewsToTheItemsThatComeIn) {
     EXPECT_LE(list->madeCount(), made + 5);
     const auto shown = shownItems(list);
     ASSERT_TRUE(shown.count(60000));
-    EXPECT_EQ(shown.at(60000), QRect(0, 0, 200, 40));
-    EXPECT_EQ(shown.at(60003), QRect(0, 120, 200, 40));
+    EXPECT_EQ(shown.at(60000), QRect(0, 0, besideBar(200), 40));
+    EXPECT_EQ(shown.at(60003), QRect(0, 120, besideBar(200), 40));
     EXPECT_FALSE(shown.count(0)) << "a pooled view is hidden";
 }
 
@@ -146,13 +149,13 @@ TEST_F(ItemListViewTest, AStepWithinTheBuiltItemsMovesWidgetsWithoutABuild) {
     const int builds = list->buildCount();
     list->controller().jumpTo(100);
     EXPECT_EQ(list->buildCount(), builds);
-    EXPECT_EQ(shownItems(list).at(3), QRect(0, 20, 200, 40)) << "moved at once";
+    EXPECT_EQ(shownItems(list).at(3), QRect(0, 20, besideBar(200), 40)) << "moved at once";
     frame();
     EXPECT_EQ(list->buildCount(), builds) << "the cache covered the window";
     list->controller().jumpTo(1000);
     frame();
     EXPECT_GT(list->buildCount(), builds);
-    EXPECT_EQ(shownItems(list).at(25), QRect(0, 0, 200, 40));
+    EXPECT_EQ(shownItems(list).at(25), QRect(0, 0, besideBar(200), 40));
 }
 
 TEST_F(ItemListViewTest, TheWheelAndAMouseDragScrollAndTheEndsHold) {
@@ -190,7 +193,7 @@ TEST_F(ItemListViewTest, ItemsOfTheirOwnLengthLieEndToEnd) {
     int top = 0;
     for (int index = 0; index < 6; ++index) {
         ASSERT_TRUE(shown.count(index)) << index;
-        EXPECT_EQ(shown.at(index), QRect(0, top, 200, int(length(index)))) << index;
+        EXPECT_EQ(shown.at(index), QRect(0, top, besideBar(200), int(length(index)))) << index;
         top += int(length(index));
     }
     // The items never shown count as the mean of those measured, 70.
@@ -236,6 +239,7 @@ TEST_F(ItemListViewTest, TheScrollBarShowsTheLengthAndItsThumbMovesTheList) {
     ASSERT_TRUE(host) << "a scroll bar on the desktop";
     ASSERT_TRUE(host->bar()->isVisibleTo(m_window.get()));
     EXPECT_EQ(host->geometry().right(), 199) << "along the far edge";
+    EXPECT_EQ(shownItems(list).at(0).right(), host->geometry().left() - 1) << "the items end beside the bar";
     EXPECT_EQ(host->bar()->maximum(), 1000 * 40 - 400);
     host->bar()->setValue(4000);
     frame();
@@ -251,6 +255,7 @@ TEST_F(ItemListViewTest, TheScrollBarShowsTheLengthAndItsThumbMovesTheList) {
     list->setOptions(options);
     frame();
     EXPECT_FALSE(list->scrollbar());
+    EXPECT_EQ(shownItems(list).at(20).width(), 200) << "the items take the whole width again";
 }
 
 } // namespace

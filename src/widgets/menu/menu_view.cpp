@@ -85,8 +85,6 @@ std::unique_ptr<RenderBox> MenuView::build(const BoxConstraints& constraints) {
                 const int per = m_perRow;
                 const int rows = (count + per - 1) / per;
                 const double columnWidth = std::min(count, per) * kWidthPerTile;
-                const double left =
-                    std::max(0.0, (m_width - columnWidth - 2 * kMenuPadding) / 2) + kMenuPadding;
                 const double height = rows * kWidthPerTile + 2 * kMenuPadding;
                 auto layers = std::make_unique<RenderLayers>();
                 layers->addLayer(std::make_unique<RenderConstrainedBox>(
@@ -96,9 +94,13 @@ std::unique_ptr<RenderBox> MenuView::build(const BoxConstraints& constraints) {
                     std::unique_ptr<RenderBox> tile = self.nodeOf(items[size_t(k)]);
                     if (!tile)
                         continue;
-                    const Rect at{left + (k % per) * kWidthPerTile, kMenuPadding + (k / per) * kWidthPerTile,
-                                  kWidthPerTile, kWidthPerTile};
-                    layers->addLayer(std::move(tile), [at](const Size&) { return at; });
+                    // Centred in the width the tiles get, which the scroll bar beside them narrows.
+                    layers->addLayer(std::move(tile), [k, per, columnWidth](const Size& box) {
+                        const double left =
+                            std::max(0.0, (box.width - columnWidth - 2 * kMenuPadding) / 2) + kMenuPadding;
+                        return Rect{left + (k % per) * kWidthPerTile,
+                                    kMenuPadding + (k / per) * kWidthPerTile, kWidthPerTile, kWidthPerTile};
+                    });
                 }
                 return layers;
             },

@@ -345,6 +345,8 @@ std::unique_ptr<RenderBox> TableView::build(const BoxConstraints& constraints) {
         options.axis = Axis::horizontal;
         options.controller = &m_horizontal;
         options.behavior = behavior;
+        // The rows leave a gap above the bottom edge for the bar while the columns overflow.
+        options.barOverContent = true;
         m_scroll = new ScrollView(
             options,
             [this](ScrollView& self, const BoxConstraints&) -> std::unique_ptr<RenderBox> {

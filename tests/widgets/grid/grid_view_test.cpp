@@ -187,7 +187,8 @@ TEST_F(GridViewTest, ScrollingReBindsTheItemsAndViewsItLetGoOf) {
         for (GridItemView* item : items) {
             EXPECT_TRUE(itemViews.count(item)) << "an item view was made again";
             const QPoint at = item->mapTo(m_window.get(), QPoint());
-            const int position = (line + at.y() / 100) * 4 + at.x() / 200;
+            // Four to a line, each a quarter of the line beside the scroll bar.
+            const int position = (line + at.y() / 100) * 4 + (at.x() + item->width() / 2) / item->width();
             const auto texts = findViews<TextView>(item);
             ASSERT_EQ(texts.size(), 1u);
             EXPECT_EQ(texts.front()->visibleText(), QStringLiteral("N%1").arg(position + 1));
