@@ -70,20 +70,23 @@ public:
         QPoint moved;
         bool turned = false;
         bool holds = false;
-        if (!m_stack.empty()) {
-            if (const std::optional<QTransform> drawing =
-                    moving ? moving->drawingTransform() : std::nullopt) {
-                if (drawing->type() <= QTransform::TxTranslate) {
-                    moved = QPoint(int(std::lround(drawing->dx())), int(std::lround(drawing->dy())));
-                    placed.translate(moved);
-                } else {
-                    placed = MovedDrawing::drawingBounds(*drawing, laid.size()).translated(laid.topLeft());
-                    turned = true;
-                }
-            } else if (const std::optional<QTransform> held = moving ? moving->heldDrawing() : std::nullopt) {
-                placed = MovedDrawing::drawingBounds(*held, laid.size()).translated(laid.topLeft());
+        if (!m_stack.empty() && moving) {
+            // What it draws about the origin the layout gave it: its own place, and the drawing it holds.
+            const std::optional<QTransform> held = moving->heldDrawing();
+            QRect covered(QPoint(), laid.size());
+            if (held) {
+                covered = MovedDrawing::drawingBounds(*held, laid.size());
                 holds = true;
             }
+            if (const std::optional<QTransform> drawing = moving->drawingTransform()) {
+                if (drawing->type() <= QTransform::TxTranslate) {
+                    moved = QPoint(int(std::lround(drawing->dx())), int(std::lround(drawing->dy())));
+                } else {
+                    covered = MovedDrawing::drawingBounds(*drawing, covered, laid.size());
+                    turned = true;
+                }
+            }
+            placed = covered.translated(laid.topLeft() + moved);
         }
         const QPoint parentOrigin = m_stack.empty() ? QPoint() : m_stack.back().bounds.topLeft();
         const QRect rect = placed.translated(-parentOrigin);
@@ -102,7 +105,7 @@ public:
         }
         view.m_seenFrame = m_frame;
         if (moving)
-            moving->m_layoutOrigin = laid.topLeft() - placed.topLeft();
+            moving->m_layoutOrigin = laid.topLeft() + moved - placed.topLeft();
         if (away) {
             addToOrder(view);
             if (m_clips.size() > m_stack.back().clipDepth)
@@ -307,18 +310,25 @@ private:
         }
         auto* moving = dynamic_cast<MovedDrawing*>(&view);
         if (laid && moving) {
-            std::optional<QTransform> drawing = moving->drawingTransform();
-            const bool held = !drawing;
-            if (held)
-                drawing = moving->heldDrawing();
-            if (drawing) {
-                // A pixel more on every side keeps the smoothed edges.
-                const QPolygonF outline = drawing->map(QRectF(QPointF(-1, -1), QSizeF(*laid) + QSizeF(2, 2)));
-                QRegion shape(outline.translated(QPointF(moving->m_layoutOrigin)).toPolygon());
-                if (held)
-                    shape |= QRect(moving->m_layoutOrigin, *laid);
-                region = region ? *region & shape : shape;
+            // A pixel more on every side keeps the smoothed edges.
+            const QPolygonF outline(QRectF(QPointF(-1, -1), QSizeF(*laid) + QSizeF(2, 2)));
+            // What it draws: the drawing it holds with its own place, else its own drawing; turned with
+            // its own turn (a move is its widget's).
+            const std::optional<QTransform> drawing = moving->drawingTransform();
+            const bool turned = drawing && drawing->type() > QTransform::TxTranslate;
+            const QPointF at(moving->m_layoutOrigin);
+            const auto drawn = [&](const QPolygonF& part) {
+                return QRegion((turned ? drawing->map(part) : part).translated(at).toPolygon());
+            };
+            QRegion shape;
+            if (const std::optional<QTransform> held = moving->heldDrawing()) {
+                const QRect own(QPoint(), *laid);
+                shape = drawn(held->map(outline)) |
+                        (turned ? drawn(QPolygonF(QRectF(own))) : own.translated(moving->m_layoutOrigin));
+            } else {
+                shape = drawn(outline);
             }
+            region = region ? *region & shape : shape;
         }
         if (!region) {
             setMask(view, QRegion());

@@ -209,17 +209,6 @@ std::unique_ptr<RenderBox> AnimatedView::contentNode() {
     return view->mount();
 }
 
-std::optional<QTransform> AnimatedView::heldDrawing() const {
-    QTransform total;
-    const AnimatedView* inner = this;
-    while ((inner = dynamic_cast<const AnimatedView*>(inner->contentView())))
-        if (const std::optional<QTransform> drawing = inner->drawingTransform())
-            total = *drawing * total;
-    if (total.isIdentity())
-        return std::nullopt;
-    return total;
-}
-
 LayoutBoxChildData AnimatedView::layoutChildData() const {
     if (WidgetView* view = contentView())
         return view->layoutChildData();
@@ -255,6 +244,10 @@ std::optional<WrappedChild> AnimationView::content() const {
         };
     }
     return chain;
+}
+
+const WidgetView* AnimationView::heldView() const {
+    return wrapped() ? contentView() : onlyChildView(&animation());
 }
 
 std::unique_ptr<RenderBox> AnimationView::build(const BoxConstraints&) {

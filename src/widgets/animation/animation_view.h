@@ -27,7 +27,7 @@ struct WrappedChild {
 /// or one it was given by the animation element it belongs to), answers the model's methods and, with
 /// its own controller, the page events `animate` and `reset`, and takes the place of the element it
 /// wraps in its parent's layout, where it holds the drawing of its transitions without cutting it.
-class AnimatedView : public WidgetView, public IAnimationRunner, public MovedDrawing {
+class AnimatedView : public WidgetView, public IAnimationRunner, public DrawingHolder {
 public:
     /// Without `controller` the view runs its own, of the model's duration.
     AnimatedView(std::shared_ptr<AnimationModel> model, std::optional<WrappedChild> child,
@@ -58,11 +58,6 @@ public:
     /// What the wrapped element carries in its parent's layout.
     LayoutBoxChildData layoutChildData() const override;
 
-    /// Drawn in place unless a transition moves it.
-    std::optional<QTransform> drawingTransform() const override { return std::nullopt; }
-    /// The moves of the transitions inside it, the innermost first.
-    std::optional<QTransform> heldDrawing() const override;
-
 protected:
     /// What this view shows directly (the wrapped child by default); none shows nothing.
     virtual std::optional<WrappedChild> content() const { return m_child; }
@@ -70,6 +65,8 @@ protected:
     std::unique_ptr<RenderBox> contentNode();
     /// The view of `content`, once made.
     WidgetView* contentView() const;
+    /// Its content, whose moves (those of the transitions inside it) it holds.
+    const WidgetView* heldView() const override { return contentView(); }
     /// Makes the content's view at once, so the parent's layout reads the wrapped element's data before
     /// the first build. Subclasses whose content depends on their own fields call it at the end of their
     /// constructor.
@@ -109,6 +106,8 @@ public:
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     std::optional<WrappedChild> content() const override;
+    /// Not attached to an element, its one drawn child.
+    const WidgetView* heldView() const override;
 };
 
 /// The views that animations and transitions wrap around another view, by the model's exact class.

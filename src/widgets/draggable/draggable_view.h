@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/gesture_recognizer.h"
+#include "widgets/widget/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QPixmap>
@@ -37,8 +38,8 @@ private:
 /// Draws a drag element's children, over one another, under the grab cursor, and drags them: while the
 /// pointer drags, the picture follows it in the page's overlay and the element's place stays empty;
 /// released over a drop element that accepts the element's id, the drop runs there; anywhere else the
-/// element just comes back.
-class DraggableView final : public WidgetView {
+/// element just comes back. A single child that a transition moves or turns is not cut to its place.
+class DraggableView final : public WidgetView, public DrawingHolder {
 public:
     explicit DraggableView(std::shared_ptr<DraggableModel> model, QWidget* parent = nullptr);
     ~DraggableView() override;
@@ -50,6 +51,7 @@ public:
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    const WidgetView* heldView() const override { return onlyChildView(model()); }
 
 private:
     void startDrag(const QPointF& global);

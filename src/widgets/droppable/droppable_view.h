@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/widget/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QCoroTask>
@@ -10,8 +11,9 @@ class DraggableModel;
 class DroppableModel;
 
 /// Draws a drop element's children, over one another, and takes the drag elements it accepts: a drop
-/// marks the dragged element busy while the zone's event string runs, then clears it again.
-class DroppableView final : public WidgetView {
+/// marks the dragged element busy while the zone's event string runs, then clears it again. A single
+/// child that a transition moves or turns is not cut to its place.
+class DroppableView final : public WidgetView, public DrawingHolder {
 public:
     explicit DroppableView(std::shared_ptr<DroppableModel> model, QWidget* parent = nullptr);
     ~DroppableView() override;
@@ -27,6 +29,7 @@ public:
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    const WidgetView* heldView() const override { return onlyChildView(model()); }
 };
 
 } // namespace vyn

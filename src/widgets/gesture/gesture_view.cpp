@@ -46,23 +46,6 @@ GestureModel* GestureView::gesture() const {
     return dynamic_cast<GestureModel*>(model());
 }
 
-std::optional<QTransform> GestureView::heldDrawing() const {
-    const GestureModel* model = gesture();
-    if (!model || !model->hasChildList())
-        return std::nullopt;
-    WidgetView* only = nullptr;
-    for (const WidgetModel::Ptr& child : model->children()) {
-        WidgetView* view = childViewOf(child.get());
-        if (!view)
-            continue;
-        // Several children lie in a column of their own places: they keep the plain cut.
-        if (only)
-            return std::nullopt;
-        only = view;
-    }
-    return movedDrawingOf(dynamic_cast<const MovedDrawing*>(only));
-}
-
 std::unique_ptr<RenderBox> GestureView::build(const BoxConstraints& constraints) {
     GestureModel* model = gesture();
     if (!model || !model->visible())

@@ -17,19 +17,16 @@ class GestureModel;
 /// left (up), any other a swipe right (down). Disabled, it neither shows the cursor nor takes the
 /// pointer. It draws nothing itself, so a single child that a transition moves or turns is not cut to
 /// the gesture's place.
-class GestureView final : public WidgetView, public MovedDrawing {
+class GestureView final : public WidgetView, public DrawingHolder {
 public:
     explicit GestureView(std::shared_ptr<GestureModel> model, QWidget* parent = nullptr);
     ~GestureView() override;
 
     GestureModel* gesture() const;
 
-    std::optional<QTransform> drawingTransform() const override { return std::nullopt; }
-    /// How its single child's drawing is moved (none with several children).
-    std::optional<QTransform> heldDrawing() const override;
-
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    const WidgetView* heldView() const override { return onlyChildView(model()); }
 
 private:
     GestureRecognizer m_gestures;

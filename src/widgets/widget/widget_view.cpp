@@ -328,6 +328,21 @@ WidgetView* WidgetView::childViewOf(const WidgetModel* model) const {
     return it == m_kept->children.end() ? nullptr : it->second;
 }
 
+WidgetView* WidgetView::onlyChildView(const WidgetModel* model) const {
+    if (!model || !model->hasChildList())
+        return nullptr;
+    WidgetView* only = nullptr;
+    for (const WidgetModel::Ptr& child : model->children()) {
+        WidgetView* view = childViewOf(child.get());
+        if (!view)
+            continue;
+        if (only)
+            return nullptr;
+        only = view;
+    }
+    return only;
+}
+
 std::optional<Rect> WidgetView::layoutRect() const {
     if (!m_host || !m_root->hasSize()) {
         return std::nullopt;

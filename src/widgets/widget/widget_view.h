@@ -74,6 +74,8 @@ public:
 
     /// The child view kept for `model`, or null.
     WidgetView* childViewOf(const WidgetModel* model) const;
+    /// The child view kept for the one child of `model` that has one; null with none or several.
+    WidgetView* onlyChildView(const WidgetModel* model) const;
     /// This view's place in its window at the last frame, in logical pixels (none before it).
     std::optional<Rect> layoutRect() const;
     /// What a box renderer that lays this view out carries on it: the model whose size rules apply

@@ -501,35 +501,63 @@ TEST_F(AnimationViewTest, TransitionsOfAnAnimationElementAreDrawnWhereTheyGo) {
     }
 }
 
-TEST_F(AnimationViewTest, AGestureAroundAMovedElementDoesNotCutItAndTakesThePointerThere) {
+TEST_F(AnimationViewTest, AWrapperAroundAMovedCardDoesNotCutItAndTheCardTakesTheTapThere) {
+    // Elements that draw nothing of their own around what they hold, each in a view of its own: a card
+    // moved or turned inside one shows whole and takes the pointer where it is drawn.
     registerInteractionElements();
     registerInteractionViews();
-    struct Case {
+    struct Wrapper {
+        const char* name;
+        const char* before;
+        const char* after;
+        // What the card also carries, and how far that moves it.
+        const char* attached = "";
+        QPoint shift = {};
+    };
+    const Wrapper wrappers[] = {
+        {"gesture", "<GESTURE onclick='other'>", "</GESTURE>"},
+        {"drag", "<DRAG id='d'>", "</DRAG>"},
+        {"drop", "<DROP accept='d'>", "</DROP>"},
+        {"label tooltip", "<TOOLTIP label='A hint'>", "</TOOLTIP>"},
+        {"overlay tooltip", "<GESTURE><TIP><TEXT value='A hint'/></TIP>", "</GESTURE>"},
+        // An animation element outside the card's own that moves it 60 further down.
+        {"animation",
+         "",
+         "",
+         "<ANIMATE id='outer' autoplay='true'><TRANSFORM translateTo='0,60'/></ANIMATE>",
+         {0, 60}},
+    };
+    struct Move {
         const char* transition;
         QPoint seen;
         QPoint left;
     };
-    const Case cases[] = {
+    const Move moves[] = {
         // Two widths to the right.
         {"<SLIDE id='t' from='0,0' to='2'/>", {170, 10}, {40, 10}},
         // Stood up about its middle (40, 10), by an animation element.
         {"<ANIMATE id='t'><ROTATE to='0.25'/></ANIMATE>", {40, 45}, {5, 10}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.transition);
-        runtime.runs.clear();
-        const auto p = page(QStringLiteral("<COLUMN width='300' height='200'><GESTURE id='g' "
-                                           "onrightclick='held'><BOX width='80' height='20' "
-                                           "color='#FF0000'>") +
-                            QLatin1String(c.transition) + QStringLiteral("</BOX></GESTURE></COLUMN>"));
-        showPage(p, QSize(300, 200));
-        call(find(p, QStringLiteral("t")), QStringLiteral("start"));
-        advance(300);
-        const QImage image = shotOnWhite();
-        EXPECT_TRUE(near(image.pixelColor(c.seen), kRed)) << image.pixelColor(c.seen).name().toStdString();
-        EXPECT_TRUE(near(image.pixelColor(c.left), kWhite));
-        click(c.seen, Qt::RightButton);
-        EXPECT_EQ(runtime.runs, QStringList{QStringLiteral("g: held")});
+    for (const Wrapper& w : wrappers) {
+        for (const Move& m : moves) {
+            SCOPED_TRACE(std::string(w.name) + " " + m.transition);
+            runtime.runs.clear();
+            const auto p =
+                page(QStringLiteral("<COLUMN width='300' height='200'>") + QLatin1String(w.before) +
+                     QStringLiteral("<GESTURE id='card' onrightclick='tapped'><BOX width='80' "
+                                    "height='20' color='#FF0000'/>") +
+                     QLatin1String(w.attached) + QLatin1String(m.transition) + QStringLiteral("</GESTURE>") +
+                     QLatin1String(w.after) + QStringLiteral("</COLUMN>"));
+            showPage(p, QSize(300, 200));
+            call(find(p, QStringLiteral("t")), QStringLiteral("start"));
+            advance(300);
+            const QImage image = shotOnWhite();
+            const QPoint seen = m.seen + w.shift;
+            EXPECT_TRUE(near(image.pixelColor(seen), kRed)) << image.pixelColor(seen).name().toStdString();
+            EXPECT_TRUE(near(image.pixelColor(m.left + w.shift), kWhite));
+            click(seen, Qt::RightButton);
+            EXPECT_EQ(runtime.runs, QStringList{QStringLiteral("card: tapped")});
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "helper/clock.h"
 #include "views/gesture_recognizer.h"
 #include "widgets/framework/page_navigator.h"
+#include "widgets/widget/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QColor>
@@ -46,8 +47,9 @@ private:
 /// long press holds them, shows the label in a bubble in the page's overlay, centred below them (above
 /// when there is no room below). The label is shown as it is written: markup in it is text. The bubble
 /// goes when the pointer leaves, after a while, or on any page change. With a label that is empty,
-/// blank or "null" the children show alone.
-class LabelTooltipView final : public WidgetView, public INavigatorObserver {
+/// blank or "null" the children show alone. A single child that a transition moves or turns is not cut
+/// to its place.
+class LabelTooltipView final : public WidgetView, public INavigatorObserver, public DrawingHolder {
 public:
     /// How far below or above the middle of the children the bubble lies.
     static constexpr double kVerticalOffset = 24;
@@ -72,6 +74,7 @@ public:
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    const WidgetView* heldView() const override { return onlyChildView(model()); }
     bool event(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

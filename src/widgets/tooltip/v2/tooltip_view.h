@@ -5,6 +5,7 @@
 #include "widgets/framework/page_navigator.h"
 #include "widgets/tooltip/v2/src/position_manager.h"
 #include "widgets/tooltip/v2/tooltip_model.h"
+#include "widgets/widget/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QPointer>
@@ -20,8 +21,12 @@ class OverlayView;
 /// the page's overlay: on a tap, a long press or the pointer over the trigger, as the tooltip's open
 /// method says (the pointer when the device has a mouse, else a long press). The bubble is measured
 /// once, invisibly, after the first frame; the placement is computed at each opening. Any page change
-/// hides it. Only one auto-hide time-out runs: each opening starts it anew and each hide stops it.
-class TooltipView final : public WidgetView, public INavigatorObserver, public ITooltipController {
+/// hides it. Only one auto-hide time-out runs: each opening starts it anew and each hide stops it. It
+/// holds the moved drawing of its trigger (a turned picture, a moved child) without cutting it.
+class TooltipView final : public WidgetView,
+                          public INavigatorObserver,
+                          public ITooltipController,
+                          public DrawingHolder {
 public:
     static constexpr double kArrowWidth = 16;
     static constexpr double kArrowHeight = 10;
@@ -60,6 +65,7 @@ public:
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    const WidgetView* heldView() const override { return m_trigger; }
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
