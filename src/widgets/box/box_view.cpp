@@ -339,7 +339,7 @@ std::unique_ptr<RenderBox> BoxView::buildInnerBox(std::unique_ptr<RenderBox> con
                 vertically ? std::nullopt : std::optional(1.0), std::move(content));
         }
         // Nothing inside an empty box paints, takes a hit or holds a view: a clip there would cut nothing.
-        if (!holdsNothing(content.get()))
+        if (cutsContent() && !holdsNothing(content.get()))
             content = std::make_unique<RenderClip>(m_decoration.radius, Clip::antiAlias, std::move(content));
     }
     // The border's node draws the background too, inside its widths: the content lies where the
@@ -423,8 +423,15 @@ std::unique_ptr<RenderBox> BoxView::build(const BoxConstraints& constraints) {
 
 std::optional<QRectF> BoxView::decorationRect() const {
     if (m_borderNode)
-        return rectOf(m_borderNode->child());
-    return rectOf(m_backgroundNode);
+        return placeOf(m_borderNode->child());
+    return placeOf(m_backgroundNode);
+}
+
+std::optional<QRectF> BoxView::placeOf(const RenderBox* node) const {
+    std::optional<QRectF> rect = rectOf(node);
+    if (rect)
+        rect->translate(boxOrigin());
+    return rect;
 }
 
 std::optional<QRect> BoxView::shadowBounds() const {
@@ -514,8 +521,8 @@ private:
 
 std::optional<QRectF> BoxView::outlineRect() const {
     if (m_borderNode)
-        return rectOf(m_borderNode);
-    return rectOf(m_backgroundNode);
+        return placeOf(m_borderNode);
+    return placeOf(m_backgroundNode);
 }
 
 bool BoxView::childCrossesOutline() const {
@@ -693,7 +700,7 @@ void BoxView::paintBox(QPainter& painter) {
         }
     }
     if (m_border && !covered) {
-        if (const auto rect = rectOf(m_borderNode))
+        if (const auto rect = placeOf(m_borderNode))
             BoxPainter::paintBorder(painter, *rect, *m_border, m_decoration.radius);
     }
     paintChildShadows(painter);

@@ -123,6 +123,12 @@ protected:
     std::unique_ptr<RenderBox> buildInnerContent(const WidgetAlignment& alignment);
     /// The content inside the model's padding (none applied when the top padding has no value).
     std::unique_ptr<RenderBox> addPadding(std::unique_ptr<RenderBox> content) const;
+    /// Whether the box cuts what its content draws to its outline (asked while it builds, once its
+    /// decoration is known).
+    virtual bool cutsContent() const { return true; }
+    /// Where the origin the layout gave the box lies in its widget: (0, 0) unless the widget also holds
+    /// a moved drawing that reaches above or before it.
+    virtual QPoint boxOrigin() const { return {}; }
     /// Everything around the content of a visible box: decoration, clip, border, constraints, margins.
     std::unique_ptr<RenderBox> decorate(std::unique_ptr<RenderBox> content, const BoxConstraints& constraints,
                                         const WidgetAlignment& alignment);
@@ -147,6 +153,8 @@ private:
     void paintBox(QPainter& painter);
     /// The outline the corners follow: the border's outer edge, or the decoration's without a border.
     std::optional<QRectF> outlineRect() const;
+    /// Where `node` lies in this widget (from `boxOrigin`).
+    std::optional<QRectF> placeOf(const RenderBox* node) const;
     /// Whether a child view reaches outside the rounded outline.
     bool childCrossesOutline() const;
 

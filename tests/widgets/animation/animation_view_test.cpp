@@ -518,6 +518,7 @@ TEST_F(AnimationViewTest, AWrapperAroundAMovedCardDoesNotCutItAndTheCardTakesThe
         {"gesture", "<GESTURE onclick='other'>", "</GESTURE>"},
         {"drag", "<DRAG id='d'>", "</DRAG>"},
         {"drop", "<DROP accept='d'>", "</DROP>"},
+        {"link", "<LINK onclick='other'>", "</LINK>"},
         {"label tooltip", "<TOOLTIP label='A hint'>", "</TOOLTIP>"},
         {"overlay tooltip", "<GESTURE><TIP><TEXT value='A hint'/></TIP>", "</GESTURE>"},
         // An animation element outside the card's own that moves it 60 further down.
@@ -559,6 +560,25 @@ TEST_F(AnimationViewTest, AWrapperAroundAMovedCardDoesNotCutItAndTheCardTakesThe
             EXPECT_EQ(runtime.runs, QStringList{QStringLiteral("card: tapped")});
         }
     }
+}
+
+TEST_F(AnimationViewTest, ALinkDrawsItsBoxInPlaceAroundACardTurnedPastIt) {
+    // The card stands up about its middle (40, 60), from 30 above the link to 30 below its top; the
+    // link's widget then reaches above its place, and its colour stays where the link lies.
+    registerInteractionElements();
+    registerInteractionViews();
+    const auto p = page(QStringLiteral("<COLUMN width='300' height='200'><BOX width='300' height='50'/>"
+                                       "<LINK height='60' color='#0000FF'><BOX width='80' height='20' "
+                                       "color='#FF0000'><ROTATE id='r' to='0.25'/></BOX></LINK></COLUMN>"));
+    showPage(p, QSize(300, 200));
+    call(find(p, QStringLiteral("r")), QStringLiteral("start"));
+    advance(300);
+    const QImage image = shotOnWhite();
+    EXPECT_TRUE(near(image.pixelColor(40, 25), kRed)) << "drawn above the link";
+    EXPECT_TRUE(near(image.pixelColor(5, 55), kBlue));
+    EXPECT_TRUE(near(image.pixelColor(40, 105), kBlue)) << image.pixelColor(40, 105).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(40, 115), kWhite));
+    EXPECT_TRUE(near(image.pixelColor(5, 25), kWhite));
 }
 
 TEST_F(AnimationViewTest, AMovedElementIsCutByTheBoxThatHoldsIt) {
