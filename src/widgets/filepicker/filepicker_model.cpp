@@ -10,6 +10,7 @@
 #include "widgets/widget/widget_runtime.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <exception>
 
@@ -70,7 +71,13 @@ QCoro::Task<std::shared_ptr<File>> FilepickerModel::launchPicker() {
 }
 
 QCoro::Task<bool> FilepickerModel::start(StartArgs args) {
+    // One pick at a time: a second press (the second click of a double click, or one while the dialog
+    // is open) would open a second dialog after the first.
+    if (m_picking)
+        co_return false;
     const auto self = shared_from_this();
+    m_picking = true;
+    const auto picked = qScopeGuard([this] { m_picking = false; });
     QString failure;
     try {
         bool answer = true;

@@ -24,6 +24,7 @@ public:
     const std::shared_ptr<File>& picked() const { return m_picked; }
 
     using FileModel::start;
+    /// Picks a file; while a pick is under way another start does nothing and answers false.
     QCoro::Task<bool> start(StartArgs args) override;
     QCoro::Task<Value> execute(QString caller, QString function, Value arguments) override;
 
@@ -36,6 +37,8 @@ private:
     std::shared_ptr<StringObservable> m_onstart;
     std::shared_ptr<StringObservable> m_ondismissed;
     std::shared_ptr<File> m_picked;
+    /// A pick is under way (its `onstart`, its dialog or the report of its file).
+    bool m_picking = false;
 };
 
 } // namespace vyn

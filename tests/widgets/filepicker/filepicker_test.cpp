@@ -10,7 +10,9 @@
 
 #include <QFile>
 
+#include <coroutine>
 #include <deque>
+#include <vector>
 
 namespace vyn::test {
 namespace {
@@ -25,14 +27,34 @@ public:
     QCoro::Task<std::optional<QTime>> pickTime(TimePickRequest) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> pickFile(QStringList extensions) override {
         asked.push_back(extensions);
+        co_await Open{*this};
         if (paths.empty())
             co_return std::nullopt;
         const std::optional<QString> next = paths.front();
         paths.pop_front();
         co_return next;
     }
+    /// Answers the dialogs held open, in order.
+    void answer() {
+        held = false;
+        const auto waiting = std::move(m_open);
+        m_open.clear();
+        for (auto handle : waiting)
+            handle.resume();
+    }
     std::deque<std::optional<QString>> paths;
     std::vector<QStringList> asked;
+    /// Dialogs stay open until `answer`.
+    bool held = false;
+
+private:
+    struct Open {
+        QueuedFileDialog& dialog;
+        bool await_ready() const noexcept { return !dialog.held; }
+        void await_suspend(std::coroutine_handle<> handle) { dialog.m_open.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+    std::vector<std::coroutine_handle<>> m_open;
 };
 
 class FilepickerTest : public DataSourceTest {
@@ -139,6 +161,34 @@ TEST_F(FilepickerTest, AnOnstartThatAnswersFalseCancels) {
     EXPECT_FALSE(run(picker->start()));
     EXPECT_TRUE(dialog.asked.empty()) << "the dialog never opened";
     EXPECT_EQ(picker->rowcount(), 0);
+}
+
+TEST_F(FilepickerTest, APressWhileItsDialogIsOpenOpensNoOther) {
+    auto* picker = build<FilepickerModel>(QStringLiteral(R"X(<FILEPICKER id="fp" ondismissed="gone()"/>)X"));
+    ASSERT_TRUE(picker);
+    dialog.paths = {fileOf(QStringLiteral("a.txt"), "a")};
+    dialog.held = true;
+    std::optional<bool> first;
+    std::optional<Value> second;
+    [](QCoro::Task<bool> task, std::optional<bool>& out) -> QCoro::Task<> {
+        out = co_await task;
+    }(picker->start(), first);
+    // The second click of a double click, by the event string's function.
+    [](QCoro::Task<Value> task, std::optional<Value>& out) -> QCoro::Task<> {
+        out = co_await task;
+    }(picker->execute(QStringLiteral("fp"), QStringLiteral("start"), Value()), second);
+    EXPECT_EQ(dialog.asked.size(), 1u) << "a second dialog opened";
+    EXPECT_EQ(second, Value(false));
+    EXPECT_FALSE(first);
+
+    dialog.answer();
+    settle();
+    EXPECT_EQ(first, true);
+    EXPECT_EQ(picker->rowcount(), 1);
+    EXPECT_TRUE(events.isEmpty()) << "the press left alone dismissed nothing";
+    // Once the dialog has answered, a press opens it again.
+    EXPECT_TRUE(run(picker->start()));
+    EXPECT_EQ(dialog.asked.size(), 2u);
 }
 
 } // namespace
