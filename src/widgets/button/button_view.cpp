@@ -56,6 +56,15 @@ std::optional<QColor> buttonColorOf(const Value& value) {
     return std::nullopt;
 }
 
+/// The colour of the nearest box around `button` that paints one, or none.
+std::optional<QColor> surfaceOf(const ButtonModel& button) {
+    for (const WidgetModel* model = button.parent(); model; model = model->parent())
+        if (const auto* box = dynamic_cast<const BoxModel*>(model))
+            if (const std::optional<QColor> color = buttonColorOf(box->color()); color && color->alpha() > 0)
+                return color;
+    return std::nullopt;
+}
+
 } // namespace
 
 ButtonView::ButtonView(std::shared_ptr<ButtonModel> model, QWidget* parent)
@@ -111,6 +120,11 @@ std::unique_ptr<RenderBox> ButtonView::build(const BoxConstraints& constraints) 
 
     const std::optional<QColor> own = buttonColorOf(m_button->color());
     const QColor primary = ViewTheme::color(QStringLiteral("primary"));
+    // On a box painted in the primary colour (a header, as a rule) the primary colour would not show:
+    // what stands on it takes the on-primary colour.
+    const std::optional<QColor> surface = surfaceOf(*m_button);
+    m_accent =
+        surface && surface->rgb() == primary.rgb() ? ViewTheme::color(QStringLiteral("onprimary")) : primary;
     std::optional<QColor> foreground;
     m_background = Qt::transparent;
     m_outline = Qt::transparent;
@@ -129,13 +143,14 @@ std::unique_ptr<RenderBox> ButtonView::build(const BoxConstraints& constraints) 
         break;
     }
     case Kind::outlined:
-        m_outline = enabled ? own.value_or(primary) : ViewTheme::color(QStringLiteral("surfacevariant"));
-        foreground = enabled ? own.value_or(primary) : ViewTheme::color(QStringLiteral("surfacevariant"));
+        m_outline = enabled ? own.value_or(m_accent) : ViewTheme::color(QStringLiteral("surfacevariant"));
+        foreground = enabled ? own.value_or(m_accent) : ViewTheme::color(QStringLiteral("surfacevariant"));
         break;
     case Kind::text:
-        foreground = enabled ? own.value_or(primary) : ViewTheme::color(QStringLiteral("surfacevariant"));
+        foreground = enabled ? own.value_or(m_accent) : ViewTheme::color(QStringLiteral("surfacevariant"));
         break;
     }
+    m_foreground = foreground;
 
     const auto& content = m_button->getContentModel();
     content->setOpacity(enabled ? Value() : Value(0.8));
@@ -183,8 +198,7 @@ void ButtonView::paintEvent(QPaintEvent* event) {
             BoxPainter::paintBackground(painter, rect, decoration);
         // Hovered, focused and pressed buttons are tinted with their foreground.
         if (m_pressable && (m_hovered || m_pressed || m_keyboardFocus)) {
-            QColor tint = m_kind == Kind::elevated ? ViewTheme::color(QStringLiteral("onprimary"))
-                                                   : ViewTheme::color(QStringLiteral("primary"));
+            QColor tint = m_kind == Kind::elevated ? ViewTheme::color(QStringLiteral("onprimary")) : m_accent;
             tint.setAlphaF(m_pressed || m_keyboardFocus ? 0.12f : 0.08f);
             painter.fillPath(BoxPainter::roundedPath(rect, radius), tint);
         }

@@ -3,6 +3,8 @@
 #include "widgets/widget/widget_view.h"
 
 #include <QColor>
+
+#include <optional>
 #include <QRectF>
 
 namespace vyn {
@@ -30,6 +32,8 @@ public:
     std::optional<QRectF> shapeRect() const;
     QColor background() const { return m_background; }
     QColor outline() const { return m_outline; }
+    /// The colour of the face's text and icons at the last build (none leaves the face's own).
+    std::optional<QColor> foreground() const { return m_foreground; }
     /// The view of the face.
     WidgetView* faceView() const;
 
@@ -59,6 +63,9 @@ private:
     QColor m_background;
     QColor m_outline;
     QColor m_shadow;
+    std::optional<QColor> m_foreground;
+    // The colour of a flat or outlined button that has none of its own, and of its hover tint.
+    QColor m_accent;
     // The node of the button's shape in the last build (owned by the render tree).
     RenderBox* m_shape = nullptr;
 };

@@ -189,5 +189,41 @@ TEST_F(ButtonPageTest, AButtonNamedLikeAScopeShowsItsLabelAndFollowsIt) {
     EXPECT_EQ(faceOf(QStringLiteral("home")), QStringList{QStringLiteral("Back home")});
 }
 
+TEST_F(ButtonPageTest, ButtonsOnAHeaderInThePrimaryColourTakeTheOnPrimaryColour) {
+    const QColor primary = ViewTheme::color(QStringLiteral("primary"));
+    const QColor onPrimary = ViewTheme::color(QStringLiteral("onprimary"));
+    showPage(QStringLiteral(R"X(<VYN><HEADER height="60" color="%1"><ROW>
+        <BUTTON id="flat" value="Menu" onclick="go()"/>
+        <BUTTON id="outlined" type="outlined" value="Ring" onclick="go()"/>
+        <BUTTON id="own" value="Own" color="#ff0000" onclick="go()"/></ROW></HEADER>
+        <COLUMN><BUTTON id="body" value="Body" onclick="go()"/></COLUMN></VYN>)X")
+                 .arg(primary.name()),
+             QSize(400, 300));
+    // The header's models lie outside the page's children: its views are found by their models' ids.
+    const auto button = [this](const char* id) -> ButtonView* {
+        for (ButtonView* view : findViews<ButtonView>(m_window.get()))
+            if (view->button()->id() == QLatin1String(id))
+                return view;
+        return nullptr;
+    };
+    ASSERT_TRUE(button("flat") && button("outlined") && button("own") && button("body"));
+    EXPECT_EQ(button("flat")->foreground(), onPrimary);
+    EXPECT_EQ(button("outlined")->foreground(), onPrimary);
+    EXPECT_EQ(button("outlined")->outline(), onPrimary);
+    EXPECT_EQ(button("own")->foreground(), QColor(255, 0, 0)) << "a colour of its own stays";
+    EXPECT_EQ(button("body")->foreground(), primary) << "off the header the primary colour shows";
+
+    // The label can be read: its letters are drawn in the on-primary colour on the header.
+    ButtonView* flat = button("flat");
+    const QRect area(flat->mapTo(m_window.get(), QPoint()), flat->size());
+    const QImage image = shot();
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == onPrimary)
+                ++ink;
+    EXPECT_GT(ink, 10);
+}
+
 } // namespace
 } // namespace vyn::test
