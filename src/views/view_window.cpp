@@ -3,7 +3,7 @@
 #include "views/frame_scheduler.h"
 #include "views/render_view_host.h"
 #include "widgets/box/box_view.h"
-#include "widgets/widget/moved_drawing.h"
+#include "views/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "event/event.h"
 #include "widgets/animation/animation_controller.h"
 #include "widgets/animation/animation_runner.h"
-#include "widgets/widget/moved_drawing.h"
+#include "views/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/widget/moved_drawing.h"
+#include "views/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "views/gesture_recognizer.h"
-#include "widgets/widget/moved_drawing.h"
+#include "views/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QPointF>

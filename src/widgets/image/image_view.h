@@ -2,7 +2,7 @@
 
 #include "widgets/image/image_cache.h"
 #include "widgets/image/image_source.h"
-#include "widgets/widget/moved_drawing.h"
+#include "views/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QImage>

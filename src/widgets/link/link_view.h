@@ -2,7 +2,7 @@
 
 #include "views/gesture_recognizer.h"
 #include "widgets/box/box_view.h"
-#include "widgets/widget/moved_drawing.h"
+#include "views/moved_drawing.h"
 
 namespace vyn {
 

@@ -3,7 +3,7 @@
 #include "helper/clock.h"
 #include "views/gesture_recognizer.h"
 #include "widgets/framework/page_navigator.h"
-#include "widgets/widget/moved_drawing.h"
+#include "views/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QColor>

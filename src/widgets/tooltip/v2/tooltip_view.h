@@ -5,7 +5,7 @@
 #include "widgets/framework/page_navigator.h"
 #include "widgets/tooltip/v2/src/position_manager.h"
 #include "widgets/tooltip/v2/tooltip_model.h"
-#include "widgets/widget/moved_drawing.h"
+#include "views/moved_drawing.h"
 #include "widgets/widget/widget_view.h"
 
 #include <QPointer>
