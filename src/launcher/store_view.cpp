@@ -197,6 +197,11 @@ void StoreView::styleFloatingButton() {
             .arg(primary.name(), onPrimary.name()));
 }
 
+void StoreView::applyTheme() {
+    styleFloatingButton();
+    update();
+}
+
 void StoreView::changeEvent(QEvent* event) {
     // A style sheet fixes the font of its widget when it is applied: the button takes a new family (the
     // theme's) only when its style is applied again.

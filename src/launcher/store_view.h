@@ -39,6 +39,8 @@ public:
     /// The tile of the application at `url`, or null.
     QWidget* tileFor(const QString& url) const;
     QPushButton* floatingButton() const { return m_fab; }
+    /// Takes the current theme's colours, which may arrive after the launcher was built.
+    void applyTheme();
     /// Paints the launcher's own picture for a launcher over `area`, as far as `shown` goes: a gradient
     /// and, faint at its centre, the program's logo.
     static void paintPicture(QPainter& painter, const QRect& area, const QRegion& shown);

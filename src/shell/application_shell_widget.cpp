@@ -380,10 +380,13 @@ void ApplicationShell::applyTheme() {
     }
     m_theme->mapSystemThemeBindables();
     // Views take the theme's colours when they build: every one shown builds again in the new ones,
-    // not only those bound to a THEME value.
-    for (QWidget* widget : findChildren<QWidget*>())
+    // not only those bound to a THEME value. The launcher draws its own button and gradient.
+    for (QWidget* widget : findChildren<QWidget*>()) {
         if (auto* view = dynamic_cast<WidgetView*>(widget))
             view->markNeedsBuild();
+        else if (auto* launcher = dynamic_cast<StoreView*>(widget))
+            launcher->applyTheme();
+    }
     update();
 }
 

@@ -5,6 +5,8 @@
 #include "observable/observable.h"
 #include "observable/scope.h"
 #include "observable/scope_manager.h"
+#include "system/system.h"
+#include "widgets/theme/theme_model.h"
 
 #include <QHash>
 
@@ -17,6 +19,17 @@ namespace {
 std::vector<ViewTheme::Resolver>& overrides() {
     static std::vector<ViewTheme::Resolver> stack;
     return stack;
+}
+
+std::shared_ptr<Scope> themeScope() {
+    if (ScopeManager* manager = ApplicationContext::scopeManager())
+        if (auto scope = manager->of(QStringLiteral("THEME")))
+            return scope;
+    // With no application current (the launcher) the program's own theme is the current one.
+    if (System* system = System::existing())
+        if (ThemeModel* theme = system->theme())
+            return theme->scope();
+    return nullptr;
 }
 } // namespace
 
@@ -71,21 +84,19 @@ QColor ViewTheme::color(const QString& role) {
             return *color;
         }
     }
-    if (ScopeManager* manager = ApplicationContext::scopeManager()) {
-        if (const auto scope = manager->of(QStringLiteral("THEME"))) {
-            if (const auto observable = scope->observable(role + QStringLiteral(".value"))) {
-                const Value v = observable->get();
-                if (const auto argb = Color::of(v)) {
+    if (const auto scope = themeScope()) {
+        if (const auto observable = scope->observable(role + QStringLiteral(".value"))) {
+            const Value v = observable->get();
+            if (const auto argb = Color::of(v)) {
+                return QColor::fromRgba(*argb);
+            }
+            // The theme keeps its roles as the printed form of a colour ("Color(0xff006493)").
+            if (v.isText()) {
+                if (const auto argb = ColorHelper::toColor(v.toText())) {
                     return QColor::fromRgba(*argb);
                 }
-                // The theme keeps its roles as the printed form of a colour ("Color(0xff006493)").
-                if (v.isText()) {
-                    if (const auto argb = ColorHelper::toColor(v.toText())) {
-                        return QColor::fromRgba(*argb);
-                    }
-                    if (const auto argb = ColorHelper::toThemeColor(v.toText())) {
-                        return QColor::fromRgba(*argb);
-                    }
+                if (const auto argb = ColorHelper::toThemeColor(v.toText())) {
+                    return QColor::fromRgba(*argb);
                 }
             }
         }

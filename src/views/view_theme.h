@@ -9,7 +9,8 @@
 namespace vyn {
 
 /// The colours of the current theme that views fall back to: the role's value in the scope THEME of the
-/// current application when it reads as a colour, else the colour of the built-in light scheme.
+/// current application (with none current, the program's THEME) when it reads as a colour, else the
+/// colour of the built-in light scheme.
 class ViewTheme {
 public:
     /// The colour a theme element gives a role, or none to leave it to the theme around it.

@@ -135,6 +135,37 @@ TEST_F(ShellTest, TheAddAppButtonWritesInTheLaunchersFontAlsoWhenTheThemeChanges
     QApplication::setFont(before);
 }
 
+// With no application open the launcher is drawn in the program's theme (not the built-in scheme the
+// views otherwise fall back to), and takes a new theme's colours although it was built before.
+TEST_F(ShellTest, TheLauncherIsDrawnInTheThemesColoursAndFollowsAThemeChange) {
+    start();
+    showLauncher();
+    ASSERT_TRUE(waitFor([] { return ThemeNotifier::fontServiceLoaded(); }));
+    settle();
+    const auto expectDrawnIn = [this](const ColorScheme& scheme) {
+        StoreView* launcher = shell->launcher();
+        const QImage button = launcher->floatingButton()->grab().toImage();
+        EXPECT_EQ(button.pixelColor(button.width() / 2, 4), *scheme.role(QStringLiteral("primarycontainer")));
+        // Below the tiles, beside the button: the gradient where it starts.
+        const QImage whole = launcher->grab().toImage();
+        EXPECT_EQ(whole.pixelColor(whole.width() - 3, whole.height() - 3),
+                  *scheme.role(QStringLiteral("surfacevariant")));
+        // The tiles' background, above the strip the button stands in.
+        EXPECT_EQ(whole.pixelColor(whole.width() - 3, whole.height() - 80),
+                  *scheme.role(QStringLiteral("background")));
+    };
+    const ColorScheme start = shell->themeNotifier()->theme().scheme;
+    EXPECT_NE(*start.role(QStringLiteral("primarycontainer")), QColor(0xEA, 0xDD, 0xFF));
+    expectDrawnIn(start);
+
+    Event::Parameters colour;
+    colour.insert(QStringLiteral("color"), QStringLiteral("#ff0000"));
+    System::instance().broadcastEvent(std::make_shared<Event>(EventTypes::theme, colour));
+    ASSERT_TRUE(waitFor([this] { return shell->themeNotifier()->theme().seed == QColor(255, 0, 0); }));
+    settle();
+    expectDrawnIn(shell->themeNotifier()->theme().scheme);
+}
+
 TEST_F(ShellTest, AServedPagesStreamingSourcesDeliverThroughTheProgram) {
     test::WebSocketServer sockets;
     test::MosquittoBroker broker;
