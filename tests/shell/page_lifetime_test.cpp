@@ -16,7 +16,6 @@
 #include "widgets/video/video_view.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFileDialog>
 #include <QLineEdit>
 
@@ -167,13 +166,7 @@ TEST_F(PageLifetimeTest, PagesLeftWhileTheirAnswersAreOnTheWayTakeThemAndGoOn) {
         response.hold = true;
         return response;
     };
-    QImage picture(16, 16, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    const auto image = test::HttpResponse::text(png, 200, "image/png");
+    const auto image = test::HttpResponse::text(pngOf(Qt::darkCyan), 200, "image/png");
     // A single row of one field would be narrowed to that field's value: these rows have two.
     server.script(QStringLiteral("/app/held/rows.json"),
                   held(test::HttpResponse::json(R"([{"name":"Ada","age":36}])")));

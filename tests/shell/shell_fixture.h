@@ -22,8 +22,10 @@
 #include "views/frame_scheduler.h"
 #include "widgets/text/text_view.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -71,6 +73,17 @@ protected:
         Janitor::instance().stop();
         // A new program remembers no template it did not write down.
         TemplateManager::instance().clearMemory();
+    }
+
+    /// A small PNG picture of one colour, as a server sends it.
+    static QByteArray pngOf(const QColor& color) {
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(color);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        return png;
     }
 
     void serve(const QString& path, const QByteArray& text) {

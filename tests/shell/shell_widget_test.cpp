@@ -629,12 +629,7 @@ TEST_F(ShellTest, TheProgramRecordsItsLogReadsTheHashKeyAndFetchesTheApplication
           R"x(<VYN><CONFIG><APPLICATION_NAME value="Served"/><HASHKEY value="s3cret"/>)x"
           R"x(<APP_ICON value="icon.png"/></CONFIG></VYN>)x");
     serve(QStringLiteral("app/main.xml"), R"x(<VYN><TEXT id="digest" value="=hash('abc')"/></VYN>)x");
-    QImage red(16, 16, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
+    const QByteArray png = pngOf(Qt::red);
     serve(QStringLiteral("app/icon.png"), png);
     start();
 
