@@ -4,6 +4,7 @@
 #include "postmaster/post_master.h"
 #include "shell/application_shell_widget.h"
 #include "system/system.h"
+#include "theme/font_list_warm_up.h"
 #include "widgets/iframe/lazy_web_view.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ int main(int argc, char* argv[]) {
                                  QStringLiteral("An application to open at start."),
                                  QStringLiteral("[ADDRESS]"));
     parser.process(app);
+    // The first text the launcher measures needs the list of fonts: it is made while the program starts.
+    const FontListWarmUp fonts;
 
     const std::optional<QString> option =
         parser.isSet(rootOption) ? std::optional(parser.value(rootOption)) : std::nullopt;
