@@ -416,11 +416,16 @@ XmlElement ElementFactory::prototypeOf(const XmlElement& element) {
     if (element.isNull())
         return {};
     const pugi::xml_node node = element.node();
-    QString id = Xml::attribute(node, QStringLiteral("id")).value_or(QString());
-    if (!Xml::attribute(node, QStringLiteral("id"))) {
+    const std::optional<QString> given = Xml::attribute(node, QStringLiteral("id"));
+    QString id = given.value_or(QString());
+    if (!given) {
         id = S::newId();
         Xml::setAttribute(node, QStringLiteral("id"), id);
     }
+    // An id of the markup may also name a scope (the page's, a scope element's), and "{id.data.x}" would
+    // then be read in that scope, not the item's. Row 0 of the item's data is the row itself, and a first
+    // part holding an offset names no scope.
+    const QString source = given ? id + QStringLiteral(":0") : id;
     std::ostringstream out;
     node.print(out, "", pugi::format_raw);
     QString text = QString::fromStdString(out.str());
@@ -433,7 +438,7 @@ XmlElement ElementFactory::prototypeOf(const XmlElement& element) {
             continue;
         done.insert(binding.signature());
         const QString property = binding.property().isEmpty() ? QStringLiteral("value") : binding.property();
-        QString replacement = QLatin1Char('{') + id + QStringLiteral(".data.") + property;
+        QString replacement = QLatin1Char('{') + source + QStringLiteral(".data.") + property;
         if (!binding.path().isEmpty())
             replacement += QLatin1Char('.') + binding.path();
         replacement += QLatin1Char('}');

@@ -158,6 +158,34 @@ TEST_F(ListViewTest, ATapSelectsTheItemAndRunsItsOnclick) {
     EXPECT_FALSE(list->cachedItem(1)->selected().value_or(false));
 }
 
+// An item's bindings of its row name the item by its id: an id that is also a scope's (its page's, a
+// scope element's) must still read the item's own row.
+TEST_F(ListViewTest, AnItemNamedLikeAScopeShowsItsOwnRows) {
+    server.script(QStringLiteral("/app/rows.json"), HttpResponse::json(listNamesJson(3)));
+    for (const QString& scope : {QStringLiteral("people"), QStringLiteral("shop")}) {
+        SCOPED_TRACE(scope.toStdString());
+        const auto page = framePage(QStringLiteral(R"X(<VYN id="people"><SCOPE id="shop"/>
+            <GET id="rows" url="rows.json"/>
+            <LIST id="l" data="rows">
+              <ITEM id="%1" height="40" onclick="toast('tapped {data.name}')"><TEXT value="{data.name}"/></ITEM>
+            </LIST></VYN>)X")
+                                        .arg(scope));
+        ASSERT_TRUE(app.currentScopeManager()->hasScope(scope));
+        auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
+        ASSERT_TRUE(source);
+        source->start(DataSourceModel::StartArgs{});
+        ListModel* list = loadedList(page);
+        ASSERT_TRUE(list);
+        ListLayoutView* view = showList(list);
+        EXPECT_EQ(shownTexts(), (QStringList{"Person 1", "Person 2", "Person 3"}));
+        events.clear();
+        click(centreOf(view->itemList()->viewAt(1)));
+        ASSERT_TRUE(waitFor([&] { return events.join('|').contains(QStringLiteral("tapped")); }));
+        EXPECT_TRUE(events.join('|').contains(QStringLiteral("tapped Person 2")))
+            << events.join('|').toStdString();
+    }
+}
+
 TEST_F(ListViewTest, CollapsedItemsAreClosedPanelsOfWhichOneOpensAtATime) {
     AnimationClock clock;
     const auto page = tablePage(listNamesJson(3), QStringLiteral(R"X(

@@ -143,6 +143,22 @@ TEST_F(TableViewTest, ShowsTheHeaderAndThePagesRowsWithFillersBelow) {
     EXPECT_EQ(zebra(0), zebra(2));
 }
 
+// The row's bindings of its record name the row by its id, here also the page's: they still read the row.
+TEST_F(TableViewTest, ARowNamedLikeItsPageShowsItsRecords) {
+    server.script(QStringLiteral("/app/rows.json"), HttpResponse::json(peopleJson(2)));
+    const auto page = framePage(QStringLiteral(R"X(<VYN id="people"><GET id="rows" url="rows.json"/>
+        <TABLE id="t" data="rows">
+          <TH><TD><TEXT value="Name"/></TD><TD><TEXT value="Age"/></TD></TH>
+          <TR id="people"><TD><TEXT value="{data.name}"/></TD><TD><TEXT value="{data.age}"/></TD></TR>
+        </TABLE></VYN>)X"));
+    auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
+    ASSERT_TRUE(source);
+    source->start(DataSourceModel::StartArgs{});
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(shownRows(view), (QStringList{"Person 1|0", "Person 2|37"}));
+}
+
 // Fillers are made from the row prototype with every cell hidden: they hold no record, so they show
 // their stripes and nothing of what the prototype's cells hold; a cell the page hides shows nothing either.
 TEST_F(TableViewTest, FillersAndHiddenCellsShowNothingOfThePrototype) {
