@@ -45,6 +45,13 @@ QString tableSerialisedNode(const pugi::xml_node& node) {
     return QString::fromStdString(out.str());
 }
 
+/// Whether a binding's name may hold `c`: a key of such characters alone is read by "{data.key}".
+bool isBindingNameCharacter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' ||
+           u == ':' || u == '_' || u == '-';
+}
+
 } // namespace
 
 TableModel::TableModel(WidgetModel* parent, const QString& id)
@@ -259,6 +266,7 @@ QCoro::Task<> TableModel::build(IDataSourceModel* source, Data rows) {
 
 void TableModel::buildDynamicColumns(const Data& rows) {
     m_header->clearCells();
+    m_unnamedColumnKeys.clear();
     if (!m_prototypeRow)
         return;
     const XmlElement rowCellPrototype = m_prototypeRow->cellPrototype();
@@ -273,6 +281,8 @@ void TableModel::buildDynamicColumns(const Data& rows) {
     if (!rows.isEmpty() && rows.at(0).isMap()) {
         const QString headerText = tableSerialisedNode(m_header->cellPrototype().node());
         const QString rowText = tableSerialisedNode(rowCellPrototype.node());
+        // The prototype row took its id (given or generated) when the table was read.
+        const QString rowId = Template::escapeXml(QString::fromUtf8(rowNode.attribute("id").value()));
         for (const QString& key : rows.at(0).asMap().keys()) {
             if (key == QLatin1String("xml") || key == QLatin1String("rownum"))
                 continue;
@@ -283,12 +293,20 @@ void TableModel::buildDynamicColumns(const Data& rows) {
             auto cell = TableHeaderCellModel::fromXmlString(m_header.get(), headerCell);
             if (cell && !cell->visible())
                 cell.reset();
-            // Each generated row cell reads its own field of the row's record.
+            // Each generated row cell reads its own field of the row's record. A key a binding cannot
+            // name is read from the row's values of such keys, by its place among them: the key itself
+            // never enters the markup.
+            const bool named = std::all_of(key.begin(), key.end(), isBindingNameCharacter);
+            const QString reference =
+                named ? QStringLiteral("{data.") + field + QLatin1Char('}')
+                      : QStringLiteral("{%1:%2.columns}").arg(rowId).arg(m_unnamedColumnKeys.size());
             QString rowCell = rowText;
-            rowCell.replace(QStringLiteral("{field}"), QStringLiteral("{data.") + field + QLatin1Char('}'));
+            rowCell.replace(QStringLiteral("{field}"), reference);
             const auto parsed = rowText.isEmpty() ? nullptr : Xml::tryParse(rowCell);
             if (!cell || !parsed || !parsed->document_element())
                 continue;
+            if (!named)
+                m_unnamedColumnKeys.append(key);
             m_header->appendCell(cell);
             rowNode.append_copy(parsed->document_element()).set_name("CELL");
         }

@@ -52,6 +52,9 @@ public:
     TableHeaderModel* header() const { return m_header.get(); }
     TableFooterModel* footer() const { return m_footer.get(); }
     TableRowModel* prototypeRow() const { return m_prototypeRow.get(); }
+    /// The keys of the generated columns that a binding cannot name (a space, "&", a letter beyond
+    /// ASCII): each row publishes its values of them, in this order, for their cells to read.
+    const QStringList& unnamedColumnKeys() const { return m_unnamedColumnKeys; }
     const XmlElement& prototype() const { return m_prototype; }
 
     // Data and rows.
@@ -167,6 +170,7 @@ private:
     std::shared_ptr<TableFooterModel> m_footer;
     std::shared_ptr<TableRowModel> m_prototypeRow;
     XmlElement m_prototype;
+    QStringList m_unnamedColumnKeys;
 
     std::shared_ptr<IntegerObservable> m_pagesize;
     std::shared_ptr<IntegerObservable> m_page;

@@ -159,6 +159,19 @@ TEST_F(TableViewTest, ARowNamedLikeItsPageShowsItsRecords) {
     EXPECT_EQ(shownRows(view), (QStringList{"Person 1|0", "Person 2|37"}));
 }
 
+// Rows of columns made from the records' keys show each record's value, whatever characters the key
+// holds; a key that looks like a binding is only read, never followed.
+TEST_F(TableViewTest, ColumnsOfAnyKeyShowEachRecordsValue) {
+    const auto page = tablePage(R"X([
+        {"name":"Ada","R&D":"5","Unit price":"1.50","été":"hot","{data.name}":"b1","a\\b'\"":"q1"},
+        {"name":"Bo","R&D":"7","Unit price":"2","été":"warm","{data.name}":"b2","a\\b'\"":"q2"}])X",
+                                QStringLiteral(R"X(<TABLE id="t" data="rows">
+          <TH><TD><TEXT value="{field}"/></TD></TH><TR><TD><TEXT value="{field}"/></TD></TR></TABLE>)X"));
+    TableView* view = showTable(page, QSize(900, 300));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(shownRows(view), (QStringList{"Ada|5|1.50|hot|b1|q1", "Bo|7|2|warm|b2|q2"}));
+}
+
 // Fillers are made from the row prototype with every cell hidden: they hold no record, so they show
 // their stripes and nothing of what the prototype's cells hold; a cell the page hides shows nothing either.
 TEST_F(TableViewTest, FillersAndHiddenCellsShowNothingOfThePrototype) {

@@ -1,11 +1,13 @@
 #include "widgets/table/row/table_row_model.h"
 
+#include "data/data.h"
 #include "helper/log.h"
 #include "helper/xml.h"
 #include "observable/observables/boolean_observable.h"
 #include "observable/observables/color_observable.h"
 #include "observable/observables/double_observable.h"
 #include "observable/observables/integer_observable.h"
+#include "observable/observables/list_observable.h"
 #include "observable/observables/string_observable.h"
 #include "observable/scope.h"
 #include "widgets/field/slot_values.h"
@@ -30,8 +32,10 @@ TableRowModel::TableRowModel(WidgetModel* parent, const QString& id, const Value
     : DecoratedWidgetModel(parent, id, Scope::create({}, parent ? Scope::of(parent) : nullptr)) {
     m_ownScope = scope();
     // The record first, so the bindings of the cells find it.
-    if (!data.isNone())
+    if (!data.isNone()) {
         setData(data);
+        publishColumns();
+    }
     m_dirty =
         BooleanObservable::create(attributeKey(QStringLiteral("dirty")), Value(false), observableOptions({}));
 }
@@ -108,6 +112,18 @@ void TableRowModel::showRecord(const Value& record) {
         if (cell->selected())
             cell->setSelected(false);
     setData(record);
+    publishColumns();
+}
+
+void TableRowModel::publishColumns() {
+    const TableModel* owner = table();
+    if (!owner || owner->unnamedColumnKeys().isEmpty())
+        return;
+    const Value record = data();
+    ValueList values;
+    for (const QString& key : owner->unnamedColumnKeys())
+        values.push_back(Data::readValue(record, DotNotation({NotationSegment{key, 0}}, key)));
+    setProperty(m_columns, QStringLiteral("columns"), Value::list(std::move(values)));
 }
 
 bool TableRowModel::selected() const {

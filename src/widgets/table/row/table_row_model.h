@@ -17,6 +17,7 @@ class BooleanObservable;
 class ColorObservable;
 class DoubleObservable;
 class IntegerObservable;
+class ListObservable;
 class StringObservable;
 class TableModel;
 class TableRowCellModel;
@@ -81,6 +82,10 @@ public:
     void onDirtyListener();
 
 private:
+    /// Publishes the record's values of the table's keys that a binding cannot name, for the cells of
+    /// their columns.
+    void publishColumns();
+
     std::shared_ptr<Scope> m_ownScope;
     std::vector<std::shared_ptr<TableRowCellModel>> m_cells;
     XmlElement m_cellPrototype;
@@ -89,6 +94,7 @@ private:
     subform::Completion m_completion;
     std::shared_ptr<BooleanObservable> m_dirty;
     std::shared_ptr<BooleanObservable> m_selected;
+    std::shared_ptr<ListObservable> m_columns;
     std::shared_ptr<IntegerObservable> m_index;
     std::shared_ptr<StringObservable> m_onclick;
     std::shared_ptr<StringObservable> m_oncomplete;
