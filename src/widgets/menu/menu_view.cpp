@@ -15,6 +15,7 @@
 #include "widgets/busy/busy_view.h"
 #include "widgets/image/vector_picture.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,9 +49,21 @@ MenuView::MenuView(std::shared_ptr<MenuModel> model, QWidget* parent)
                              onScroll(event);
                      });
     }
+    m_hoverListener = m_controller.addListener([this] { hoverUnderPointer(); });
+}
+
+void MenuView::hoverUnderPointer() {
+    const QPoint pointer = QCursor::pos();
+    const bool here = underMouse();
+    for (QWidget* widget : findChildren<QWidget*>())
+        if (auto* tile = dynamic_cast<MenuItemView*>(widget))
+            tile->setHovered(here && tile->isVisible() &&
+                             tile->rect().contains(tile->mapFromGlobal(pointer)));
 }
 
 MenuView::~MenuView() {
+    // The tiles go with the scrolled area below, which may tell of a last move.
+    m_controller.removeListener(m_hoverListener);
     *m_alive = false;
     m_events.clear();
     delete m_scroll;
@@ -330,19 +343,20 @@ void MenuItemView::onTap() {
     }(model->shared_from_this());
 }
 
+void MenuItemView::setHovered(bool hovered) {
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    update();
+}
+
 void MenuItemView::enterEvent(QEnterEvent* event) {
-    if (!m_hovered) {
-        m_hovered = true;
-        update();
-    }
+    setHovered(true);
     WidgetView::enterEvent(event);
 }
 
 void MenuItemView::leaveEvent(QEvent* event) {
-    if (m_hovered) {
-        m_hovered = false;
-        update();
-    }
+    setHovered(false);
     WidgetView::leaveEvent(event);
 }
 

@@ -44,8 +44,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// Hovers the tile under the pointer alone: a scroll moves the tiles under a pointer that stays,
+    /// and the window tells of no enter or leave until the pointer moves.
+    void hoverUnderPointer();
+
     std::shared_ptr<MenuModel> m_menu;
     ScrollController m_controller;
+    int m_hoverListener = 0;
     ScrollView* m_scroll = nullptr;
     int m_perRow = 1;
     double m_width = 0;
@@ -67,6 +72,7 @@ public:
     MenuItemModel* item() const;
     bool custom() const;
     bool hovered() const { return m_hovered; }
+    void setHovered(bool hovered);
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;

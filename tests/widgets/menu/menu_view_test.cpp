@@ -12,6 +12,8 @@
 #include "widgets/menu/menu_view.h"
 #include "widgets/text/text_view.h"
 
+#include <QTest>
+
 namespace vyn::test {
 namespace {
 
@@ -52,6 +54,15 @@ protected:
             std::sort(xs.begin(), xs.end());
         return rows;
     }
+    /// The menu "m" of a new page, with `count` tiles titled "T1", "T2", ...
+    MenuModel* titledTiles(int count) {
+        QString items;
+        for (int i = 1; i <= count; ++i)
+            items += QStringLiteral("<ITEM title=\"T%1\"/>").arg(i);
+        const auto page =
+            framePage(QStringLiteral("<VYN><MENU id=\"m\">") + items + QStringLiteral("</MENU></VYN>"));
+        return find<MenuModel>(page.get(), QStringLiteral("m"));
+    }
     MenuItemView* tile(const QString& title) {
         for (MenuItemView* view : findViews<MenuItemView>(m_window.get()))
             if (view->item() && view->item()->title() == title)
@@ -63,12 +74,7 @@ protected:
 TEST_F(MenuViewTest, TilesGoInRowsAsWideAsTheMenuAllows) {
     EXPECT_EQ(MenuView::tilesPerRow(1000), 3);
     EXPECT_EQ(MenuView::tilesPerRow(200), 1) << "narrower than a tile: one to a row";
-    QString items;
-    for (int i = 1; i <= 7; ++i)
-        items += QStringLiteral("<ITEM title=\"T%1\"/>").arg(i);
-    const auto page =
-        framePage(QStringLiteral("<VYN><MENU id=\"m\">") + items + QStringLiteral("</MENU></VYN>"));
-    auto* menu = find<MenuModel>(page.get(), QStringLiteral("m"));
+    auto* menu = titledTiles(7);
     ASSERT_TRUE(menu);
     showMenu(menu, QSize(1000, 900));
     const auto rows = tileRows();
@@ -147,6 +153,36 @@ TEST_F(MenuViewTest, ATitleTooLongForItsTileWrapsWithinIt) {
     EXPECT_GT(longTitle.left(), inner) << "the start of the title is not cut off";
     EXPECT_LT(longTitle.right(), int(MenuView::kWidthPerTile) - inner - 1) << "nor its end";
     EXPECT_GT(longTitle.height(), 2 * shortTitle.height()) << "on more than one line";
+}
+
+// The launcher's tiles lift while the pointer is on them. A wheel turn moves them under a pointer that
+// stays put: the tile that left the pointer drops and the one now under it lifts.
+TEST_F(MenuViewTest, AfterAWheelTurnTheTileUnderThePointerIsTheHoveredOne) {
+    auto* menu = titledTiles(6);
+    ASSERT_TRUE(menu);
+    MenuView* view = showMenu(menu, QSize(400, 400));
+    // On the screen, where the pointer enters and leaves widgets.
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    frame();
+    MenuItemView* first = tile(QStringLiteral("T1"));
+    ASSERT_TRUE(first);
+    const QPoint pointer = first->mapTo(m_window.get(), QPoint(135, 250));
+    QTest::mouseMove(m_window.get(), pointer);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(first->hovered());
+
+    wheel(pointer, QPoint(0, -2 * 120));
+    ASSERT_GT(view->controller().offset(), 0) << "the wheel scrolled the tiles";
+    MenuItemView* now = nullptr;
+    for (MenuItemView* candidate : findViews<MenuItemView>(m_window.get()))
+        if (candidate->isVisibleTo(m_window.get()) &&
+            QRect(candidate->mapTo(m_window.get(), QPoint()), candidate->size()).contains(pointer))
+            now = candidate;
+    ASSERT_TRUE(now);
+    ASSERT_NE(now, first);
+    EXPECT_FALSE(first->hovered()) << "the tile that left the pointer";
+    EXPECT_TRUE(now->hovered()) << "the tile under the pointer";
 }
 
 TEST_F(MenuViewTest, RowsOfADataSourceBecomeTilesAndScrollIsAlwaysTaken) {
