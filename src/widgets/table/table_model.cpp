@@ -250,6 +250,11 @@ QCoro::Task<> TableModel::build(IDataSourceModel* source, Data rows) {
     setClean();
     disposeRows();
     forgetSelection();
+    // The table keeps its rows in an order of its own: its sorts reorder neither the source's rows nor
+    // those of the other elements that show them (the records themselves stay shared).
+    Data own;
+    own.addAll(*rows.list());
+    rows = own;
     // A header never shows a sort the rows do not have: the marked column sorts the new rows too.
     if (m_header)
         for (const auto& cell : m_header->cells())

@@ -172,6 +172,34 @@ TEST_F(TableViewTest, ColumnsOfAnyKeyShowEachRecordsValue) {
     EXPECT_EQ(shownRows(view), (QStringList{"Ada|5|1.50|hot|b1|q1", "Bo|7|2|warm|b2|q2"}));
 }
 
+// Two tables show the rows of one source: sorting one leaves the other, and the source, in their order.
+TEST_F(TableViewTest, SortingATableLeavesTheOrderOfTheSourcesOtherElements) {
+    const auto page = tablePage(peopleJson(3), kPagedPeopleTable + QStringLiteral(R"X(
+        <TABLE id="u" data="rows">
+          <TH><TD><TEXT value="Name"/></TD></TH><TR><TD><TEXT value="{data.name}"/></TD></TR>
+        </TABLE>)X"));
+    TableView* view = showTable(page);
+    ASSERT_TRUE(view);
+    TableModel* table = loadedTable(page);
+    run(table->header()->cells()[1]->onSort());
+    run(table->header()->cells()[1]->onSort());
+    frame();
+    EXPECT_EQ(shownRows(view), (QStringList{"Person 3|74", "Person 2|37", "Person 1|0"})) << "sorted by age";
+
+    TableModel* other = loadedTable(page, QStringLiteral("u"));
+    ASSERT_TRUE(other);
+    TableView* otherView = showModel<TableView>(other->shared_from_this(), QSize(400, 300));
+    for (int i = 0; i < 6; ++i)
+        frame();
+    EXPECT_EQ(shownRows(otherView), (QStringList{"Person 1", "Person 2", "Person 3"}));
+    auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
+    ASSERT_TRUE(source && source->rows());
+    QStringList names;
+    for (const Value& row : *source->rows())
+        names.append(S::toStr(Data::readValue(row, QStringLiteral("name"))).value_or(QString()));
+    EXPECT_EQ(names, (QStringList{"Person 1", "Person 2", "Person 3"}));
+}
+
 // Fillers are made from the row prototype with every cell hidden: they hold no record, so they show
 // their stripes and nothing of what the prototype's cells hold; a cell the page hides shows nothing either.
 TEST_F(TableViewTest, FillersAndHiddenCellsShowNothingOfThePrototype) {
