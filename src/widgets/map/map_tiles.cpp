@@ -8,6 +8,7 @@
 #include "store/records.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
@@ -92,12 +93,33 @@ QString MapProjection::tileAddress(const QString& pattern, int zoom, int x, int 
     return address;
 }
 
+namespace {
+
+std::unique_ptr<MapTileCache>& sharedCache() {
+    static std::unique_ptr<MapTileCache> cache;
+    return cache;
+}
+
+void releaseSharedCache() {
+    sharedCache().reset();
+}
+
+} // namespace
+
 MapTileCache& MapTileCache::instance() {
     // Made again when the root folder changes (each test has its own).
-    static std::unique_ptr<MapTileCache> cache;
+    std::unique_ptr<MapTileCache>& cache = sharedCache();
     const QString folder = QDir(URI::rootPath()).filePath(QStringLiteral("tiles"));
-    if (!cache || cache->folder() != folder)
+    if (!cache || cache->folder() != folder) {
         cache = std::make_unique<MapTileCache>(folder);
+        // Left to the end of the process, the cache would go after the application object: its tile
+        // requests still on their way would be ended by a client whose threads no event loop serves.
+        static bool releasedWithApplication = false;
+        if (!releasedWithApplication && QCoreApplication::instance()) {
+            releasedWithApplication = true;
+            qAddPostRoutine(&releaseSharedCache);
+        }
+    }
     return *cache;
 }
 
@@ -105,7 +127,15 @@ MapTileCache::MapTileCache(QString folder)
     : m_folder(std::move(folder)) {}
 
 MapTileCache::~MapTileCache() {
+    // Nothing a reply or a worker hands back reaches the cache from here on.
     m_context.reset();
+    if (!m_network)
+        return;
+    // The requests on their way end now and their replies go with the client, rather than on a later
+    // turn of the event loop that may never come.
+    if (INetworkLibrary* network = NetworkLibrary::get())
+        network->abortAll(m_network.get());
+    m_network.reset();
 }
 
 QObject* MapTileCache::context() {

@@ -300,6 +300,47 @@ TEST_F(MapViewTest, ATilePictureLargerThanATileIsRefusedAndATileThatTakesTooLong
     m_server.release();
 }
 
+// A map that goes while its tiles are on their way. A cache that goes (here with its root folder) ends
+// its requests, so answers that come after touch nothing of it; the requests of the cache that is left
+// end with the application object, not after it (the sanitizer build checks the end of the process).
+TEST_F(MapViewTest, TileRequestsStillOnTheirWayEndWithTheirCacheAndWithTheProgram) {
+    m_server.handle(QStringLiteral("/held"), [](const HttpRequest&) {
+        HttpResponse response = pngTile(QColor(0, 200, 0));
+        response.hold = true;
+        return response;
+    });
+    const QString heldPage =
+        QStringLiteral(
+            R"(<VYN><MAP id="m" zoom="2" latitude="0" longitude="0"><LAYER url="%1"/></MAP></VYN>)")
+            .arg(m_server.url(QStringLiteral("/held")).toString() + QStringLiteral("?{z}-{x}-{y}"));
+    const auto showHeld = [&] {
+        show(heldPage, QSize(600, 600));
+        shot();
+        return HttpServer::waitUntil([&] { return m_server.heldCount() > 0; });
+    };
+    ASSERT_TRUE(showHeld());
+    ASSERT_GT(MapTileCache::instance().pendingCount(), 0);
+
+    m_window.reset();
+    TempRoot other;
+    URI::setRootPath(other.path());
+    MapTileCache& cache = MapTileCache::instance();
+    m_server.release();
+    // Answered in order on one event loop: once the new cache has its tiles, the held answers went out.
+    show(QStringLiteral(
+             R"(<VYN><MAP id="m" zoom="1" latitude="0" longitude="0"><LAYER url="%1"/></MAP></VYN>)")
+             .arg(tilesXml()),
+         QSize(200, 200));
+    settleTiles();
+    EXPECT_GT(cache.memoryCount(), 0);
+    EXPECT_EQ(cache.pendingCount(), 0);
+    EXPECT_TRUE(QDir(m_root.filePath(QStringLiteral("tiles"))).isEmpty(QDir::Files))
+        << "nothing of the answers that came after their cache went was kept";
+
+    ASSERT_TRUE(showHeld());
+    EXPECT_GT(cache.pendingCount(), 0) << "still on their way when the test and the program end";
+}
+
 TEST_F(MapViewTest, PicturesOfOtherElementsStillShowAfterTheMapDecodedItsTiles) {
     registerMediaElements();
     registerMediaViews();
