@@ -501,6 +501,46 @@ TEST_F(AnimationViewTest, TransitionsOfAnAnimationElementAreDrawnWhereTheyGo) {
     }
 }
 
+TEST_F(AnimationViewTest, ACardTurnedAndFadedByOneAnimationIsDrawnWhereTheTurnAloneDrawsIt) {
+    // The card lies 50 below the top; half faded, it shows pink on every pixel the turn alone paints
+    // red, whichever of the two wraps the other.
+    const QColor pink(255, 128, 128);
+    const QString fade = QStringLiteral("<FADE from='0.5' to='0.5'/>");
+    struct Case {
+        const char* turn;
+        qint64 ms;
+    };
+    // Stood up about its middle, 30 above and below its place; a third of the way over as a card.
+    for (const Case& c : {Case{"<ROTATE to='0.25'/>", 100}, Case{"<FLIP/>", 30}}) {
+        const auto shotOf = [&](const QString& transitions) {
+            const auto p =
+                page(QStringLiteral("<COLUMN width='300' height='200'><BOX width='300' height='50'/>"
+                                    "<BOX width='80' height='20' color='#FF0000'>"
+                                    "<ANIMATE id='a' duration='100'>") +
+                     transitions + QStringLiteral("</ANIMATE></BOX></COLUMN>"));
+            showPage(p, QSize(300, 200));
+            call(find(p, QStringLiteral("a")), QStringLiteral("start"));
+            advance(c.ms);
+            return shotOnWhite();
+        };
+        const QString turn = QLatin1String(c.turn);
+        const QImage alone = shotOf(turn);
+        const int painted = count(alone, kRed);
+        ASSERT_GT(painted, 900) << c.turn;
+        for (const QString& both : {turn + fade, fade + turn}) {
+            SCOPED_TRACE(both.toStdString());
+            const QImage faded = shotOf(both);
+            int same = 0;
+            for (int y = 0; y < alone.height(); ++y)
+                for (int x = 0; x < alone.width(); ++x)
+                    if (near(alone.pixelColor(x, y), kRed) && near(faded.pixelColor(x, y), pink))
+                        ++same;
+            EXPECT_GE(same, painted * 97 / 100) << same << " of " << painted;
+            EXPECT_LE(count(faded, pink), painted * 103 / 100);
+        }
+    }
+}
+
 TEST_F(AnimationViewTest, AWrapperAroundAMovedCardDoesNotCutItAndTheCardTakesTheTapThere) {
     // Elements that draw nothing of their own around what they hold, each in a view of its own: a card
     // moved or turned inside one shows whole and takes the pointer where it is drawn.

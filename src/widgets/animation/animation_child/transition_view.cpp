@@ -41,7 +41,12 @@ void PaintEffect::draw(QPainter* painter) {
         pixmap = QPixmap(content->size() * ratio);
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
-        content->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+        // A widget renders only what its mask shows, with that part's corner at the point given: a
+        // content cut to its own drawing (a turned transition inside this one) is drawn at that corner.
+        QRegion shown(content->rect());
+        if (!content->mask().isEmpty())
+            shown &= content->mask();
+        content->render(&pixmap, shown.boundingRect().topLeft(), QRegion(), QWidget::DrawChildren);
         offset = content->pos();
     } else {
         pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
