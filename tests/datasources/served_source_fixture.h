@@ -9,10 +9,11 @@
 
 namespace vyn::test {
 
-class ServedSourceTest : public DataSourceTest {
+/// `Base` (the data-source fixture, or one made on it) with that server and session.
+template <class Base = DataSourceTest> class ServedTest : public Base {
 protected:
     void SetUp() override {
-        DataSourceTest::SetUp();
+        Base::SetUp();
         ASSERT_TRUE(server.isListening());
         session = std::make_shared<FakeHttpSession>();
         session->baseDomain = server.url(QStringLiteral("/app/")).toString();
@@ -21,7 +22,7 @@ protected:
     }
     void TearDown() override {
         Http::setSession(m_previous);
-        DataSourceTest::TearDown();
+        Base::TearDown();
     }
 
     int requestsTo(const QString& path) const { return int(server.requestsTo(path).size()); }
@@ -32,5 +33,7 @@ protected:
 private:
     std::shared_ptr<IHttpSession> m_previous;
 };
+
+class ServedSourceTest : public ServedTest<> {};
 
 } // namespace vyn::test

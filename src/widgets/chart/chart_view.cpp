@@ -5,7 +5,7 @@
 #include "layout/render_wrappers.h"
 #include "layout/stack_renderer.h"
 #include "observable/icon.h"
-#include "observable/scope.h"
+#include "observable/observables/boolean_observable.h"
 #include "views/render_view_host.h"
 #include "views/view_factory.h"
 #include "views/view_theme.h"
@@ -56,8 +56,8 @@ std::unique_ptr<RenderBox> ChartView::build(const BoxConstraints& constraints) {
     if (!m_busy) {
         BusyModel::Options options;
         options.visible = m_chart->busy();
-        if (const auto scope = m_chart->scope())
-            options.observable = scope->observable(m_chart->attributeKey(QStringLiteral("busy")));
+        // The chart's own: a series of the same id keeps its busy under the same key in the scope.
+        options.observable = m_chart->busyObservable();
         m_busy = std::make_shared<BusyModel>(m_chart.get(), options);
     }
 

@@ -352,6 +352,12 @@ void WidgetModel::setBusy(bool busy) {
     m_busy->set(busy);
 }
 
+std::shared_ptr<BooleanObservable> WidgetModel::busyObservable() {
+    if (!m_busy)
+        makeBusyFromFlag();
+    return m_busy;
+}
+
 bool WidgetModel::makeOnLookup(QStringView property) {
     if (m_busy || !m_busyWritten || property != u"busy")
         return false;

@@ -125,6 +125,9 @@ public:
     // Base attributes.
     bool busy() const;
     void setBusy(bool busy) override;
+    /// The observable that holds `busy`, made now if it was still a plain flag: this model's own, even
+    /// where another model of the scope registered one under the same key.
+    std::shared_ptr<BooleanObservable> busyObservable();
     void setDebug(const std::optional<QString>& text);
     void setState(const std::optional<QString>& text);
     virtual std::optional<double> depth() const;

@@ -2,16 +2,20 @@
 // asked for, the placeholder, and selecting by tapping.
 
 #include "widgets/chart/chart_fixture.h"
+#include "datasources/served_source_fixture.h"
 #include "support/view_host.h"
 #include "observable/color.h"
 #include "observable/icon.h"
 #include "views/layout_views.h"
+#include "widgets/busy/busy_view.h"
 #include "widgets/chart/chart_painter.h"
 #include "widgets/chart/chart_view.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+
+#include <algorithm>
 
 namespace vyn::test {
 namespace {
@@ -384,6 +388,48 @@ TEST_F(ChartViewTest, AChartThatCannotBeToldShowsThePlaceholder) {
         for (int x = 180; x < 220 && !drawn; ++x)
             drawn = image.pixelColor(x, y) != QColor(Qt::white);
     EXPECT_TRUE(drawn);
+}
+
+/// Charts whose rows come from a local server, which holds its answer until the test lets it go.
+using ChartLoadingTest = ServedTest<ChartViewTest>;
+
+TEST_F(ChartLoadingTest, TheBusyRingShowsWhileTheRowsLoadAndGoesWhenTheyCome) {
+    // The series may carry the chart's own id: the ring still follows the chart.
+    const QString rows = QStringLiteral("/app/rows.json");
+    for (const char* seriesId : {"s", "c"}) {
+        SCOPED_TRACE(seriesId);
+        server.clearRequests();
+        HttpResponse held = HttpResponse::json(kBars.toUtf8());
+        held.hold = true;
+        server.script(rows, held);
+        m_page = page(QStringLiteral(R"(<GET id="d" url="rows.json" autoexecute="true"/>
+            <CHART id="c" showlegend="false"><SERIES id="%1" type="bar" data="d" x="{data.x}" y="{data.y}"
+            color="#FF0000"/></CHART>)")
+                          .arg(QLatin1String(seriesId)));
+        m_page->initialize();
+        ASSERT_TRUE(HttpServer::waitUntil([&] { return !server.requestsTo(rows).isEmpty(); }));
+        const auto& children = m_page->children();
+        const auto found = std::find_if(children.begin(), children.end(), [](const WidgetModel::Ptr& m) {
+            return dynamic_cast<ChartModel*>(m.get()) != nullptr;
+        });
+        ASSERT_NE(found, children.end());
+        const auto* model = static_cast<const ChartModel*>(found->get());
+        ChartView* view = showModel<ChartView>(*found, QSize(400, 300));
+        ASSERT_TRUE(view);
+        const std::vector<BusyView*> rings = findViews<BusyView>(view);
+        ASSERT_EQ(rings.size(), 1u);
+        EXPECT_TRUE(rings[0]->ringRect()) << "shown while the rows load";
+
+        server.release();
+        ASSERT_TRUE(HttpServer::waitUntil(
+            [&] { return !model->busy() && !model->series()[0]->dataPoints().empty(); }));
+        frame();
+        EXPECT_FALSE(rings[0]->ringRect()) << "gone once they came";
+        const auto bar = view->positionOf({QLatin1String(seriesId), 0});
+        ASSERT_TRUE(bar);
+        const QPoint at = (*bar + QPointF(0, 6)).toPoint() + view->mapTo(m_window.get(), QPoint());
+        EXPECT_TRUE(near(shotOnWhite().pixelColor(at), Qt::red));
+    }
 }
 
 } // namespace
