@@ -58,6 +58,13 @@ protected:
         return showModel(page->children().front(), size);
     }
     QColor at(int x, int y) { return shotOnWhite().pixelColor(x, y); }
+    /// What a window of 300 by 200 shows of the page once the animation `id` ran for `ms`.
+    QImage shotAfterRun(const std::shared_ptr<test::EventPage>& page, const QString& id, qint64 ms) {
+        showPage(page, QSize(300, 200));
+        call(find(page, id), QStringLiteral("start"));
+        advance(ms);
+        return shotOnWhite();
+    }
 };
 
 TEST_F(AnimationViewTest, AnAnimationFadesItsElementInAndOutAgain) {
@@ -482,10 +489,7 @@ TEST_F(AnimationViewTest, TransitionsOfAnAnimationElementAreDrawnWhereTheyGo) {
         const auto p = page(QStringLiteral("<COLUMN width='300' height='200'><BOX id='box' width='80' "
                                            "height='20' color='#FF0000'><ANIMATE id='a' duration='100'>") +
                             QLatin1String(c.transitions) + QStringLiteral("</ANIMATE></BOX></COLUMN>"));
-        showPage(p, QSize(300, 200));
-        call(find(p, QStringLiteral("a")), QStringLiteral("start"));
-        advance(100);
-        const QImage image = shotOnWhite();
+        const QImage image = shotAfterRun(p, QStringLiteral("a"), 100);
         EXPECT_TRUE(near(image.pixelColor(c.seen), kRed)) << image.pixelColor(c.seen).name().toStdString();
         EXPECT_TRUE(near(image.pixelColor(c.left), kWhite));
         // What is seen there takes the pointer there.
@@ -518,10 +522,7 @@ TEST_F(AnimationViewTest, ACardTurnedAndFadedByOneAnimationIsDrawnWhereTheTurnAl
                                     "<BOX width='80' height='20' color='#FF0000'>"
                                     "<ANIMATE id='a' duration='100'>") +
                      transitions + QStringLiteral("</ANIMATE></BOX></COLUMN>"));
-            showPage(p, QSize(300, 200));
-            call(find(p, QStringLiteral("a")), QStringLiteral("start"));
-            advance(c.ms);
-            return shotOnWhite();
+            return shotAfterRun(p, QStringLiteral("a"), c.ms);
         };
         const QString turn = QLatin1String(c.turn);
         const QImage alone = shotOf(turn);
@@ -589,10 +590,7 @@ TEST_F(AnimationViewTest, AWrapperAroundAMovedCardDoesNotCutItAndTheCardTakesThe
                                     "height='20' color='#FF0000'/>") +
                      QLatin1String(w.attached) + QLatin1String(m.transition) + QStringLiteral("</GESTURE>") +
                      QLatin1String(w.after) + QStringLiteral("</COLUMN>"));
-            showPage(p, QSize(300, 200));
-            call(find(p, QStringLiteral("t")), QStringLiteral("start"));
-            advance(300);
-            const QImage image = shotOnWhite();
+            const QImage image = shotAfterRun(p, QStringLiteral("t"), 300);
             const QPoint seen = m.seen + w.shift;
             EXPECT_TRUE(near(image.pixelColor(seen), kRed)) << image.pixelColor(seen).name().toStdString();
             EXPECT_TRUE(near(image.pixelColor(m.left + w.shift), kWhite));
@@ -610,10 +608,7 @@ TEST_F(AnimationViewTest, ALinkDrawsItsBoxInPlaceAroundACardTurnedPastIt) {
     const auto p = page(QStringLiteral("<COLUMN width='300' height='200'><BOX width='300' height='50'/>"
                                        "<LINK height='60' color='#0000FF'><BOX width='80' height='20' "
                                        "color='#FF0000'><ROTATE id='r' to='0.25'/></BOX></LINK></COLUMN>"));
-    showPage(p, QSize(300, 200));
-    call(find(p, QStringLiteral("r")), QStringLiteral("start"));
-    advance(300);
-    const QImage image = shotOnWhite();
+    const QImage image = shotAfterRun(p, QStringLiteral("r"), 300);
     EXPECT_TRUE(near(image.pixelColor(40, 25), kRed)) << "drawn above the link";
     EXPECT_TRUE(near(image.pixelColor(5, 55), kBlue));
     EXPECT_TRUE(near(image.pixelColor(40, 105), kBlue)) << image.pixelColor(40, 105).name().toStdString();
@@ -628,10 +623,7 @@ TEST_F(AnimationViewTest, AMovedElementIsCutByTheBoxThatHoldsIt) {
                             "<ROW height='40'><BOX width='120' height='20' color='#FF0000'><ROTATE id='r' "
                             "to='0.25' duration='100'/>"
                             "</BOX></ROW></COLUMN>"));
-    showPage(p, QSize(300, 200));
-    call(find(p, QStringLiteral("r")), QStringLiteral("start"));
-    advance(100);
-    const QImage image = shotOnWhite();
+    const QImage image = shotAfterRun(p, QStringLiteral("r"), 100);
     EXPECT_TRUE(near(image.pixelColor(60, 15), kBlue));
     EXPECT_TRUE(near(image.pixelColor(60, 75), kRed));
     EXPECT_TRUE(near(image.pixelColor(60, 90), kWhite));
