@@ -596,6 +596,43 @@ TEST_F(FormPageTest, TwoFormsOfAPageKeepTheirOwnAnswersAndPosts) {
     EXPECT_EQ(text(QStringLiteral("b")), QStringLiteral("beta two"));
 }
 
+TEST_F(FormPageTest, FormsWithoutAnIdKeepTheirAnswersAcrossOpenings) {
+    const QString key = QStringLiteral("5d1c2b3a-4e5f-4a6b-9c7d-8e9fa0b1c2d3");
+    serveHomeOpening(QStringLiteral("forms.xml"), key);
+    serve(QStringLiteral("app/forms.xml"), (R"X(<VYN id="pair" key=")X" + key + R"X(">
+        <FORM><INPUT id="a"/></FORM><FORM><INPUT id="b"/></FORM></VYN>)X")
+                                               .toUtf8());
+    openServedApp();
+    const size_t home = NavigationManager::instance().pages().size();
+    const auto text = [this](const QString& id) { return input(id)->lineEdit()->text(); };
+    const auto leaveSaving = [&] {
+        fakes.dialogs.answers = {0};
+        QTest::keyClick(shell.get(), Qt::Key_Escape);
+        return waitFor([&] { return NavigationManager::instance().pages().size() == home; });
+    };
+    const auto reopen = [&] {
+        press(QStringLiteral("again"));
+        return waitFor([&] { return input(QStringLiteral("b")) != nullptr; });
+    };
+
+    press(QStringLiteral("open"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("b")) != nullptr; }));
+    typeInto(QStringLiteral("a"), QStringLiteral("alpha"));
+    ASSERT_TRUE(leaveSaving());
+    // Each opening changes one form: the page comes back with what every opening left.
+    for (const auto& [id, typed] : {std::pair{"b", "beta"}, std::pair{"a", " one"}, std::pair{"b", " two"}}) {
+        ASSERT_TRUE(reopen());
+        settle();
+        typeInto(QLatin1String(id), QLatin1String(typed));
+        ASSERT_TRUE(leaveSaving());
+    }
+    ASSERT_TRUE(reopen());
+    settle();
+    EXPECT_EQ(text(QStringLiteral("a")), QStringLiteral("alpha one"));
+    EXPECT_EQ(text(QStringLiteral("b")), QStringLiteral("beta two"));
+    EXPECT_EQ(Form::ofPage(key).size(), 2u) << "a record per form, not one per opening";
+}
+
 TEST_F(FormPageTest, ABoundValueIsPassedOnAsDataWhileWhatTheAuthorWroteEvaluates) {
     serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home"><INPUT id="name"/>
         <BUTTON id="copy" value="Copy" onclick="set('copy', {name.value});set('rt', '=1+1');stash('kept', {name.value})"/>

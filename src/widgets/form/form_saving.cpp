@@ -19,6 +19,7 @@
 #include "observable/observables/string_observable.h"
 #include "widgets/widget/widget_runtime.h"
 
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 #include <utility>
@@ -41,6 +42,16 @@ std::vector<FormModel*> formsOnPage(FrameworkModel& page) {
         if (model->framework() == &page)
             forms.push_back(static_cast<FormModel*>(model));
     return forms;
+}
+
+/// The name of `form`'s own record among the records of the `forms` of its page: its id, or for a
+/// form without one its place among them. A generated id is new each time the page opens, so a record
+/// named after it was never found again and the page reopened without that form's latest answers.
+QString recordName(const FormModel& form, const std::vector<FormModel*>& forms) {
+    if (!form.hasGeneratedId())
+        return form.id();
+    const auto at = std::find(forms.begin(), forms.end(), &form);
+    return QLatin1Char('#') + QString::number(std::distance(forms.begin(), at) + 1);
 }
 
 QString countedWarning(const QString& phrase, size_t count) {
@@ -262,7 +273,7 @@ std::optional<Form> FormModel::writeRecord() {
     // and the completion of the others, and their queued posts waited on it.
     const std::vector<FormModel*> forms = formsOnPage(*page);
     const bool shared = forms.size() > 1;
-    const QString key = shared ? Form::keyOf(*pageKey, id()) : *pageKey;
+    const QString key = shared ? Form::keyOf(*pageKey, recordName(*this, forms)) : *pageKey;
     const QString text = XmlWriter::toText(page->element().node());
     const Value data(std::make_shared<ValueMap>(map()));
     std::optional<Form> record = Form::find(key);
@@ -289,7 +300,7 @@ std::optional<Form> FormModel::writeRecord() {
     // that the page reopens whole from whichever of them it is read.
     if (shared)
         for (const FormModel* other : forms) {
-            const QString otherKey = Form::keyOf(*pageKey, other->id());
+            const QString otherKey = Form::keyOf(*pageKey, recordName(*other, forms));
             if (otherKey == key)
                 continue;
             std::optional<Form> theirs = Form::find(otherKey);

@@ -64,6 +64,8 @@ public:
 
     // Identity and place in the tree.
     QString id() const override { return m_id; }
+    /// Whether the element gave no id, so that `id` is a new one each time the model is built.
+    bool hasGeneratedId() const { return m_generatedId; }
     std::shared_ptr<Scope> scope() const final { return m_scope; }
     IScopedModel* parentModel() const final { return m_parent; }
     /// Makes the observable of an attribute that kept a plain value (busy, or a literal attribute of a
