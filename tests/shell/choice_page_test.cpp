@@ -22,8 +22,13 @@
 #include "widgets/slider/slider_model.h"
 #include "widgets/slider/slider_view.h"
 #include "widgets/switch/switch_view.h"
+#include "widgets/text/text_paragraph.h"
+#include "widgets/typeahead/typeahead_model.h"
+#include "widgets/typeahead/typeahead_view.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QListView>
 #include <QComboBox>
 
 namespace vyn {
@@ -293,6 +298,72 @@ TEST_F(ChoicePageTest, ACheckboxClearedToItsDefaultShowsAndPostsWhatItChecks) {
     EXPECT_EQ(body.count(QStringLiteral("</extras>")), 3) << body.toStdString();
     for (const char* answer : {">x</extras>", ">y</extras>", ">z</extras>"})
         EXPECT_TRUE(body.contains(QString::fromUtf8(answer))) << answer << "\n" << body.toStdString();
+}
+
+TEST_F(ChoicePageTest, ServedLabelsOfAMegabyteAreShownByTheirStartAndChosenWhole) {
+    // One option's value, and so its label, is a megabyte: listing or laying it out whole held the
+    // window still.
+    const QString huge(1024 * 1024, u'x');
+    const QString shown = huge.left(TextParagraph::kMaxLength) + QChar(0x2026);
+    serve(QStringLiteral("app/names.json"), (R"X([{"name":"Aye"},{"name":")X" + huge + R"X("}])X").toUtf8());
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="names" url="names.json" autoexecute="true"/>
+        <POST id="send" url="submit"/>
+        <FORM id="order" post="send">
+          <TYPEAHEAD id="pick" data="names"><OPTION value="{data.name}"/></TYPEAHEAD>
+          <RADIO id="one" data="names"><OPTION value="{data.name}"/></RADIO>
+          <CHECKBOX id="many" data="names"><OPTION value="{data.name}"/></CHECKBOX>
+          <BUTTON id="go" value="Send" onclick="order.complete()"/>
+        </FORM></VYN>)X");
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ASSERT_TRUE(waitFor([&] {
+        auto* many = viewWith<CheckboxView>(QStringLiteral("many"));
+        auto* pick = viewWith<TypeaheadView>(QStringLiteral("pick"));
+        return many && many->items().size() == 2 && pick && pick->typeahead()->options().size() == 3;
+    }));
+    settle();
+
+    // The suggestions list the start of the label (the empty choice last, as it matches nothing);
+    // Down twice and Enter choose it whole.
+    TypeaheadView* pick = viewWith<TypeaheadView>(QStringLiteral("pick"));
+    shell->window()->activateWindow();
+    pick->lineEdit()->setFocus();
+    ASSERT_TRUE(waitFor([&] { return pick->lineEdit()->hasFocus(); }));
+    QTest::keyClick(pick->lineEdit(), Qt::Key_Down);
+    ASSERT_TRUE(pick->suggestionsShown());
+    const QAbstractItemModel* listed = pick->suggestionsBox()->model();
+    ASSERT_EQ(listed->rowCount(), 3);
+    EXPECT_EQ(listed->data(listed->index(0, 0)).toString(), QStringLiteral("Aye"));
+    // Compared as a flag: a failure must not print a megabyte.
+    EXPECT_TRUE(listed->data(listed->index(1, 0)).toString() == shown);
+    QTest::keyClick(pick->lineEdit(), Qt::Key_Down);
+    ASSERT_EQ(pick->markedSuggestion(), 1);
+    QTest::keyClick(pick->lineEdit(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(pick->typeahead()->value() == Value(huge));
+
+    // The groups show the start of the label beside its mark, and a click chooses it whole.
+    for (const char* id : {"one", "many"}) {
+        auto* group = viewWith<ChoiceGroupView>(QString::fromLatin1(id));
+        ASSERT_EQ(group->items().size(), 2u) << id;
+        EXPECT_EQ(group->items()[0].text, QStringLiteral("Aye")) << id;
+        EXPECT_TRUE(group->items()[1].text == shown) << id;
+        QTest::mouseClick(group, Qt::LeftButton, {}, group->items()[1].mark.center().toPoint());
+        settle();
+    }
+
+    // The server gets each whole value.
+    clock.advance(400);
+    ButtonView* go = viewWith<ButtonView>(QStringLiteral("go"));
+    QTest::mouseClick(go, Qt::LeftButton, {}, go->shapeRect()->center().toPoint());
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
+    const QString body = QString::fromUtf8(server.requestsTo(QStringLiteral("/app/submit")).front().body);
+    for (const char* id : {"pick", "one", "many"})
+        EXPECT_TRUE(body.contains(QLatin1Char('>') + huge + QStringLiteral("</") + QLatin1String(id) +
+                                  QLatin1Char('>')))
+            << id;
 }
 
 TEST_F(ChoicePageTest, TheProgramInstallsTheSystemPickers) {

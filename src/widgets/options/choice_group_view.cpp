@@ -5,6 +5,7 @@
 #include "views/view_theme.h"
 #include "widgets/box/widget_alignment.h"
 #include "widgets/options/choice_group_model.h"
+#include "widgets/text/text_paragraph.h"
 #include "widgets/text/text_style.h"
 
 #include <QFontMetricsF>
@@ -250,7 +251,8 @@ std::unique_ptr<RenderBox> ChoiceGroupView::build(const BoxConstraints& constrai
     for (const auto& option : m_group->options()) {
         m_options.push_back(option);
         m_chosenFlags.push_back(isChosen(*option));
-        m_texts.push_back(option->displayText());
+        // What the group shows of a label: a served one of megabytes is cut as its text view cuts it.
+        m_texts.push_back(TextParagraph::cutText(option->displayText()));
         std::unique_ptr<RenderBox> node;
         if (const auto& label = option->label()) {
             node = childNode(label);

@@ -8,6 +8,7 @@
 #include "views/view_theme.h"
 #include "widgets/options/option_label_view.h"
 #include "widgets/text/text_model.h"
+#include "widgets/text/text_paragraph.h"
 #include "widgets/typeahead/typeahead_model.h"
 
 #include <QAbstractListModel>
@@ -40,7 +41,8 @@ public:
             return {};
         const OptionModel* option = m_options[std::size_t(index.row())].get();
         if (role == Qt::DisplayRole) {
-            const QString text = option->displayText();
+            // Measured by the box for its rows: a served label of megabytes held the window still.
+            const QString text = TextParagraph::cutText(option->displayText());
             return text.isEmpty() ? QStringLiteral(" ") : text;
         }
         if (role == OptionLabelDelegate::optionRole)
