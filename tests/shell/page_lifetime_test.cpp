@@ -5,6 +5,7 @@
 
 #include "navigation/navigation_manager.h"
 #include "platform/picker_dialog.h"
+#include "platform/picker_dialogs.h"
 #include "support/media_clip.h"
 #include "support/view_host.h"
 #include "widgets/button/button_view.h"
@@ -13,14 +14,49 @@
 #include "widgets/input/input_view.h"
 #include "widgets/map/map_model.h"
 #include "widgets/modal/modal_manager_view.h"
+#include "widgets/text/text_model.h"
+#include "widgets/text/text_view.h"
 #include "widgets/video/video_view.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include <coroutine>
+#include <utility>
+
 namespace vyn {
 namespace {
+
+/// A file dialog that stays open until `answer`, then picks `path`.
+class HeldFilePicker final : public IPickerDialogs {
+public:
+    QCoro::Task<std::optional<QDate>> pickDate(DatePickRequest) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickRange(DatePickRequest) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QTime>> pickTime(TimePickRequest) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> pickFile(QStringList) override {
+        co_await Held{*this};
+        // A copy: the answer is moved out, and the next pick picks the same file.
+        std::optional<QString> picked = path;
+        co_return picked;
+    }
+    bool open() const { return bool(m_waiting); }
+    /// Picks `path` in the open dialog: the pick goes on before this returns, up to its first wait.
+    void answer() { std::exchange(m_waiting, {}).resume(); }
+
+    QString path;
+
+private:
+    struct Held {
+        HeldFilePicker& picker;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { picker.m_waiting = handle; }
+        void await_resume() const noexcept {}
+    };
+    std::coroutine_handle<> m_waiting;
+};
 
 class PageLifetimeTest : public ShellTest {
 protected:
@@ -295,6 +331,56 @@ TEST_F(PageLifetimeTest, AFilePickedAfterItsPageWasLeftIsDroppedAndTheProgramGoe
     ASSERT_TRUE(dialog);
     pickIn(dialog, notes);
     EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Picked notes.txt")); }));
+}
+
+TEST_F(PageLifetimeTest, APickedFileIsReadWhileThePageGoesOnAndDroppedWhenThePageWasLeft) {
+    HeldFilePicker pickers;
+    PickerDialogs::setInstance(&pickers);
+    const auto restore = qScopeGuard([] { PickerDialogs::setInstance(nullptr); });
+    // Large enough that reading it whole, as the page shows its text, takes a noticeable while.
+    const QByteArray content = "first line\n" + QByteArray(2 * 1024 * 1024, 'a');
+    serve(QStringLiteral("big.txt"), content);
+    pickers.path = QDir(site.path()).filePath(QStringLiteral("big.txt"));
+    serve(QStringLiteral("app/picker.xml"), R"X(<VYN><FILEPICKER id="fp"/><COLUMN>
+        <TEXT value="Page picker"/><TEXT id="body" value="{fp.data.text}"/>
+        <BUTTON id="pick" value="Pick" onclick="fp.start()"/></COLUMN></VYN>)X");
+    serve(
+        QStringLiteral("app/main.xml"),
+        R"X(<VYN><COLUMN><TEXT value="Home"/><BUTTON id="picker" value="Picker" onclick="open('picker.xml')"/>)X"
+        R"X(</COLUMN></VYN>)X");
+    openServedApp();
+    const auto pick = [&] {
+        openFromHome(QStringLiteral("picker"), QStringLiteral("Page picker"));
+        ButtonView* button = viewWith<ButtonView>(QStringLiteral("pick"));
+        clock.advance(400);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->shapeRect()->center().toPoint());
+        return waitFor([&] { return pickers.open(); });
+    };
+    const auto shownText = [&] {
+        TextView* body = viewWith<TextView>(QStringLiteral("body"));
+        const auto* model = body ? static_cast<TextModel*>(body->model()) : nullptr;
+        return model ? model->value().value_or(QString()) : QString();
+    };
+
+    // The file is read behind the page: the pick hands it over and the page goes on painting.
+    ASSERT_TRUE(pick());
+    pickers.answer();
+    EXPECT_TRUE(shownText().isEmpty()) << "the file was read before the page could paint again";
+    shell->grab();
+    ASSERT_TRUE(waitFor([&] { return !shownText().isEmpty(); }));
+    // Compared as a flag: a failure must not print megabytes.
+    EXPECT_TRUE(shownText() == QString::fromLatin1(content));
+
+    // The page is left while its file is read: the text is dropped with the page, and the program goes on.
+    leaveWith(Qt::Key_Escape);
+    ASSERT_TRUE(pick());
+    pickers.answer();
+    leaveWith(Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(showsText(QStringLiteral("Home")));
+    ASSERT_TRUE(pick());
+    pickers.answer();
+    EXPECT_TRUE(waitFor([&] { return shownText() == QString::fromLatin1(content); }));
 }
 
 TEST_F(PageLifetimeTest, AServedPagePlaysOnlyTheLocalVideoItsUserPicked) {

@@ -8,15 +8,27 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace vyn {
 
 namespace {
 
 const QString kFileCaller = QStringLiteral("file.Model");
+
+/// A whole file as a worker read it: its bytes and data URI, or what went wrong.
+struct WholeRead {
+    QByteArray bytes;
+    QString dataUri;
+    QString error;
+};
 
 } // namespace
 
@@ -42,12 +54,15 @@ std::optional<QByteArray> FileBase::bytes() const {
 }
 
 void FileBase::setBytes(const std::optional<QByteArray>& bytes) {
-    if (!bytes)
-        return;
+    if (bytes)
+        m_dataUri = dataUriOf(*bytes, m_type, m_name, m_size);
+}
+
+QString FileBase::dataUriOf(const QByteArray& bytes, const QString& type, const QString& name, qint64 size) {
     DataUri uri =
-        DataUri::fromBytes(*bytes, m_type.isEmpty() ? QStringLiteral("application/octet-stream") : m_type);
-    uri.parameters = {{QStringLiteral("name"), m_name}, {QStringLiteral("bytes"), QString::number(m_size)}};
-    m_dataUri = uri.toString();
+        DataUri::fromBytes(bytes, type.isEmpty() ? QStringLiteral("application/octet-stream") : type);
+    uri.parameters = {{QStringLiteral("name"), name}, {QStringLiteral("bytes"), QString::number(size)}};
+    return uri.toString();
 }
 
 QCoro::Task<> FileBase::read() {
@@ -70,28 +85,45 @@ QCoro::Task<std::optional<QByteArray>> FileBase::read(std::optional<qint64> star
         }
         if (isDataUri() || m_file.isEmpty())
             co_return bytes();
+        if (!start) {
+            // A whole file may be large: it is read, and its data URI made, off the UI thread, which
+            // otherwise stood still until the last byte was in. The caller holds this file meanwhile.
+            auto reading = QtConcurrent::run([path = m_file, type = m_type, name = m_name, size = m_size] {
+                WholeRead out;
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly)) {
+                    out.error = "Can't read " + path + ": " + file.errorString();
+                    return out;
+                }
+                out.bytes = file.readAll();
+                if (file.error() != QFileDevice::NoError) {
+                    out.error = "Can't read " + path + ": " + file.errorString();
+                    return out;
+                }
+                out.dataUri = dataUriOf(out.bytes, type, name, size);
+                return out;
+            });
+            WholeRead whole = co_await reading;
+            if (!whole.error.isEmpty())
+                throw std::runtime_error(whole.error.toStdString());
+            m_dataUri = std::move(whole.dataUri);
+            co_return std::move(whole.bytes);
+        }
         QFile file(m_file);
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(("Can't read " + m_file + ": " + file.errorString()).toStdString());
-        if (start) {
-            // A ranged read is handed over without being kept: the file may be far larger than a part.
-            const qint64 from = std::max<qint64>(0, *start);
-            if (!file.seek(from))
-                throw std::runtime_error(("Can't read " + m_file + ": " + file.errorString()).toStdString());
-            QByteArray part;
-            if (end)
-                part = file.read(std::max<qint64>(0, *end - from));
-            else
-                part = file.readAll();
-            if (part.isEmpty())
-                co_return std::nullopt;
-            co_return part;
-        }
-        const QByteArray all = file.readAll();
-        if (file.error() != QFileDevice::NoError)
+        // A ranged read is handed over without being kept: the file may be far larger than a part.
+        const qint64 from = std::max<qint64>(0, *start);
+        if (!file.seek(from))
             throw std::runtime_error(("Can't read " + m_file + ": " + file.errorString()).toStdString());
-        setBytes(all);
-        co_return all;
+        QByteArray part;
+        if (end)
+            part = file.read(std::max<qint64>(0, *end - from));
+        else
+            part = file.readAll();
+        if (part.isEmpty())
+            co_return std::nullopt;
+        co_return part;
     } catch (const std::exception& e) {
         Log::exception(QString::fromUtf8(e.what()), kFileCaller);
     }
@@ -146,15 +178,26 @@ QCoro::Task<bool> FileModel::onFile(std::shared_ptr<File> file) {
     const Value row = rowOf(*file);
     if (isBound(Binding::toKey(id(), QStringLiteral("data.text")))) {
         const std::optional<QByteArray> content = co_await file->read(std::nullopt, std::nullopt);
+        // The page may have gone while the file was read: nothing is left to publish it to.
+        if (isDisposed())
+            co_return false;
         row.asMap().insert(QStringLiteral("text"), Value(QString(QLatin1String(""))));
         if (content && !content->isEmpty()) {
-            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-            const QString text = utf8(*content);
-            if (utf8.hasError()) {
+            auto decoding = QtConcurrent::run([content = *content]() -> std::optional<QString> {
+                QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+                QString text = utf8(content);
+                if (utf8.hasError())
+                    return std::nullopt;
+                return text;
+            });
+            const std::optional<QString> text = co_await decoding;
+            if (isDisposed())
+                co_return false;
+            if (!text) {
                 setBusy(false);
                 throw std::runtime_error(("The file " + file->name() + " is not UTF-8 text").toStdString());
             }
-            row.asMap().insert(QStringLiteral("text"), Value(text));
+            row.asMap().insert(QStringLiteral("text"), Value(*text));
         }
     }
     Data rows;

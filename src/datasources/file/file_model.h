@@ -43,6 +43,8 @@ public:
 
 private:
     bool isDataUri() const;
+    /// `bytes` as the data URI kept for a file of that type, name and size.
+    static QString dataUriOf(const QByteArray& bytes, const QString& type, const QString& name, qint64 size);
 
     QString m_file;
     QString m_url;
@@ -68,8 +70,9 @@ public:
     void deserialize(const XmlElement& element) override;
 
     /// Files `file` in the scope under its URL and publishes its row (not waiting for the result path);
-    /// the "text" field only when the page binds "<id>.data.text". Bytes that are not UTF-8 make it
-    /// throw. Answers true.
+    /// the "text" field only when the page binds "<id>.data.text", read and decoded off the UI thread.
+    /// Bytes that are not UTF-8 make it throw. Answers true, or false when the model was disposed
+    /// while the file was read (nothing is published then).
     QCoro::Task<bool> onFile(std::shared_ptr<File> file);
 
     /// The row published for `file`, without "text".
