@@ -106,6 +106,18 @@ protected:
                   .toUtf8());
     }
 
+    /// Leaves the top page, answering "Yes" to saving, and waits until `home` pages are left.
+    bool leaveSavingTo(size_t home) {
+        fakes.dialogs.answers = {0};
+        QTest::keyClick(shell.get(), Qt::Key_Escape);
+        return waitFor([&] { return NavigationManager::instance().pages().size() == home; });
+    }
+    /// Presses the home page's "again" and waits for the saved page's input `shown`.
+    bool reopenSaved(const QString& shown) {
+        press(QStringLiteral("again"));
+        return waitFor([&] { return input(shown) != nullptr; });
+    }
+
     void serveFormApp(const QByteArray& post) {
         serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home" key="order">)X" + post + R"X(
             <FORM id="order" post="send" oncomplete="toast('Thank you')" geocode="true">
@@ -546,15 +558,8 @@ TEST_F(FormPageTest, TwoFormsOfAPageKeepTheirOwnAnswersAndPosts) {
     openServedApp();
     const size_t home = NavigationManager::instance().pages().size();
     const auto text = [this](const QString& id) { return input(id)->lineEdit()->text(); };
-    const auto leaveSaving = [&] {
-        fakes.dialogs.answers = {0};
-        QTest::keyClick(shell.get(), Qt::Key_Escape);
-        return waitFor([&] { return NavigationManager::instance().pages().size() == home; });
-    };
-    const auto reopen = [&] {
-        press(QStringLiteral("again"));
-        return waitFor([&] { return input(QStringLiteral("b")) != nullptr; });
-    };
+    const auto leaveSaving = [&] { return leaveSavingTo(home); };
+    const auto reopen = [&] { return reopenSaved(QStringLiteral("b")); };
 
     // Both typed into, then the page is left with "Yes".
     press(QStringLiteral("open"));
@@ -605,15 +610,8 @@ TEST_F(FormPageTest, FormsWithoutAnIdKeepTheirAnswersAcrossOpenings) {
     openServedApp();
     const size_t home = NavigationManager::instance().pages().size();
     const auto text = [this](const QString& id) { return input(id)->lineEdit()->text(); };
-    const auto leaveSaving = [&] {
-        fakes.dialogs.answers = {0};
-        QTest::keyClick(shell.get(), Qt::Key_Escape);
-        return waitFor([&] { return NavigationManager::instance().pages().size() == home; });
-    };
-    const auto reopen = [&] {
-        press(QStringLiteral("again"));
-        return waitFor([&] { return input(QStringLiteral("b")) != nullptr; });
-    };
+    const auto leaveSaving = [&] { return leaveSavingTo(home); };
+    const auto reopen = [&] { return reopenSaved(QStringLiteral("b")); };
 
     press(QStringLiteral("open"));
     ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("b")) != nullptr; }));

@@ -92,6 +92,17 @@ protected:
         settle();
         shell->grab();
     }
+    /// Serves a home page whose button "picker" opens a page with the file picker "fp", `shown` and a
+    /// button "pick" that starts the picker.
+    void servePickerPages(const QByteArray& shown) {
+        serve(QStringLiteral("app/picker.xml"),
+              R"X(<VYN><FILEPICKER id="fp"/><COLUMN><TEXT value="Page picker"/>)X" + shown +
+                  R"X(<BUTTON id="pick" value="Pick" onclick="fp.start()"/></COLUMN></VYN>)X");
+        serve(
+            QStringLiteral("app/main.xml"),
+            R"X(<VYN><COLUMN><TEXT value="Home"/><BUTTON id="picker" value="Picker" onclick="open('picker.xml')"/>)X"
+            R"X(</COLUMN></VYN>)X");
+    }
     /// The program's file dialog that shows, or null.
     static QFileDialog* shownFileDialog() {
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -306,13 +317,7 @@ TEST_F(PageLifetimeTest, AFilePickedAfterItsPageWasLeftIsDroppedAndTheProgramGoe
     const auto restore = qScopeGuard([] { PickerDialogs::setInstance(nullptr); });
     serve(QStringLiteral("notes.txt"), "some notes");
     const QString notes = QDir(site.path()).filePath(QStringLiteral("notes.txt"));
-    serve(QStringLiteral("app/picker.xml"), R"X(<VYN><FILEPICKER id="fp"/><COLUMN>
-        <TEXT value="Page picker"/><TEXT value="Picked {fp.data.name}"/>
-        <BUTTON id="pick" value="Pick" onclick="fp.start()"/></COLUMN></VYN>)X");
-    serve(
-        QStringLiteral("app/main.xml"),
-        R"X(<VYN><COLUMN><TEXT value="Home"/><BUTTON id="picker" value="Picker" onclick="open('picker.xml')"/>)X"
-        R"X(</COLUMN></VYN>)X");
+    servePickerPages(R"X(<TEXT value="Picked {fp.data.name}"/>)X");
     openServedApp();
     openFromHome(QStringLiteral("picker"), QStringLiteral("Page picker"));
     QFileDialog* dialog = fileDialogOpenedBy(QStringLiteral("pick"));
@@ -341,13 +346,7 @@ TEST_F(PageLifetimeTest, APickedFileIsReadWhileThePageGoesOnAndDroppedWhenThePag
     const QByteArray content = "first line\n" + QByteArray(2 * 1024 * 1024, 'a');
     serve(QStringLiteral("big.txt"), content);
     pickers.path = QDir(site.path()).filePath(QStringLiteral("big.txt"));
-    serve(QStringLiteral("app/picker.xml"), R"X(<VYN><FILEPICKER id="fp"/><COLUMN>
-        <TEXT value="Page picker"/><TEXT id="body" value="{fp.data.text}"/>
-        <BUTTON id="pick" value="Pick" onclick="fp.start()"/></COLUMN></VYN>)X");
-    serve(
-        QStringLiteral("app/main.xml"),
-        R"X(<VYN><COLUMN><TEXT value="Home"/><BUTTON id="picker" value="Picker" onclick="open('picker.xml')"/>)X"
-        R"X(</COLUMN></VYN>)X");
+    servePickerPages(R"X(<TEXT id="body" value="{fp.data.text}"/>)X");
     openServedApp();
     const auto pick = [&] {
         openFromHome(QStringLiteral("picker"), QStringLiteral("Page picker"));
