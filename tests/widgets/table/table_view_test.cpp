@@ -194,8 +194,9 @@ TEST_F(TableViewTest, SortingATableLeavesTheOrderOfTheSourcesOtherElements) {
     EXPECT_EQ(shownRows(otherView), (QStringList{"Person 1", "Person 2", "Person 3"}));
     auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
     ASSERT_TRUE(source && source->rows());
+    const Data rows = *source->rows();
     QStringList names;
-    for (const Value& row : *source->rows())
+    for (const Value& row : rows)
         names.append(S::toStr(Data::readValue(row, QStringLiteral("name"))).value_or(QString()));
     EXPECT_EQ(names, (QStringList{"Person 1", "Person 2", "Person 3"}));
 }
