@@ -6,6 +6,7 @@
 #include "widgets/image/vector_picture.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QFile>
 #include <QImageReader>
@@ -132,9 +133,24 @@ ImageCache& ImageCache::instance() {
     return cache;
 }
 
+namespace {
+
+void endImageWorkers() {
+    QThreadPool& workers = ImageCache::instance().workers();
+    workers.clear();
+    workers.waitForDone();
+}
+
+} // namespace
+
 ImageCache::ImageCache() {
     m_cache.setMaxCost(kDefaultBudget);
     m_workers.setMaxThreadCount(2);
+    // The cache lives to the end of the process, past the application object and the toolkit's own
+    // picture readers, which a decode still running then would use as they go: the decodes end with the
+    // application object instead.
+    if (QCoreApplication::instance())
+        qAddPostRoutine(&endImageWorkers);
 }
 
 void ImageCache::clear() {
