@@ -52,13 +52,11 @@ QString fillText(const QString& text, const Placeholders& placeholders, bool& fo
                 continue;
             }
             found = true;
-            // A value without a text form leaves the placeholder's name.
-            if (!replacement) {
-                from = end;
-                continue;
-            }
-            out.replace(at, name.size(), *replacement);
-            from = at + replacement->size();
+            // A value without a text form reads as nothing, as a bound text shows it: the generated name
+            // is never shown.
+            const QString filled = replacement.value_or(QString());
+            out.replace(at, name.size(), filled);
+            from = at + filled.size();
         }
     }
     return out;

@@ -124,7 +124,7 @@ TEST(EvalTest, VariablesBecomeNumbersOrBooleansWhenTheyAreOne) {
         {"{a} == 'yes'", Value("yes"), Value(true)},
         {"'Hello {a}'", Value("Ann"), Value("Hello Ann")},
         {"'Hello {a}'", Value("007"), Value("Hello 7")},
-        {"'Hello {a}'", Value(), Value("Hello ___V1")},
+        {"'Hello {a}'", Value(), Value("Hello ")},
         {"{a} * 2", Value(2.5), Value(5.0)},
         {"{a}", Value(), Value()},
         {"{a} ?? 'none'", Value(), Value("none")},
@@ -142,7 +142,7 @@ TEST(EvalTest, VariablesBecomeNumbersOrBooleansWhenTheyAreOne) {
 TEST(EvalTest, CachedTreesAreFilledWithEachEvaluationsValues) {
     Eval::clearCache();
     const QString text = QStringLiteral("'n={n}' == 'n=' + 'x' ? 1 : 'n={n}'");
-    EXPECT_TRUE(sameValue(Eval::evaluate(text, {{"{n}", Value()}}), Value("n=___V1")));
+    EXPECT_TRUE(sameValue(Eval::evaluate(text, {{"{n}", Value()}}), Value("n=")));
     EXPECT_TRUE(sameValue(Eval::evaluate(text, {{"{n}", Value("a")}}), Value("n=a")));
     EXPECT_TRUE(sameValue(Eval::evaluate(text, {{"{n}", Value("b")}}), Value("n=b")));
     EXPECT_TRUE(sameValue(Eval::evaluate(QStringLiteral("{n} * 2"), {{"{n}", 3}}), Value(6.0)));

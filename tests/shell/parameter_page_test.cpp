@@ -135,5 +135,29 @@ TEST_F(ParameterPageTest, ValuesInThePageAddressAreShownAndUsedAsDataAndNeverRun
     }
 }
 
+TEST_F(ParameterPageTest, ABoundValueThatHoldsNothingReadsAsNothingInsideAQuotedText) {
+    // The rows have no "nickname": the binding holds nothing, in an event string and in an expression.
+    serve(QStringLiteral("app/config.xml"),
+          R"(<VYN><CONFIG><APPLICATION_NAME value="Served"/></CONFIG></VYN>)");
+    serve(QStringLiteral("app/rows.json"), R"([{"name":"Ann"},{"name":"Bob"}])");
+    serve(QStringLiteral("app/main.xml"), R"x(<VYN>
+        <GET id="d" url="rows.json" autoexecute="true"/>
+        <VAR id="said" value="-"/>
+        <COLUMN>
+          <TEXT id="home" value="Home {d.data.name}"/>
+          <TEXT id="evaltext" value="='Hi {d.data.nickname}!'"/>
+          <TEXT id="saidtext" value="{said}" raw="true"/>
+          <BUTTON id="hi" value="Hi" onclick="set('said', 'Hi {d.data.nickname}!')"/>
+        </COLUMN></VYN>)x");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ASSERT_TRUE(waitFor([this] { return seen(QStringLiteral("home")) == QLatin1String("Home Ann"); }))
+        << seen(QStringLiteral("home")).toStdString();
+    EXPECT_EQ(seen(QStringLiteral("evaltext")), QStringLiteral("Hi !"));
+    press(QStringLiteral("hi"));
+    EXPECT_TRUE(waitFor([this] { return seen(QStringLiteral("saidtext")) == QLatin1String("Hi !"); }))
+        << seen(QStringLiteral("saidtext")).toStdString();
+}
+
 } // namespace
 } // namespace vyn
