@@ -220,6 +220,48 @@ TEST_F(FormPageTest, AFormCompletedOfflineIsSentByThePostQueueWhenTheConnectionR
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("Offline Ada"));
 }
 
+// A page with a key of its own keeps one record across openings: the next order begun on it and kept
+// as a draft must not hold back the order sent before it.
+TEST_F(FormPageTest, ADraftKeptAfterASendOfflineHoldsNoPostThatSendQueued) {
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <BUTTON id="open" value="Order" onclick="open('order.xml')"/><INPUT id="name"/></VYN>)X");
+    serve(QStringLiteral("app/order.xml"), R"X(<VYN id="orderpage" key="order">
+        <POST id="send" url="submit" background="true"/>
+        <FORM id="order" post="send"><INPUT id="item"/>
+          <BUTTON id="go" value="Send" onclick="order.complete()"/>
+          <BUTTON id="keep" value="Keep" onclick="order.save()"/></FORM></VYN>)X");
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    openServedApp();
+    const size_t home = NavigationManager::instance().pages().size();
+    const auto openOrder = [&] {
+        press(QStringLiteral("open"));
+        return waitFor([&] { return input(QStringLiteral("item")) != nullptr; });
+    };
+    ASSERT_TRUE(openOrder());
+    monitor->setConnected(false);
+    typeInto(QStringLiteral("item"), QStringLiteral("First order"));
+    press(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return form() && form()->completed(); }));
+    ASSERT_EQ(Post::ofForm(QStringLiteral("order")).size(), 1u);
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return NavigationManager::instance().pages().size() == home; }));
+
+    ASSERT_TRUE(openOrder());
+    typeInto(QStringLiteral("item"), QStringLiteral("Second order"));
+    press(QStringLiteral("keep"));
+    ASSERT_TRUE(waitFor([&] { return form() && !form()->dirty(); }));
+    ASSERT_FALSE(Form::find(QStringLiteral("order"))->complete()) << "the draft is no completion";
+
+    monitor->setConnected(true);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }))
+        << "the order sent waited for the draft";
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).front().body.contains("First order"));
+    ASSERT_TRUE(waitFor([] { return !PostMaster::instance().busy(); }));
+    settle();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 1) << "the draft is not sent";
+    EXPECT_EQ(PostMaster::instance().pending(), 0);
+}
+
 TEST_F(FormPageTest, AFormSentAgainWhileItsFirstPostWaitsReachesTheServerAfterIt) {
     serveFormApp(R"X(<POST id="send" url="submit" background="true"/>)X");
     server.script(QStringLiteral("/app/submit"), test::HttpResponse::error(503));

@@ -54,6 +54,23 @@ QString recordName(const FormModel& form, const std::vector<FormModel*>& forms) 
     return QLatin1Char('#') + QString::number(std::distance(forms.begin(), at) + 1);
 }
 
+/// Hands the posts still waiting under the record `key` to the form that encloses it (`parent`, none at
+/// the top), which they go on waiting for. The completion that queued them is over: a draft saved later
+/// under the same key holds none of them back.
+void releaseQueuedPosts(const QString& key, const std::optional<QString>& parent) {
+    for (const Post& post : Post::ofForm(key)) {
+        if (post.status() != Post::Pending)
+            continue;
+        Value record = post.record().deepCopy();
+        record.asMap().insert(Post::fieldName(Post::Fields::formKey), parent ? Value(*parent) : Value());
+        const std::optional<Post> released = Post::fromRecord(record);
+        if (!released || !released->insert())
+            Log::error(QStringLiteral("Unable to release post ") + post.key() + QStringLiteral(" of form ") +
+                           key,
+                       kFormCaller);
+    }
+}
+
 QString countedWarning(const QString& phrase, size_t count) {
     QString text = phrase;
     text.replace(QStringLiteral("{#}"), QString::number(count));
@@ -284,11 +301,16 @@ std::optional<Form> FormModel::writeRecord() {
         written = record->insert();
     } else {
         Log::info(QStringLiteral("Updating Form"));
+        // A completion ended before this save: another opening of the page under the same key, or
+        // the saved form opened again.
+        const bool completedBefore = record->complete() && !completed();
         record->setComplete(completed());
         record->setUpdated(Clock::instance().nowMillis());
         record->setTemplate(text);
         record->setData(data);
         written = record->update();
+        if (written && completedBefore)
+            releaseQueuedPosts(key, record->parent());
     }
     if (!written) {
         // The answers are not safe: the form stays dirty and the user is told.
