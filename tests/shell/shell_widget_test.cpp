@@ -210,6 +210,35 @@ TEST_F(ShellTest, AServedPagesStreamingSourcesDeliverThroughTheProgram) {
     settle();
 }
 
+// A feed that gathers its messages keeps them across its server going away and coming back.
+TEST_F(ShellTest, AGatheringSocketFeedKeepsItsRowsWhenItsServerDrops) {
+    test::WebSocketServer sockets;
+    serve(QStringLiteral("app/main.xml"), QStringLiteral(R"x(<VYN>
+              <SOCKET id="ws" url="%1" autoexecute="true" queuetype="append"/>
+              <TEXT value="{ws.rowcount} held, {ws.status}"/>
+            </VYN>)x")
+                                              .arg(sockets.url(QStringLiteral("/feed")).toString())
+                                              .toUtf8());
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ASSERT_TRUE(waitFor([&] { return sockets.openCount() == 1; }));
+    for (int n = 1; n <= 3; ++n) {
+        sockets.sendText(QStringLiteral(R"({"n":%1})").arg(n));
+        ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("%1 held, success").arg(n)); }));
+    }
+
+    const quint16 port = sockets.port();
+    sockets.stop();
+    EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("3 held, error")); }))
+        << "the connection went, the messages it brought stay";
+
+    ASSERT_TRUE(sockets.listen(port));
+    clock.advance(1000);
+    ASSERT_TRUE(waitFor([&] { return sockets.openCount() == 1; }));
+    sockets.sendText(QStringLiteral(R"({"n":4})"));
+    EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("4 held, success")); }));
+}
+
 TEST_F(ShellTest, TheLauncherOffersTheDemoAndAsksBeforeClosing) {
     start();
     ASSERT_TRUE(

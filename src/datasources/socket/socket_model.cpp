@@ -2,6 +2,7 @@
 
 #include "datasources/file/file_model.h"
 #include "helper/log.h"
+#include "http/network_library.h"
 #include "helper/s.h"
 #include "helper/xml.h"
 #include "observable/observables/boolean_observable.h"
@@ -369,6 +370,12 @@ QCoro::Task<> SocketModel::onDisconnected(qint64 code, std::optional<QString> re
         co_await runEventString(m_ondisconnected);
     if (isDisposed())
         co_return;
+    // A connection that dropped without a closing handshake gives no reason: the last message stands in
+    // for one, and it was published already. The rows held stay, as when a connection fails to open.
+    if (code == IWebSocketLink::kAbnormalClose) {
+        onFail(rows(), code, reason);
+        co_return;
+    }
     const Data rows = Data::from(textValue(reason), root().value_or(QString()));
     if (code == 1000)
         onData(rows, code, reason);
