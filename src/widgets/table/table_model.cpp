@@ -52,6 +52,19 @@ bool isBindingNameCharacter(QChar c) {
            u == ':' || u == '_' || u == '-';
 }
 
+/// The keys of `record` that make generated columns, in its order.
+QStringList columnKeys(const Value& record) {
+    QStringList keys;
+    for (const QString& key : record.asMap().keys())
+        if (key != QLatin1String("xml") && key != QLatin1String("rownum"))
+            keys.append(key);
+    return keys;
+}
+
+bool holdsBrace(const QString& key) {
+    return key.contains(QLatin1Char('{')) || key.contains(QLatin1Char('}'));
+}
+
 } // namespace
 
 TableModel::TableModel(WidgetModel* parent, const QString& id)
@@ -288,14 +301,31 @@ void TableModel::buildDynamicColumns(const Data& rows) {
         const QString rowText = tableSerialisedNode(rowCellPrototype.node());
         // The prototype row took its id (given or generated) when the table was read.
         const QString rowId = Template::escapeXml(QString::fromUtf8(rowNode.attribute("id").value()));
-        for (const QString& key : rows.at(0).asMap().keys()) {
-            if (key == QLatin1String("xml") || key == QLatin1String("rownum"))
-                continue;
+        const QStringList keys = columnKeys(rows.at(0));
+        // A key holding a brace, written into the header cell's markup, could make a binding of it: the
+        // header publishes such keys, and their cells read them by place.
+        QStringList bracedKeys;
+        for (const QString& key : keys)
+            if (holdsBrace(key))
+                bracedKeys.append(key);
+        if (!bracedKeys.isEmpty())
+            m_header->publishColumns(bracedKeys);
+        const QString headerId = Template::escapeXml(m_header->id());
+        qsizetype braced = 0;
+        for (const QString& key : keys) {
             // A key is data: written into the markup as text, it can add no element or attribute.
             const QString field = Template::escapeXml(key);
+            const bool bracedKey = holdsBrace(key);
             QString headerCell = headerText;
-            headerCell.replace(QStringLiteral("{field}"), field);
+            headerCell.replace(
+                QStringLiteral("{field}"),
+                bracedKey ? QStringLiteral("{%1:%2.columns}").arg(headerId, QString::number(braced++))
+                          : field);
             auto cell = TableHeaderCellModel::fromXmlString(m_header.get(), headerCell);
+            // The sort is read as written, not bound: it names the key itself.
+            if (cell && bracedKey)
+                if (const auto sort = Xml::get(m_header->cellPrototype().node(), QStringLiteral("sort")))
+                    cell->setSort(QString(*sort).replace(QStringLiteral("{field}"), key));
             if (cell && !cell->visible())
                 cell.reset();
             // Each generated row cell reads its own field of the row's record. A key a binding cannot

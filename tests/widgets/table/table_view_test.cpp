@@ -172,6 +172,34 @@ TEST_F(TableViewTest, ColumnsOfAnyKeyShowEachRecordsValue) {
     EXPECT_EQ(shownRows(view), (QStringList{"Ada|5|1.50|hot|b1|q1", "Bo|7|2|warm|b2|q2"}));
 }
 
+// The header of columns made from the records' keys shows each key as it is: a key that looks like a
+// binding, names a value of the page or holds quotes and backslashes is only shown, never followed.
+TEST_F(TableViewTest, HeaderOfColumnsOfAnyKeyShowsEachKeyAsItIs) {
+    const auto page =
+        tablePage(R"X([
+        {"name":"Ada","{data.name}":"b1","{secret}":"s1","{ secret }":"s2","a\\b'\"":"q1","R&D":"5"},
+        {"name":"Bo","{data.name}":"b2","{secret}":"s3","{ secret }":"s4","a\\b'\"":"q2","R&D":"7"}])X",
+                  QStringLiteral(R"X(<TEXT id="secret" value="hidden"/><TABLE id="t" data="rows">
+          <TH><TD sort="{field}"><TEXT value="{field}"/></TD></TH><TR><TD><TEXT value="{field}"/></TD></TR>
+          </TABLE>)X"));
+    TableView* view = showTable(page, QSize(900, 300));
+    ASSERT_TRUE(view);
+    QStringList shown;
+    for (TableHeaderCellView* cell : findViews<TableHeaderCellView>(view->headerView()))
+        for (TextView* text : findViews<TextView>(cell))
+            shown.append(text->visibleText());
+    EXPECT_EQ(shown.join(QLatin1Char('|')),
+              QStringLiteral("name|{data.name}|{secret}|{ secret }|a\\b'\"|R&D"));
+    EXPECT_EQ(shownRows(view), (QStringList{"Ada|b1|s1|s2|q1|5", "Bo|b2|s3|s4|q2|7"}));
+    // Each column still sorts by its own key.
+    TableModel* table = loadedTable(page);
+    ASSERT_EQ(table->header()->cells().size(), 6u);
+    for (const auto& cell : table->header()->cells())
+        EXPECT_TRUE(cell->sortField());
+    EXPECT_EQ(*table->header()->cells()[1]->sortField(), QStringLiteral("{data.name}"));
+    EXPECT_EQ(*table->header()->cells()[4]->sortField(), QStringLiteral("a\\b'\""));
+}
+
 // Two tables show the rows of one source: sorting one leaves the other, and the source, in their order.
 TEST_F(TableViewTest, SortingATableLeavesTheOrderOfTheSourcesOtherElements) {
     const auto page = tablePage(peopleJson(3), kPagedPeopleTable + QStringLiteral(R"X(

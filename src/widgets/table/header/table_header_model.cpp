@@ -3,6 +3,7 @@
 #include "helper/xml.h"
 #include "observable/observables/color_observable.h"
 #include "observable/observables/double_observable.h"
+#include "observable/observables/list_observable.h"
 #include "observable/scope.h"
 #include "widgets/field/slot_values.h"
 #include "widgets/table/header/cell/table_header_cell_model.h"
@@ -74,6 +75,14 @@ void TableHeaderModel::clearCells() {
 void TableHeaderModel::appendCell(std::shared_ptr<TableHeaderCellModel> cell) {
     if (cell)
         m_cells.push_back(std::move(cell));
+}
+
+void TableHeaderModel::publishColumns(const QStringList& keys) {
+    ValueList values;
+    values.reserve(size_t(keys.size()));
+    for (const QString& key : keys)
+        values.push_back(Value(key));
+    setProperty(m_columns, QStringLiteral("columns"), Value::list(std::move(values)));
 }
 
 TableModel* TableHeaderModel::table() const {

@@ -11,6 +11,7 @@ namespace vyn {
 
 class ColorObservable;
 class DoubleObservable;
+class ListObservable;
 class TableHeaderCellModel;
 class TableModel;
 
@@ -31,6 +32,9 @@ public:
     void clearCells();
     void appendCell(std::shared_ptr<TableHeaderCellModel> cell);
     const XmlElement& cellPrototype() const { return m_cellPrototype; }
+    /// Publishes the keys of the generated columns that cannot stand in a cell's markup as they are, in
+    /// this order, for their cells to read.
+    void publishColumns(const QStringList& keys);
 
     /// Own, else the table's.
     Value bordercolor() const;
@@ -50,6 +54,7 @@ private:
     XmlElement m_cellPrototype;
     std::shared_ptr<ColorObservable> m_bordercolor;
     std::shared_ptr<DoubleObservable> m_borderwidth;
+    std::shared_ptr<ListObservable> m_columns;
 };
 
 } // namespace vyn
