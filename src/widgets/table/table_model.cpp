@@ -45,11 +45,11 @@ QString tableSerialisedNode(const pugi::xml_node& node) {
     return QString::fromStdString(out.str());
 }
 
-/// Whether a binding's name may hold `c`: a key of such characters alone is read by "{data.key}".
+/// Whether a binding's field name may hold `c`: a key of such characters alone is read by "{data.key}".
+/// A dot or a colon would make a path or a row offset of the key.
 bool isBindingNameCharacter(QChar c) {
     const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' ||
-           u == ':' || u == '_' || u == '-';
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
 }
 
 /// The keys of `record` that make generated columns, in its order.
@@ -331,7 +331,7 @@ void TableModel::buildDynamicColumns(const Data& rows) {
             // Each generated row cell reads its own field of the row's record. A key a binding cannot
             // name is read from the row's values of such keys, by its place among them: the key itself
             // never enters the markup.
-            const bool named = std::all_of(key.begin(), key.end(), isBindingNameCharacter);
+            const bool named = !key.isEmpty() && std::all_of(key.begin(), key.end(), isBindingNameCharacter);
             const QString reference =
                 named ? QStringLiteral("{data.") + field + QLatin1Char('}')
                       : QStringLiteral("{%1:%2.columns}").arg(rowId).arg(m_unnamedColumnKeys.size());

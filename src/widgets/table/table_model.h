@@ -53,7 +53,8 @@ public:
     TableFooterModel* footer() const { return m_footer.get(); }
     TableRowModel* prototypeRow() const { return m_prototypeRow.get(); }
     /// The keys of the generated columns that a binding cannot name (a space, "&", a letter beyond
-    /// ASCII): each row publishes its values of them, in this order, for their cells to read.
+    /// ASCII, a dot or a colon, the empty key): each row publishes its values of them, in this order, for
+    /// their cells to read.
     const QStringList& unnamedColumnKeys() const { return m_unnamedColumnKeys; }
     const XmlElement& prototype() const { return m_prototype; }
 

@@ -172,6 +172,22 @@ TEST_F(TableViewTest, ColumnsOfAnyKeyShowEachRecordsValue) {
     EXPECT_EQ(shownRows(view), (QStringList{"Ada|5|1.50|hot|b1|q1", "Bo|7|2|warm|b2|q2"}));
 }
 
+// A key with a dot or a colon, or none at all, names its own field: not a path into the record, a row
+// offset or another field.
+TEST_F(TableViewTest, ColumnsOfKeysThatLookLikePathsShowTheirOwnField) {
+    const auto page = tablePage(R"X([
+        {"a":{"b":"nested"},"a.b":"flat1","c:1":"x1","value":"v1","":"e1"},
+        {"a":{"b":"nested"},"a.b":"flat2","c:1":"x2","value":"v2","":"e2"}])X",
+                                QStringLiteral(R"X(<TABLE id="t" data="rows">
+          <TH><TD><TEXT value="{field}"/></TD></TH><TR><TD><TEXT value="{field}"/></TD></TR></TABLE>)X"));
+    TableView* view = showTable(page, QSize(900, 300));
+    ASSERT_TRUE(view);
+    QStringList cells;
+    for (const QString& row : shownRows(view))
+        cells.append(row.section(QLatin1Char('|'), 1));
+    EXPECT_EQ(cells, (QStringList{"flat1|x1|v1|e1", "flat2|x2|v2|e2"}));
+}
+
 // The header of columns made from the records' keys shows each key as it is: a key that looks like a
 // binding, names a value of the page or holds quotes and backslashes is only shown, never followed.
 TEST_F(TableViewTest, HeaderOfColumnsOfAnyKeyShowsEachKeyAsItIs) {
