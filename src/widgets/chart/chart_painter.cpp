@@ -56,6 +56,26 @@ double domainValue(const Value& x) {
     return 0;
 }
 
+/// Where `v` lies on the scale from `low` to `high`, as a share of it (0 at `low`, 1 at `high`); none
+/// for an empty scale, or one without finite ends. An infinite value lies at the end it points to, a
+/// value that is no number at the scale's zero (or its nearest end).
+std::optional<double> shareOf(double v, double low, double high) {
+    if (std::isnan(v))
+        v = std::clamp(0.0, low, high);
+    else if (std::isinf(v))
+        v = v > 0 ? high : low;
+    double span = high - low;
+    // A scale reaching both ends of the number range has a span past it: it is measured at half size,
+    // which leaves every share as it is.
+    if (!std::isfinite(span)) {
+        v /= 2;
+        low /= 2;
+        span = high / 2 - low;
+    }
+    const double share = (v - low) / span;
+    return span > 0 && std::isfinite(share) ? std::optional(share) : std::nullopt;
+}
+
 QFont sized(QFont font, std::optional<double> size) {
     if (size && *size > 0)
         font.setPixelSize(std::max(1, int(std::lround(*size))));
@@ -74,24 +94,47 @@ std::vector<double> ChartPainter::numericTicks(double low, double high, std::opt
         high = low + 1;
         if (low > 0 && !count)
             low = 0;
+        // A value too large for a unit to tell from it spans to zero.
+        if (high == low)
+            (low < 0 ? high : low) = 0;
     }
+    // Between values near the ends of the number range the span itself is past it: the step is taken
+    // from the span's parts.
+    const auto rawStep = [&](double parts) {
+        const double span = high - low;
+        return std::isfinite(span) ? span / parts : high / parts - low / parts;
+    };
+    // The round value below `low` may be past the number range: the axis then starts a step higher.
+    const auto firstTick = [&](double step) {
+        const double start = std::floor(low / step) * step;
+        return std::isfinite(start) ? start : (std::floor(low / step) + 1) * step;
+    };
     std::vector<double> ticks;
     if (count && *count >= 2 && *count <= kMaxNumericTicks) {
-        double step = niceStep((high - low) / (*count - 1));
+        double step = niceStep(rawStep(*count - 1));
         if (wholeNumbers)
             step = std::max(1.0, std::ceil(step));
-        const double start = std::floor(low / step) * step;
-        for (int i = 0; i < *count; ++i)
-            ticks.push_back(start + i * step);
+        const double start = firstTick(step);
+        for (int i = 0; i < *count; ++i) {
+            const double v = start + i * step;
+            if (std::isfinite(v) && (ticks.empty() || v > ticks.back()))
+                ticks.push_back(v);
+        }
         return ticks;
     }
-    double step = niceStep((high - low) / 4);
+    double step = niceStep(rawStep(4));
     if (wholeNumbers)
         step = std::max(1.0, std::ceil(step));
-    const double start = std::floor(low / step) * step;
+    const double start = firstTick(step);
     const double end = std::ceil(high / step) * step;
-    for (double v = start; v <= end + step / 2 && int(ticks.size()) < kMaxNumericTicks; v += step)
+    for (double v = start; v <= end + step / 2 && std::isfinite(v) && int(ticks.size()) < kMaxNumericTicks;) {
         ticks.push_back(v);
+        // A step below the values' precision would leave every tick on the first.
+        const double next = v + step;
+        if (next == v)
+            break;
+        v = next;
+    }
     return ticks;
 }
 
@@ -125,13 +168,13 @@ double ChartPainter::domainPixel(const Value& x) const {
         const double band = domainLength() / std::max<qsizetype>(1, m_categories.size());
         return (double(std::max<qsizetype>(0, index)) + 0.5) * band;
     }
-    const double span = m_domainHigh - m_domainLow;
-    return span > 0 ? (domainValue(x) - m_domainLow) / span * domainLength() : domainLength() / 2;
+    const std::optional<double> share = shareOf(domainValue(x), m_domainLow, m_domainHigh);
+    return share ? *share * domainLength() : domainLength() / 2;
 }
 
 double ChartPainter::measurePixel(double y) const {
-    const double span = m_measureHigh - m_measureLow;
-    return span > 0 ? (y - m_measureLow) / span * measureLength() : 0;
+    const std::optional<double> share = shareOf(y, m_measureLow, m_measureHigh);
+    return share ? *share * measureLength() : 0;
 }
 
 QString ChartPainter::domainLabel(size_t index) const {
@@ -230,6 +273,8 @@ void ChartPainter::layout() {
     } else {
         std::optional<double> low, high;
         const auto take = [&](double v) {
+            if (!std::isfinite(v))
+                return;
             low = low ? std::min(*low, v) : v;
             high = high ? std::max(*high, v) : v;
         };
@@ -290,9 +335,12 @@ void ChartPainter::layout() {
     }
     const bool stacking = m_plan.type == ChartType::barChart && m_plan.grouping != BarGrouping::grouped;
 
-    // Measure scale: stacked bars reach their sums.
+    // Measure scale: stacked bars reach their sums. Infinite values, and sums past the number range,
+    // have no place on it: they are drawn at its end.
     std::optional<double> low, high;
     const auto take = [&](double v) {
+        if (!std::isfinite(v))
+            return;
         low = low ? std::min(*low, v) : v;
         high = high ? std::max(*high, v) : v;
     };

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vyn::test {
 namespace {
@@ -77,6 +78,71 @@ TEST_F(ChartViewTest, ALineChartDrawsItsPointsWhereTheValuesAre) {
     EXPECT_TRUE(near(image.pixelColor((*peak + QPointF(mapped)).toPoint()), Qt::blue));
     // Above the peak there is nothing of the series.
     EXPECT_FALSE(near(image.pixelColor((*peak + QPointF(mapped) + QPointF(0, -20)).toPoint()), Qt::blue));
+}
+
+// Values at the ends of the number range, or past them, still give an axis of finite round ticks, and
+// every mark lies in the plot: the chart paints as it does for ordinary values.
+TEST_F(ChartViewTest, ValuesAtTheEndsOfTheNumberRangeStayOnTheAxis) {
+    struct Case {
+        const char* name;
+        const char* rows;
+        const char* series;
+        const char* axis;
+        // The data drawn at the top and at the bottom of the plot (-1: none asked).
+        int top;
+        int bottom;
+    };
+    const Case cases[] = {
+        {"both ends", R"([{"x":"a","y":1e308},{"x":"b","y":-1e308}])", R"(type="bar")", "", 0, 1},
+        {"one huge value", R"([{"x":"a","y":1.7e308}])", R"(type="bar")", "", -1, -1},
+        {"one huge line value", R"([{"x":"a","y":-1.7e308}])", R"(type="line")", "", -1, 0},
+        {"stacked past the range", R"([{"x":"a","y":1.7e308},{"x":"a","y":1.7e308},{"x":"b","y":1}])",
+         R"(type="bar" stack="k")", "", 1, -1},
+        {"past the range", R"([{"x":"a","y":1e999},{"x":"b","y":-1e999},{"x":"c","y":3}])", R"(type="line")",
+         "", 0, 1},
+        {"only past the range", R"([{"x":"a","y":1e999},{"x":"b","y":1e999}])", R"(type="bar")", "", -1, -1},
+        {"only infinite", R"([{"x":"a","y":"Infinity"},{"x":"b","y":"-Infinity"}])", R"(type="line")", "", 0,
+         1},
+        {"domain at both ends", R"([{"x":-1e308,"y":1},{"x":1e308,"y":2}])", R"(type="line")",
+         R"(<XAXIS type="numeric"/>)", -1, -1},
+        {"domain past the range", R"([{"x":-1e999,"y":1},{"x":1,"y":2},{"x":1.7e308,"y":3}])",
+         R"(type="line")", R"(<XAXIS type="numeric"/>)", -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartView* view = show(data(QStringLiteral("d"), QLatin1String(c.rows)) +
+                               QStringLiteral(R"(<CHART id="c" showlegend="false">%2
+            <SERIES id="s" %1 data="d" x="{data.x}" y="{data.y}" color="#FF0000"/></CHART>)")
+                                   .arg(QLatin1String(c.series), QLatin1String(c.axis)));
+        ASSERT_TRUE(view && view->plan());
+        const QImage image = shotOnWhite();
+        const std::optional<QRectF> plot = view->plotRect();
+        ASSERT_TRUE(plot);
+        const ChartPainter painter(*view->plan(), *view->chartRect(), view->font());
+        const std::vector<double>& ticks = painter.measureTicks();
+        QStringList shownTicks;
+        bool rising = ticks.size() >= 2;
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            shownTicks << QString::number(ticks[i]);
+            rising = rising && std::isfinite(ticks[i]) && (i == 0 || ticks[i - 1] < ticks[i]);
+        }
+        EXPECT_TRUE(rising) << shownTicks.join(QLatin1Char(' ')).toStdString();
+        for (size_t i = 0; i < view->plan()->series[0].points.size(); ++i) {
+            const auto at = view->positionOf({QStringLiteral("s"), i});
+            ASSERT_TRUE(at);
+            EXPECT_TRUE(std::isfinite(at->x()) && std::isfinite(at->y())) << i;
+            EXPECT_TRUE(plot->adjusted(-1, -1, 1, 1).contains(*at)) << i << ": " << at->y();
+            if (int(i) == c.top)
+                EXPECT_NEAR(at->y(), plot->top(), 1);
+            if (int(i) == c.bottom)
+                EXPECT_NEAR(at->y(), plot->bottom(), 1);
+        }
+        bool red = false;
+        for (int y = 0; y < image.height() && !red; ++y)
+            for (int x = 0; x < image.width() && !red; ++x)
+                red = near(image.pixelColor(x, y), Qt::red);
+        EXPECT_TRUE(red);
+    }
 }
 
 TEST(ChartPainterTest, TheLegendTakesTheSideItWasAskedFor) {
