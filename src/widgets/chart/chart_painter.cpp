@@ -459,16 +459,32 @@ void ChartPainter::layoutPie() {
     if (m_plan.series.empty())
         return;
     const PlanSeries& s = m_plan.series.front();
+    // An infinite value has no share of a whole: it takes no slice.
+    const auto sliceValue = [](const PlottedPoint& point) {
+        const double v = std::max(0.0, point.y.value_or(0));
+        return std::isfinite(v) ? v : 0.0;
+    };
     double total = 0;
-    for (const PlottedPoint& point : s.points)
-        total += std::max(0.0, point.y.value_or(0));
+    double largest = 0;
+    for (const PlottedPoint& point : s.points) {
+        total += sliceValue(point);
+        largest = std::max(largest, sliceValue(point));
+    }
+    // Values whose sum is past the number range are summed as parts of the largest.
+    double scale = 1;
+    if (!std::isfinite(total)) {
+        scale = 1 / largest;
+        total = 0;
+        for (const PlottedPoint& point : s.points)
+            total += sliceValue(point) * scale;
+    }
     const double labelRoom = QFontMetricsF(m_font).height() + 4;
     const double radius = std::max(1.0, std::min(m_plot.width(), m_plot.height()) / 2 - labelRoom);
     const QPointF centre = m_plot.center();
     // Slices run clockwise from twelve o'clock.
     double angle = 90;
     for (size_t p = 0; p < s.points.size(); ++p) {
-        const double share = total > 0 ? std::max(0.0, s.points[p].y.value_or(0)) / total : 0;
+        const double share = total > 0 ? sliceValue(s.points[p]) * scale / total : 0;
         Mark mark;
         mark.datum = {s.id, p};
         mark.startAngle = angle;

@@ -145,6 +145,21 @@ TEST_F(ChartViewTest, ValuesAtTheEndsOfTheNumberRangeStayOnTheAxis) {
     }
 }
 
+// A pie of values whose sum is past the number range shows the same slices as one of their small
+// counterparts; an infinite value gets no slice.
+TEST_F(ChartViewTest, APieOfHugeValuesShowsTheirShares) {
+    const auto pie = [&](const char* rows) {
+        ChartView* view = show(data(QStringLiteral("d"), QLatin1String(rows)) +
+                               QStringLiteral(R"(<CHART id="c" type="pie" showlegend="false">
+            <SERIES id="p" data="d" x="{data.x}" y="{data.y}" label="{data.x}"/></CHART>)"));
+        EXPECT_TRUE(view && view->plan());
+        return shotOnWhite();
+    };
+    const QImage small = pie(R"([{"x":"a","y":3},{"x":"b","y":1},{"x":"c","y":0}])");
+    EXPECT_EQ(pie(R"([{"x":"a","y":1.5e308},{"x":"b","y":0.5e308},{"x":"c","y":0}])"), small);
+    EXPECT_EQ(pie(R"([{"x":"a","y":3},{"x":"b","y":1},{"x":"c","y":"Infinity"}])"), small);
+}
+
 TEST(ChartPainterTest, TheLegendTakesTheSideItWasAskedFor) {
     ChartPlan plan;
     plan.type = ChartType::ordinalComboChart;
