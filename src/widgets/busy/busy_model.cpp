@@ -29,6 +29,13 @@ BusyModel::BusyModel(WidgetModel* parent, const Options& options)
     }
 }
 
+BusyModel::Options BusyModel::overlayOf(WidgetModel& owner) {
+    Options options;
+    options.visible = owner.busy();
+    options.observable = owner.busyObservable();
+    return options;
+}
+
 BusyModel::~BusyModel() {
     if (m_followed)
         m_followed->removeListener(Listener(this, {}));

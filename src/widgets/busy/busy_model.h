@@ -27,6 +27,9 @@ public:
     };
 
     explicit BusyModel(WidgetModel* parent, const Options& options = {});
+    /// The overlay that shows while `owner` is busy: it follows the owner's own busy observable, not the
+    /// one its key finds in the scope, which a child of the same id holds once it registered its own.
+    static Options overlayOf(WidgetModel& owner);
     ~BusyModel() override;
 
     /// The model of a BUSY element, or null after logging the failure under "busy.Model".

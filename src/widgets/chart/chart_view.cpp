@@ -5,7 +5,6 @@
 #include "layout/render_wrappers.h"
 #include "layout/stack_renderer.h"
 #include "observable/icon.h"
-#include "observable/observables/boolean_observable.h"
 #include "views/render_view_host.h"
 #include "views/view_factory.h"
 #include "views/view_theme.h"
@@ -54,11 +53,7 @@ std::unique_ptr<RenderBox> ChartView::build(const BoxConstraints& constraints) {
     if (!m_chart->visible())
         return offstage();
     if (!m_busy) {
-        BusyModel::Options options;
-        options.visible = m_chart->busy();
-        // The chart's own: a series of the same id keeps its busy under the same key in the scope.
-        options.observable = m_chart->busyObservable();
-        m_busy = std::make_shared<BusyModel>(m_chart.get(), options);
+        m_busy = std::make_shared<BusyModel>(m_chart.get(), BusyModel::overlayOf(*m_chart));
     }
 
     try {

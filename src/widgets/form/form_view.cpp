@@ -1,7 +1,6 @@
 #include "widgets/form/form_view.h"
 
 #include "helper/log.h"
-#include "observable/scope.h"
 #include "phrase/phrases.h"
 #include "store/records.h"
 #include "views/frame_scheduler.h"
@@ -147,12 +146,9 @@ std::unique_ptr<RenderBox> FormView::build(const BoxConstraints& constraints) {
     if (!m_form->visible())
         return box;
     if (!m_busy) {
-        BusyModel::Options options;
-        options.visible = m_form->busy();
+        BusyModel::Options options = BusyModel::overlayOf(*m_form);
         // While the form fills, clears or sends, a second press of its buttons must not start again.
         options.blocking = true;
-        if (const auto scope = m_form->scope())
-            options.observable = scope->observable(m_form->attributeKey(QStringLiteral("busy")));
         m_busyModel = std::make_shared<BusyModel>(m_form.get(), options);
         m_busy = new BusyView(m_busyModel, this);
     }

@@ -5,7 +5,6 @@
 #include "layout/render_wrappers.h"
 #include "observable/color.h"
 #include "observable/icon.h"
-#include "observable/scope.h"
 #include "views/collection_events.h"
 #include "views/render_view_host.h"
 #include "views/scroll_view.h"
@@ -121,11 +120,7 @@ std::unique_ptr<RenderBox> MenuView::build(const BoxConstraints& constraints) {
     }
     m_scroll->markNeedsBuild();
     if (!m_busy) {
-        BusyModel::Options busy;
-        busy.visible = model.busy();
-        if (const auto scope = model.scope())
-            busy.observable = scope->observable(model.attributeKey(QStringLiteral("busy")));
-        m_busyModel = std::make_shared<BusyModel>(&model, busy);
+        m_busyModel = std::make_shared<BusyModel>(&model, BusyModel::overlayOf(model));
         m_busy = new BusyView(m_busyModel, this);
     }
     auto layers = std::make_unique<RenderLayers>(true);
