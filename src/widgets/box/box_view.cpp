@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
