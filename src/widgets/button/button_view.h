@@ -28,6 +28,8 @@ public:
     Kind kind() const { return m_kind; }
     /// Whether a press reaches the model.
     bool pressable() const { return m_pressable; }
+    /// Whether it shows the tint of the pointer resting on it.
+    bool hovered() const { return m_hovered; }
     /// Where the button's shape lies in this widget (none before a frame or while hidden).
     std::optional<QRectF> shapeRect() const;
     QColor background() const { return m_background; }

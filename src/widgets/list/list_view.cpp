@@ -7,6 +7,7 @@
 #include "layout/render_wrappers.h"
 #include "observable/scope.h"
 #include "views/collection_events.h"
+#include "views/pointer_hover.h"
 #include "views/item_list_view.h"
 #include "views/scroll_view.h"
 #include "views/render_view_host.h"
@@ -107,9 +108,13 @@ ListLayoutView::ListLayoutView(std::shared_ptr<ListModel> model, QWidget* parent
     : WidgetView(model, parent)
     , m_list(std::move(model)) {
     registerEvents();
+    // After every move of the items the button under the pointer is the hovered one.
+    m_hoverListener = m_controller.addListener([this] { hoverUnderPointer(*this); });
 }
 
 ListLayoutView::~ListLayoutView() {
+    // The items go below, and their area may tell of a last move.
+    m_controller.removeListener(m_hoverListener);
     *m_alive = false;
     m_panelAnimation.reset();
     removeEvents();

@@ -60,6 +60,7 @@ private:
 
     std::shared_ptr<ListModel> m_list;
     ScrollController m_controller;
+    int m_hoverListener = 0;
     ItemListView* m_items = nullptr;
     ScrollView* m_panels = nullptr;
     std::vector<WidgetView*> m_headers;

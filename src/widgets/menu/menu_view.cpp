@@ -6,6 +6,7 @@
 #include "observable/color.h"
 #include "observable/icon.h"
 #include "views/collection_events.h"
+#include "views/pointer_hover.h"
 #include "views/render_view_host.h"
 #include "views/scroll_view.h"
 #include "views/view_factory.h"
@@ -14,7 +15,6 @@
 #include "widgets/busy/busy_view.h"
 #include "widgets/image/vector_picture.h"
 
-#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,16 +48,8 @@ MenuView::MenuView(std::shared_ptr<MenuModel> model, QWidget* parent)
                              onScroll(event);
                      });
     }
-    m_hoverListener = m_controller.addListener([this] { hoverUnderPointer(); });
-}
-
-void MenuView::hoverUnderPointer() {
-    const QPoint pointer = QCursor::pos();
-    const bool here = underMouse();
-    for (QWidget* widget : findChildren<QWidget*>())
-        if (auto* tile = dynamic_cast<MenuItemView*>(widget))
-            tile->setHovered(here && tile->isVisible() &&
-                             tile->rect().contains(tile->mapFromGlobal(pointer)));
+    // After every move of the tiles the one under the pointer is the hovered one.
+    m_hoverListener = m_controller.addListener([this] { hoverUnderPointer(*this); });
 }
 
 MenuView::~MenuView() {

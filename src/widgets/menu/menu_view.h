@@ -44,10 +44,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    /// Hovers the tile under the pointer alone: a scroll moves the tiles under a pointer that stays,
-    /// and the window tells of no enter or leave until the pointer moves.
-    void hoverUnderPointer();
-
     std::shared_ptr<MenuModel> m_menu;
     ScrollController m_controller;
     int m_hoverListener = 0;

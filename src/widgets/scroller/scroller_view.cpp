@@ -5,6 +5,7 @@
 #include "layout/render_viewport.h"
 #include "layout/render_wrappers.h"
 #include "observable/color.h"
+#include "views/pointer_hover.h"
 #include "views/scroll_view.h"
 #include "widgets/scroller/scroller_model.h"
 #include "widgets/scrollshadow/scroll_shadow_view.h"
@@ -28,12 +29,15 @@ QColor shadowColorOf(const ScrollerModel& model) {
 ScrollerView::ScrollerView(std::shared_ptr<ScrollerModel> model, QWidget* parent)
     : WidgetView(std::move(model), parent) {
     m_endListener = m_controller.addListener([this] { scrollListener(); });
+    // After every move of the content the button under the pointer is the hovered one.
+    m_hoverListener = m_controller.addListener([this] { hoverUnderPointer(*this); });
     listenForScrollTo(this->model(), true);
 }
 
 ScrollerView::~ScrollerView() {
     listenForScrollTo(nullptr, false);
     m_controller.removeListener(m_endListener);
+    m_controller.removeListener(m_hoverListener);
     // The area and the shadows follow the controller: they go before it.
     delete m_scroll;
     delete m_top;

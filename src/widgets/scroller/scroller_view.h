@@ -46,6 +46,7 @@ private:
 
     ScrollController m_controller;
     int m_endListener = 0;
+    int m_hoverListener = 0;
     bool m_reachedEnd = false;
     ScrollView* m_scroll = nullptr;
     ScrollShadow* m_top = nullptr;

@@ -183,6 +183,12 @@ TEST_F(MenuViewTest, AfterAWheelTurnTheTileUnderThePointerIsTheHoveredOne) {
     ASSERT_NE(now, first);
     EXPECT_FALSE(first->hovered()) << "the tile that left the pointer";
     EXPECT_TRUE(now->hovered()) << "the tile under the pointer";
+
+    // The pointer leaves the tiles: the lifted one drops.
+    QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 2, m_window->height() - 2));
+    QCoreApplication::processEvents();
+    for (MenuItemView* tile : findViews<MenuItemView>(m_window.get()))
+        EXPECT_FALSE(tile->hovered());
 }
 
 TEST_F(MenuViewTest, RowsOfADataSourceBecomeTilesAndScrollIsAlwaysTaken) {

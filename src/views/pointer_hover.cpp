@@ -1,0 +1,25 @@
+#include "views/pointer_hover.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace vyn {
+
+void hoverUnderPointer(QWidget& area) {
+    if (!area.underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    QWindow* window = area.window()->windowHandle();
+    if (!window)
+        return;
+    // A move where the pointer rests: the window sends the leave and the enter as for a real one.
+    const QPointF global = QCursor::pos();
+    QMouseEvent move(QEvent::MouseMove, window->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
+                     QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(window, &move);
+}
+
+} // namespace vyn

@@ -1,0 +1,104 @@
+// The hover tint of buttons on a page of a served application: it lies on the button under the pointer,
+// also when a wheel turn moved the buttons under a pointer that stayed put.
+
+#include "shell/shell_fixture.h"
+
+#include "event/event.h"
+#include "widgets/button/button_view.h"
+
+namespace vyn {
+namespace {
+
+class HoverPageTest : public ShellTest {
+protected:
+    /// The button under the window point `at`, or null.
+    ButtonView* buttonAt(QPoint at) const {
+        for (QWidget* widget = shell->childAt(at); widget; widget = widget->parentWidget())
+            if (auto* button = dynamic_cast<ButtonView*>(widget))
+                return button;
+        return nullptr;
+    }
+    std::vector<ButtonView*> buttons() const { return test::findViews<ButtonView>(shell->topView()); }
+};
+
+struct HoverPage {
+    const char* name;
+    const char* markup;
+};
+
+const HoverPage kHoverPages[] = {
+    {"buttons in a scroller", R"X(<SCROLLER id="s" height="200" width="300"><COLUMN>
+        <BUTTON id="b1" value="One" height="60" onclick="toast('One')"/>
+        <BUTTON id="b2" value="Two" height="60" onclick="toast('Two')"/>
+        <BUTTON id="b3" value="Three" height="60" onclick="toast('Three')"/>
+        <BUTTON id="b4" value="Four" height="60" onclick="toast('Four')"/>
+        <BUTTON id="b5" value="Five" height="60" onclick="toast('Five')"/>
+        </COLUMN></SCROLLER>)X"},
+    {"buttons in list items", R"X(<GET id="rows" url="rows.json" autoexecute="true"/>
+        <LIST id="l" data="rows" height="200" width="300"><ITEM id="p" height="60">
+        <BUTTON id="b" value="{p.data.name}" height="50" onclick="toast('row')"/></ITEM></LIST>)X"},
+};
+
+TEST_F(HoverPageTest, AfterAWheelTurnTheButtonUnderThePointerIsTheTintedOne) {
+    serve(
+        QStringLiteral("app/rows.json"),
+        R"X([{"name":"One"},{"name":"Two"},{"name":"Three"},{"name":"Four"},{"name":"Five"},{"name":"Six"}])X");
+    bool started = false;
+    for (const HoverPage& page : kHoverPages) {
+        SCOPED_TRACE(page.name);
+        const QString file =
+            QString::fromUtf8(page.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".xml");
+        serve(QStringLiteral("app/") + file, QByteArray(R"X(<VYN><COLUMN><TEXT value="Page )X") + page.name +
+                                                 "\"/>" + page.markup + "</COLUMN></VYN>");
+        if (!std::exchange(started, true)) {
+            start();
+            ASSERT_NO_FATAL_FAILURE(launchFromTile(server.url(QStringLiteral("/app")).toString()));
+        }
+        System::instance().broadcastEvent(
+            std::make_shared<Event>(EventTypes::open, Event::Parameters{{QStringLiteral("url"), file}}));
+        ASSERT_TRUE(
+            waitFor([&] { return showsText(QStringLiteral("Page ") + QString::fromUtf8(page.name)); }));
+        ASSERT_TRUE(waitFor([&] { return buttons().size() >= 3; }));
+        settle();
+
+        // The pointer rests on the first button.
+        std::vector<ButtonView*> shown = buttons();
+        ButtonView* first = nullptr;
+        for (ButtonView* button : shown)
+            if (WidgetView::isPresentTo(*button, shell.get()) &&
+                (!first ||
+                 button->mapTo(shell.get(), QPoint()).y() < first->mapTo(shell.get(), QPoint()).y()))
+                first = button;
+        ASSERT_TRUE(first);
+        const QPoint pointer = first->mapTo(shell.get(), first->rect().center());
+        QTest::mouseMove(shell.get(), pointer);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(first->hovered());
+
+        test::turnWheel(shell->childAt(pointer), shell->mapToGlobal(QPointF(pointer)), QPoint(0, -120));
+        settle();
+        ButtonView* now = buttonAt(pointer);
+        ASSERT_TRUE(now);
+        ASSERT_NE(now, first) << "the wheel moved the buttons";
+        EXPECT_TRUE(now->hovered()) << "the button under the pointer";
+        const auto onlyHovered = [&](ButtonView* hovered, const char* where) {
+            for (ButtonView* button : buttons())
+                EXPECT_EQ(button->hovered(), button == hovered) << where;
+        };
+        onlyHovered(now, "after the wheel turn");
+
+        // The pointer goes on to the next button, and then off the buttons: no tint stays behind.
+        const QPoint next = pointer + QPoint(0, 60);
+        QTest::mouseMove(shell.get(), next);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(buttonAt(next));
+        ASSERT_NE(buttonAt(next), now);
+        onlyHovered(buttonAt(next), "on the next button");
+        QTest::mouseMove(shell.get(), pointer + QPoint(400, 0));
+        QCoreApplication::processEvents();
+        onlyHovered(nullptr, "off the buttons");
+    }
+}
+
+} // namespace
+} // namespace vyn
