@@ -181,17 +181,6 @@ bool looksLikeXml(const QString& text) {
     return false;
 }
 
-/// The worker that reads large bodies: one thread, so bodies are read one at a time (bounded memory)
-/// and in the order they were handed over.
-QThreadPool& readerPool() {
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(1);
-    }
-    return *pool;
-}
-
 Data narrow(const Data& data, const QString& root) {
     QString path = root.trimmed().isEmpty() ? QString() : root;
     if (path.isNull()) {
@@ -296,6 +285,15 @@ Data Data::fromText(const QString& text, const QString& root, QString* error) {
     if (error)
         *error = why;
     return rows;
+}
+
+QThreadPool& Data::readerPool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
 }
 
 QCoro::Task<Data> Data::fromTextInBackground(QString text, QString root) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class QThreadPool;
+
 namespace vyn {
 
 /// One segment of a dotted path: a name and an offset into a list (-1 for "*", the whole list).
@@ -66,6 +68,9 @@ public:
     static QCoro::Task<Data> fromTextInBackground(QString text, QString root);
     /// Texts longer than this are worth reading in the background.
     static constexpr qsizetype kBackgroundTextSize = 256 * 1024;
+    /// The worker that reads large bodies: one thread, so bodies are read one at a time (bounded memory)
+    /// and in the order they were handed over.
+    static QThreadPool& readerPool();
     /// The map elements of a JSON list, or a JSON map as the only row; no value for text that is not JSON.
     static std::optional<Data> fromJson(const QString& text);
     /// One row: the document as a map (every value a text); no value for text that is not XML.

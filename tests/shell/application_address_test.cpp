@@ -4,7 +4,9 @@
 
 #include "shell/shell_fixture.h"
 
+#include "datasources/http/http_model.h"
 #include "event/event.h"
+#include "helper/input_limits.h"
 #include "helper/uri.h"
 #include "navigation/navigation_manager.h"
 #include "observable/color.h"
@@ -19,6 +21,12 @@
 #include <QImage>
 #include <QTest>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace vyn {
 namespace {
@@ -60,6 +68,43 @@ protected:
         }));
     }
 
+    /// The HTTP source `id` of the top page, or null.
+    static std::shared_ptr<HttpModel> sourceOnTop(const QString& id) {
+        const auto& pages = NavigationManager::instance().pages();
+        if (pages.empty() || !pages.back()->model)
+            return nullptr;
+        std::function<std::shared_ptr<HttpModel>(const WidgetModel&)> find =
+            [&](const WidgetModel& model) -> std::shared_ptr<HttpModel> {
+            for (const WidgetModel::Ptr& source : model.datasources())
+                if (source->id() == id)
+                    return std::dynamic_pointer_cast<HttpModel>(source);
+            for (const WidgetModel::Ptr& child : model.children())
+                if (auto found = find(*child))
+                    return found;
+            return nullptr;
+        };
+        return find(*pages.back()->model);
+    }
+
+    /// Clicks the button `id` of the top page once it is there.
+    void click(const QString& id) {
+        ButtonView* button = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (button = viewWith<ButtonView>(id)) != nullptr; }))
+            << id.toStdString();
+        settle();
+        clock.advance(400);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->shapeRect()->center().toPoint());
+    }
+
+    /// A JSON list of `count` rows of about a kilobyte each.
+    static QByteArray rowsOf(int count) {
+        QByteArray rows = "[";
+        for (int i = 0; i < count; ++i)
+            rows += (i ? "," : "") + QByteArray(R"({"n":)") + QByteArray::number(i) + R"(,"t":")" +
+                    QByteArray(1000, 'x') + "\"}";
+        return rows + "]";
+    }
+
     test::TempRoot home;
     const QString folder = home.filePath(QStringLiteral("my app"));
 };
@@ -76,7 +121,8 @@ TEST_F(ApplicationAddressTest, AFolderOpensFromItsAddressReadsItsFilesAndShowsTh
     ASSERT_TRUE(address.startsWith(QStringLiteral("file:///")));
     FakeProgramControl control;
     PlatformServices::setProgramControl(&control);
-    const std::shared_ptr<void> uninstall(nullptr, [](void*) { PlatformServices::setProgramControl(nullptr); });
+    const std::shared_ptr<void> uninstall(nullptr,
+                                          [](void*) { PlatformServices::setProgramControl(nullptr); });
     startWith(address);
 
     ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Person Ada, of 2")); }))
@@ -118,8 +164,116 @@ TEST_F(ApplicationAddressTest, AFolderOpensFromItsAddressReadsItsFilesAndShowsTh
     ASSERT_TRUE(waitFor([] { return NavigationManager::instance().pages().size() == 1; }));
     EXPECT_EQ(shell->windowTitle(), QStringLiteral("Vyn Markup Language 2.0.0"));
     ASSERT_FALSE(control.labels.isEmpty());
-    EXPECT_EQ(control.labels.last(), QStringLiteral("Vyn Markup Language 2.0.0")) << "the task switcher's too";
+    EXPECT_EQ(control.labels.last(), QStringLiteral("Vyn Markup Language 2.0.0"))
+        << "the task switcher's too";
     settle();
+}
+
+// Files beside the pages answer a page's GET as a server would: their rows, or a failure with its status.
+// Small ones at once, large ones from a worker; either way the source's events follow its answer.
+TEST_F(ApplicationAddressTest, ALocalApplicationsFilesAnswerItsSourcesWithTheirStatus) {
+    struct Case {
+        const char* id;
+        const char* file;
+        QByteArray content;
+        QString shown;
+        QString message;
+    };
+    const QString missing =
+        QUrl::fromLocalFile(folder + QStringLiteral("/missing.json")).toString(QUrl::FullyEncoded);
+    const std::vector<Case> cases = {
+        {"small", "small.json", rowsOf(3), QStringLiteral("200 3 success"), QStringLiteral("ok")},
+        {"large", "large.json", rowsOf(600), QStringLiteral("200 600 success"), QStringLiteral("ok")},
+        {"missing",
+         "missing.json",
+         {},
+         QStringLiteral("404 0 fail"),
+         QStringLiteral("Not Found: ") + missing},
+        {"huge", "huge.json", rowsOf(1), QStringLiteral("413 0 fail"),
+         QStringLiteral("The file is larger than the data limit")},
+    };
+    QString markup = QStringLiteral("<VYN><COLUMN>");
+    for (const Case& c : cases) {
+        if (!c.content.isEmpty())
+            write(QString::fromLatin1(c.file), c.content);
+        // Each event shows what its source held when it ran.
+        markup += QStringLiteral(R"x(<GET id="%1" url="%2" autoexecute="true"
+            onsuccess="set('%1_shown.value', '{%1.statuscode} {%1.rowcount} success')"
+            onfail="set('%1_shown.value', '{%1.statuscode} {%1.rowcount} fail')"/>
+            <TEXT id="%1_shown" value="waiting"/>)x")
+                      .arg(QString::fromLatin1(c.id), QString::fromLatin1(c.file));
+    }
+    // Past the data limit, in a file that takes no room on the disk.
+    ASSERT_TRUE(QFile::resize(QDir(folder).filePath(QStringLiteral("huge.json")),
+                              InputLimits::kDefaultDataBytes + 1));
+    write(QStringLiteral("main.xml"), (markup + QStringLiteral("</COLUMN></VYN>")).toUtf8());
+    startWith(QUrl::fromLocalFile(folder).toString());
+
+    for (const Case& c : cases) {
+        const QString id = QString::fromLatin1(c.id);
+        EXPECT_TRUE(waitFor([&] { return showsText(c.shown); })) << c.id;
+        const std::shared_ptr<HttpModel> source = sourceOnTop(id);
+        ASSERT_TRUE(source) << c.id;
+        EXPECT_EQ(source->statusmessage().value_or(QString()).toStdString(), c.message.toStdString()) << c.id;
+    }
+}
+
+// A file of megabytes beside the pages is read behind the page, which goes on painting meanwhile; a page
+// left while its file is read drops the answer, and the program goes on.
+TEST_F(ApplicationAddressTest, ALargeFileIsReadBehindItsPageAndALeftPageDropsIt) {
+    write(QStringLiteral("big.json"), rowsOf(4000));
+    // A pipe answers only when the test writes to it: the page is left while its read waits.
+    const QByteArray pipe = QFile::encodeName(QDir(folder).filePath(QStringLiteral("pipe.json")));
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    write(QStringLiteral("main.xml"), R"x(<VYN><COLUMN><TEXT value="Home"/>
+        <BUTTON id="reader" value="Reader" onclick="open('reader.xml')"/></COLUMN></VYN>)x");
+    write(QStringLiteral("reader.xml"),
+          R"x(<VYN><GET id="big" url="big.json"/><GET id="pipe" url="pipe.json"/>
+        <COLUMN><TEXT id="rows" value="Rows {big.rowcount}"/>
+        <BUTTON id="read" value="Read" onclick="big.start()"/>
+        <BUTTON id="wait" value="Wait" onclick="pipe.start()"/></COLUMN></VYN>)x");
+    startWith(QUrl::fromLocalFile(folder).toString());
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Home")); }));
+    const auto openReader = [this] {
+        click(QStringLiteral("reader"));
+        ASSERT_TRUE(waitFor([this] { return viewWith<ButtonView>(QStringLiteral("read")) != nullptr; }));
+    };
+
+    openReader();
+    const std::shared_ptr<HttpModel> big = sourceOnTop(QStringLiteral("big"));
+    ASSERT_TRUE(big);
+    click(QStringLiteral("read"));
+    // Before the worker's answer is taken in, nothing of the file has reached the page.
+    ASSERT_FALSE(big->response()) << "the file was read before the page could paint again";
+    shell->grab();
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Rows 4000")); }));
+
+    // The page is left while the worker waits on its file.
+    const std::shared_ptr<HttpModel> waiting = sourceOnTop(QStringLiteral("pipe"));
+    ASSERT_TRUE(waiting);
+    click(QStringLiteral("wait"));
+    int writer = -1;
+    // The writing end opens once the worker holds the reading end.
+    ASSERT_TRUE(waitFor([&] {
+        if (writer < 0)
+            writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+    }));
+    auto closeWriter = qScopeGuard([&] { ::close(writer); });
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("Home")) && waiting->isDisposed(); }));
+    const QByteArray late = R"([{"n":1}])";
+    ASSERT_EQ(::write(writer, late.constData(), size_t(late.size())), ssize_t(late.size()));
+    ::close(writer);
+    closeWriter.dismiss();
+
+    // The same worker reads the next file only once the left page's is answered.
+    openReader();
+    click(QStringLiteral("read"));
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Rows 4000")); }));
+    EXPECT_FALSE(waiting->response()) << "the left page took the answer";
+    EXPECT_FALSE(waiting->statuscode());
+    EXPECT_EQ(waiting->rowcount(), 0);
 }
 
 // A served page reaches no file of this machine: neither the folder of an open local application nor
@@ -183,21 +337,19 @@ TEST_F(ApplicationAddressTest, AServedApplicationsSourcesReadNoLocalFile) {
     named.close();
     URI::addLocalFolder(folder);
     const QString local = QUrl::fromLocalFile(folder + QStringLiteral("/people.json")).toString();
-    serve(QStringLiteral("app/main.xml"),
-          QStringLiteral(R"x(<VYN><COLUMN>
+    serve(QStringLiteral("app/main.xml"), QStringLiteral(R"x(<VYN><COLUMN>
         <GET id="a" url="%1" autoexecute="true" onfail="set('fa.value', 'a failed')"/>
         <GET id="b" url="file://mine/people.json" autoexecute="true"
              onfail="set('fb.value', 'b failed')"/>
         <TEXT id="fa" value=""/><TEXT id="fb" value=""/>
         <TEXT id="rows" value="Rows {a.rowcount}{b.rowcount} {a.data.name}{b.data.name}."/>
         </COLUMN></VYN>)x")
-              .arg(local)
-              .toUtf8());
+                                              .arg(local)
+                                              .toUtf8());
     start();
     launchFromTile(server.url(QStringLiteral("/app")).toString());
-    EXPECT_TRUE(waitFor([this] {
-        return showsText(QStringLiteral("a failed")) && showsText(QStringLiteral("b failed"));
-    }));
+    EXPECT_TRUE(waitFor(
+        [this] { return showsText(QStringLiteral("a failed")) && showsText(QStringLiteral("b failed")); }));
     const TextView* rows = viewWith<TextView>(QStringLiteral("rows"));
     ASSERT_TRUE(rows);
     EXPECT_FALSE(rows->visibleText().contains(QStringLiteral("Ada"))) << rows->visibleText().toStdString();

@@ -4,7 +4,12 @@
 #include "helper/uri.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "datasources/datasource/data_source_services.h"
 #include "helper/clock.h"
@@ -50,6 +55,36 @@ QString methodName(HttpModel::Methods method) {
     }
     return QStringLiteral("get");
 }
+
+/// The answer to a local application's read of the first of `paths` that opens: its content, or a
+/// refusal when it is past the data limit; a 404 naming `address` when none opens. Any thread may call it.
+HttpResponse readFirstFile(const QStringList& paths, const QString& address) {
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        if (file.size() > InputLimits::dataBytes())
+            return HttpResponse::failure(413, QStringLiteral("The file is larger than the data limit"));
+        HttpResponse answer;
+        answer.statusCode = 200;
+        answer.bytes = file.readAll();
+        answer.body = QString::fromUtf8(*answer.bytes);
+        return answer;
+    }
+    return HttpResponse::failure(404, QStringLiteral("Not Found: ") + address);
+}
+
+/// Whether `readFirstFile(paths)` is quick: there is no such file, or it is a plain one no larger than
+/// a body read at once. A pipe or a device may keep its reader waiting.
+bool readsAtOnce(const QStringList& paths) {
+    for (const QString& path : paths)
+        if (const QFileInfo info(path); info.exists())
+            return info.isFile() && info.size() <= Data::kBackgroundTextSize;
+    return true;
+}
+
+/// The local files handed to the worker and not yet answered (read on the UI thread only).
+int localReadsOnWorker = 0;
 
 } // namespace
 
@@ -253,22 +288,23 @@ bool HttpModel::servesLocalFiles() {
     return LocalFiles::localApplicationOpen();
 }
 
-HttpResponse HttpModel::readLocalFile(const Url& address) {
+QCoro::Task<HttpResponse> HttpModel::readLocalFile(Url address) {
     // An application's data files are found as its pages are: its bundled copy, then its folder on
-    // disk. A file past the data limit is refused.
-    for (const QString& path : URI::localPaths(address)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        if (file.size() > InputLimits::dataBytes())
-            return HttpResponse::failure(413, QStringLiteral("The file is larger than the data limit"));
-        HttpResponse answer;
-        answer.statusCode = 200;
-        answer.bytes = file.readAll();
-        answer.body = QString::fromUtf8(*answer.bytes);
-        return answer;
-    }
-    return HttpResponse::failure(404, QStringLiteral("Not Found: ") + address.toString());
+    // disk.
+    const QStringList paths = URI::localPaths(address);
+    const QString name = address.toString();
+    // A small file answers at once, as a page expects; a large one is read and decoded on the worker
+    // while the window goes on painting, and the reads that come meanwhile follow it there, so that the
+    // answers keep their order.
+    if (localReadsOnWorker == 0 && readsAtOnce(paths))
+        co_return readFirstFile(paths, name);
+    ++localReadsOnWorker;
+    // Awaited by name: GCC 12 mishandles a future awaited as a temporary inside a coroutine.
+    auto reading =
+        QtConcurrent::run(&Data::readerPool(), [paths, name] { return readFirstFile(paths, name); });
+    HttpResponse answer = co_await reading;
+    --localReadsOnWorker;
+    co_return answer;
 }
 
 QCoro::Task<bool> HttpModel::request(StartArgs args) {
@@ -310,11 +346,14 @@ QCoro::Task<bool> HttpModel::request(StartArgs args) {
     case Methods::get:
         // A local application reads its own files from its folder; a served one reaches no file here.
         if (const std::optional<Url> local = URI::parse(*target);
-            local && !local->isData() && local->scheme() == QLatin1String("file"))
-            answer = servesLocalFiles() ? readLocalFile(*local)
-                                        : HttpResponse::failure(403, QStringLiteral("Forbidden: ") + *target);
-        else
+            local && !local->isData() && local->scheme() == QLatin1String("file")) {
+            if (servesLocalFiles())
+                answer = co_await readLocalFile(*local);
+            else
+                answer = HttpResponse::failure(403, QStringLiteral("Forbidden: ") + *target);
+        } else {
             answer = co_await Http::get(*target, m_headers, args.refresh, timeout());
+        }
         break;
     case Methods::put:
         answer = co_await Http::put(*target, body.value_or(QString(QLatin1String(""))), m_headers, timeout());

@@ -55,8 +55,8 @@ private:
     QCoro::Task<bool> request(StartArgs args);
     /// Whether the current application is a local one ("file:"), whose GET sources may read files.
     static bool servesLocalFiles();
-    /// The file of a local application a GET names, read from its folder.
-    static HttpResponse readLocalFile(const Url& address);
+    /// The file of a local application a GET names, read from its folder; a large one on a worker.
+    static QCoro::Task<HttpResponse> readLocalFile(Url address);
     /// The rows of a cached answer to `url`, when the request may be answered from the cache.
     std::optional<Data> cachedRows(bool cacheable, const QString& url, bool refresh) const;
     /// Stores the request for the post queue and wakes it; false when it could not be stored.
