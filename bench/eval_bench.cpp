@@ -98,6 +98,16 @@ void BM_MarkedTextPrepare(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size() * qint64(sizeof(QChar)));
 }
 
+/// A picked file of about 24 MB, lines with style markers, turned into its runs as a text bound to it
+/// is: each marker once moved all the text after it, and the window waited for minutes.
+void BM_MegabytesOfMarkedTextPrepare(benchmark::State& state) {
+    const QString line = QStringLiteral("2026-12-17 10:11:12 INFO some_module: x_y is *3*, see a_b\n");
+    const QString text = line.repeated(24 * 1024 * 1024 / line.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vyn::TextParser::prepare(text));
+    state.SetBytesProcessed(state.iterations() * text.size() * qint64(sizeof(QChar)));
+}
+
 // Target: at least 20 million evaluations per second for BM_ArithmeticWarm (exact decimal results).
 BENCHMARK(BM_ArithmeticWarm);
 BENCHMARK(BM_ArithmeticWarmAnchor);
@@ -109,6 +119,8 @@ BENCHMARK(BM_ConditionalCallCold);
 // The window waits for this: well under a second (it took 15 seconds when every marker read the text
 // from its start).
 BENCHMARK(BM_MarkedTextPrepare)->Unit(benchmark::kMillisecond);
+// A few seconds at most.
+BENCHMARK(BM_MegabytesOfMarkedTextPrepare)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace vyn {
 
@@ -104,9 +105,39 @@ std::optional<Found> find(const QRegularExpression& expression, const QString& t
     return std::nullopt;
 }
 
-// Replaces `found` with its kept character followed by `token`.
-void replaceFound(QString& text, const Found& found, const QString& token) {
-    text.replace(found.start, found.length, found.kept + token);
+// Where a marker's token goes in the text: its place and length there, and the token.
+struct Placed {
+    qsizetype at = 0;
+    qsizetype length = 0;
+    const QString* token = nullptr;
+};
+
+// Covers the marker of `found` (not its kept character) with "#" and notes that its token goes there.
+// The searches that follow see a "#" on either side of it, as they would see a token's edges; the text
+// keeps its length, so that a marker is not a move of the whole text after it: a text of megabytes
+// with many markers held the window still for minutes. `placeTokens` puts the tokens in at the end.
+void coverFound(QString& text, const Found& found, const QString& token, std::vector<Placed>& placed) {
+    const qsizetype at = found.start + found.kept.size();
+    const qsizetype length = found.length - found.kept.size();
+    std::fill(text.begin() + at, text.begin() + at + length, QLatin1Char('#'));
+    placed.push_back({at, length, &token});
+}
+
+// `text` with the tokens of `placed` where their covered markers are.
+QString placeTokens(const QString& text, std::vector<Placed>& placed) {
+    if (placed.empty())
+        return text;
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.at < b.at; });
+    QString out;
+    out.reserve(text.size() + qsizetype(placed.size()) * 8);
+    qsizetype from = 0;
+    for (const Placed& p : placed) {
+        out += QStringView(text).mid(from, p.at - from);
+        out += *p.token;
+        from = p.at + p.length;
+    }
+    out += QStringView(text).mid(from);
+    return out;
 }
 
 } // namespace
@@ -135,6 +166,7 @@ QString TextParser::tokenise(const QString& text) {
     const QRegularExpression::MatchOptions checks =
         result.isValidUtf16() ? QRegularExpression::DontCheckSubjectStringMatchOption
                               : QRegularExpression::NoMatchOption;
+    std::vector<Placed> placed;
     for (const Marker& marker : markers()) {
         // Each round turns one opening marker into a token, so the loop ends. A round changes the text
         // only from the markers it replaces on, and no match lay before them, so the next searches
@@ -151,7 +183,7 @@ QString TextParser::tokenise(const QString& text) {
             if (!anyClosing)
                 break;
             const qsizetype openedAt = opening->start;
-            replaceFound(result, *opening, marker.token);
+            coverFound(result, *opening, marker.token, placed);
             const qsizetype closingSearch = std::min(anyClosing->start, searchStart(result, openedAt));
             const std::optional<Found> closing = find(marker.closing, result, closingSearch, checks, budget);
             if (budget.spent)
@@ -162,7 +194,7 @@ QString TextParser::tokenise(const QString& text) {
                 continue;
             }
             const qsizetype closedAt = closing->start;
-            replaceFound(result, *closing, marker.token);
+            coverFound(result, *closing, marker.token, placed);
             openingFrom = searchStart(result, std::min(openedAt, closedAt));
             closingFrom = searchStart(result, closedAt);
         }
@@ -175,7 +207,7 @@ QString TextParser::tokenise(const QString& text) {
             return QLatin1Char(' ') + text + QLatin1Char(' ');
         }
     }
-    return result;
+    return placeTokens(result, placed);
 }
 
 QList<TextValue> TextParser::extractStyles(const QString& tokenised) {

@@ -103,6 +103,19 @@ TEST(TextParserTest, TokenisesOnlyPairedMarkers) {
     EXPECT_EQ(TextParser::tokenise("ab"), "ab");
 }
 
+TEST(TextParserTest, PairsTheMarkersOfALongTextAsItPairsThoseOfAShortOne) {
+    // Markers side by side, nested and of every kind, each pair closed within the piece.
+    const QString piece = QStringLiteral("***a*** ^^b^^ `c` ___d___ __e__ x^2^ _f_ **g** *h* ```i``` #j ");
+    const QString once = TextParser::tokenise(piece);
+    ASSERT_TRUE(once.contains(QStringLiteral("###bol###"))) << once.toStdString();
+    // A text of megabytes of them: each marker once moved all the text after it, and the window
+    // waited for minutes.
+    const int count = 15000;
+    const QString many = TextParser::tokenise(piece.repeated(count));
+    // Compared as a flag: a failure must not print megabytes.
+    EXPECT_TRUE(many == QLatin1Char(' ') + once.mid(1, once.size() - 2).repeated(count) + QLatin1Char(' '));
+}
+
 TEST(TextParserTest, ReadsTokensTypedLiterally) {
     // The tokens are plain text too; a value that holds one switches the style like a marker.
     EXPECT_EQ(TextParser::extractStyles("a###und###b"), (Runs{{none, "a"}, {{"underline"}, "b"}}));
