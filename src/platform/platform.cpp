@@ -208,7 +208,7 @@ std::optional<QString> Platform::writeNewFile(const QString& folder, const QStri
     // Renaming never replaces, so a file that appears meanwhile is kept too.
     for (int copy = 0; copy <= kMaxSavedCopies; ++copy) {
         const QString target = QDir(folder).filePath(
-            copy == 0 ? name : QStringLiteral("%1 (%2)%3").arg(stem).arg(copy).arg(suffix));
+            copy == 0 ? name : QStringLiteral("%1 (%2)%3").arg(stem, QString::number(copy), suffix));
         if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
             continue;
         if (file.rename(target)) {

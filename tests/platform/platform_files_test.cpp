@@ -125,16 +125,21 @@ TEST_F(PlatformFilesTest, SaveAsNeverReplacesAFile) {
     const auto second = Platform::fileSaveAs(QByteArray("two"), QStringLiteral("x.html"));
     const auto plain = Platform::fileSaveAs(QByteArray("three"), QStringLiteral("notes"));
     const auto again = Platform::fileSaveAs(QByteArray("four"), QStringLiteral("notes"));
+    // A name that holds what looks like a placeholder keeps it in its copies' names.
+    const auto percent = Platform::fileSaveAs(QByteArray("five"), QStringLiteral("50%2 off%1.txt"));
+    const auto percentCopy = Platform::fileSaveAs(QByteArray("six"), QStringLiteral("50%2 off%1.txt"));
     EXPECT_EQ(first, at("downloads/x (2).html"));
     EXPECT_EQ(second, at("downloads/x (3).html"));
     EXPECT_EQ(plain, at("downloads/notes"));
     EXPECT_EQ(again, at("downloads/notes (1)"));
+    EXPECT_EQ(percent, at("downloads/50%2-off%1.txt"));
+    EXPECT_EQ(percentCopy, at("downloads/50%2-off%1 (1).txt"));
     EXPECT_EQ(Platform::readFile(at("downloads/x.html")), QStringLiteral("mine"));
     EXPECT_EQ(Platform::readFile(at("downloads/x (2).html")), QStringLiteral("one"));
     EXPECT_EQ(Platform::readFile(at("downloads/x (3).html")), QStringLiteral("two"));
     EXPECT_FALSE(QFileInfo::exists(at("elsewhere.txt")));
     // No temporary file is left behind.
-    EXPECT_EQ(QDir(at("downloads")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 6);
+    EXPECT_EQ(QDir(at("downloads")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 8);
 }
 
 } // namespace
