@@ -247,7 +247,9 @@ QCoro::Task<> PostMaster::work(bool onlyNew) {
     if (!posts.empty() && m_toaster)
         m_toaster(Phrases::instance().postmasterPhrase002().replace(QStringLiteral("{jobs}"),
                                                                     QString::number(posts.size())));
-    setValue("alert", Value(false));
+    // A pass of new posts leaves the failed ones for the minute's pass: their failure still stands.
+    if (!onlyNew)
+        setValue("alert", Value(false));
     qint64 unsent = qint64(posts.size());
     // The addresses of posts that failed before and wait for the minute's pass. A newer post to the
     // same server waits behind them: sent alone it would reach the server before the posts made

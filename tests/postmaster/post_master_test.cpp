@@ -213,6 +213,48 @@ TEST_F(PostMasterTest, AQueuedPostGoesAloneAndFailedOnesWaitForTheMinute) {
     EXPECT_EQ(server.requests().size(), 10);
 }
 
+// A post queued after a pass in which another failed is sent by a pass that leaves the failed one for the
+// minute: the failure still stands, and a page showing the alert keeps it until a pass tries that post.
+TEST_F(PostMasterTest, TheAlertHoldsThroughAPassOfNewPostsUntilTheFailedOneIsSent) {
+    HttpServer other;
+    other.script(QStringLiteral("/ok"), test::HttpResponse::text("fine"));
+    queue(QStringLiteral("/broken"));
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(postMaster.alert());
+    const auto alert = systemScope->observable(QStringLiteral("postmaster.alert"));
+    ASSERT_TRUE(alert);
+    QList<Value> shown;
+    alert->registerListener(Listener(&shown, [&shown](Observable& changed) { shown << changed.get(); }));
+
+    struct Case {
+        const char* name;
+        QString url;
+        int requests;
+    };
+    for (const Case& c : {Case{"behind the failed one", url(QStringLiteral("/ok")), 0},
+                          Case{"to another server", other.url(QStringLiteral("/ok")).toString(), 1}}) {
+        SCOPED_TRACE(c.name);
+        const int before = int(server.requests().size() + other.requests().size());
+        Post::Init init;
+        init.status = Post::Pending;
+        init.attempts = 0;
+        init.method = QStringLiteral("POST");
+        init.url = c.url;
+        ASSERT_TRUE(Post(std::move(init)).insert());
+        ASSERT_TRUE(pass(true));
+        EXPECT_EQ(int(server.requests().size() + other.requests().size()) - before, c.requests);
+        EXPECT_TRUE(postMaster.alert());
+        EXPECT_TRUE(shown.isEmpty()) << "the alert went off while the failed post waits";
+    }
+
+    // The minute's pass sends the failed post: nothing fails any more.
+    server.script(QStringLiteral("/broken"), test::HttpResponse::text("fine"));
+    clock.advance(PostMaster::kIntervalMs);
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return !postMaster.busy() && postMaster.pending() == 0; }));
+    EXPECT_FALSE(postMaster.alert());
+    EXPECT_EQ(alert->get(), Value(false));
+}
+
 TEST_F(PostMasterTest, The101stFailureMakesAnErrorThatIsNotSentAgain) {
     const Post hundred = queue(QStringLiteral("/broken"), QStringLiteral("POST"), {}, 99);
     ASSERT_TRUE(pass());
