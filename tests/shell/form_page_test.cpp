@@ -262,6 +262,94 @@ TEST_F(FormPageTest, ADraftKeptAfterASendOfflineHoldsNoPostThatSendQueued) {
     EXPECT_EQ(PostMaster::instance().pending(), 0);
 }
 
+// A line sent from a page that the order opens waits for the order; once the order is sent the line
+// goes too, before it, also when the order's page is opened again and kept as a draft before the
+// connection returns.
+struct LineCase {
+    const char* name;
+    bool offline;
+    bool draftAfterSend;
+};
+class OrderLineTest : public FormPageTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(OrderLineTest, ALineSentWhileItsOrderIsADraftGoesWithTheOrder) {
+    const LineCase c = GetParam();
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <BUTTON id="open" value="Order" onclick="open('order.xml')"/><INPUT id="name"/></VYN>)X");
+    serve(QStringLiteral("app/order.xml"), R"X(<VYN id="orderpage" key="order">
+        <POST id="send" url="orders" background="true"/>
+        <FORM id="order" post="send"><INPUT id="item"/>
+          <BUTTON id="line" value="Line" onclick="open('line.xml')"/>
+          <BUTTON id="go" value="Send" onclick="order.complete()"/>
+          <BUTTON id="keep" value="Keep" onclick="order.save()"/></FORM></VYN>)X");
+    serve(QStringLiteral("app/line.xml"), R"X(<VYN id="linepage" key="line" dependency="order">
+        <POST id="sendline" url="lines" background="true"/>
+        <FORM id="lineform" post="sendline"><INPUT id="qty"/>
+          <BUTTON id="add" value="Add" onclick="lineform.complete()"/></FORM></VYN>)X");
+    server.script(QStringLiteral("/app/orders"), test::HttpResponse::text("ok"));
+    server.script(QStringLiteral("/app/lines"), test::HttpResponse::text("ok"));
+    openServedApp();
+    const size_t home = NavigationManager::instance().pages().size();
+    const auto openOrder = [&] {
+        press(QStringLiteral("open"));
+        return waitFor([&] { return input(QStringLiteral("item")) != nullptr; });
+    };
+    const auto leave = [&](size_t pages) {
+        QTest::keyClick(shell.get(), Qt::Key_Escape);
+        return waitFor([&] { return NavigationManager::instance().pages().size() == pages; });
+    };
+    const auto keepDraft = [&](const QString& item) {
+        typeInto(QStringLiteral("item"), item);
+        press(QStringLiteral("keep"));
+        return waitFor([&] { return form() && !form()->dirty(); }) &&
+               !Form::find(QStringLiteral("order"))->complete();
+    };
+    ASSERT_TRUE(openOrder());
+    ASSERT_TRUE(keepDraft(QStringLiteral("Chairs")));
+
+    press(QStringLiteral("line"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("qty")) != nullptr; }));
+    monitor->setConnected(!c.offline);
+    typeInto(QStringLiteral("qty"), QStringLiteral("Four"));
+    press(QStringLiteral("add"));
+    ASSERT_TRUE(waitFor([&] { return form() && form()->completed(); }));
+    ASSERT_EQ(Post::ofForm(QStringLiteral("line")).size(), 1u);
+    ASSERT_TRUE(waitFor([] { return !PostMaster::instance().busy(); }));
+    settle();
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/lines")).isEmpty()) << "the order is a draft";
+    ASSERT_TRUE(leave(home + 1));
+
+    press(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return form() && form()->completed(); }));
+    if (c.draftAfterSend) {
+        ASSERT_TRUE(leave(home));
+        ASSERT_TRUE(openOrder());
+        ASSERT_TRUE(keepDraft(QStringLiteral("Tables")));
+    }
+    monitor->setConnected(true);
+
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/app/orders")).size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/lines")).isEmpty(); }))
+        << "the line waited for the order for ever";
+    ASSERT_TRUE(waitFor([] { return !PostMaster::instance().busy(); }));
+    clock.advance(PostMaster::kIntervalMs);
+    settle();
+    ASSERT_TRUE(waitFor([] { return !PostMaster::instance().busy(); }));
+    QStringList sent;
+    for (const test::HttpRequest& request : server.requests())
+        if (request.target.contains("/app/orders") || request.target.contains("/app/lines"))
+            sent << QString::fromUtf8(request.body).simplified();
+    ASSERT_EQ(sent.size(), 2) << sent.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(sent.at(0).contains(QStringLiteral("Four"))) << "the line goes first, as it was sent first";
+    EXPECT_TRUE(sent.at(1).contains(QStringLiteral("Chairs")));
+    EXPECT_EQ(PostMaster::instance().pending(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, OrderLineTest,
+                         ::testing::Values(LineCase{"Online", false, false},
+                                           LineCase{"OfflineThenADraft", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FormPageTest, AFormSentAgainWhileItsFirstPostWaitsReachesTheServerAfterIt) {
     serveFormApp(R"X(<POST id="send" url="submit" background="true"/>)X");
     server.script(QStringLiteral("/app/submit"), test::HttpResponse::error(503));

@@ -19,6 +19,8 @@
 #include "observable/observables/string_observable.h"
 #include "widgets/widget/widget_runtime.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 #include <typeinfo>
@@ -68,6 +70,24 @@ void releaseQueuedPosts(const QString& key, const std::optional<QString>& parent
             Log::error(QStringLiteral("Unable to release post ") + post.key() + QStringLiteral(" of form ") +
                            key,
                        kFormCaller);
+    }
+}
+
+/// Hands on the posts the completion of the record `key` let go, as `releaseQueuedPosts` does: its own
+/// and those of the complete forms of the pages opened from it (and from those), which waited for it
+/// too; they would otherwise wait for a completion that is over.
+void handOnQueuedPosts(const QString& key, const std::optional<QString>& parent) {
+    QSet<QString> seen;
+    QStringList keys{key};
+    while (!keys.isEmpty()) {
+        const QString next = keys.takeFirst();
+        if (seen.contains(next))
+            continue;
+        seen.insert(next);
+        releaseQueuedPosts(next, parent);
+        for (const Form& child : Form::childrenOf(next))
+            if (child.complete())
+                keys.append(child.key());
     }
 }
 
@@ -310,7 +330,7 @@ std::optional<Form> FormModel::writeRecord() {
         record->setData(data);
         written = record->update();
         if (written && completedBefore)
-            releaseQueuedPosts(key, record->parent());
+            handOnQueuedPosts(key, record->parent());
     }
     if (!written) {
         // The answers are not safe: the form stays dirty and the user is told.
