@@ -118,6 +118,26 @@ protected:
         return waitFor([&] { return input(shown) != nullptr; });
     }
 
+    /// A home page whose button "open" opens the order page, keyed "order": its form posts `item` in
+    /// the background to `url`; "go" sends it, "keep" saves it, and `extra` adds to its form.
+    void serveOrderApp(const QString& url, const QString& extra = {}) {
+        serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <BUTTON id="open" value="Order" onclick="open('order.xml')"/><INPUT id="name"/></VYN>)X");
+        serve(QStringLiteral("app/order.xml"), QStringLiteral(R"X(<VYN id="orderpage" key="order">
+        <POST id="send" url="%1" background="true"/>
+        <FORM id="order" post="send"><INPUT id="item"/>%2
+          <BUTTON id="go" value="Send" onclick="order.complete()"/>
+          <BUTTON id="keep" value="Keep" onclick="order.save()"/></FORM></VYN>)X")
+                                                   .arg(url, extra)
+                                                   .toUtf8());
+        server.script(QStringLiteral("/app/") + url, test::HttpResponse::text("ok"));
+    }
+    /// Presses the home page's "open" and waits for the order page.
+    bool openOrder() {
+        press(QStringLiteral("open"));
+        return waitFor([&] { return input(QStringLiteral("item")) != nullptr; });
+    }
+
     void serveFormApp(const QByteArray& post) {
         serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home" key="order">)X" + post + R"X(
             <FORM id="order" post="send" oncomplete="toast('Thank you')" geocode="true">
@@ -223,20 +243,9 @@ TEST_F(FormPageTest, AFormCompletedOfflineIsSentByThePostQueueWhenTheConnectionR
 // A page with a key of its own keeps one record across openings: the next order begun on it and kept
 // as a draft must not hold back the order sent before it.
 TEST_F(FormPageTest, ADraftKeptAfterASendOfflineHoldsNoPostThatSendQueued) {
-    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
-        <BUTTON id="open" value="Order" onclick="open('order.xml')"/><INPUT id="name"/></VYN>)X");
-    serve(QStringLiteral("app/order.xml"), R"X(<VYN id="orderpage" key="order">
-        <POST id="send" url="submit" background="true"/>
-        <FORM id="order" post="send"><INPUT id="item"/>
-          <BUTTON id="go" value="Send" onclick="order.complete()"/>
-          <BUTTON id="keep" value="Keep" onclick="order.save()"/></FORM></VYN>)X");
-    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    serveOrderApp(QStringLiteral("submit"));
     openServedApp();
     const size_t home = NavigationManager::instance().pages().size();
-    const auto openOrder = [&] {
-        press(QStringLiteral("open"));
-        return waitFor([&] { return input(QStringLiteral("item")) != nullptr; });
-    };
     ASSERT_TRUE(openOrder());
     monitor->setConnected(false);
     typeInto(QStringLiteral("item"), QStringLiteral("First order"));
@@ -274,26 +283,15 @@ class OrderLineTest : public FormPageTest, public ::testing::WithParamInterface<
 
 TEST_P(OrderLineTest, ALineSentWhileItsOrderIsADraftGoesWithTheOrder) {
     const LineCase c = GetParam();
-    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
-        <BUTTON id="open" value="Order" onclick="open('order.xml')"/><INPUT id="name"/></VYN>)X");
-    serve(QStringLiteral("app/order.xml"), R"X(<VYN id="orderpage" key="order">
-        <POST id="send" url="orders" background="true"/>
-        <FORM id="order" post="send"><INPUT id="item"/>
-          <BUTTON id="line" value="Line" onclick="open('line.xml')"/>
-          <BUTTON id="go" value="Send" onclick="order.complete()"/>
-          <BUTTON id="keep" value="Keep" onclick="order.save()"/></FORM></VYN>)X");
+    serveOrderApp(QStringLiteral("orders"),
+                  QStringLiteral(R"X(<BUTTON id="line" value="Line" onclick="open('line.xml')"/>)X"));
     serve(QStringLiteral("app/line.xml"), R"X(<VYN id="linepage" key="line" dependency="order">
         <POST id="sendline" url="lines" background="true"/>
         <FORM id="lineform" post="sendline"><INPUT id="qty"/>
           <BUTTON id="add" value="Add" onclick="lineform.complete()"/></FORM></VYN>)X");
-    server.script(QStringLiteral("/app/orders"), test::HttpResponse::text("ok"));
     server.script(QStringLiteral("/app/lines"), test::HttpResponse::text("ok"));
     openServedApp();
     const size_t home = NavigationManager::instance().pages().size();
-    const auto openOrder = [&] {
-        press(QStringLiteral("open"));
-        return waitFor([&] { return input(QStringLiteral("item")) != nullptr; });
-    };
     const auto leave = [&](size_t pages) {
         QTest::keyClick(shell.get(), Qt::Key_Escape);
         return waitFor([&] { return NavigationManager::instance().pages().size() == pages; });
