@@ -119,16 +119,17 @@ protected:
     }
 
     /// A home page whose button "open" opens the order page, keyed "order": its form posts `item` in
-    /// the background to `url`; "go" sends it, "keep" saves it, and `extra` adds to its form.
-    void serveOrderApp(const QString& url, const QString& extra = {}) {
+    /// the background to `url`; "go" sends it, "keep" saves it, `extra` adds to it and `after` to the
+    /// page after it.
+    void serveOrderApp(const QString& url, const QString& extra = {}, const QString& after = {}) {
         serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
         <BUTTON id="open" value="Order" onclick="open('order.xml')"/><INPUT id="name"/></VYN>)X");
         serve(QStringLiteral("app/order.xml"), QStringLiteral(R"X(<VYN id="orderpage" key="order">
         <POST id="send" url="%1" background="true"/>
         <FORM id="order" post="send"><INPUT id="item"/>%2
           <BUTTON id="go" value="Send" onclick="order.complete()"/>
-          <BUTTON id="keep" value="Keep" onclick="order.save()"/></FORM></VYN>)X")
-                                                   .arg(url, extra)
+          <BUTTON id="keep" value="Keep" onclick="order.save()"/></FORM>%3</VYN>)X")
+                                                   .arg(url, extra, after)
                                                    .toUtf8());
         server.script(QStringLiteral("/app/") + url, test::HttpResponse::text("ok"));
     }
@@ -278,13 +279,19 @@ struct LineCase {
     const char* name;
     bool offline;
     bool draftAfterSend;
+    /// The order page holds a second form, so that each keeps a record of its own.
+    bool twoForms;
 };
 class OrderLineTest : public FormPageTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(OrderLineTest, ALineSentWhileItsOrderIsADraftGoesWithTheOrder) {
     const LineCase c = GetParam();
     serveOrderApp(QStringLiteral("orders"),
-                  QStringLiteral(R"X(<BUTTON id="line" value="Line" onclick="open('line.xml')"/>)X"));
+                  QStringLiteral(R"X(<BUTTON id="line" value="Line" onclick="open('line.xml')"/>)X"),
+                  c.twoForms ? QStringLiteral(R"X(<FORM id="remark"><INPUT id="note"/></FORM>)X")
+                             : QString());
+    const QString orderRecord =
+        c.twoForms ? Form::keyOf(QStringLiteral("order"), QStringLiteral("order")) : QStringLiteral("order");
     serve(QStringLiteral("app/line.xml"), R"X(<VYN id="linepage" key="line" dependency="order">
         <POST id="sendline" url="lines" background="true"/>
         <FORM id="lineform" post="sendline"><INPUT id="qty"/>
@@ -299,8 +306,8 @@ TEST_P(OrderLineTest, ALineSentWhileItsOrderIsADraftGoesWithTheOrder) {
     const auto keepDraft = [&](const QString& item) {
         typeInto(QStringLiteral("item"), item);
         press(QStringLiteral("keep"));
-        return waitFor([&] { return form() && !form()->dirty(); }) &&
-               !Form::find(QStringLiteral("order"))->complete();
+        return waitFor([&] { return form() && !form()->dirty(); }) && Form::find(orderRecord) &&
+               !Form::find(orderRecord)->complete();
     };
     ASSERT_TRUE(openOrder());
     ASSERT_TRUE(keepDraft(QStringLiteral("Chairs")));
@@ -344,8 +351,9 @@ TEST_P(OrderLineTest, ALineSentWhileItsOrderIsADraftGoesWithTheOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, OrderLineTest,
-                         ::testing::Values(LineCase{"Online", false, false},
-                                           LineCase{"OfflineThenADraft", true, true}),
+                         ::testing::Values(LineCase{"Online", false, false, false},
+                                           LineCase{"OfflineThenADraft", true, true, false},
+                                           LineCase{"OfflineThenADraftOfOneOfTwoForms", true, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormPageTest, AFormSentAgainWhileItsFirstPostWaitsReachesTheServerAfterIt) {
@@ -491,9 +499,10 @@ TEST_F(FormPageTest, AnOpenDrawerOrWindowClosesBeforeTheFormAsks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const qsizetype index = &c - cases;
-        serve(QStringLiteral("app/form%1.xml").arg(index),
-              QByteArray(R"X(<VYN id="survey">)X") + c.overlay + R"X(<FORM id="survey"><INPUT id="answer"/>
-              <BUTTON id="overbutton" value="Over" onclick=")X" + c.opener + R"X("/></FORM></VYN>)X");
+        serve(QStringLiteral("app/form%1.xml").arg(index), QByteArray(R"X(<VYN id="survey">)X") + c.overlay +
+                                                               R"X(<FORM id="survey"><INPUT id="answer"/>
+              <BUTTON id="overbutton" value="Over" onclick=")X" +
+                                                               c.opener + R"X("/></FORM></VYN>)X");
         const size_t home = NavigationManager::instance().pages().size();
         press(QStringLiteral("open%1").arg(index));
         ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("answer")) != nullptr; }));
@@ -824,7 +833,8 @@ TEST_F(FormPageTest, AFormInAScrollerIsSentOnceComesBackAsLeftAndKeepsNoSecret) 
     settle();
     ASSERT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 1);
     const QString body = QString::fromUtf8(server.requestsTo(QStringLiteral("/app/submit")).front().body);
-    for (const char* part : {">Ada</who>", "<city type=\"INPUT\"", ">kiwi</fruit>", ">m</size>", ">Q#4321</pin>"})
+    for (const char* part :
+         {">Ada</who>", "<city type=\"INPUT\"", ">kiwi</fruit>", ">m</size>", ">Q#4321</pin>"})
         EXPECT_TRUE(body.contains(QString::fromUtf8(part))) << part << "\n" << body.toStdString();
 
     // A change, then Escape and "No": the page goes without saving it.

@@ -73,12 +73,12 @@ void releaseQueuedPosts(const QString& key, const std::optional<QString>& parent
     }
 }
 
-/// Hands on the posts the completion of the record `key` let go, as `releaseQueuedPosts` does: its own
-/// and those of the complete forms of the pages opened from it (and from those), which waited for it
-/// too; they would otherwise wait for a completion that is over.
-void handOnQueuedPosts(const QString& key, const std::optional<QString>& parent) {
+/// Hands on the posts a completion let go, as `releaseQueuedPosts` does: those under the `waitedOn`
+/// keys and those of the complete forms of the pages opened from them (and from those), which waited
+/// for it too; they would otherwise wait for a completion that is over.
+void handOnQueuedPosts(const QStringList& waitedOn, const std::optional<QString>& parent) {
     QSet<QString> seen;
-    QStringList keys{key};
+    QStringList keys = waitedOn;
     while (!keys.isEmpty()) {
         const QString next = keys.takeFirst();
         if (seen.contains(next))
@@ -329,8 +329,16 @@ std::optional<Form> FormModel::writeRecord() {
         record->setTemplate(text);
         record->setData(data);
         written = record->update();
-        if (written && completedBefore)
-            handOnQueuedPosts(key, record->parent());
+        if (written && completedBefore) {
+            QStringList waitedOn{key};
+            // The pages opened from a page of several forms name the page and wait for all of its
+            // forms: with the others complete, this one's completion had let them go.
+            const std::vector<Form> pageForms = shared ? Form::ofPage(*pageKey) : std::vector<Form>{};
+            if (shared && std::all_of(pageForms.begin(), pageForms.end(),
+                                      [&](const Form& form) { return form.key() == key || form.complete(); }))
+                waitedOn.append(*pageKey);
+            handOnQueuedPosts(waitedOn, record->parent());
+        }
     }
     if (!written) {
         // The answers are not safe: the form stays dirty and the user is told.
