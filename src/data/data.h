@@ -31,6 +31,8 @@ public:
 
     /// Parses `text`; a null text gives no path.
     static std::optional<DotNotation> fromString(const QString& text);
+    /// The path of the one field named `key` as it is: its dots, colons and blanks are part of the name.
+    static DotNotation ofKey(const QString& key) { return DotNotation({NotationSegment{key, 0}}, key); }
 
     const QString& signature() const { return m_signature; }
     const std::vector<NotationSegment>& segments() const { return m_segments; }

@@ -139,7 +139,9 @@ void Sort::sortRows(Data& rows) const {
     if (n < 2)
         return;
     // The path is parsed once; no field reads no value from any row.
-    const std::optional<DotNotation> path = m_field ? DotNotation::fromString(*m_field) : std::nullopt;
+    std::optional<DotNotation> path;
+    if (m_field)
+        path = m_fieldIsKey ? DotNotation::ofKey(*m_field) : DotNotation::fromString(*m_field);
     const bool caseSensitive = m_casesensitive == true;
     // Keys and row positions sort together, so comparisons read neighbouring memory.
     std::vector<SortKey> keys;

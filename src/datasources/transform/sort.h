@@ -24,6 +24,9 @@ public:
     void setType(const Value& type);
     Kind type() const { return m_type; }
     const std::optional<QString>& field() const { return m_field; }
+    /// Reads the field as one key of each row, not as a dotted path: a column made from a key that
+    /// holds a dot, a colon or blanks sorts by that key's own values.
+    void setFieldIsKey(bool isKey) { m_fieldIsKey = isKey; }
     std::optional<bool> ascending() const { return m_ascending; }
     std::optional<bool> casesensitive() const { return m_casesensitive; }
 
@@ -34,6 +37,7 @@ public:
 
 private:
     std::optional<QString> m_field;
+    bool m_fieldIsKey = false;
     Kind m_type = Kind::Text;
     std::optional<bool> m_ascending;
     std::optional<bool> m_casesensitive;

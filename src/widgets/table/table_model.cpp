@@ -310,6 +310,8 @@ void TableModel::buildDynamicColumns(const Data& rows) {
                 bracedKeys.append(key);
         if (!bracedKeys.isEmpty())
             m_header->publishColumns(bracedKeys);
+        const std::optional<QString> sortText =
+            Xml::get(m_header->cellPrototype().node(), QStringLiteral("sort"));
         const QString headerId = Template::escapeXml(m_header->id());
         qsizetype braced = 0;
         for (const QString& key : keys) {
@@ -322,10 +324,10 @@ void TableModel::buildDynamicColumns(const Data& rows) {
                 bracedKey ? QStringLiteral("{%1:%2.columns}").arg(headerId, QString::number(braced++))
                           : field);
             auto cell = TableHeaderCellModel::fromXmlString(m_header.get(), headerCell);
-            // The sort is read as written, not bound: it names the key itself.
-            if (cell && bracedKey)
-                if (const auto sort = Xml::get(m_header->cellPrototype().node(), QStringLiteral("sort")))
-                    cell->setSort(QString(*sort).replace(QStringLiteral("{field}"), key));
+            // The sort is read from the prototype as written, not bound, with the key put into it as a
+            // whole: it names the key itself, not a path, and a comma in the key separates nothing.
+            if (cell)
+                cell->setSortOfKey(sortText, key);
             if (cell && !cell->visible())
                 cell.reset();
             // Each generated row cell reads its own field of the row's record. A key a binding cannot
@@ -491,9 +493,9 @@ QCoro::Task<bool> TableModel::onSort(int index) {
 }
 
 void TableModel::sortRowsBy(const TableHeaderCellModel& cell, Data& rows) const {
-    const Sort sorter(nullptr, Value(cell.sortAscending()),
-                      cell.sortField() ? Value(*cell.sortField()) : Value(),
-                      cell.sortType() ? Value(*cell.sortType()) : Value(), QString(), Value(false));
+    Sort sorter(nullptr, Value(cell.sortAscending()), cell.sortField() ? Value(*cell.sortField()) : Value(),
+                cell.sortType() ? Value(*cell.sortType()) : Value(), QString(), Value(false));
+    sorter.setFieldIsKey(cell.sortsByKey());
     sorter.sortRows(rows);
 }
 

@@ -362,6 +362,47 @@ TEST_F(TableViewTest, ClickingTheIndicatorSortsBothWaysAndTheCellBodyDoesNot) {
     EXPECT_EQ(name->arrowOpacities(), (std::pair{0.35, 0.35}));
 }
 
+// A column made from a key sorts by that key's own values, whatever the key holds: a dot, a colon, a
+// comma, blanks or braces are part of its name, not a path, an offset or a sort type.
+TEST_F(TableViewTest, ClickingAGeneratedColumnSortsByItsOwnKey) {
+    const auto page = tablePage(R"X([
+        {"name":"P","unit price":"3","a.b":"2","c,d":"3","x:1":"3"," pad ":"2","{k.v}":"3"},
+        {"name":"Q","unit price":"1","a.b":"3","c,d":"1","x:1":"2"," pad ":"1","{k.v}":"2"},
+        {"name":"R","unit price":"2","a.b":"1","c,d":"2","x:1":"1"," pad ":"3","{k.v}":"1"}])X",
+                                QStringLiteral(R"X(<TABLE id="t" data="rows">
+          <TH><TD sort="{field}"><TEXT value="{field}"/></TD></TH><TR><TD><TEXT value="{field}"/></TD></TR>
+          </TABLE>)X"));
+    TableView* view = showTable(page, QSize(1000, 300));
+    ASSERT_TRUE(view);
+    const auto names = [&] {
+        QStringList out;
+        for (const QString& row : shownRows(view))
+            out.append(row.section(QLatin1Char('|'), 0, 0));
+        return out.join(QString());
+    };
+    // Each column's ascending order differs from the order the column before it left, so a sort that does
+    // nothing shows.
+    const std::pair<const char*, const char*> kColumns[] = {{"unit price", "QRP"}, {"a.b", "RPQ"},
+                                                            {"c,d", "QRP"},        {"x:1", "RQP"},
+                                                            {" pad ", "QPR"},      {"{k.v}", "RQP"}};
+    const auto headers = findViews<TableHeaderCellView>(view->headerView());
+    ASSERT_EQ(headers.size(), 7u);
+    for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+        const auto [key, ascending] = kColumns[i];
+        SCOPED_TRACE(key);
+        TableHeaderCellView* header = headers[i + 1];
+        EXPECT_EQ(findViews<TextView>(header).front()->visibleText(), QString::fromUtf8(key).trimmed());
+        click(centreOf(header, *header->indicatorRect()));
+        frame();
+        EXPECT_EQ(names(), QString::fromUtf8(ascending));
+        click(centreOf(header, *header->indicatorRect()));
+        frame();
+        QString descending = QString::fromUtf8(ascending);
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(names(), descending);
+    }
+}
+
 TEST_F(TableViewTest, AClickSelectsACellInItsSelectedColourAndAgainClears) {
     const auto page = tablePage(peopleJson(3), QStringLiteral(R"X(
         <TABLE id="t" data="rows" selectedcolor="#ff0000">

@@ -122,7 +122,7 @@ void TableRowModel::publishColumns() {
     const Value record = data();
     ValueList values;
     for (const QString& key : owner->unnamedColumnKeys())
-        values.push_back(Data::readValue(record, DotNotation({NotationSegment{key, 0}}, key)));
+        values.push_back(Data::readValue(record, DotNotation::ofKey(key)));
     setProperty(m_columns, QStringLiteral("columns"), Value::list(std::move(values)));
 }
 

@@ -48,15 +48,33 @@ void TableHeaderCellModel::deserialize(const XmlElement& element) {
 }
 
 void TableHeaderCellModel::setSort(const std::optional<QString>& text) {
+    readSort(text, nullptr);
+}
+
+void TableHeaderCellModel::setSortOfKey(const std::optional<QString>& text, const QString& key) {
+    m_sortField.reset();
+    m_sortType.reset();
+    m_sortsByKey = false;
+    readSort(text, &key);
+}
+
+void TableHeaderCellModel::readSort(const std::optional<QString>& text, const QString* key) {
     if (!text || text->isEmpty())
         return;
     const QStringList parts = text->split(QLatin1Char(','));
-    if (!parts.at(0).isEmpty()) {
-        m_sortField = parts.at(0);
+    // The key goes into the parts once they are split: a comma in it separates nothing.
+    const auto part = [&](qsizetype i) {
+        QString value = parts.at(i);
+        return key ? value.replace(QStringLiteral("{field}"), *key) : value;
+    };
+    if (const QString field = part(0); !field.isEmpty()) {
+        m_sortField = field;
+        m_sortsByKey = key && parts.at(0) == QLatin1String("{field}");
         setSortAscending(false);
     }
-    if (parts.size() >= 2 && !parts.at(1).isEmpty())
-        m_sortType = parts.at(1);
+    if (parts.size() >= 2)
+        if (const QString type = part(1); !type.isEmpty())
+            m_sortType = type;
 }
 
 bool TableHeaderCellModel::sortbydefault() const {

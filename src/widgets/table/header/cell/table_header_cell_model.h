@@ -32,6 +32,12 @@ public:
     const std::optional<QString>& sortType() const { return m_sortType; }
     /// Reads the SORT value: "field" or "field,type".
     void setSort(const std::optional<QString>& text);
+    /// Takes the SORT value of a column made from the records' key `key` in place of the one its markup
+    /// gave: "{field}" in the field or the type stands for the key, and a field of "{field}" alone names
+    /// the record's own field of that key, whatever characters it holds (a comma, a dot, blanks).
+    void setSortOfKey(const std::optional<QString>& text, const QString& key);
+    /// Whether the sort field is one key of the records rather than a dotted path.
+    bool sortsByKey() const { return m_sortsByKey; }
     bool sortbydefault() const;
     bool sortAscending() const;
     void setSortAscending(bool ascending);
@@ -55,12 +61,15 @@ public:
     QCoro::Task<bool> onSort();
 
 private:
+    void readSort(const std::optional<QString>& text, const QString* key);
+
     std::shared_ptr<BooleanObservable> m_sortbydefault;
     std::shared_ptr<BooleanObservable> m_sortAscending;
     std::shared_ptr<ColorObservable> m_bordercolor;
     std::shared_ptr<DoubleObservable> m_borderwidth;
     std::optional<QString> m_sortField;
     std::optional<QString> m_sortType;
+    bool m_sortsByKey = false;
     bool m_sorted = false;
     bool m_sortedOnce = false;
 };
