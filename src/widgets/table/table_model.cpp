@@ -52,6 +52,11 @@ bool isBindingNameCharacter(QChar c) {
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
 }
 
+/// Whether "{data.text}" names the field `text`, and "{text:0.data.x}" the element of id `text`.
+bool isBindingName(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isBindingNameCharacter);
+}
+
 /// The keys of `record` that make generated columns, in its order.
 QStringList columnKeys(const Value& record) {
     QStringList keys;
@@ -68,7 +73,8 @@ bool holdsBrace(const QString& key) {
 } // namespace
 
 TableModel::TableModel(WidgetModel* parent, const QString& id)
-    : DecoratedWidgetModel(parent, id) {
+    : DecoratedWidgetModel(parent, id)
+    , m_columnsSource(S::newId()) {
     setBusy(false);
     const Observable::Options options = observableOptions({});
     m_dirty = BooleanObservable::create(attributeKey(QStringLiteral("dirty")), Value(false), options);
@@ -299,8 +305,9 @@ void TableModel::buildDynamicColumns(const Data& rows) {
     if (!rows.isEmpty() && rows.at(0).isMap()) {
         const QString headerText = tableSerialisedNode(m_header->cellPrototype().node());
         const QString rowText = tableSerialisedNode(rowCellPrototype.node());
-        // The prototype row took its id (given or generated) when the table was read.
-        const QString rowId = Template::escapeXml(QString::fromUtf8(rowNode.attribute("id").value()));
+        // The prototype row took its id (given or generated) when the table was read, and its bindings of
+        // the record name the row by it: with an id a binding cannot name, every key is read by place.
+        const bool rowNamed = isBindingName(QString::fromUtf8(rowNode.attribute("id").value()));
         const QStringList keys = columnKeys(rows.at(0));
         // A key holding a brace, written into the header cell's markup, could make a binding of it: the
         // header publishes such keys, and their cells read them by place.
@@ -309,10 +316,9 @@ void TableModel::buildDynamicColumns(const Data& rows) {
             if (holdsBrace(key))
                 bracedKeys.append(key);
         if (!bracedKeys.isEmpty())
-            m_header->publishColumns(bracedKeys);
+            m_header->publishColumns(m_columnsSource, bracedKeys);
         const std::optional<QString> sortText =
             Xml::get(m_header->cellPrototype().node(), QStringLiteral("sort"));
-        const QString headerId = Template::escapeXml(m_header->id());
         qsizetype braced = 0;
         for (const QString& key : keys) {
             // A key is data: written into the markup as text, it can add no element or attribute.
@@ -321,7 +327,7 @@ void TableModel::buildDynamicColumns(const Data& rows) {
             QString headerCell = headerText;
             headerCell.replace(
                 QStringLiteral("{field}"),
-                bracedKey ? QStringLiteral("{%1:%2.columns}").arg(headerId, QString::number(braced++))
+                bracedKey ? QStringLiteral("{%1:%2.columns}").arg(m_columnsSource, QString::number(braced++))
                           : field);
             auto cell = TableHeaderCellModel::fromXmlString(m_header.get(), headerCell);
             // The sort is read from the prototype as written, not bound, with the key put into it as a
@@ -333,10 +339,11 @@ void TableModel::buildDynamicColumns(const Data& rows) {
             // Each generated row cell reads its own field of the row's record. A key a binding cannot
             // name is read from the row's values of such keys, by its place among them: the key itself
             // never enters the markup.
-            const bool named = !key.isEmpty() && std::all_of(key.begin(), key.end(), isBindingNameCharacter);
+            const bool named = rowNamed && isBindingName(key);
             const QString reference =
                 named ? QStringLiteral("{data.") + field + QLatin1Char('}')
-                      : QStringLiteral("{%1:%2.columns}").arg(rowId).arg(m_unnamedColumnKeys.size());
+                      : QStringLiteral("{%1:%2.columns}")
+                            .arg(m_columnsSource, QString::number(m_unnamedColumnKeys.size()));
             QString rowCell = rowText;
             rowCell.replace(QStringLiteral("{field}"), reference);
             const auto parsed = rowText.isEmpty() ? nullptr : Xml::tryParse(rowCell);

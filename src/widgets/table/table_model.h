@@ -53,9 +53,12 @@ public:
     TableFooterModel* footer() const { return m_footer.get(); }
     TableRowModel* prototypeRow() const { return m_prototypeRow.get(); }
     /// The keys of the generated columns that a binding cannot name (a space, "&", a letter beyond
-    /// ASCII, a dot or a colon, the empty key): each row publishes its values of them, in this order, for
-    /// their cells to read.
+    /// ASCII, a dot or a colon, the empty key), or every key when the row's id cannot be named: each
+    /// row publishes its values of them, in this order, for their cells to read.
     const QStringList& unnamedColumnKeys() const { return m_unnamedColumnKeys; }
+    /// The name under which the header and each row publish their values of such keys: made for the
+    /// table, so a binding names it whatever ids the header and the rows were given.
+    const QString& columnsSource() const { return m_columnsSource; }
     const XmlElement& prototype() const { return m_prototype; }
 
     // Data and rows.
@@ -172,6 +175,7 @@ private:
     std::shared_ptr<TableRowModel> m_prototypeRow;
     XmlElement m_prototype;
     QStringList m_unnamedColumnKeys;
+    QString m_columnsSource;
 
     std::shared_ptr<IntegerObservable> m_pagesize;
     std::shared_ptr<IntegerObservable> m_page;

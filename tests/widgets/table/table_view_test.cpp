@@ -188,6 +188,29 @@ TEST_F(TableViewTest, ColumnsOfKeysThatLookLikePathsShowTheirOwnField) {
     EXPECT_EQ(cells, (QStringList{"flat1|x1|v1|e1", "flat2|x2|v2|e2"}));
 }
 
+// The header and the rows of generated columns show each key and each record's value whatever ids the
+// header and the row were given: ones a binding cannot name, or that hold a placeholder such as "%1".
+TEST_F(TableViewTest, GeneratedColumnsShowKeysAndValuesWhateverTheHeaderAndRowIds) {
+    const std::pair<const char*, const char*> kIds[] = {
+        {"h", "r"}, {"h%1", "r%1"}, {"%2h", "%2r"}, {"my head", "my row"}, {"h.1", "r.1"}};
+    for (const auto& [th, tr] : kIds) {
+        SCOPED_TRACE(tr);
+        const auto page = tablePage(
+            R"X([{"name":"Ada","unit price":"2","{k}":"x"},{"name":"Bo","unit price":"3","{k}":"y"}])X",
+            QStringLiteral(R"X(<TABLE id="t" data="rows"><TH id="%1"><TD><TEXT value="{field}"/></TD></TH>
+              <TR id="%2"><TD><TEXT value="{field}"/></TD></TR></TABLE>)X")
+                .arg(QString::fromUtf8(th), QString::fromUtf8(tr)));
+        TableView* view = showTable(page, QSize(600, 300));
+        ASSERT_TRUE(view);
+        QStringList header;
+        for (TableHeaderCellView* cell : findViews<TableHeaderCellView>(view->headerView()))
+            for (TextView* text : findViews<TextView>(cell))
+                header.append(text->visibleText());
+        EXPECT_EQ(header, (QStringList{"name", "unit price", "{k}"}));
+        EXPECT_EQ(shownRows(view), (QStringList{"Ada|2|x", "Bo|3|y"}));
+    }
+}
+
 // The header of columns made from the records' keys shows each key as it is: a key that looks like a
 // binding, names a value of the page or holds quotes and backslashes is only shown, never followed.
 TEST_F(TableViewTest, HeaderOfColumnsOfAnyKeyShowsEachKeyAsItIs) {

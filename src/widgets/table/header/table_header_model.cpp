@@ -1,6 +1,7 @@
 #include "widgets/table/header/table_header_model.h"
 
 #include "helper/xml.h"
+#include "observable/binding.h"
 #include "observable/observables/color_observable.h"
 #include "observable/observables/double_observable.h"
 #include "observable/observables/list_observable.h"
@@ -77,12 +78,17 @@ void TableHeaderModel::appendCell(std::shared_ptr<TableHeaderCellModel> cell) {
         m_cells.push_back(std::move(cell));
 }
 
-void TableHeaderModel::publishColumns(const QStringList& keys) {
+void TableHeaderModel::publishColumns(const QString& source, const QStringList& keys) {
     ValueList values;
     values.reserve(size_t(keys.size()));
     for (const QString& key : keys)
         values.push_back(Value(key));
-    setProperty(m_columns, QStringLiteral("columns"), Value::list(std::move(values)));
+    Value list = Value::list(std::move(values));
+    if (m_columns)
+        m_columns->set(list);
+    else
+        m_columns = ListObservable::create(Binding::toKey(source, QStringLiteral("columns")), std::move(list),
+                                           observableOptions({}));
 }
 
 TableModel* TableHeaderModel::table() const {

@@ -33,8 +33,8 @@ public:
     void appendCell(std::shared_ptr<TableHeaderCellModel> cell);
     const XmlElement& cellPrototype() const { return m_cellPrototype; }
     /// Publishes the keys of the generated columns that cannot stand in a cell's markup as they are, in
-    /// this order, for their cells to read.
-    void publishColumns(const QStringList& keys);
+    /// this order, under the table's `source` name, for their cells to read.
+    void publishColumns(const QString& source, const QStringList& keys);
 
     /// Own, else the table's.
     Value bordercolor() const;

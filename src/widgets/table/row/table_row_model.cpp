@@ -3,6 +3,7 @@
 #include "data/data.h"
 #include "helper/log.h"
 #include "helper/xml.h"
+#include "observable/binding.h"
 #include "observable/observables/boolean_observable.h"
 #include "observable/observables/color_observable.h"
 #include "observable/observables/double_observable.h"
@@ -123,7 +124,12 @@ void TableRowModel::publishColumns() {
     ValueList values;
     for (const QString& key : owner->unnamedColumnKeys())
         values.push_back(Data::readValue(record, DotNotation::ofKey(key)));
-    setProperty(m_columns, QStringLiteral("columns"), Value::list(std::move(values)));
+    Value list = Value::list(std::move(values));
+    if (m_columns)
+        m_columns->set(list);
+    else
+        m_columns = ListObservable::create(Binding::toKey(owner->columnsSource(), QStringLiteral("columns")),
+                                           std::move(list), observableOptions({}));
 }
 
 bool TableRowModel::selected() const {
