@@ -1,5 +1,6 @@
 // The hover tint of buttons on a page of a served application: it lies on the button under the pointer,
-// also when a wheel turn moved the buttons under a pointer that stayed put.
+// also when a wheel turn moved the buttons (in a scroller, a list, a table) under a pointer that stayed
+// put.
 
 #include "shell/shell_fixture.h"
 
@@ -37,6 +38,9 @@ const HoverPage kHoverPages[] = {
     {"buttons in list items", R"X(<GET id="rows" url="rows.json" autoexecute="true"/>
         <LIST id="l" data="rows" height="200" width="300"><ITEM id="p" height="60">
         <BUTTON id="b" value="{p.data.name}" height="50" onclick="toast('row')"/></ITEM></LIST>)X"},
+    {"buttons in table rows", R"X(<GET id="rows" url="rows.json" autoexecute="true"/>
+        <TABLE id="t" data="rows" height="260" width="300"><TH><TD><TEXT value="Name"/></TD></TH>
+        <TR><TD><BUTTON value="{data.name}" height="50" onclick="toast('row')"/></TD></TR></TABLE>)X"},
 };
 
 TEST_F(HoverPageTest, AfterAWheelTurnTheButtonUnderThePointerIsTheTintedOne) {

@@ -8,6 +8,7 @@
 #include "views/collection_events.h"
 #include "views/item_list_view.h"
 #include "views/measured_view.h"
+#include "views/pointer_hover.h"
 #include "views/render_view_host.h"
 #include "views/scroll_view.h"
 #include "views/view_factory.h"
@@ -66,9 +67,15 @@ TableView::TableView(std::shared_ptr<TableModel> model, QWidget* parent)
     : WidgetView(model, parent)
     , m_table(std::move(model)) {
     registerEvents();
+    // After every move of the rows or the columns the button under the pointer is the hovered one.
+    m_hoverListeners = {m_vertical.addListener([this] { hoverUnderPointer(*this); }),
+                        m_horizontal.addListener([this] { hoverUnderPointer(*this); })};
 }
 
 TableView::~TableView() {
+    // The rows go below, and their area may tell of a last move.
+    m_vertical.removeListener(m_hoverListeners.first);
+    m_horizontal.removeListener(m_hoverListeners.second);
     *m_alive = false;
     removeEvents();
     // The views that follow the scroll controllers go before the controllers do.

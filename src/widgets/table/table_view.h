@@ -81,6 +81,7 @@ private:
     std::shared_ptr<TableModel> m_table;
     ScrollController m_horizontal;
     ScrollController m_vertical;
+    std::pair<int, int> m_hoverListeners;
     int m_rowsThatFit = 0;
     TablePaging m_pagingState{0, std::nullopt, std::nullopt, 0};
 
