@@ -107,6 +107,15 @@ protected:
         return out;
     }
 
+    /// The texts the header cells show, left to right.
+    QStringList shownHeader(TableView* view) {
+        QStringList out;
+        for (TableHeaderCellView* cell : findViews<TableHeaderCellView>(view->headerView()))
+            for (TextView* text : findViews<TextView>(cell))
+                out.append(text->visibleText());
+        return out;
+    }
+
     QPoint centreOf(QWidget* widget, const QRectF& rect) const {
         return widget->mapTo(m_window.get(), rect.center().toPoint());
     }
@@ -202,11 +211,7 @@ TEST_F(TableViewTest, GeneratedColumnsShowKeysAndValuesWhateverTheHeaderAndRowId
                 .arg(QString::fromUtf8(th), QString::fromUtf8(tr)));
         TableView* view = showTable(page, QSize(600, 300));
         ASSERT_TRUE(view);
-        QStringList header;
-        for (TableHeaderCellView* cell : findViews<TableHeaderCellView>(view->headerView()))
-            for (TextView* text : findViews<TextView>(cell))
-                header.append(text->visibleText());
-        EXPECT_EQ(header, (QStringList{"name", "unit price", "{k}"}));
+        EXPECT_EQ(shownHeader(view), (QStringList{"name", "unit price", "{k}"}));
         EXPECT_EQ(shownRows(view), (QStringList{"Ada|2|x", "Bo|3|y"}));
     }
 }
@@ -223,11 +228,7 @@ TEST_F(TableViewTest, HeaderOfColumnsOfAnyKeyShowsEachKeyAsItIs) {
           </TABLE>)X"));
     TableView* view = showTable(page, QSize(900, 300));
     ASSERT_TRUE(view);
-    QStringList shown;
-    for (TableHeaderCellView* cell : findViews<TableHeaderCellView>(view->headerView()))
-        for (TextView* text : findViews<TextView>(cell))
-            shown.append(text->visibleText());
-    EXPECT_EQ(shown.join(QLatin1Char('|')),
+    EXPECT_EQ(shownHeader(view).join(QLatin1Char('|')),
               QStringLiteral("name|{data.name}|{secret}|{ secret }|a\\b'\"|R&D"));
     EXPECT_EQ(shownRows(view), (QStringList{"Ada|b1|s1|s2|q1|5", "Bo|b2|s3|s4|q2|7"}));
     // Each column still sorts by its own key.
