@@ -1,6 +1,6 @@
 // The hover tint of buttons on a page of a served application: it lies on the button under the pointer,
-// also when a wheel turn moved the buttons (in a scroller, a list, a table) under a pointer that stayed
-// put.
+// also when a wheel turn moved the buttons (in a scroller, a list, a grid, a table) under a pointer that
+// stayed put.
 
 #include "shell/shell_fixture.h"
 
@@ -38,6 +38,9 @@ const HoverPage kHoverPages[] = {
     {"buttons in list items", R"X(<GET id="rows" url="rows.json" autoexecute="true"/>
         <LIST id="l" data="rows" height="200" width="300"><ITEM id="p" height="60">
         <BUTTON id="b" value="{p.data.name}" height="50" onclick="toast('row')"/></ITEM></LIST>)X"},
+    {"buttons in grid items", R"X(<GET id="rows" url="rows.json" autoexecute="true"/>
+        <GRID id="g" data="rows" height="200" width="300"><ITEM id="gi" height="60" width="300">
+        <BUTTON value="{gi.data.name}" height="50" onclick="toast('item')"/></ITEM></GRID>)X"},
     {"buttons in table rows", R"X(<GET id="rows" url="rows.json" autoexecute="true"/>
         <TABLE id="t" data="rows" height="260" width="300"><TH><TD><TEXT value="Name"/></TD></TH>
         <TR><TD><BUTTON value="{data.name}" height="50" onclick="toast('row')"/></TD></TR></TABLE>)X"},
@@ -65,11 +68,12 @@ TEST_F(HoverPageTest, AfterAWheelTurnTheButtonUnderThePointerIsTheTintedOne) {
         ASSERT_TRUE(waitFor([&] { return buttons().size() >= 3; }));
         settle();
 
-        // The pointer rests on the first button.
+        // The pointer rests on the first button (one measured offstage is not under it).
         std::vector<ButtonView*> shown = buttons();
         ButtonView* first = nullptr;
         for (ButtonView* button : shown)
             if (WidgetView::isPresentTo(*button, shell.get()) &&
+                buttonAt(button->mapTo(shell.get(), button->rect().center())) == button &&
                 (!first ||
                  button->mapTo(shell.get(), QPoint()).y() < first->mapTo(shell.get(), QPoint()).y()))
                 first = button;

@@ -9,6 +9,7 @@
 #include "views/collection_events.h"
 #include "views/item_list_view.h"
 #include "views/measured_view.h"
+#include "views/pointer_hover.h"
 #include "views/render_view_host.h"
 #include "views/view_factory.h"
 #include "views/view_theme.h"
@@ -121,9 +122,13 @@ GridView::GridView(std::shared_ptr<GridModel> model, QWidget* parent)
     , m_grid(std::move(model)) {
     m_grid->setClean();
     registerEvents();
+    // After every move of the items the button under the pointer is the hovered one.
+    m_hoverListener = m_controller.addListener([this] { hoverUnderPointer(*this); });
 }
 
 GridView::~GridView() {
+    // The items go below, and their area may tell of a last move.
+    m_controller.removeListener(m_hoverListener);
     *m_alive = false;
     removeEvents();
     // The views that follow the controller go before it does.

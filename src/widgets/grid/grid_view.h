@@ -66,6 +66,7 @@ private:
 
     std::shared_ptr<GridModel> m_grid;
     ScrollController m_controller;
+    int m_hoverListener = 0;
     ItemListView* m_lines = nullptr;
     MeasuredView* m_measuring = nullptr;
     std::shared_ptr<GridItemModel> m_measureItem;
