@@ -228,13 +228,10 @@ QCoro::Task<bool> HttpModel::start(StartArgs args) {
 
 // The synchronous steps of a request are kept out of its coroutine body: GCC 12 mishandles conditional
 // expressions of class type inside one.
-std::optional<Data> HttpModel::cachedRows(bool cacheable, const QString& url, bool refresh) const {
+std::optional<QString> HttpModel::cachedAnswer(bool cacheable, const QString& url, bool refresh) const {
     if (!cacheable)
         return std::nullopt;
-    const std::optional<QString> cached = fromHive(resolvedAddress(url), refresh);
-    if (!cached)
-        return std::nullopt;
-    return Data::from(Value(*cached), root().value_or(QString()));
+    return fromHive(resolvedAddress(url), refresh);
 }
 
 bool HttpModel::queue(const QString& url, const std::optional<QString>& body,
@@ -323,8 +320,12 @@ QCoro::Task<bool> HttpModel::request(StartArgs args) {
     const Methods verb = requestMethod();
     // Only a GET may be answered from the cache: a post, put or delete must reach the server.
     const bool cacheable = verb == Methods::get;
-    if (const std::optional<Data> cached = cachedRows(cacheable, *target, args.refresh)) {
-        co_await onSuccess(*cached, 200);
+    if (std::optional<QString> cached = cachedAnswer(cacheable, *target, args.refresh)) {
+        // A cached answer is read into rows as the answer itself was: a large one on the worker.
+        const Data rows = co_await answerRows(std::move(cached));
+        if (isDisposed())
+            co_return false;
+        co_await onSuccess(rows, 200);
         co_return true;
     }
 

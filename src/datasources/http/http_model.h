@@ -57,8 +57,8 @@ private:
     static bool servesLocalFiles();
     /// The file of a local application a GET names, read from its folder; a large one on a worker.
     static QCoro::Task<HttpResponse> readLocalFile(Url address);
-    /// The rows of a cached answer to `url`, when the request may be answered from the cache.
-    std::optional<Data> cachedRows(bool cacheable, const QString& url, bool refresh) const;
+    /// The cached answer to `url`, when the request may be answered from the cache.
+    std::optional<QString> cachedAnswer(bool cacheable, const QString& url, bool refresh) const;
     /// Stores the request for the post queue and wakes it; false when it could not be stored.
     bool queue(const QString& url, const std::optional<QString>& body, const std::optional<QString>& key);
     /// The rows of an answer's body. A large body is read on a worker while the window goes on; the

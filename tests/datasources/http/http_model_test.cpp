@@ -415,12 +415,49 @@ TEST_F(HttpModelTest, AFilterThatRerunsReplacesWhatTheLastAnswerAddedWithoutAReq
     EXPECT_EQ(requestsTo(QStringLiteral("/app/nums")), 2);
 }
 
+/// A JSON answer of `rows` rows of two fields.
+QByteArray largeAnswer(int rows) {
+    QByteArray body = "[";
+    for (int i = 0; i < rows; ++i)
+        body += "{\"n\":" + QByteArray::number(i) + ",\"name\":\"row " + QByteArray::number(i) + "\"},";
+    body.back() = ']';
+    return body;
+}
+
 // Answers a hostile server could send: each fails the usual way, and the window goes on meanwhile.
 class HostileAnswerTest : public HttpModelTest {
 protected:
     void TearDown() override {
         InputLimits::setDataBytes(0);
         HttpModelTest::TearDown();
+    }
+
+    /// How the event loop turned while a source was started.
+    struct WindowTurns {
+        int ticks = 0;
+        /// The longest the event loop went without turning.
+        qint64 longestPause = 0;
+        qint64 whole = 0;
+        bool started = false;
+    };
+
+    WindowTurns startWatchingTheWindow(HttpModel* source) {
+        WindowTurns turns;
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            turns.longestPause = std::max(turns.longestPause, sinceTick.restart());
+            ++turns.ticks;
+        });
+        QElapsedTimer whole;
+        whole.start();
+        sinceTick.start();
+        ticker.start(0);
+        turns.started = run(source->start());
+        ticker.stop();
+        turns.longestPause = std::max(turns.longestPause, sinceTick.elapsed());
+        turns.whole = whole.elapsed();
+        return turns;
     }
 };
 
@@ -485,38 +522,38 @@ TEST_F(HostileAnswerTest, AnErrorPageOfMegabytesIsNotCopiedWholeIntoTheLog) {
 }
 
 TEST_F(HostileAnswerTest, ALargeAnswerIsReadWhileTheWindowGoesOn) {
-    constexpr int kRows = 200'000;
-    QByteArray body = "[";
-    for (int i = 0; i < kRows; ++i)
-        body += "{\"n\":" + QByteArray::number(i) + ",\"name\":\"row " + QByteArray::number(i) + "\"},";
-    body.back() = ']';
-    server.script(QStringLiteral("/app/large.json"), Reply::json(body));
+    server.script(QStringLiteral("/app/large.json"), Reply::json(largeAnswer(200'000)));
     auto* get = http(QStringLiteral(R"x(<GET id="g" url="large.json"/>)x"));
 
-    // The longest the event loop went without turning while the answer came and was read.
-    QElapsedTimer sinceTick;
-    qint64 longestPause = 0;
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestPause = std::max(longestPause, sinceTick.restart());
-        ++ticks;
-    });
-    QElapsedTimer whole;
-    whole.start();
-    sinceTick.start();
-    ticker.start(0);
-    EXPECT_TRUE(run(get->start()));
-    ticker.stop();
-    longestPause = std::max(longestPause, sinceTick.elapsed());
-
+    const WindowTurns turns = startWatchingTheWindow(get);
+    EXPECT_TRUE(turns.started);
     // All of them read; the source keeps its record limit of them.
     EXPECT_EQ(get->rowcount(), DataSourceModel::kDefaultMaxRecords);
     EXPECT_EQ(get->statuscode(), 200);
     // Reading the rows is the bulk of the work; the window never waits for it as a whole.
-    EXPECT_GT(ticks, 10);
-    EXPECT_LT(longestPause, whole.elapsed() / 3)
-        << "longest pause " << longestPause << " ms of " << whole.elapsed() << " ms";
+    EXPECT_GT(turns.ticks, 10);
+    EXPECT_LT(turns.longestPause, turns.whole / 3)
+        << "longest pause " << turns.longestPause << " ms of " << turns.whole << " ms";
+}
+
+TEST_F(HostileAnswerTest, ALargeCachedAnswerIsReadWhileTheWindowGoesOn) {
+    server.script(QStringLiteral("/app/large.json"), Reply::json(largeAnswer(200'000)));
+    auto* get = http(QStringLiteral(R"x(<GET id="g" url="large.json" ttl="1h"/>)x"));
+    ASSERT_TRUE(run(get->start()));
+    ASSERT_EQ(get->statusmessage(), QStringLiteral("OK"));
+
+    // Served from the cache this time: its text is read into rows as an answer's would be.
+    get->clear(std::nullopt, std::nullopt);
+    const WindowTurns turns = startWatchingTheWindow(get);
+    EXPECT_TRUE(turns.started);
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/large.json")), 1);
+    EXPECT_EQ(get->statusmessage(), QStringLiteral("Ok"));
+    EXPECT_EQ(get->rowcount(), DataSourceModel::kDefaultMaxRecords);
+    EXPECT_EQ(column(get->rows(), QStringLiteral("n")).section(QLatin1Char(','), 0, 2),
+              QStringLiteral("0,1,2"));
+    EXPECT_GT(turns.ticks, 10);
+    EXPECT_LT(turns.longestPause, turns.whole / 3)
+        << "longest pause " << turns.longestPause << " ms of " << turns.whole << " ms";
 }
 
 } // namespace
