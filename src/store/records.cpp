@@ -414,6 +414,10 @@ std::optional<CachedData> CachedData::find(const QString& url) {
     return fromRecord(Value(std::make_shared<ValueMap>(*record)));
 }
 
+bool CachedData::removeExpired(qint64 now) {
+    return !Database::instance().removeBelow(QLatin1String(Database::kData), kExpires, now);
+}
+
 // ---- Stash
 
 Stash::Stash(const QString& domain, const ValueMap& values)

@@ -133,6 +133,8 @@ public:
 
     static std::optional<CachedData> fromRecord(const Value& record);
     static std::optional<CachedData> find(const QString& url);
+    /// Removes every record that expired before `now`: none of them is ever served again.
+    static bool removeExpired(qint64 now);
     /// The record key for a URL: the URL itself, or its keyed hash when longer than `kMaxKeyLength`.
     static QString keyFor(const QString& url);
 

@@ -761,7 +761,11 @@ std::optional<QString> DataSourceModel::fromHive(const QString& key, bool refres
 void DataSourceModel::toHive(const QString& key, const QString& value) const {
     if (m_ttl <= 0)
         return;
-    CachedData(Clock::instance().nowMillis() + m_ttl, cacheKey(key), value).insert();
+    const qint64 now = Clock::instance().nowMillis();
+    // The answers past their time go as the next one is kept: a source whose URL follows a field would
+    // otherwise leave one record in the store for every text typed into it.
+    CachedData::removeExpired(now);
+    CachedData(now + m_ttl, cacheKey(key), value).insert();
 }
 
 void DataSourceModel::clearResponseCache() {

@@ -103,6 +103,38 @@ TEST_F(HttpModelTest, TheCacheKeepsApartTheAnswersOfApplicationsThatShareARelati
     EXPECT_EQ(column(first->rows(), QStringLiteral("name")), QStringLiteral("first,second"));
 }
 
+TEST_F(HttpModelTest, AnExpiredAnswerLeavesTheCacheWhenTheNextIsStored) {
+    // A search field bound into the URL once left one record per term typed in the store, for good.
+    server.script(QStringLiteral("/app/find"), Reply::json(R"([{"name":"found","id":1}])"));
+    const auto p = page(QStringLiteral(
+        R"x(<GET id="g" url="find?q={v}" ttl="1s" autoexecute="true"/><VAR id="v" value="a"/>)x"));
+    auto* get = sourceOf<HttpModel>(p, QStringLiteral("g"));
+    ASSERT_TRUE(get);
+    test::RecordingListener listener;
+    get->registerDataListener(&listener);
+    const auto cachedTerms = [] {
+        QStringList terms;
+        for (const Value& entry : Database::instance().findAll(QLatin1String(Database::kData)))
+            terms.append(QUrlQuery(QUrl(entry.asMap().at(0).first)).queryItemValue(QStringLiteral("q")));
+        terms.sort();
+        return terms.join(QLatin1Char(','));
+    };
+    const auto search = [&](const char* term, qsizetype answers) {
+        p->scope()->setObservable(QStringLiteral("v"), Value(QString::fromLatin1(term)));
+        return HttpServer::waitUntil([&] { return listener.deliveries.size() == answers; });
+    };
+    p->initialize();
+    ASSERT_TRUE(HttpServer::waitUntil([&] { return listener.deliveries.size() == 1; }));
+    EXPECT_EQ(cachedTerms(), QStringLiteral("a"));
+
+    clock.advance(2000);
+    ASSERT_TRUE(search("b", 2));
+    ASSERT_TRUE(search("c", 3));
+    EXPECT_EQ(cachedTerms(), QStringLiteral("b,c")) << "a's answer expired; b's and c's are still served";
+    ASSERT_TRUE(search("b", 4));
+    EXPECT_EQ(requestsTo(QStringLiteral("/app/find")), 3);
+}
+
 TEST_F(HttpModelTest, OnlyGetAnswersAreCached) {
     server.script(QStringLiteral("/app/save"), Reply::json(R"([{"name":"saved"}])"));
     auto* post = http(QStringLiteral(R"x(<POST id="p" url="save" ttl="1h"/>)x"));
