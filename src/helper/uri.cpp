@@ -1,4 +1,5 @@
 #include "helper/uri.h"
+#include "helper/input_limits.h"
 #include "helper/local_files.h"
 
 #include <QCoreApplication>
@@ -341,10 +342,11 @@ QCoro::Task<std::optional<DataUri>> URI::toUriData(QString text) {
         const auto path = url->asFilePath();
         if (!path)
             co_return std::nullopt;
-        QFile file(*path);
-        if (file.open(QIODevice::ReadOnly))
-            co_return DataUri::fromBytes(file.readAll(), S::mimetype(text));
-        error = file.errorString();
+        // Held to the limit of an answer from a server, as the same address served over HTTP is.
+        LocalRead read = LocalFiles::read(*path, InputLimits::dataBytes());
+        if (read.ok())
+            co_return DataUri::fromBytes(read.bytes, S::mimetype(text));
+        error = read.error;
     } else if (scheme == QLatin1String("assets")) {
         const std::optional<QString> key = assetKey(*url);
         if (!key)
@@ -443,8 +445,8 @@ bool LocalFiles::mayShow(const QString& path) {
     // Only what came over the network is held back; the program's own pages and a local
     // application's name local files freely.
     const std::optional<Url> domain = URI::parse(URI::currentDomain());
-    if (!domain || domain->isData() || (domain->scheme() != QLatin1String("http") &&
-                                        domain->scheme() != QLatin1String("https")))
+    if (!domain || domain->isData() ||
+        (domain->scheme() != QLatin1String("http") && domain->scheme() != QLatin1String("https")))
         return true;
     const QString real = realFilePath(path);
     return !real.isEmpty() && context().handedFiles.contains({URI::currentDomain(), real});

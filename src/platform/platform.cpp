@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "helper/input_limits.h"
+#include "helper/local_files.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "helper/uri.h"
@@ -8,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -143,12 +144,12 @@ bool Platform::writeFile(const std::optional<QString>& path, const Value& value)
 std::optional<QByteArray> Platform::readBytes(const std::optional<QString>& path) {
     if (!path || !fileExists(*path))
         return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Log::exception(file.errorString(), caller(" => bool readFile(", *path));
+    LocalRead read = LocalFiles::read(*path, InputLimits::dataBytes());
+    if (!read.ok()) {
+        Log::exception(read.error, caller(" => bool readFile(", *path));
         return std::nullopt;
     }
-    return file.readAll();
+    return std::move(read.bytes);
 }
 
 std::optional<QString> Platform::readFile(const std::optional<QString>& path) {

@@ -2,12 +2,11 @@
 
 #include "http/http_client.h"
 #include "helper/input_limits.h"
+#include "helper/local_files.h"
 #include "helper/log.h"
 #include "helper/uri.h"
 #include "mirror/mirror.h"
 #include "store/records.h"
-
-#include <QFile>
 
 namespace vyn {
 
@@ -17,11 +16,17 @@ const QString kJsCaller = QStringLiteral("template_manager: fromJs()");
 const QString kJsFallback = QStringLiteral(
     R"(<VYN><BOX center="true"><TEXT style="h6" value="Template Parsing Error" /></BOX></VYN>)");
 
+const QString kDiskCaller = QStringLiteral("template_manager: readText()");
+
+/// The text of the template file `path`, up to the template limit; a file refused for its size or its
+/// kind is logged.
 std::optional<QString> readText(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const LocalRead read = LocalFiles::read(path, InputLimits::templateBytes());
+    if (read.outcome == LocalRead::Outcome::tooLarge || read.outcome == LocalRead::Outcome::notPlain)
+        Log::error(read.error, kDiskCaller);
+    if (!read.ok())
         return std::nullopt;
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(read.bytes);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "event/event.h"
 #include "helper/input_limits.h"
 #include "helper/uri.h"
+#include "log/log_recorder.h"
 #include "navigation/navigation_manager.h"
 #include "observable/color.h"
 #include "splash/splash_widget.h"
@@ -19,6 +20,8 @@
 #include "widgets/theme/theme_model.h"
 
 #include <QImage>
+#include <QSemaphore>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTest>
 #include <QUrl>
 
@@ -103,6 +106,13 @@ protected:
             rows += (i ? "," : "") + QByteArray(R"({"n":)") + QByteArray::number(i) + R"(,"t":")" +
                     QByteArray(1000, 'x') + "\"}";
         return rows + "]";
+    }
+
+    static bool logged(const QString& text) {
+        for (const LogEntry& entry : LogRecorder::instance()->entries())
+            if (entry.message().contains(text))
+                return true;
+        return false;
     }
 
     test::TempRoot home;
@@ -222,16 +232,14 @@ TEST_F(ApplicationAddressTest, ALocalApplicationsFilesAnswerItsSourcesWithTheirS
 // left while its file is read drops the answer, and the program goes on.
 TEST_F(ApplicationAddressTest, ALargeFileIsReadBehindItsPageAndALeftPageDropsIt) {
     write(QStringLiteral("big.json"), rowsOf(4000));
-    // A pipe answers only when the test writes to it: the page is left while its read waits.
-    const QByteArray pipe = QFile::encodeName(QDir(folder).filePath(QStringLiteral("pipe.json")));
-    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    write(QStringLiteral("late.json"), rowsOf(400));
     write(QStringLiteral("main.xml"), R"x(<VYN><COLUMN><TEXT value="Home"/>
         <BUTTON id="reader" value="Reader" onclick="open('reader.xml')"/></COLUMN></VYN>)x");
     write(QStringLiteral("reader.xml"),
-          R"x(<VYN><GET id="big" url="big.json"/><GET id="pipe" url="pipe.json"/>
+          R"x(<VYN><GET id="big" url="big.json"/><GET id="late" url="late.json"/>
         <COLUMN><TEXT id="rows" value="Rows {big.rowcount}"/>
         <BUTTON id="read" value="Read" onclick="big.start()"/>
-        <BUTTON id="wait" value="Wait" onclick="pipe.start()"/></COLUMN></VYN>)x");
+        <BUTTON id="wait" value="Wait" onclick="late.start()"/></COLUMN></VYN>)x");
     startWith(QUrl::fromLocalFile(folder).toString());
     ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Home")); }));
     const auto openReader = [this] {
@@ -248,24 +256,23 @@ TEST_F(ApplicationAddressTest, ALargeFileIsReadBehindItsPageAndALeftPageDropsIt)
     shell->grab();
     EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Rows 4000")); }));
 
-    // The page is left while the worker waits on its file.
-    const std::shared_ptr<HttpModel> waiting = sourceOnTop(QStringLiteral("pipe"));
+    // The page is left while its file waits for the worker, held by the test until then.
+    QSemaphore release;
+    QSemaphore held;
+    QtConcurrent::run(&Data::readerPool(), [&] {
+        held.release();
+        release.acquire();
+    });
+    held.acquire();
+    auto freeWorker = qScopeGuard([&] { release.release(); });
+    const std::shared_ptr<HttpModel> waiting = sourceOnTop(QStringLiteral("late"));
     ASSERT_TRUE(waiting);
     click(QStringLiteral("wait"));
-    int writer = -1;
-    // The writing end opens once the worker holds the reading end.
-    ASSERT_TRUE(waitFor([&] {
-        if (writer < 0)
-            writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
-        return writer >= 0;
-    }));
-    auto closeWriter = qScopeGuard([&] { ::close(writer); });
+    ASSERT_TRUE(waitFor([&] { return waiting->busy(); }));
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("Home")) && waiting->isDisposed(); }));
-    const QByteArray late = R"([{"n":1}])";
-    ASSERT_EQ(::write(writer, late.constData(), size_t(late.size())), ssize_t(late.size()));
-    ::close(writer);
-    closeWriter.dismiss();
+    release.release();
+    freeWorker.dismiss();
 
     // The same worker reads the next file only once the left page's is answered.
     openReader();
@@ -274,6 +281,63 @@ TEST_F(ApplicationAddressTest, ALargeFileIsReadBehindItsPageAndALeftPageDropsIt)
     EXPECT_FALSE(waiting->response()) << "the left page took the answer";
     EXPECT_FALSE(waiting->statuscode());
     EXPECT_EQ(waiting->rowcount(), 0);
+}
+
+// What a local application names as a page, a data file, a picture or its icon may be a pipe or a device
+// rather than a file: a read of it would wait for a writer that never comes, or never end. Each is
+// refused at once with the error a missing file gives, and the window goes on.
+TEST_F(ApplicationAddressTest, ALocalApplicationsPipesAndDevicesAreRefusedAndTheWindowGoesOn) {
+    const auto pipe = [this](const QString& name) {
+        ASSERT_EQ(mkfifo(QFile::encodeName(QDir(folder).filePath(name)).constData(), 0600), 0);
+    };
+    const auto device = [this](const QString& name) {
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), QDir(folder).filePath(name)));
+    };
+    write(QStringLiteral("config.xml"),
+          R"(<VYN><CONFIG><APPLICATION_NAME value="Odd"/><APP_ICON value="icon.png"/></CONFIG></VYN>)");
+    pipe(QStringLiteral("icon.png"));
+    QString markup = QStringLiteral(R"x(<VYN><COLUMN><TEXT value="Home"/>
+        <BUTTON id="zeropage" value="Zero page" onclick="open('zero.xml')"/>
+        <BUTTON id="pipepage" value="Pipe page" onclick="open('pipe.xml')"/>)x");
+    for (const char* kind : {"zero", "pipe"}) {
+        const QString id = QString::fromLatin1(kind);
+        markup += QStringLiteral(R"x(<GET id="%1" url="%1.json" autoexecute="true"
+            onfail="set('%1_shown.value', '{%1.statuscode} {%1.rowcount} fail')"/>
+            <TEXT id="%1_shown" value="waiting"/>
+            <IMAGE id="%1_image" url="%1.png" width="40" height="40"/>)x")
+                      .arg(id);
+        const std::function<void(const QString&)> make =
+            id == QLatin1String("zero") ? std::function<void(const QString&)>(device) : pipe;
+        for (const char* extension : {".json", ".png", ".xml"})
+            make(id + QString::fromLatin1(extension));
+    }
+    write(QStringLiteral("main.xml"), (markup + QStringLiteral("</COLUMN></VYN>")).toUtf8());
+    startWith(QUrl::fromLocalFile(folder).toString());
+
+    for (const char* kind : {"zero", "pipe"}) {
+        const QString id = QString::fromLatin1(kind);
+        EXPECT_TRUE(waitFor([&] {
+            const TextView* shown = viewWith<TextView>(id + QStringLiteral("_shown"));
+            return shown && shown->visibleText() == QStringLiteral("404 0 fail");
+        })) << kind;
+        ImageView* image = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            image = viewWith<ImageView>(id + QStringLiteral("_image"));
+            return image && !image->isLoading();
+        })) << kind;
+        EXPECT_FALSE(image && image->picture()) << kind;
+    }
+    EXPECT_TRUE(logged(QStringLiteral("zero.json is not a plain file")));
+    EXPECT_TRUE(logged(QStringLiteral("pipe.json is not a plain file")));
+
+    // A page that is no plain file is a missing page.
+    for (const char* kind : {"zero", "pipe"}) {
+        click(QString::fromLatin1(kind) + QStringLiteral("page"));
+        EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Page Not Found")); })) << kind;
+        QTest::keyClick(shell.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Home")); })) << kind;
+    }
+    settle();
 }
 
 // A served page reaches no file of this machine: neither the folder of an open local application nor

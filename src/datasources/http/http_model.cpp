@@ -3,7 +3,6 @@
 #include "helper/input_limits.h"
 #include "helper/uri.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QUrl>
@@ -30,6 +29,7 @@ namespace vyn {
 namespace {
 
 const char kUrlTag = 0;
+const QString kLocalReadCaller = QStringLiteral("http.Model => readLocalFile()");
 
 /// `url` resolved against the current application when it is relative: the response cache and the post
 /// queue serve every application, and one's "items.json" is not another's.
@@ -56,30 +56,40 @@ QString methodName(HttpModel::Methods method) {
     return QStringLiteral("get");
 }
 
-/// The answer to a local application's read of the first of `paths` that opens: its content, or a
-/// refusal when it is past the data limit; a 404 naming `address` when none opens. Any thread may call it.
-HttpResponse readFirstFile(const QStringList& paths, const QString& address) {
+/// The answer to a local application's read of the first of `paths` there is: its content; a refusal
+/// when it is past the data limit; a 404 naming `address` when there is none, or when it is not a plain
+/// file. What was refused goes to `refusal`, for the log. Any thread may call it.
+HttpResponse readFirstFile(const QStringList& paths, const QString& address, QString* refusal) {
     for (const QString& path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        LocalRead read = LocalFiles::read(path, InputLimits::dataBytes());
+        switch (read.outcome) {
+        case LocalRead::Outcome::missing:
+        case LocalRead::Outcome::failed:
             continue;
-        if (file.size() > InputLimits::dataBytes())
+        case LocalRead::Outcome::tooLarge:
+            *refusal = read.error;
             return HttpResponse::failure(413, QStringLiteral("The file is larger than the data limit"));
-        HttpResponse answer;
-        answer.statusCode = 200;
-        answer.bytes = file.readAll();
-        answer.body = QString::fromUtf8(*answer.bytes);
-        return answer;
+        case LocalRead::Outcome::notPlain:
+            *refusal = read.error;
+            return HttpResponse::failure(404, QStringLiteral("Not Found: ") + address);
+        case LocalRead::Outcome::read: {
+            HttpResponse answer;
+            answer.statusCode = 200;
+            answer.body = QString::fromUtf8(read.bytes);
+            answer.bytes = std::move(read.bytes);
+            return answer;
+        }
+        }
     }
     return HttpResponse::failure(404, QStringLiteral("Not Found: ") + address);
 }
 
-/// Whether `readFirstFile(paths)` is quick: there is no such file, or it is a plain one no larger than
-/// a body read at once. A pipe or a device may keep its reader waiting.
+/// Whether `readFirstFile(paths)` is quick: there is no such file, it is refused unread (a pipe or a
+/// device), or it is a plain one no larger than a body read at once.
 bool readsAtOnce(const QStringList& paths) {
     for (const QString& path : paths)
         if (const QFileInfo info(path); info.exists())
-            return info.isFile() && info.size() <= Data::kBackgroundTextSize;
+            return !info.isFile() || info.size() <= Data::kBackgroundTextSize;
     return true;
 }
 
@@ -293,15 +303,25 @@ QCoro::Task<HttpResponse> HttpModel::readLocalFile(Url address) {
     // A small file answers at once, as a page expects; a large one is read and decoded on the worker
     // while the window goes on painting, and the reads that come meanwhile follow it there, so that the
     // answers keep their order.
-    if (localReadsOnWorker == 0 && readsAtOnce(paths))
-        co_return readFirstFile(paths, name);
+    if (localReadsOnWorker == 0 && readsAtOnce(paths)) {
+        QString refusal;
+        HttpResponse answer = readFirstFile(paths, name, &refusal);
+        if (!refusal.isEmpty())
+            Log::error(refusal, kLocalReadCaller);
+        co_return answer;
+    }
     ++localReadsOnWorker;
     // Awaited by name: GCC 12 mishandles a future awaited as a temporary inside a coroutine.
-    auto reading =
-        QtConcurrent::run(&Data::readerPool(), [paths, name] { return readFirstFile(paths, name); });
-    HttpResponse answer = co_await reading;
+    auto reading = QtConcurrent::run(&Data::readerPool(), [paths, name] {
+        QString refusal;
+        HttpResponse answer = readFirstFile(paths, name, &refusal);
+        return std::make_pair(std::move(answer), std::move(refusal));
+    });
+    std::pair<HttpResponse, QString> read = co_await reading;
     --localReadsOnWorker;
-    co_return answer;
+    if (!read.second.isEmpty())
+        Log::error(read.second, kLocalReadCaller);
+    co_return std::move(read.first);
 }
 
 QCoro::Task<bool> HttpModel::request(StartArgs args) {

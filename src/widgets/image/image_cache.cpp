@@ -1,6 +1,7 @@
 #include "widgets/image/image_cache.h"
 
 #include "datasources/http/http_client.h"
+#include "helper/local_files.h"
 #include "helper/s.h"
 #include "helper/uri.h"
 #include "widgets/image/vector_picture.h"
@@ -8,7 +9,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -20,19 +20,19 @@ namespace vyn {
 
 namespace {
 
-/// Reads a file of at most the largest encoded size.
+/// Reads a plain file of at most the largest encoded size.
 std::optional<QByteArray> readFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
-    if (file.size() > ImageCache::kMaxEncodedBytes) {
+    LocalRead read = LocalFiles::read(path, ImageCache::kMaxEncodedBytes);
+    if (read.outcome == LocalRead::Outcome::tooLarge) {
         *error =
             QStringLiteral("picture larger than the limit of %1 bytes").arg(ImageCache::kMaxEncodedBytes);
         return std::nullopt;
     }
-    return file.readAll();
+    if (!read.ok()) {
+        *error = read.error;
+        return std::nullopt;
+    }
+    return std::move(read.bytes);
 }
 
 /// The format that the leading bytes of a picture plainly name; empty when they name none.
