@@ -1,5 +1,6 @@
 #include "eval/eval.h"
 #include "eval/text_parser.h"
+#include "helper/s.h"
 
 #include <benchmark/benchmark.h>
 #include <muParser.h>
@@ -108,6 +109,15 @@ void BM_MegabytesOfMarkedTextPrepare(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size() * qint64(sizeof(QChar)));
 }
 
+/// A text of a single line of about a megabyte, full of colons without a short name between two of them
+/// (":a :b :c ..."), passed through the emoji substitution as a text view does.
+void BM_EmojisOfALongLine(benchmark::State& state) {
+    const QString text = QStringLiteral(":a :b :c ").repeated(1024 * 1024 / 9) + QStringLiteral(":coffee:");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vyn::S::parseEmojis(text));
+    state.SetBytesProcessed(state.iterations() * text.size() * qint64(sizeof(QChar)));
+}
+
 // Target: at least 20 million evaluations per second for BM_ArithmeticWarm (exact decimal results).
 BENCHMARK(BM_ArithmeticWarm);
 BENCHMARK(BM_ArithmeticWarmAnchor);
@@ -121,6 +131,8 @@ BENCHMARK(BM_ConditionalCallCold);
 BENCHMARK(BM_MarkedTextPrepare)->Unit(benchmark::kMillisecond);
 // A few seconds at most.
 BENCHMARK(BM_MegabytesOfMarkedTextPrepare)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Milliseconds (a match tried from every colon took minutes).
+BENCHMARK(BM_EmojisOfALongLine)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -614,29 +614,68 @@ QString S::emoji(const QString& shortName) {
     return EmojiTable::lookup(shortName);
 }
 
+namespace {
+
+/// A blank as the emoji pattern's `\s` knows it: the ASCII white space only.
+bool emojiBlank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+/// The emoji for the piece `whole` (colons included), or the piece itself.
+QString emojiPiece(QStringView whole) {
+    if (whole.size() > 2 && whole.front() == QLatin1Char(':') && whole.back() == QLatin1Char(':') &&
+        std::none_of(whole.begin(), whole.end(), emojiBlank)) {
+        const QStringView inner = whole.mid(1, whole.size() - 2);
+        if (!inner.contains(QLatin1Char(':'))) {
+            const QString e = EmojiTable::lookup(inner.toString().toLower());
+            if (!e.isEmpty())
+                return e;
+        }
+    }
+    return whole.toString();
+}
+
+} // namespace
+
+// The pieces are those of the pattern (?=:)([^\s])(.*?)([^\s])(:) matched left to right, found in one
+// pass: a piece ends at the first colon, two or more places on, that follows a non-blank, unless a line
+// ends first. When a line ends (or the text) before a piece from one colon ends, no colon before that
+// point starts one either, so the search goes on past it. (A regular expression tried again from every
+// colon of a long line without a piece takes minutes for a megabyte.)
 QString S::parseEmojis(const QString& text) {
-    static const QRegularExpression piece(QStringLiteral(R"((?=:)([^\s])(.*?)([^\s])(:))"));
+    // The pattern matches nothing in text that is not valid UTF-16.
+    if (!text.isValidUtf16())
+        return text;
+    const qsizetype size = text.size();
     QString out;
     qsizetype last = 0;
-    auto it = piece.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const QString whole = m.captured(0);
-        out += QStringView(text).mid(last, m.capturedStart(0) - last);
-        last = m.capturedEnd(0);
-        QString replacement = whole;
-        static const QRegularExpression blank(QStringLiteral(R"(\s)"));
-        if (whole.startsWith(QLatin1Char(':')) && whole.endsWith(QLatin1Char(':')) &&
-            !whole.contains(blank)) {
-            const QString inner = whole.mid(1, whole.size() - 2);
-            if (!inner.isEmpty() && !inner.contains(QLatin1Char(':'))) {
-                const QString e = EmojiTable::lookup(inner.toLower());
-                if (!e.isEmpty())
-                    replacement = e;
+    qsizetype start = text.indexOf(QLatin1Char(':'));
+    while (start >= 0) {
+        qsizetype end = -1;
+        qsizetype at = start + 1;
+        for (; at < size; ++at) {
+            const QChar c = text.at(at);
+            if (c == QLatin1Char('\n'))
+                break;
+            if (c == QLatin1Char(':') && at >= start + 2 && !emojiBlank(text.at(at - 1))) {
+                end = at;
+                break;
             }
         }
-        out += replacement;
+        if (end < 0) {
+            if (at >= size)
+                break;
+            start = text.indexOf(QLatin1Char(':'), at + 1);
+            continue;
+        }
+        out += QStringView(text).mid(last, start - last);
+        out += emojiPiece(QStringView(text).mid(start, end + 1 - start));
+        last = end + 1;
+        start = text.indexOf(QLatin1Char(':'), last);
     }
+    if (last == 0)
+        return text;
     out += QStringView(text).mid(last);
     return out;
 }

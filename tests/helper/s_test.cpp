@@ -244,6 +244,38 @@ TEST(STest, Emojis) {
     EXPECT_EQ(S::parseEmojis("::"), "::");
 }
 
+// A piece runs from a colon to the first colon two or more places on that follows a non-blank, within
+// one line; only a piece that is a whole short name becomes its emoji.
+TEST(STest, EmojiPiecesAreTheShortestWithinALine) {
+    const QString coffee = QString::fromUtf8("\u2615");
+    const QString high(QChar(0xD83D));
+    const std::vector<std::pair<QString, QString>> cases = {
+        {":coffee:\n:COFFEE:", coffee + "\n" + coffee},
+        {":cof\nfee:", ":cof\nfee:"},
+        {"\t:coffee:\r", "\t" + coffee + "\r"},
+        // The first piece from "a" takes the blank, so the name after it stays.
+        {":a :coffee:", ":a :coffee:"},
+        {"10:30 :coffee:", "10:30 :coffee:"},
+        {"::coffee:", "::coffee:"},
+        {":::", ":::"},
+        {":coffee:coffee:", coffee + "coffee:"},
+        {QString::fromUtf8("😀:coffee:😀"), QString::fromUtf8("😀") + coffee + QString::fromUtf8("😀")},
+        // A blank beyond ASCII is part of a name, which no emoji has.
+        {QString::fromUtf8(":cof\u00A0fee: :coffee:"), QString::fromUtf8(":cof\u00A0fee: ") + coffee},
+        // Text that is not valid UTF-16 is left as it is.
+        {":coffee:" + high, ":coffee:" + high},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(S::parseEmojis(text), expected) << text.toStdString();
+}
+
+// A long line with many colons and no piece (a log or a file bound to a text): each colon's search ends
+// where the line does, and the name on the next line is still found.
+TEST(STest, EmojisOfALongLineOfColons) {
+    const QString line = QStringLiteral(":a :b :c ").repeated(120'000);
+    EXPECT_EQ(S::parseEmojis(line + QStringLiteral("\n:coffee:")), line + QString::fromUtf8("\n\u2615"));
+}
+
 TEST(STest, VersionNumbers) {
     EXPECT_EQ(S::toVersionNumber("1.2.3"), 102003);
     EXPECT_EQ(S::toVersionNumber("10.20.30"), 10 * 100000 + 20 * 1000 + 30);
