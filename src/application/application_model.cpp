@@ -436,18 +436,32 @@ void ApplicationModel::setCurrent(Ptr application) {
     URI::setCurrentDomain(app ? app->domain().value_or(QString()) : QString());
 }
 
+void ApplicationModel::closeCurrent(const Ptr& next, bool forgetUser) {
+    const Ptr previous = current();
+    if (!previous)
+        return;
+    Log::info(QStringLiteral("Closing Application ") + previous->url(), kApplicationCaller);
+    URI::setCurrentDomain(QString());
+    // Launching the current application again (its tile tapped once more) keeps its user.
+    if (previous != next) {
+        if (forgetUser)
+            previous->logoff();
+        else
+            previous->m_user->logoff();
+    }
+    if (const auto& listener = shared().addressListener)
+        listener(std::nullopt, std::nullopt, std::nullopt);
+    previous->close();
+}
+
+void ApplicationModel::closeAtExit() {
+    closeCurrent(nullptr, false);
+    setCurrent(nullptr);
+}
+
 void ApplicationModel::launchApplication(Ptr application, ThemeModel* theme, bool notify) {
     const auto& listener = shared().addressListener;
-    if (const Ptr previous = current()) {
-        Log::info(QStringLiteral("Closing Application ") + previous->url(), kApplicationCaller);
-        URI::setCurrentDomain(QString());
-        // Launching the current application again (its tile tapped once more) keeps its user.
-        if (previous != application)
-            previous->logoff();
-        if (listener)
-            listener(std::nullopt, std::nullopt, std::nullopt);
-        previous->close();
-    }
+    closeCurrent(application, true);
     if (!application) {
         setCurrent(nullptr);
         return;

@@ -134,6 +134,9 @@ public:
     /// Closes the current application (its user signed off, its sources stopped) and launches
     /// `application`: stash, data sources, theme, stored sign-in, current domain.
     static void launchApplication(Ptr application, ThemeModel* theme, bool notify);
+    /// Closes the current application as the program ends: its sources stop and its user is signed
+    /// out here, but the stored sign-in stays for the next start, which signs the user in again.
+    static void closeAtExit();
 
     /// The scopes every application files (SYSTEM and THEME); the system installs them at start-up.
     static void setSharedScopes(std::shared_ptr<Scope> system, std::shared_ptr<Scope> theme);
@@ -152,6 +155,9 @@ private:
     QCoro::Task<bool> initialize();
     QCoro::Task<ConfigModel::Ptr> getConfig();
     void restoreStash();
+    /// Closes the current application before `next` (none at the end). `forgetUser` also drops the
+    /// stored sign-in, as a sign-off does.
+    static void closeCurrent(const Ptr& next, bool forgetUser);
 
     QString m_key;
     QString m_url;

@@ -262,8 +262,7 @@ ApplicationShell::~ApplicationShell() {
     PageStackWidget::setStoreViewBuilder({});
     ViewFactory::setFailureBuilder({});
     WebViews::setFactory({});
-    if (ApplicationModel::current())
-        ApplicationModel::launchApplication(nullptr, nullptr, false);
+    ApplicationModel::closeAtExit();
     DataSourceServices::setInstance(nullptr);
     if (m_options.platformServices) {
         PlatformServices::setDialogs(nullptr);

@@ -138,5 +138,39 @@ TEST_F(DataPageTest, AnAnswerWithATokenThatDoesNotDecodeLeavesTheUserSignedIn) {
         << "the user's own token still goes with the next request";
 }
 
+// Ending the program is not signing off: the next start signs the user in again with the kept token,
+// while a sign-off lasts past the next start.
+TEST_F(DataPageTest, ASignedInUserIsSignedInAgainAfterTheProgramEndsButASignOffLasts) {
+    const auto part = [](const QByteArray& json) {
+        return json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    const QByteArray token = part(R"({"alg":"none","typ":"JWT"})") + "." + part(R"({"name":"Ada"})") + ".";
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home"><TEXT value="User {USER.name}."/>
+        <BUTTON id="in" value="In" onclick="signInWithJwt(')X" +
+                                              token + R"X(')"/>
+        <BUTTON id="out" value="Out" onclick="logoff()"/></VYN>)X");
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    const auto openAgain = [&] {
+        quit();
+        start();
+        ASSERT_TRUE(waitFor([&] { return shell->launcher() && shell->launcher()->tileFor(address); }));
+        QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return viewWith<ButtonView>(QStringLiteral("out")) != nullptr; }));
+    };
+    openServedApp();
+    press(QStringLiteral("in"));
+    ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("User Ada.")); }));
+
+    ASSERT_NO_FATAL_FAILURE(openAgain());
+    EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("User Ada.")); }))
+        << "the user signed in before the program ended";
+
+    press(QStringLiteral("out"));
+    ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("User .")); }));
+    ASSERT_NO_FATAL_FAILURE(openAgain());
+    settle();
+    EXPECT_TRUE(showsText(QStringLiteral("User ."))) << "signed off before the program ended";
+}
+
 } // namespace
 } // namespace vyn
