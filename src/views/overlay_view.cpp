@@ -97,6 +97,12 @@ void OverlayView::layoutCompleted() {
     updateMask();
 }
 
+void OverlayView::childrenPlaced() {
+    // A frame that places the layer with the page, without laying it out, takes its cut away with the
+    // page's clips: the layer would then take the pointer all over the page.
+    updateMask();
+}
+
 void OverlayView::updateMask() {
     QRegion region;
     for (const auto& [id, entry] : m_entries)

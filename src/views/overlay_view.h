@@ -58,6 +58,7 @@ public:
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void layoutCompleted() override;
+    void childrenPlaced() override;
 
 private:
     void updateMask();

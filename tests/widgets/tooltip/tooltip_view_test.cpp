@@ -317,5 +317,36 @@ TEST_F(TooltipTest, ALabelIsShownAsWrittenAndNamesNoFile) {
     EXPECT_LT(test::residentKb() - before, 64 * 1024);
 }
 
+TEST_F(TooltipTest, ThePageTakesTapsBesideAShownBubbleAfterItsLayoutChanged) {
+    // What changes the page's layout while the bubble is shown: a box above it grows, or the host hides.
+    const char* const changes[] = {"set('tall.value', '40')", "set('vis.value', 'false')"};
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        showPage(QStringLiteral(R"x(<VYN><VAR id="tall" value="10"/><VAR id="vis" value="true"/>
+            <VAR id="taps" value="0"/><COLUMN><BOX id="above" width="60" height="{tall.value}"/>
+            <BOX id="host" width="60" height="30" color="#0000FF" visible="{vis.value}">
+            <TOOLTIP id="tip" openMethod="tap"><TEXT value="Hello there"/></TOOLTIP></BOX>
+            <GESTURE id="pad" onclick="set('taps.value', '={taps.value} + 1')">
+            <BOX id="area" width="100" height="50" color="#00FF00"/></GESTURE></COLUMN></VYN>)x"),
+                 QSize(400, 300));
+        frame();
+        frame();
+        tap();
+        ASSERT_TRUE(tooltipView()->isShown());
+        const QRect bubble = bubbleRect();
+        run(QString::fromLatin1(change));
+        frame();
+        frame();
+        const QPoint area = rectOf(QStringLiteral("area")).center();
+        ASSERT_FALSE(bubble.contains(area));
+        click(area);
+        clock.advance(300);
+        frame();
+        EXPECT_EQ(value(QStringLiteral("taps.value")).toDouble(), 1)
+            << "a tap beside the bubble reaches the page";
+        EXPECT_TRUE(tooltipView()->isShown());
+    }
+}
+
 } // namespace
 } // namespace vyn::test
