@@ -371,6 +371,16 @@ void MultimediaVideoPlayer::pause() {
 
 void MultimediaVideoPlayer::seekTo(qint64 milliseconds) {
     m_atEnd = false;
+    // A finished stream goes back to its start by being opened again: one that cannot seek (WebM or MP4
+    // over HTTP) would otherwise stay on its last picture, and say it plays when asked to.
+    const bool finished = m_player.mediaStatus() == QMediaPlayer::EndOfMedia ||
+                          (m_player.playbackState() == QMediaPlayer::StoppedState &&
+                           m_player.duration() > 0 && m_player.position() >= m_player.duration());
+    if (milliseconds <= 0 && finished) {
+        m_player.setSource(QUrl());
+        m_player.setSource(m_url);
+        return;
+    }
     m_player.setPosition(std::max<qint64>(0, milliseconds));
 }
 

@@ -381,8 +381,8 @@ TEST_F(VideoViewTest, AFinishedVideoWaitsAtItsStartAndTheControlPlaysItAgain) {
     EXPECT_TRUE(waitFor([&] { return view->player()->isPlaying() && view->player()->position() > 100; }));
 }
 
-TEST_F(VideoViewTest, AFinishedVideoThatCannotSeekWhileStreamingStaysPausedAtItsEnd) {
-    // Its player refuses to go back to the start, so it stays at the end, reporting each attempt.
+TEST_F(VideoViewTest, AFinishedVideoThatCannotSeekWhileStreamingIsOpenedAgainToPlayAgain) {
+    // Its player cannot seek back to the start of the stream: the stream is opened again instead.
     VideoView* view =
         show(QStringLiteral("url=\"%1\"").arg(m_server.url(QStringLiteral("/bars.webm")).toString()));
     ASSERT_TRUE(waitFor([&] { return view->player() && view->player()->isInitialized(); }));
@@ -394,6 +394,24 @@ TEST_F(VideoViewTest, AFinishedVideoThatCannotSeekWhileStreamingStaysPausedAtIts
     EXPECT_FALSE(view->player()->isPlaying());
     EXPECT_EQ(iconName(view), QStringLiteral("pause"));
     ASSERT_TRUE(view->controlRect()) << "the page is still shown";
+    EXPECT_TRUE(waitFor([&] { return view->player()->position() == 0 && near(barColour(view), kWhite); }))
+        << "back at its first picture, not its last: " << barColour(view).name().toStdString();
+    EXPECT_FALSE(view->player()->isPlaying());
+
+    // Played again, it plays from its start: its picture moves on while the control says it plays.
+    for (const char* how : {"control", "method"}) {
+        SCOPED_TRACE(how);
+        if (how == std::string("control"))
+            QTest::mouseClick(view, Qt::LeftButton, {}, view->controlRect()->center().toPoint());
+        else
+            EXPECT_EQ(call(QStringLiteral("play")), Value(true));
+        ASSERT_TRUE(waitFor([&] { return view->player()->isPlaying(); }));
+        EXPECT_EQ(iconName(view), QStringLiteral("play_arrow"));
+        const QImage first = view->player()->frame();
+        EXPECT_TRUE(waitFor([&] { return view->player()->frame() != first; }, 5000))
+            << "the picture moves on";
+        ASSERT_TRUE(waitFor([&] { return !view->player()->isPlaying(); }, 12000));
+    }
 }
 
 TEST_F(VideoViewTest, ANewAddressReplacesThePlayingVideoWithoutPlayingIt) {
