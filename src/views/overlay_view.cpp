@@ -105,9 +105,13 @@ void OverlayView::childrenPlaced() {
 
 void OverlayView::updateMask() {
     QRegion region;
-    for (const auto& [id, entry] : m_entries)
-        if (entry.view->isPresent())
-            region += entry.view->geometry();
+    for (const auto& [id, entry] : m_entries) {
+        if (!entry.view->isPresent())
+            continue;
+        // An entry cut to a shape (a barrier with a hole) takes the pointer only there.
+        const QRegion own = entry.view->mask();
+        region += own.isEmpty() ? QRegion(entry.view->geometry()) : own.translated(entry.view->pos());
+    }
     // Only the entries take the pointer; an overlay without any lets it through everywhere.
     setAttribute(Qt::WA_TransparentForMouseEvents, region.isEmpty());
     if (region.isEmpty())

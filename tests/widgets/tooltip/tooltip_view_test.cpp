@@ -215,6 +215,24 @@ TEST_F(TooltipTest, AModalTooltipDimsThePageAndATapOnTheBarrierCloses) {
     EXPECT_FALSE(view->isShown());
 }
 
+TEST_F(TooltipTest, AModalTooltipsTriggerTakesThePointerThroughTheBarrier) {
+    TooltipView* view = showHost(QStringLiteral(R"(openMethod="tap" modal="true")"));
+    tap();
+    ASSERT_TRUE(view->barrierView());
+    // Frames that place the page again keep the hole over the trigger.
+    for (int i = 0; i < 3; ++i) {
+        m_window->resize(400, 300 + i);
+        frame();
+    }
+    QWidget* under = m_window->childAt(hostCenter());
+    EXPECT_TRUE(under && view->isAncestorOf(under)) << "the pointer over the trigger reaches the trigger";
+    EXPECT_FALSE(m_window->childAt({20, 250}) == nullptr) << "the barrier takes it elsewhere";
+    tap();
+    EXPECT_FALSE(view->isShown()) << "the same tap again hides the bubble";
+    tap();
+    EXPECT_TRUE(view->isShown());
+}
+
 TEST_F(TooltipTest, OpenAndCloseAnswerTrueAndActOnlyWhenTheyChangeSomething) {
     TooltipView* view = showHost(QStringLiteral(R"(openMethod="manual")"));
     tap();

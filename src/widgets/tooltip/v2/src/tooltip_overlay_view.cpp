@@ -84,8 +84,19 @@ std::unique_ptr<RenderBox> BarrierView::build(const BoxConstraints&) {
 
 void BarrierView::resizeEvent(QResizeEvent* event) {
     WidgetView::resizeEvent(event);
+    cutHole();
+}
+
+void BarrierView::childrenPlaced() {
+    // A frame that places the barrier again sets the cut of its clips in place of the hole.
+    cutHole();
+}
+
+void BarrierView::cutHole() {
     // The trigger shows through, and keeps its gestures.
-    setMask(QRegion(rect()).subtracted(QRegion(m_hole)));
+    const QRegion cut = QRegion(rect()).subtracted(QRegion(m_hole));
+    if (mask() != cut)
+        setMask(cut);
 }
 
 void BarrierView::paintEvent(QPaintEvent*) {

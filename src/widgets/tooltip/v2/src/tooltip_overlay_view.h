@@ -70,8 +70,12 @@ protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void childrenPlaced() override;
 
 private:
+    /// Lets the pointer through the hole to the trigger.
+    void cutHole();
+
     QRect m_hole;
     GestureRecognizer m_taps;
 };
