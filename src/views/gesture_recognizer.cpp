@@ -1,5 +1,6 @@
 #include "views/gesture_recognizer.h"
 
+#include <QCoreApplication>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPointer>
@@ -38,43 +39,70 @@ double primaryOf(DragAxis axis, const QPointF& value) {
 
 } // namespace
 
-/// Hands a widget's mouse events to its recogniser.
+/// Hands a widget's mouse events to its recogniser. A translucent recogniser also sees the events that
+/// go to the widgets inside, which take them first (a button under a tooltip's trigger).
 class GestureRecognizer::Filter final : public QObject {
 public:
     Filter(GestureRecognizer& owner, QWidget* widget)
         : m_owner(owner)
-        , m_widget(widget) {
-        widget->installEventFilter(this);
+        , m_widget(widget)
+        , m_inside(owner.m_handlers.translucent) {
+        if (m_inside)
+            QCoreApplication::instance()->installEventFilter(this);
+        else
+            widget->installEventFilter(this);
     }
     ~Filter() override {
-        if (m_widget)
+        if (m_inside)
+            QCoreApplication::instance()->removeEventFilter(this);
+        else if (m_widget)
             m_widget->removeEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_widget)
-            return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            return m_owner.filter(static_cast<QMouseEvent&>(*event), true);
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            break;
+        default:
+            return false;
+        }
+        if (!m_widget || !watched->isWidgetType())
+            return false;
+        if (watched != m_widget) {
+            if (!m_inside || !m_widget->isAncestorOf(static_cast<QWidget*>(watched)))
+                return false;
+        }
+        auto& mouse = static_cast<QMouseEvent&>(*event);
+        if (m_inside) {
+            // An event that a widget inside leaves goes on to the widgets around it: it counts once.
+            const std::pair<QEvent::Type, QPointF> seen{event->type(), mouse.globalPosition()};
+            if (seen == m_lastSeen)
+                return false;
+            m_lastSeen = seen;
+        }
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            return m_owner.filter(mouse, true);
         // The second press of a double click may come as a press followed by a double click, or as the
         // double click alone: it counts once.
         case QEvent::MouseButtonDblClick:
             if (m_owner.m_pressed)
                 return !m_owner.m_handlers.translucent;
-            return m_owner.filter(static_cast<QMouseEvent&>(*event), true);
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
-            return m_owner.filter(static_cast<QMouseEvent&>(*event), false);
+            return m_owner.filter(mouse, true);
         default:
-            return false;
+            return m_owner.filter(mouse, false);
         }
     }
 
 private:
     GestureRecognizer& m_owner;
     QPointer<QWidget> m_widget;
+    const bool m_inside;
+    std::pair<QEvent::Type, QPointF> m_lastSeen{QEvent::None, {}};
 };
 
 GestureRecognizer::~GestureRecognizer() {

@@ -135,6 +135,38 @@ TEST_F(TooltipTest, ABubbleThatDoesNotFitOnTheRightGoesAboveTheTrigger) {
     EXPECT_LT(bubbleRect().bottom(), 100);
 }
 
+TEST_F(TooltipTest, AHostThatTakesTapsItselfStillOpensItsTooltip) {
+    // The host's own gesture takes the pointer; the tooltip watches it go by.
+    for (const char* opener : {"tap", "longpress"}) {
+        SCOPED_TRACE(opener);
+        showPage(QStringLiteral(R"x(<VYN><VAR id="taps" value="0"/><COLUMN margin="100,0,0,100">
+            <GESTURE id="host" onclick="set('taps.value', '={taps.value} + 1')">
+            <BOX width="60" height="30" color="#0000FF"/>
+            <TOOLTIP openMethod="%1"><TEXT value="Hello there"/></TOOLTIP></GESTURE></COLUMN></VYN>)x")
+                     .arg(QString::fromLatin1(opener)),
+                 QSize(400, 300));
+        frame();
+        frame();
+        TooltipView* view = tooltipView();
+        ASSERT_TRUE(view);
+        const bool tapping = opener == std::string("tap");
+        press(hostCenter());
+        clock.advance(tapping ? 10 : 500);
+        release(hostCenter());
+        clock.advance(300);
+        frame();
+        EXPECT_TRUE(view->isShown());
+        EXPECT_EQ(value(QStringLiteral("taps.value")).toDouble(), tapping ? 1 : 0)
+            << "the host's own tap runs once";
+        press(hostCenter());
+        clock.advance(tapping ? 10 : 500);
+        release(hostCenter());
+        clock.advance(300);
+        frame();
+        EXPECT_FALSE(view->isShown()) << "the same gesture again hides it";
+    }
+}
+
 TEST_F(TooltipTest, ALongPressOpensAndTheNextLongPressCloses) {
     TooltipView* view = showHost(QStringLiteral(R"(openMethod="longpress")"));
     press(hostCenter());
