@@ -470,9 +470,11 @@ void ApplicationModel::launchApplication(Ptr application, ThemeModel* theme, boo
                   QStringLiteral(") @ ") + application->domain().value_or(QString()),
               kApplicationCaller);
     setCurrent(application);
-    application->launch(theme, notify);
+    // The kept sign-in comes first: the application-wide sources that start with the launch ask as
+    // the signed-in user, with the user's token and the user's cached answers.
     if (const std::optional<Jwt>& stored = application->user().jwt())
         application->logon(stored);
+    application->launch(theme, notify);
     if (listener)
         listener(application->domain(), application->scheme(), application->host());
 }

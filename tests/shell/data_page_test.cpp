@@ -138,8 +138,8 @@ TEST_F(DataPageTest, AnAnswerWithATokenThatDoesNotDecodeLeavesTheUserSignedIn) {
         << "the user's own token still goes with the next request";
 }
 
-// Ending the program is not signing off: the next start signs the user in again with the kept token,
-// while a sign-off lasts past the next start.
+// Ending the program is not signing off: the next start signs the user in again with the kept token
+// before the application's own sources ask, while a sign-off lasts past the next start.
 TEST_F(DataPageTest, ASignedInUserIsSignedInAgainAfterTheProgramEndsButASignOffLasts) {
     const auto part = [](const QByteArray& json) {
         return json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
@@ -149,6 +149,8 @@ TEST_F(DataPageTest, ASignedInUserIsSignedInAgainAfterTheProgramEndsButASignOffL
         <BUTTON id="in" value="In" onclick="signInWithJwt(')X" +
                                               token + R"X(')"/>
         <BUTTON id="out" value="Out" onclick="logoff()"/></VYN>)X");
+    serve(QStringLiteral("app/global.xml"), R"X(<VYN><GET id="g" url="g.json" autoexecute="true"/></VYN>)X");
+    serve(QStringLiteral("app/g.json"), R"X([{"a":"1"}])X");
     const QString address = server.url(QStringLiteral("/app")).toString();
     const auto openAgain = [&] {
         quit();
@@ -164,6 +166,10 @@ TEST_F(DataPageTest, ASignedInUserIsSignedInAgainAfterTheProgramEndsButASignOffL
     ASSERT_NO_FATAL_FAILURE(openAgain());
     EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("User Ada.")); }))
         << "the user signed in before the program ended";
+    const auto asked = server.requestsTo(QStringLiteral("/app/g.json"));
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.last().header("authorization"), "Bearer " + token)
+        << "the application-wide source that starts with the launch asks as the signed-in user";
 
     press(QStringLiteral("out"));
     ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("User .")); }));
