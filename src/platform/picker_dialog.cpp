@@ -35,8 +35,11 @@ std::unique_ptr<QDialog> systemPickerWindow(QWidget* content, const QString& tit
     return dialog;
 }
 
-QCoro::Task<bool> pickerAccepted(QDialog* dialog) {
+QCoro::Task<bool> pickerAccepted(QDialog* dialog, QObject* owner = nullptr) {
     QPointer<QDialog> guard(dialog);
+    // A dialog outliving the page that asked would stand over the next page and pick for nothing.
+    if (owner)
+        QObject::connect(owner, &QObject::destroyed, dialog, &QDialog::reject);
     dialog->open();
     const int result = co_await qCoro(dialog, &QDialog::finished);
     co_return guard&& result == QDialog::Accepted;
@@ -129,7 +132,7 @@ QCoro::Task<std::optional<QDate>> SystemPickerDialogs::pickDate(DatePickRequest 
     // Enter on a day, or a double click, picks it: the calendar keeps Enter from the OK button.
     if (QCalendarWidget* calendar = calendarOf(content))
         QObject::connect(calendar, &QCalendarWidget::activated, dialog.get(), &QDialog::accept);
-    if (!co_await pickerAccepted(dialog.get()))
+    if (!co_await pickerAccepted(dialog.get(), request.owner))
         co_return std::nullopt;
     co_return systemPickedDate(content);
 }
@@ -142,7 +145,7 @@ QCoro::Task<std::optional<std::pair<QDate, QDate>>> SystemPickerDialogs::pickRan
     row->addWidget(from);
     row->addWidget(to);
     const std::unique_ptr<QDialog> dialog = systemPickerWindow(both, QString());
-    if (!co_await pickerAccepted(dialog.get()))
+    if (!co_await pickerAccepted(dialog.get(), request.owner))
         co_return std::nullopt;
     QDate start = systemPickedDate(from);
     QDate end = systemPickedDate(to);
@@ -155,7 +158,7 @@ QCoro::Task<std::optional<QTime>> SystemPickerDialogs::pickTime(TimePickRequest 
     auto* edit = new QTimeEdit(request.initial);
     edit->setDisplayFormat(QStringLiteral("HH:mm"));
     const std::unique_ptr<QDialog> dialog = systemPickerWindow(edit, QString());
-    if (!co_await pickerAccepted(dialog.get()))
+    if (!co_await pickerAccepted(dialog.get(), request.owner))
         co_return std::nullopt;
     co_return edit->time();
 }

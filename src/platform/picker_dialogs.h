@@ -2,6 +2,8 @@
 
 #include <QCoroTask>
 #include <QDate>
+#include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTime>
 
@@ -24,12 +26,16 @@ struct DatePickRequest {
     PickerEntry entry = PickerEntry::calendar;
     /// Opens on the list of years instead of the days of a month.
     bool yearFirst = false;
+    /// What asked; the dialog closes unanswered once it is gone (its page was left).
+    QPointer<QObject> owner;
 };
 
 /// What a time dialog is given.
 struct TimePickRequest {
     QTime initial;
     PickerEntry entry = PickerEntry::calendar;
+    /// What asked; the dialog closes unanswered once it is gone (its page was left).
+    QPointer<QObject> owner;
 };
 
 /// The system's pickers: a date, a range of dates, a time of day, a file. Each answers the choice, or

@@ -19,6 +19,8 @@
 #include "widgets/video/video_view.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 
@@ -336,6 +338,48 @@ TEST_F(PageLifetimeTest, AFilePickedAfterItsPageWasLeftIsDroppedAndTheProgramGoe
     ASSERT_TRUE(dialog);
     pickIn(dialog, notes);
     EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Picked notes.txt")); }));
+}
+
+TEST_F(PageLifetimeTest, ADateDialogClosesWithThePageThatOpenedIt) {
+    SystemPickerDialogs pickers;
+    PickerDialogs::setInstance(&pickers);
+    const auto restore = qScopeGuard([] { PickerDialogs::setInstance(nullptr); });
+    const auto shownCalendar = []() -> QDialog* {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(widget);
+                dialog && dialog->isVisible() && dialog->findChild<QCalendarWidget*>())
+                return dialog;
+        return nullptr;
+    };
+    serve(QStringLiteral("app/day.xml"),
+          R"X(<VYN><COLUMN><TEXT value="Page day"/><DATEPICKER id="dp"/><TEXT value="Day {dp.value}"/>)X"
+          R"X(<BUTTON id="pick" value="Pick" onclick="dp.start()"/></COLUMN></VYN>)X");
+    serve(QStringLiteral("app/main.xml"),
+          R"X(<VYN><COLUMN><TEXT value="Home"/><BUTTON id="day" value="Day" onclick="open('day.xml')"/>)X"
+          R"X(</COLUMN></VYN>)X");
+    openServedApp();
+    const auto openCalendar = [&]() -> QDialog* {
+        ButtonView* button = viewWith<ButtonView>(QStringLiteral("pick"));
+        if (!button)
+            return nullptr;
+        clock.advance(400);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->shapeRect()->center().toPoint());
+        waitFor([&] { return shownCalendar() != nullptr; });
+        return shownCalendar();
+    };
+    openFromHome(QStringLiteral("day"), QStringLiteral("Page day"));
+    ASSERT_TRUE(openCalendar());
+    // The page is left (a timer's back, say) while its calendar is open: the calendar goes with it.
+    leaveWith(Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return shownCalendar() == nullptr; }))
+        << "the calendar stood over the home page";
+    // The page opens again and picks as before.
+    openFromHome(QStringLiteral("day"), QStringLiteral("Page day"));
+    QDialog* dialog = openCalendar();
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QCalendarWidget*>()->setSelectedDate(QDate(2024, 3, 7));
+    dialog->accept();
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Day 3/7/2024")); }));
 }
 
 TEST_F(PageLifetimeTest, APickedFileIsReadWhileThePageGoesOnAndDroppedWhenThePageWasLeft) {

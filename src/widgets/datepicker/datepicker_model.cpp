@@ -155,6 +155,7 @@ QCoro::Task<> DatepickerModel::show(QString mode, std::optional<QString> oldest,
     request.last = last ? last->date() : QDate(year + 10, 1, 1);
     request.today = current.date();
     request.entry = datepickerDateEntry(mode);
+    request.owner = context();
 
     const QString kind = type();
     if (kind == QLatin1String("range")) {
@@ -167,6 +168,7 @@ QCoro::Task<> DatepickerModel::show(QString mode, std::optional<QString> oldest,
         const QString timePattern = format() == kDatepickerSkeleton ? QStringLiteral("H:m") : format();
         TimePickRequest timeRequest;
         timeRequest.entry = datepickerTimeEntry(mode);
+        timeRequest.owner = request.owner;
         timeRequest.initial = timeOfDay;
         if (const std::optional<QDateTime> stored = read(value(), timePattern)) {
             timeRequest.initial = QTime(stored->time().hour(), stored->time().minute());
@@ -192,6 +194,7 @@ QCoro::Task<> DatepickerModel::show(QString mode, std::optional<QString> oldest,
         kind == QLatin1String("rangetime")) {
         TimePickRequest timeRequest;
         timeRequest.entry = datepickerTimeEntry(mode);
+        timeRequest.owner = request.owner;
         timeRequest.initial = timeOfDay;
         const std::optional<QTime> chosen = co_await dialogs.pickTime(timeRequest);
         if (!chosen || isDisposed())
