@@ -113,6 +113,31 @@ TEST_F(ChoicePageTest, ChoicesArePostedAsTheDocument) {
     }));
 }
 
+TEST_F(ChoicePageTest, AWrittenEmptyChoiceShowsTheHintAsNothingChosenDoes) {
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <SELECT id="size" hint="Size" width="200"><OPTION value=""></OPTION><OPTION value="s">Small</OPTION></SELECT>
+        <SELECT id="none" hint="Size" width="200"/></VYN>)X");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    const auto select = [&](const char* id) { return viewWith<SelectView>(QString::fromLatin1(id)); };
+    ASSERT_TRUE(waitFor([&] { return select("size") && select("none"); }));
+    settle();
+    ASSERT_EQ(select("size")->select()->value(), Value(QString()));
+    // What the user sees of the empty choice is the hint, drawn as a select without options draws it.
+    const auto looks = [&](const char* id) { return select(id)->comboBox()->grab().toImage(); };
+    EXPECT_EQ(looks("size"), looks("none"));
+    // Chosen and left again by keys, the empty choice shows the hint once more.
+    QComboBox* combo = select("size")->comboBox();
+    QTest::keyClick(combo, Qt::Key_Down);
+    settle();
+    ASSERT_EQ(select("size")->select()->value(), Value(QStringLiteral("s")));
+    EXPECT_NE(looks("size"), looks("none"));
+    QTest::keyClick(select("size")->comboBox(), Qt::Key_Up);
+    settle();
+    ASSERT_EQ(select("size")->select()->value(), Value(QString()));
+    EXPECT_EQ(looks("size"), looks("none"));
+}
+
 TEST_F(ChoicePageTest, ASelectShowsWhatItHoldsAfterAReloadAndAClear) {
     serve(QStringLiteral("app/sizes.json"),
           R"X([{"code":"s","name":"Small"},{"code":"m","name":"Medium"}])X");

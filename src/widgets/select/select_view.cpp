@@ -96,7 +96,8 @@ protected:
                                 ? reinterpret_cast<const OptionModel*>(
                                       current.data(OptionLabelDelegate::optionRole).value<quintptr>())
                                 : nullptr;
-        if (shown && shown->label()) {
+        // The empty choice counts as none, whatever label it was written with.
+        if (shown && shown->label() && !shown->hasValue(QString())) {
             OptionLabelPainter::paint(painter, *shown->label(), area, font(), text);
             return;
         }
