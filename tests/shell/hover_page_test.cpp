@@ -1,10 +1,11 @@
 // The hover tint of buttons on a page of a served application: it lies on the button under the pointer,
 // also when a wheel turn moved the buttons (in a scroller, a list, a grid, a table) under a pointer that
-// stayed put.
+// stayed put, and likewise on the names of a breadcrumb's trail.
 
 #include "shell/shell_fixture.h"
 
 #include "event/event.h"
+#include "widgets/breadcrumb/breadcrumb_view.h"
 #include "widgets/button/button_view.h"
 
 namespace vyn {
@@ -20,6 +21,19 @@ protected:
         return nullptr;
     }
     std::vector<ButtonView*> buttons() const { return test::findViews<ButtonView>(shell->topView()); }
+    /// Serves `markup` as the main page of an application and opens it from its tile.
+    void openMainPage(const QByteArray& markup, const QString& shown) {
+        serve(QStringLiteral("app/main.xml"), markup);
+        start();
+        ASSERT_NO_FATAL_FAILURE(launchFromTile(server.url(QStringLiteral("/app")).toString()));
+        ASSERT_TRUE(waitFor([&] { return showsText(shown); }));
+        settle();
+    }
+    /// Rests the pointer at the window point `at`.
+    void restPointer(QPoint at) {
+        QTest::mouseMove(shell.get(), at);
+        QCoreApplication::processEvents();
+    }
 };
 
 struct HoverPage {
@@ -106,6 +120,39 @@ TEST_F(HoverPageTest, AfterAWheelTurnTheButtonUnderThePointerIsTheTintedOne) {
         QCoreApplication::processEvents();
         onlyHovered(nullptr, "off the buttons");
     }
+}
+
+TEST_F(HoverPageTest, AfterAWheelTurnMovedABreadcrumbsTrailTheNameUnderThePointerIsTheUnderlinedOne) {
+    ASSERT_NO_FATAL_FAILURE(openMainPage(R"X(<VYN title="The main page of the app"><COLUMN>
+        <BREADCRUMB width="120"/><TEXT value="A narrow trail"/></COLUMN></VYN>)X",
+                                         QStringLiteral("A narrow trail")));
+    BreadcrumbView* crumbs = test::findViews<BreadcrumbView>(shell->topView()).front();
+    ASSERT_TRUE(waitFor([&] { return crumbs->trail() && crumbs->trail()->names().size() >= 2; }));
+    BreadcrumbTrailView* trail = crumbs->trail();
+    const QPoint pointer = trail->mapTo(shell.get(), trail->crumbRect(0).center().toPoint());
+    restPointer(pointer);
+    ASSERT_EQ(trail->hovered(), 0);
+
+    // The name under the pointer, in the trail's place of the moment.
+    const auto nameUnderPointer = [&] {
+        const QPointF at = trail->mapFrom(shell.get(), QPointF(pointer));
+        for (int i = 0; i < int(trail->names().size()); ++i)
+            if (trail->crumbRect(i).contains(at))
+                return i;
+        return -1;
+    };
+    // Turn by turn to the trail's end: the underline follows the names under the resting pointer.
+    bool moved = false;
+    for (int turn = 0; turn < 20; ++turn) {
+        const double before = crumbs->controller().offset();
+        test::turnWheel(trail, shell->mapToGlobal(QPointF(pointer)), QPoint(0, -120));
+        settle();
+        if (crumbs->controller().offset() == before)
+            break;
+        moved = moved || nameUnderPointer() != 0;
+        EXPECT_EQ(trail->hovered(), nameUnderPointer()) << "after turn " << turn;
+    }
+    EXPECT_TRUE(moved) << "the wheel took the first name away from the pointer";
 }
 
 } // namespace

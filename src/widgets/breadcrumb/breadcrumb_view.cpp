@@ -5,6 +5,7 @@
 #include "layout/render_wrappers.h"
 #include "navigation/navigation_manager.h"
 #include "observable/color.h"
+#include "views/pointer_hover.h"
 #include "views/scroll_view.h"
 #include "views/view_theme.h"
 #include "widgets/breadcrumb/breadcrumb_model.h"
@@ -139,9 +140,13 @@ void BreadcrumbTrailView::leaveEvent(QEvent* event) {
 }
 
 BreadcrumbView::BreadcrumbView(std::shared_ptr<BreadcrumbModel> model, QWidget* parent)
-    : WidgetView(std::move(model), parent) {}
+    : WidgetView(std::move(model), parent) {
+    // After every move of the trail the name under the pointer is the underlined one.
+    m_hoverListener = m_controller.addListener([this] { hoverUnderPointer(*this); });
+}
 
 BreadcrumbView::~BreadcrumbView() {
+    m_controller.removeListener(m_hoverListener);
     // The area follows the controller: it goes first.
     delete m_scroll;
 }

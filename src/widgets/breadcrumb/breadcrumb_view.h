@@ -88,6 +88,7 @@ private:
     BreadcrumbTrailView* m_trail = nullptr;
     RenderBox* m_barNode = nullptr;
     std::optional<QColor> m_background;
+    int m_hoverListener = 0;
 };
 
 } // namespace vyn
