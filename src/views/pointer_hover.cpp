@@ -1,9 +1,12 @@
 #include "views/pointer_hover.h"
 
+#include "views/frame_scheduler.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -20,6 +23,13 @@ void hoverUnderPointer(QWidget& area) {
     QMouseEvent move(QEvent::MouseMove, window->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
                      QGuiApplication::keyboardModifiers());
     QCoreApplication::sendEvent(window, &move);
+}
+
+void hoverUnderPointerAfterFrame(QWidget& area) {
+    FrameScheduler::instance().addPostFrameCallback([area = QPointer<QWidget>(&area)] {
+        if (area)
+            hoverUnderPointer(*area);
+    });
 }
 
 } // namespace vyn

@@ -10,4 +10,8 @@ namespace vyn {
 /// pointer its enter. Nothing happens while the pointer is off the area or holds a button (a drag).
 void hoverUnderPointer(QWidget& area);
 
+/// As `hoverUnderPointer`, once the next frame has placed the views: for an area whose move brings views
+/// into being that only that frame puts in their places.
+void hoverUnderPointerAfterFrame(QWidget& area);
+
 } // namespace vyn

@@ -1,12 +1,13 @@
 // The hover tint of buttons on a page of a served application: it lies on the button under the pointer,
 // also when a wheel turn moved the buttons (in a scroller, a list, a grid, a table) under a pointer that
-// stayed put, and likewise on the names of a breadcrumb's trail.
+// stayed put, and likewise on the pages of a pager and the names of a breadcrumb's trail.
 
 #include "shell/shell_fixture.h"
 
 #include "event/event.h"
 #include "widgets/breadcrumb/breadcrumb_view.h"
 #include "widgets/button/button_view.h"
+#include "widgets/pager/pager_view.h"
 
 namespace vyn {
 namespace {
@@ -120,6 +121,33 @@ TEST_F(HoverPageTest, AfterAWheelTurnTheButtonUnderThePointerIsTheTintedOne) {
         QCoreApplication::processEvents();
         onlyHovered(nullptr, "off the buttons");
     }
+}
+
+TEST_F(HoverPageTest, AfterAWheelTurnMovedThePagesOfAPagerTheButtonUnderThePointerIsTheTintedOne) {
+    ASSERT_NO_FATAL_FAILURE(openMainPage(R"X(<VYN><COLUMN><TEXT value="Pages"/>
+        <PAGER id="p" height="100" width="300">
+          <PAGE><ROW><BUTTON id="one" value="One" height="60" width="150" onclick="toast('One')"/>
+            <BUTTON id="onemore" value="One more" height="60" width="150" onclick="toast('One more')"/></ROW></PAGE>
+          <PAGE><ROW><BUTTON id="two" value="Two" height="60" width="150" onclick="toast('Two')"/>
+            <BUTTON id="twomore" value="Two more" height="60" width="150" onclick="toast('Two more')"/></ROW></PAGE>
+        </PAGER></COLUMN></VYN>)X",
+                                         QStringLiteral("Pages")));
+    auto* one = viewWith<ButtonView>(QStringLiteral("one"));
+    ASSERT_TRUE(one);
+    // The pointer rests near the right end of the first page's first button.
+    const QPoint pointer = one->mapTo(shell.get(), QPoint(one->width() - 20, one->height() / 2));
+    restPointer(pointer);
+    ASSERT_TRUE(one->hovered());
+
+    // A sideways turn moves the pages a little: the button beside it comes under the pointer, while the
+    // next page, which comes into view, lies off it.
+    test::turnWheel(shell->childAt(pointer), shell->mapToGlobal(QPointF(pointer)), QPoint(-120, 0));
+    settle();
+    ButtonView* now = buttonAt(pointer);
+    ASSERT_TRUE(now);
+    ASSERT_NE(now, one) << "the wheel moved the pages";
+    for (ButtonView* button : buttons())
+        EXPECT_EQ(button->hovered(), button == now) << button->model()->id().toStdString();
 }
 
 TEST_F(HoverPageTest, AfterAWheelTurnMovedABreadcrumbsTrailTheNameUnderThePointerIsTheUnderlinedOne) {

@@ -9,6 +9,7 @@
 #include "observable/scope.h"
 #include "views/frame_scheduler.h"
 #include "views/item_list_view.h"
+#include "views/pointer_hover.h"
 #include "views/view_factory.h"
 #include "views/view_theme.h"
 #include "widgets/box/box_view.h"
@@ -85,11 +86,15 @@ PagerView::PagerView(std::shared_ptr<PagerModel> model, QWidget* parent)
     , m_pager(std::move(model)) {
     m_listener = m_controller.addListener([this] { followController(); });
     m_metricsListener = m_controller.addMetricsListener([this] { followExtent(); });
+    // After every move of the pages the button under the pointer is the hovered one. A page that comes
+    // into view takes its place in the next frame.
+    m_hoverListener = m_controller.addListener([this] { hoverUnderPointerAfterFrame(*this); });
 }
 
 PagerView::~PagerView() {
     m_controller.removeListener(m_listener);
     m_controller.removeListener(m_metricsListener);
+    m_controller.removeListener(m_hoverListener);
     // The pages follow the controller: they go before it does.
     delete m_pages;
     if (m_busyModel)

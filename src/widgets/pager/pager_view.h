@@ -59,6 +59,7 @@ private:
     bool m_laidOut = false;
     int m_listener = 0;
     int m_metricsListener = 0;
+    int m_hoverListener = 0;
     std::optional<qint64> m_lastTarget;
     // The page, from 0, that pages built from new rows show once the list has taken them up.
     std::optional<int> m_pageAfterReload;
