@@ -133,6 +133,23 @@ Size ModalView::screen() const {
     return ScreenSize::get();
 }
 
+void ModalView::watchScreen() {
+    QWidget* top = QWidget::window();
+    if (top == this || top == m_screenWindow)
+        return;
+    if (m_screenWindow)
+        m_screenWindow->removeEventFilter(this);
+    m_screenWindow = top;
+    top->installEventFilter(this);
+}
+
+bool ModalView::eventFilter(QObject* watched, QEvent* event) {
+    // The window is laid out without limits, so nothing else tells it the screen has changed.
+    if (watched == m_screenWindow && event->type() == QEvent::Resize)
+        markNeedsBuild();
+    return WidgetView::eventFilter(watched, event);
+}
+
 Offset ModalView::placement(const Size& stack) const {
     switch (m_shown) {
     case Shown::frame:
@@ -176,6 +193,7 @@ std::unique_ptr<RenderBox> ModalView::build(const BoxConstraints&) {
     }
 
     model->setThemeBorderColor(ViewTheme::color(QStringLiteral("surfacevariant")));
+    watchScreen();
     const Size media = screen();
     const double available = media.height - kTopPadding;
     m_geometry.clamp(media.width, available);

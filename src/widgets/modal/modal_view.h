@@ -6,6 +6,7 @@
 #include "widgets/widget/widget_view.h"
 
 #include <QPixmap>
+#include <QPointer>
 
 #include <array>
 #include <optional>
@@ -82,9 +83,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ModalManagerModel* manager() const;
+    /// Builds the window again whenever the top-level window changes its size.
+    void watchScreen();
     /// The media size: the size of the top-level window.
     Size screen() const;
     std::unique_ptr<RenderBox> buildFrame();
@@ -98,6 +102,8 @@ private:
     void paintTile(QPainter& painter);
 
     ModalGeometry m_geometry;
+    // The top-level window whose size the window is fitted to.
+    QPointer<QWidget> m_screenWindow;
     bool m_minimized = false;
     Shown m_shown = Shown::nothing;
     std::optional<int> m_slot;
