@@ -171,7 +171,9 @@ public:
 private:
     /// An answer its record does not keep would be lost with the item.
     static bool holdsUnkeptAnswers(const Item& item) {
-        if constexpr (requires { item.fields(); })
+        if constexpr (requires { item.holdsAnswers(); })
+            return item.holdsAnswers();
+        else if constexpr (requires { item.fields(); })
             return subform::holdsAnswersOutsideRecord(item, item.fields());
         return false;
     }

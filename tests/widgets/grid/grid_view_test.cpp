@@ -10,10 +10,14 @@
 #include "widgets/framework/page_services.h"
 #include "widgets/grid/grid_elements.h"
 #include "widgets/grid/grid_model.h"
+#include "widgets/form/form_view.h"
 #include "widgets/grid/grid_view.h"
 #include "widgets/scrollshadow/scroll_shadow_view.h"
 #include "support/fake_clock.h"
 #include "widgets/text/text_view.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 #include <set>
 
@@ -70,6 +74,7 @@ protected:
         registerGridElements();
         registerLayoutViews();
         registerTextViews();
+        registerFormViews();
         registerGridViews();
         waitForFonts();
         PageServices::setInstance(&services);
@@ -196,6 +201,59 @@ TEST_F(GridViewTest, ScrollingReBindsTheItemsAndViewsItLetGoOf) {
         for (const auto& [position, item] : grid->items())
             EXPECT_TRUE(models.count(item.get())) << "item " << position << " was built again";
     }
+}
+
+// What the user typed into an item stays with the item's row, however far the grid scrolls away and
+// back, whether the input reads a field of the row or starts empty.
+TEST_F(GridViewTest, TextTypedIntoAnItemStaysWithItsRow) {
+    GridView* view = showGrid(tablePage(gridNamesJson(1000), QStringLiteral(R"X(
+        <GRID id="g" data="rows"><ITEM id="proto" width="200" height="100">
+          <INPUT id="note" value=""/><INPUT id="name" value="{proto.data.name}"/>
+        </ITEM></GRID>)X")),
+                              QSize(800, 600));
+    ASSERT_TRUE(view);
+    const auto editsOf = [&](int position) {
+        std::vector<QLineEdit*> edits;
+        const int line = position / 4;
+        QWidget* lineView = view->lineList()->viewAt(line);
+        if (!lineView)
+            return edits;
+        for (GridItemView* item : findViews<GridItemView>(lineView))
+            if (item->model() == view->grid()->cachedItem(position))
+                for (QLineEdit* edit : item->findChildren<QLineEdit*>())
+                    edits.push_back(edit);
+        return edits;
+    };
+    auto edits = editsOf(1);
+    ASSERT_EQ(edits.size(), 2u);
+    for (QLineEdit* edit : edits) {
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        frame();
+        QTest::keyClicks(edit, QStringLiteral("typed"));
+        frame();
+    }
+    m_window->setFocus();
+    frame();
+    // Far away and back, and to every window between, the items let go of serve other rows.
+    for (const int line : {100, 200, 1, 249, 0}) {
+        view->controller().jumpTo(100.0 * line);
+        frame();
+        frame();
+        for (QLineEdit* edit : view->lineList()->findChildren<QLineEdit*>()) {
+            if (!edit->isVisibleTo(m_window.get()) || !edit->text().contains(QStringLiteral("typed")))
+                continue;
+            const WidgetModel* shows = nullptr;
+            for (QWidget* at = edit; at && !shows; at = at->parentWidget())
+                if (auto* item = dynamic_cast<GridItemView*>(at))
+                    shows = item->model();
+            EXPECT_EQ(shows, view->grid()->cachedItem(1))
+                << "another row shows the typed text at line " << line;
+        }
+    }
+    edits = editsOf(1);
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits[0]->text(), QStringLiteral("typed"));
+    EXPECT_EQ(edits[1]->text(), QStringLiteral("N2typed"));
 }
 
 // A line draws its items and their texts (their widgets get no paint of their own), so what the screen

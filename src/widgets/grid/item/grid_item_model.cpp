@@ -1,5 +1,6 @@
 #include "widgets/grid/item/grid_item_model.h"
 
+#include "widgets/form/form_model.h"
 #include "widgets/grid/grid_model.h"
 
 namespace vyn {
@@ -17,6 +18,21 @@ std::shared_ptr<GridItemModel> GridItemModel::fromXml(WidgetModel* parent, const
 void GridItemModel::deserialize(const XmlElement& element) {
     DecoratedWidgetModel::deserialize(element);
     readSelected(element.node());
+    m_fields = FormModel::getFields(children());
+}
+
+void GridItemModel::dispose() {
+    if (isDisposed())
+        return;
+    m_fields.clear();
+    CollectionItemModel::dispose();
+}
+
+bool GridItemModel::holdsAnswers() const {
+    for (const auto& field : m_fields)
+        if (field->touched())
+            return true;
+    return false;
 }
 
 GridModel* GridItemModel::grid() const {
