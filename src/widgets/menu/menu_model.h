@@ -38,6 +38,8 @@ private:
     void disposeItems();
 
     std::vector<ItemPtr> m_items;
+    /// Counts the deliveries of rows: one overtaken by a newer delivery is dropped.
+    int m_delivery = 0;
     XmlElement m_prototype;
 };
 

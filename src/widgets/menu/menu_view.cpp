@@ -8,7 +8,7 @@
 #include "views/collection_events.h"
 #include "views/pointer_hover.h"
 #include "views/render_view_host.h"
-#include "views/scroll_view.h"
+#include "views/item_list_view.h"
 #include "views/view_factory.h"
 #include "views/view_theme.h"
 #include "widgets/busy/busy_model.h"
@@ -35,6 +35,25 @@ QColor menuColorOr(const Value& value, const QColor& fallback) {
 
 } // namespace
 
+// ---- A row of tiles
+
+MenuRowView::MenuRowView(MenuView& owner, int row, QWidget* parent)
+    : WidgetView(nullptr, parent)
+    , m_owner(owner)
+    , m_row(row) {}
+
+void MenuRowView::setRow(int row) {
+    if (row == m_row)
+        return;
+    m_row = row;
+    markNeedsBuild();
+}
+
+std::unique_ptr<RenderBox> MenuRowView::build(const BoxConstraints& constraints) {
+    const Size box = constraints.biggest();
+    return m_owner.rowNode(*this, m_row, {std::isfinite(box.width) ? box.width : 0, box.height});
+}
+
 // ---- The menu
 
 MenuView::MenuView(std::shared_ptr<MenuModel> model, QWidget* parent)
@@ -57,7 +76,8 @@ MenuView::~MenuView() {
     m_controller.removeListener(m_hoverListener);
     *m_alive = false;
     m_events.clear();
-    delete m_scroll;
+    // The rows follow the controller: they go before it does.
+    delete m_rows;
     if (m_busyModel)
         m_busyModel->dispose();
 }
@@ -71,52 +91,84 @@ void MenuView::onScroll(const EventPtr& event) {
     scrollCollectionBy(event, &m_controller, &m_controller, kMenuViewCaller);
 }
 
+WidgetView* MenuView::rowView(int row, WidgetView* recycled, QWidget* parent) {
+    const int per = m_perRow;
+    const int count = int(m_menu->items().size());
+    if (row < 0 || row * per >= count)
+        return nullptr;
+    if (auto* view = dynamic_cast<MenuRowView*>(recycled)) {
+        view->setRow(row);
+        view->markNeedsBuild();
+        return view;
+    }
+    return new MenuRowView(*this, row, parent);
+}
+
+std::unique_ptr<RenderBox> MenuView::rowNode(MenuRowView& row, int index, const Size& box) {
+    const auto& items = m_menu->items();
+    const int count = int(items.size());
+    const int per = m_perRow;
+    const int rows = (count + per - 1) / per;
+    const double columnWidth = std::min(count, per) * kWidthPerTile;
+    // The first and the last row hold the menu's padding above and below the tiles.
+    const double top = index == 0 ? kMenuPadding : 0;
+    const double height = kWidthPerTile + top + (index == rows - 1 ? kMenuPadding : 0);
+    auto layers = std::make_unique<RenderLayers>();
+    layers->addLayer(
+        std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({box.width, height}), emptyBox()));
+    for (int k = index * per; k < std::min(count, index * per + per); ++k) {
+        std::unique_ptr<RenderBox> tile = row.nodeOfChild(items[size_t(k)]);
+        if (!tile)
+            continue;
+        // Centred in the width the tiles get, which the scroll bar beside them narrows.
+        layers->addLayer(std::move(tile), [k, per, columnWidth, top](const Size& size) {
+            const double left =
+                std::max(0.0, (size.width - columnWidth - 2 * kMenuPadding) / 2) + kMenuPadding;
+            return Rect{left + (k % per) * kWidthPerTile, top, kWidthPerTile, kWidthPerTile};
+        });
+    }
+    return layers;
+}
+
 std::unique_ptr<RenderBox> MenuView::build(const BoxConstraints& constraints) {
     onLayout(constraints);
     MenuModel& model = *m_menu;
     if (!model.visible())
         return std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({0, 0}), emptyBox());
     m_width = constraints.hasBoundedWidth() ? constraints.maxWidth : model.myMaxWidthOrDefault();
-    m_perRow = tilesPerRow(m_width);
-    if (!m_scroll) {
-        ScrollView::Options options;
-        options.controller = &m_controller;
-        m_scroll = new ScrollView(
-            options,
-            [this](ScrollView& self, const BoxConstraints&) -> std::unique_ptr<RenderBox> {
-                const auto& items = m_menu->items();
-                const int count = int(items.size());
-                const int per = m_perRow;
-                const int rows = (count + per - 1) / per;
-                const double columnWidth = std::min(count, per) * kWidthPerTile;
-                const double height = rows * kWidthPerTile + 2 * kMenuPadding;
-                auto layers = std::make_unique<RenderLayers>();
-                layers->addLayer(std::make_unique<RenderConstrainedBox>(
-                    BoxConstraints::tight({std::max(m_width, columnWidth + 2 * kMenuPadding), height}),
-                    emptyBox()));
-                for (int k = 0; k < count; ++k) {
-                    std::unique_ptr<RenderBox> tile = self.nodeOf(items[size_t(k)]);
-                    if (!tile)
-                        continue;
-                    // Centred in the width the tiles get, which the scroll bar beside them narrows.
-                    layers->addLayer(std::move(tile), [k, per, columnWidth](const Size& box) {
-                        const double left =
-                            std::max(0.0, (box.width - columnWidth - 2 * kMenuPadding) / 2) + kMenuPadding;
-                        return Rect{left + (k % per) * kWidthPerTile,
-                                    kMenuPadding + (k / per) * kWidthPerTile, kWidthPerTile, kWidthPerTile};
-                    });
-                }
-                return layers;
-            },
-            this);
+    const int perRow = tilesPerRow(m_width);
+    ItemListView::Options options;
+    options.axis = Axis::vertical;
+    // Rows of tiles, the first and the last a padding longer: only the rows in view have tiles.
+    options.measured = true;
+    options.itemExtent = kWidthPerTile;
+    options.controller = &m_controller;
+    if (!m_rows) {
+        ItemListView::Delegate delegate;
+        delegate.count = [this] {
+            const int count = int(m_menu->items().size());
+            return (count + m_perRow - 1) / m_perRow;
+        };
+        delegate.viewFor = [this](int row, WidgetView* recycled, QWidget* parent) {
+            return rowView(row, recycled, parent);
+        };
+        m_rows = new ItemListView(options, delegate, this);
     }
-    m_scroll->markNeedsBuild();
+    if (perRow != m_perRow) {
+        m_perRow = perRow;
+        m_rows->reload();
+    }
+    // The tiles of every row are laid out again: the items or the width may have changed.
+    for (QWidget* child : m_rows->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* row = dynamic_cast<MenuRowView*>(child))
+            row->markNeedsBuild();
+    m_rows->markNeedsBuild();
     if (!m_busy) {
         m_busyModel = std::make_shared<BusyModel>(&model, BusyModel::overlayOf(model));
         m_busy = new BusyView(m_busyModel, this);
     }
     auto layers = std::make_unique<RenderLayers>(true);
-    layers->addLayer(m_scroll->mount());
+    layers->addLayer(m_rows->mount());
     layers->addLayer(
         m_busy->mount(),
         [](const Size& size) {
@@ -125,6 +177,13 @@ std::unique_ptr<RenderBox> MenuView::build(const BoxConstraints& constraints) {
         true);
     return addMargins(applyConstraints(std::move(layers), model.constraints()), model.marginTop(),
                       model.marginRight(), model.marginBottom(), model.marginLeft());
+}
+
+void MenuView::onModelChange(const QString& property, const Value& value) {
+    // Other items: the rows are fitted to them again.
+    if (property == QLatin1String("list") && m_rows)
+        m_rows->reload();
+    WidgetView::onModelChange(property, value);
 }
 
 void MenuView::paintEvent(QPaintEvent* event) {

@@ -14,7 +14,8 @@ namespace vyn {
 
 class BusyModel;
 class BusyView;
-class ScrollView;
+class ItemListView;
+class MenuRowView;
 
 /// Draws a tile menu: its tiles in rows of as many as the width holds (at least one), the rows
 /// left-aligned in a column centred in the menu, scrolling vertically over the menu's colour. It takes
@@ -38,22 +39,47 @@ public:
     int perRow() const { return m_perRow; }
 
     void onScroll(const EventPtr& event);
+    /// The rows of tiles (only those in view have views), or null before the first build.
+    ItemListView* rowList() const { return m_rows; }
+    /// The tiles of row `index`, laid out in `row` over the width of `box`.
+    std::unique_ptr<RenderBox> rowNode(MenuRowView& row, int index, const Size& box);
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+    void onModelChange(const QString& property, const Value& value) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    WidgetView* rowView(int row, WidgetView* recycled, QWidget* parent);
+
     std::shared_ptr<MenuModel> m_menu;
     ScrollController m_controller;
     int m_hoverListener = 0;
-    ScrollView* m_scroll = nullptr;
+    ItemListView* m_rows = nullptr;
     int m_perRow = 1;
     double m_width = 0;
     std::shared_ptr<BusyModel> m_busyModel;
     BusyView* m_busy = nullptr;
     EventSubscriptions m_events;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+/// One row of a menu's tiles, as its menu lays it out.
+class MenuRowView final : public WidgetView {
+public:
+    MenuRowView(MenuView& owner, int row, QWidget* parent);
+    void setRow(int row);
+    /// The view of a tile of the row (made when first asked for, kept while the row shows it).
+    std::unique_ptr<RenderBox> nodeOfChild(const std::shared_ptr<MenuItemModel>& item) {
+        return childNode(item);
+    }
+
+protected:
+    std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
+
+private:
+    MenuView& m_owner;
+    int m_row;
 };
 
 /// A tile: the item's picture, title and subtitle on a rounded card that lifts while hovered, or, for an

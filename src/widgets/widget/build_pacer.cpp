@@ -14,15 +14,6 @@ namespace {
 
 BuildPacer* g_current = nullptr;
 
-/// Resumes on the next turn of the event loop, after what waits there (paint, timers, input).
-struct NextTurn {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const {
-        QTimer::singleShot(0, [handle] { handle.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
-
 } // namespace
 
 /// Makes a pacer the current one while the build runs on the call stack, never across a wait: another

@@ -3,7 +3,9 @@
 #include "widgets/widget/xml_element.h"
 
 #include <QCoroTask>
+#include <QTimer>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -11,6 +13,15 @@
 namespace vyn {
 
 class WidgetModel;
+
+/// Resumes on the next turn of the event loop, after what waits there (paint, timers, input).
+struct NextTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        QTimer::singleShot(0, [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
 
 /// Builds the models of a large page in steps, so the window keeps painting and its timers keep running
 /// while the page is made. The children of the page and of the plain containers in it (boxes, rows,

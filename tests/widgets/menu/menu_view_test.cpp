@@ -208,5 +208,53 @@ TEST_F(MenuViewTest, RowsOfADataSourceBecomeTilesAndScrollIsAlwaysTaken) {
     EXPECT_EQ(view->controller().offset(), 0);
 }
 
+// Ten thousand rows: the window keeps turning while they become tiles (the busy ring shows meanwhile),
+// only the rows of tiles in view have views, and a jump deep into the menu shows the tiles of that place.
+TEST_F(MenuViewTest, TenThousandRowsKeepTheWindowTurningAndOnlyTheTilesInViewAreMade) {
+    QByteArray json = "[";
+    for (int i = 0; i < 10000; ++i)
+        json += QStringLiteral("%1{\"name\":\"N%2\"}").arg(i ? "," : "").arg(i).toUtf8();
+    json += "]";
+    const auto page = tablePage(json, QStringLiteral(R"X(
+        <MENU id="m" data="rows"><ITEM id="proto" title="{proto.data.name}"/></MENU>)X"));
+    auto* menu = find<MenuModel>(page.get(), QStringLiteral("m"));
+    ASSERT_TRUE(menu);
+    MenuView* view = showMenu(menu, QSize(1000, 800));
+    auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(waitUntil([&] { return source->rows().has_value(); }, 60000));
+    EXPECT_LT(menu->items().size(), 10000u) << "the window turns while the rows become tiles";
+    EXPECT_TRUE(menu->busy()) << "and the busy ring shows meanwhile";
+    ASSERT_TRUE(waitUntil([&] { return menu->items().size() == 10000 && !menu->busy(); }, 60000));
+    for (int i = 0; i < 4; ++i)
+        frame();
+    ASSERT_EQ(view->perRow(), 3);
+    EXPECT_TRUE(tile(QStringLiteral("N0")) && tile(QStringLiteral("N5")));
+    EXPECT_LE(findViews<MenuItemView>(view).size(), 30u) << "tiles only for the rows in view";
+    // Deep into the menu each row shows the three tiles of its place.
+    view->controller().jumpTo(2000 * MenuView::kWidthPerTile);
+    for (int i = 0; i < 4; ++i)
+        frame();
+    EXPECT_LE(findViews<MenuItemView>(view).size(), 30u);
+    std::map<int, std::vector<std::pair<int, int>>> rows;
+    for (MenuItemView* shown : findViews<MenuItemView>(view)) {
+        const QPoint at = shown->mapTo(m_window.get(), QPoint());
+        if (shown->isVisibleTo(m_window.get()) && m_window->rect().intersects(QRect(at, shown->size())))
+            rows[at.y()].emplace_back(at.x(), shown->item()->title()->mid(1).toInt());
+    }
+    ASSERT_GE(rows.size(), 3u);
+    for (auto& [y, tiles] : rows) {
+        std::sort(tiles.begin(), tiles.end());
+        ASSERT_EQ(tiles.size(), 3u) << "at " << y;
+        EXPECT_GT(tiles.front().second, 5000) << "at " << y;
+        EXPECT_EQ(tiles.front().second % 3, 0) << "at " << y;
+        EXPECT_EQ(tiles[1].second, tiles[0].second + 1);
+        EXPECT_EQ(tiles[2].second, tiles[0].second + 2);
+    }
+    for (auto it = rows.begin(); std::next(it) != rows.end(); ++it)
+        EXPECT_EQ(std::next(it)->second.front().second, it->second.front().second + 3) << "rows in order";
+    EXPECT_FALSE(tile(QStringLiteral("N0"))) << "the tiles far from the window are let go";
+}
+
 } // namespace
 } // namespace vyn::test
