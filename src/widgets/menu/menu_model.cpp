@@ -1,17 +1,9 @@
 #include "widgets/menu/menu_model.h"
 
 #include "helper/s.h"
-#include "widgets/widget/build_pacer.h"
 #include "widgets/widget/element_factory.h"
 
 namespace vyn {
-
-namespace {
-
-/// How many rows become tiles between two turns of the event loop.
-constexpr qsizetype kMenuItemsPerTurn = 50;
-
-} // namespace
 
 MenuModel::MenuModel(WidgetModel* parent, const QString& id)
     : DecoratedWidgetModel(parent, id) {
@@ -65,25 +57,12 @@ QCoro::Task<bool> MenuModel::onDataSourceSuccess(IDataSourceModel*, Data rows) {
     const auto self = shared_from_this();
     setBusy(true);
     if (!rows.isEmpty()) {
-        const int delivery = ++m_delivery;
-        std::vector<ItemPtr> items;
-        for (qsizetype i = 0; i < rows.length(); ++i) {
-            // Many rows are turned into tiles a few at a time: the window keeps painting meanwhile.
-            if (i > 0 && i % kMenuItemsPerTurn == 0) {
-                co_await NextTurn{};
-                // Left, or newer rows came meanwhile: what was built goes, and the newer rows are shown.
-                if (isDisposed() || delivery != m_delivery) {
-                    for (const ItemPtr& item : items)
-                        item->dispose();
-                    co_return true;
-                }
-                // The source cleared the flag once it handed the rows over: the tiles are still coming.
-                setBusy(true);
-            }
-            if (auto item = MenuItemModel::fromXml(this, m_prototype, rows.at(i)))
-                items.push_back(item);
-        }
-        setItems(std::move(items));
+        auto items = co_await m_rowBuild.build<MenuItemModel>(
+            *this, rows, [this](const Value& row) { return MenuItemModel::fromXml(this, m_prototype, row); });
+        // Left, or overtaken by newer rows: those are shown.
+        if (!items)
+            co_return true;
+        setItems(std::move(*items));
     }
     setBusy(false);
     co_return true;

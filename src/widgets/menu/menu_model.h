@@ -2,6 +2,7 @@
 
 #include "widgets/decorated/decorated_widget_model.h"
 #include "widgets/menu/item/menu_item_model.h"
+#include "widgets/widget/paced_rows.h"
 #include "widgets/widget/xml_element.h"
 
 #include <memory>
@@ -38,8 +39,7 @@ private:
     void disposeItems();
 
     std::vector<ItemPtr> m_items;
-    /// Counts the deliveries of rows: one overtaken by a newer delivery is dropped.
-    int m_delivery = 0;
+    PacedRows m_rowBuild;
     XmlElement m_prototype;
 };
 

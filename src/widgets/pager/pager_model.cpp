@@ -89,13 +89,15 @@ QCoro::Task<bool> PagerModel::onDataSourceSuccess(IDataSourceModel*, Data rows) 
     const auto self = shared_from_this();
     setBusy(true);
     if (!rows.isEmpty()) {
+        auto pages = co_await m_rowBuild.build<PageModel>(
+            *this, rows, [this](const Value& row) { return PageModel::fromXml(this, m_prototype, row); });
+        // Left, or overtaken by newer rows: those are shown.
+        if (!pages)
+            co_return true;
         for (const auto& page : m_pages)
             if (indexOfChild(page.get()) < 0)
                 page->dispose();
-        m_pages.clear();
-        for (qsizetype i = 0; i < rows.length(); ++i)
-            if (auto page = PageModel::fromXml(this, m_prototype, rows.at(i)))
-                m_pages.push_back(page);
+        m_pages = std::move(*pages);
         notifyListeners(QStringLiteral("list"), Value());
     }
     setBusy(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/box/box_model.h"
+#include "widgets/widget/paced_rows.h"
 #include "widgets/widget/xml_element.h"
 
 #include <memory>
@@ -64,6 +65,7 @@ private:
 
     std::vector<std::shared_ptr<PageModel>> m_pages;
     XmlElement m_prototype;
+    PacedRows m_rowBuild;
     std::shared_ptr<BooleanObservable> m_pager;
     std::shared_ptr<IntegerObservable> m_currentpage;
     int m_initialPosition = 0;

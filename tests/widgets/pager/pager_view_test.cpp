@@ -164,6 +164,34 @@ TEST_F(PagerViewTest, ADataPagerShowsThePlaceholderUntilRowsGiveItPages) {
     EXPECT_EQ(shownTexts(), (QStringList{"three"})) << "each page reads its own row";
 }
 
+// Ten thousand rows: the window keeps turning while they become pages (the busy ring shows meanwhile and
+// the placeholder stays until they are all built), and the last page reads the last row.
+TEST_F(PagerViewTest, TenThousandRowsBecomePagesWhileTheWindowTurns) {
+    QByteArray json = "[";
+    for (int i = 0; i < 10000; ++i)
+        json += QStringLiteral("%1{\"t\":\"N%2\"}").arg(i ? "," : "").arg(i).toUtf8();
+    json += "]";
+    const auto page = tablePage(json, QStringLiteral(R"X(
+        <PAGER id="p" data="rows"><PAGE id="proto"><TEXT value="{proto.data.t}"/></PAGE></PAGER>)X"));
+    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    ASSERT_TRUE(pager);
+    PagerView* view = showPager(pager);
+    auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(waitUntil([&] { return source->rows().has_value(); }, 60000));
+    EXPECT_EQ(pager->pages().size(), 1u) << "the window turns while the rows become pages";
+    EXPECT_TRUE(pager->busy());
+    frame();
+    EXPECT_EQ(shownTexts(), (QStringList{PagerModel::missingPageText()}));
+    ASSERT_TRUE(waitUntil([&] { return pager->pages().size() == 10000 && !pager->busy(); }, 60000));
+    frame();
+    EXPECT_EQ(shownTexts(), (QStringList{"N0"}));
+    view->page(Value(QStringLiteral("last")));
+    frame();
+    EXPECT_EQ(shownTexts(), (QStringList{"N9999"}));
+    EXPECT_EQ(pager->currentpage(), 10000);
+}
+
 TEST_F(PagerViewTest, ADataPagerStartsAtItsInitialPageOnceRowsArrive) {
     server.script(QStringLiteral("/app/rows.json"),
                   HttpResponse::json(R"X([{"t":"one"},{"t":"two"},{"t":"three"},{"t":"four"}])X"));
