@@ -211,11 +211,7 @@ TEST_F(MenuViewTest, RowsOfADataSourceBecomeTilesAndScrollIsAlwaysTaken) {
 // Ten thousand rows: the window keeps turning while they become tiles (the busy ring shows meanwhile),
 // only the rows of tiles in view have views, and a jump deep into the menu shows the tiles of that place.
 TEST_F(MenuViewTest, TenThousandRowsKeepTheWindowTurningAndOnlyTheTilesInViewAreMade) {
-    QByteArray json = "[";
-    for (int i = 0; i < 10000; ++i)
-        json += QStringLiteral("%1{\"name\":\"N%2\"}").arg(i ? "," : "").arg(i).toUtf8();
-    json += "]";
-    const auto page = tablePage(json, QStringLiteral(R"X(
+    const auto page = tablePage(numberedRows(10000, QStringLiteral("name")), QStringLiteral(R"X(
         <MENU id="m" data="rows"><ITEM id="proto" title="{proto.data.name}"/></MENU>)X"));
     auto* menu = find<MenuModel>(page.get(), QStringLiteral("m"));
     ASSERT_TRUE(menu);

@@ -167,11 +167,7 @@ TEST_F(PagerViewTest, ADataPagerShowsThePlaceholderUntilRowsGiveItPages) {
 // Ten thousand rows: the window keeps turning while they become pages (the busy ring shows meanwhile and
 // the placeholder stays until they are all built), and the last page reads the last row.
 TEST_F(PagerViewTest, TenThousandRowsBecomePagesWhileTheWindowTurns) {
-    QByteArray json = "[";
-    for (int i = 0; i < 10000; ++i)
-        json += QStringLiteral("%1{\"t\":\"N%2\"}").arg(i ? "," : "").arg(i).toUtf8();
-    json += "]";
-    const auto page = tablePage(json, QStringLiteral(R"X(
+    const auto page = tablePage(numberedRows(10000, QStringLiteral("t")), QStringLiteral(R"X(
         <PAGER id="p" data="rows"><PAGE id="proto"><TEXT value="{proto.data.t}"/></PAGE></PAGER>)X"));
     auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
     ASSERT_TRUE(pager);

@@ -26,6 +26,14 @@ protected:
 
     static bool waitFor(const std::function<bool()>& done) { return waitUntil(done); }
 
+    /// A JSON list of `count` records whose `field` reads "N0", "N1", ...
+    static QByteArray numberedRows(int count, const QString& field) {
+        QByteArray json = "[";
+        for (int i = 0; i < count; ++i)
+            json += QStringLiteral("%1{\"%2\":\"N%3\"}").arg(i ? "," : "").arg(field).arg(i).toUtf8();
+        return json + "]";
+    }
+
     /// Serves `json` at "/app/<name>" and builds a page around `body` whose GET source "rows" reads it.
     std::shared_ptr<FrameworkModel> tablePage(const QByteArray& json, const QString& body,
                                               const QString& name = QStringLiteral("rows.json")) {
