@@ -97,6 +97,8 @@ public:
     }
     /// Called for every text message, with the connection it came on.
     std::function<void(QWebSocket*, const QString&)> onText;
+    /// Called for every connection as soon as its handshake is accepted.
+    std::function<void(QWebSocket*)> onOpen;
 
 private:
     void accept() {
@@ -113,6 +115,8 @@ private:
             QObject::connect(client, &QWebSocket::binaryMessageReceived, client,
                              [this](const QByteArray& bytes) { m_binaries.append(bytes); });
             QObject::connect(client, &QWebSocket::disconnected, client, &QObject::deleteLater);
+            if (onOpen)
+                onOpen(client);
         }
     }
 

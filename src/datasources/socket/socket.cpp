@@ -126,7 +126,9 @@ QCoro::Task<bool> Socket::connect(bool forceReconnect) {
             l->onConnectFailed(reason);
         co_return false;
     }
-    m_connected = true;
+    // The server may have ended the connection before this turn: its end was reported then.
+    if (!m_connected)
+        co_return false;
     if (const auto l = listener())
         l->onConnected();
     co_return true;
@@ -169,8 +171,8 @@ void Socket::openChannel() {
     // Binary messages are not for this source: they are ignored. What the page has not taken yet stays
     // in the connection: a turn of the event loop handles a bounded part of a fast server's messages,
     // and the server is held back instead of filling memory.
-    channel->socket =
-        network->createWebSocket(kMaxMessageBytes, kReadBufferBytes, channel->context.get(), std::move(events));
+    channel->socket = network->createWebSocket(kMaxMessageBytes, kReadBufferBytes, channel->context.get(),
+                                               std::move(events));
     IWebSocketLink* socket = channel->socket.get();
 
     const std::shared_ptr<Completion<bool>> opening = m_opening;
@@ -185,8 +187,12 @@ void Socket::openChannel() {
 }
 
 void Socket::onChannelConnected(const Channel* channel) {
-    if (m_channel.get() == channel && m_opening)
-        m_opening->complete(true);
+    if (m_channel.get() != channel || !m_opening)
+        return;
+    // Connected from the server's acceptance on, not from the later turn on which `connect` resumes: a
+    // close that comes first is the end of an open connection.
+    m_connected = true;
+    m_opening->complete(true);
 }
 
 void Socket::onChannelError(const Channel* channel) {
@@ -226,8 +232,8 @@ void Socket::onChannelDone(const Channel* channel) {
     m_connected = false;
     // A connection dropped without a closing handshake reports the code for an abnormal closure, not
     // the normal closure the socket gives by default.
-    const qint64 code = m_channel->closing ? qint64(m_channel->socket->closeCode())
-                                           : qint64(IWebSocketLink::kAbnormalClose);
+    const qint64 code =
+        m_channel->closing ? qint64(m_channel->socket->closeCode()) : qint64(IWebSocketLink::kAbnormalClose);
     const QString reason = m_channel->socket->closeReason();
     std::optional<QString> given = reason.isEmpty() ? m_lastMessage : std::optional<QString>(reason);
     if (const auto l = listener())

@@ -378,6 +378,43 @@ TEST_F(SocketModelTest, AServerThatGoesAwayAndComesBackIsConnectedAgainBySelf) {
     EXPECT_FALSE(s->reconnecting());
 }
 
+// A server that ends the connection as soon as it has accepted it (a refused client, a server going
+// down): its close reaches the source however quickly it follows the handshake.
+TEST_F(SocketModelTest, AConnectionClosedRightAfterTheHandshakeIsNotLeftConnected) {
+    struct Case {
+        QWebSocketProtocol::CloseCode code;
+        const char* before;
+        bool retried;
+    };
+    const Case cases[] = {
+        {QWebSocketProtocol::CloseCodePolicyViolated, nullptr, false},
+        {QWebSocketProtocol::CloseCodePolicyViolated, "first", false},
+        {QWebSocketProtocol::CloseCodeGoingAway, "first", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << (c.before ? " after a message" : ""));
+        events.clear();
+        ws.onOpen = [c](QWebSocket* client) {
+            if (c.before)
+                client->sendTextMessage(QString::fromLatin1(c.before));
+            client->close(c.code, QStringLiteral("not now"));
+        };
+        auto* s = socket(QStringLiteral(R"x(ondisconnected="gone()" onfail="failed({s.statuscode})")x"));
+        run(s->start());
+        ASSERT_TRUE(waitFor([&] {
+            return !events.filter(QStringLiteral("failed(")).isEmpty() && !s->busy();
+        })) << "the close is reported";
+        EXPECT_EQ(s->connected(), false);
+        EXPECT_FALSE(s->socket() && s->socket()->isConnected());
+        EXPECT_EQ(s->status(), QStringLiteral("error"));
+        EXPECT_EQ(s->statusmessage(), QStringLiteral("not now"));
+        EXPECT_EQ(events.filter(QStringLiteral("failed(%1)").arg(int(c.code))).size(), 1);
+        EXPECT_EQ(events.filter(QStringLiteral("gone()")).size(), 1);
+        EXPECT_EQ(s->reconnecting(), c.retried);
+        run(s->stop());
+    }
+}
+
 TEST_F(SocketModelTest, ALargeMessageArrivesWholeAndOnePastTheLimitEndsTheConnectionVisibly) {
     auto* s = socket(QStringLiteral(R"x(onfail="failed({s.statuscode})")x"));
     ASSERT_TRUE(open(s));
