@@ -51,14 +51,7 @@ qsizetype StreamBacklog::sizeOf(const StreamMessage& message) {
 void StreamBacklog::add(StreamMessage message) {
     m_bytes += sizeOf(message);
     m_messages.push_back(std::move(message));
-    // The oldest go first; the newest stays even when it alone is past the bound.
-    qint64 dropped = 0;
-    while (m_bytes > m_maxBytes && m_messages.size() > 1) {
-        m_bytes -= sizeOf(m_messages.front());
-        m_messages.pop_front();
-        ++dropped;
-    }
-    m_dropLog.add(dropped);
+    m_dropLog.add(dropOldestPast(m_messages, m_bytes, m_maxBytes, &StreamBacklog::sizeOf));
     m_peakBytes = std::max(m_peakBytes, m_bytes);
     if (m_timer.isActive())
         return;

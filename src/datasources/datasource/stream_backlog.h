@@ -10,6 +10,20 @@
 
 namespace vyn {
 
+/// Drops the oldest messages of `queue` while the newer ones alone hold more than `maxBytes` of the
+/// `bytes` it holds, and answers how many went. What waits stays within the bound and one message: a
+/// fast stream loses its oldest, but a large message is not lost only because another follows it.
+template <class Queue, class SizeOf>
+qint64 dropOldestPast(Queue& queue, qsizetype& bytes, qsizetype maxBytes, SizeOf sizeOf) {
+    qint64 dropped = 0;
+    while (queue.size() > 1 && bytes - qsizetype(sizeOf(queue.front())) > maxBytes) {
+        bytes -= qsizetype(sizeOf(queue.front()));
+        queue.pop_front();
+        ++dropped;
+    }
+    return dropped;
+}
+
 /// One message of a stream, waiting to be published.
 struct StreamMessage {
     QString text;
@@ -45,7 +59,7 @@ private:
 
 /// What a stream received since its source last published. However fast a server sends, the source
 /// publishes at most once a frame, and what waits is bounded in bytes: the oldest messages make room
-/// for new ones (the newest always stays), and how many went is logged.
+/// for new ones (see `dropOldestPast`), and how many went is logged.
 class StreamBacklog final {
 public:
     /// Bytes of text that may wait.

@@ -172,12 +172,8 @@ struct MqttMobile::Bridge {
                     bridge->inbox.push_back(
                         {topic, QByteArray(static_cast<const char*>(message->payload), message->payloadlen)});
                     bridge->inboxBytes += message->payloadlen;
-                    // The oldest make room; the newest stays.
-                    while (bridge->inboxBytes > kMaxWaitingBytes && bridge->inbox.size() > 1) {
-                        bridge->inboxBytes -= bridge->inbox.front().payload.size();
-                        bridge->inbox.pop_front();
-                        ++bridge->dropped;
-                    }
+                    bridge->dropped += dropOldestPast(bridge->inbox, bridge->inboxBytes, kMaxWaitingBytes,
+                                                      [](const Received& r) { return r.payload.size(); });
                 }
                 // One hand-over serves every message that arrives until it runs.
                 if (!bridge->drainPosted) {
@@ -271,9 +267,9 @@ MqttMobile::MqttMobile(const QString& url, std::weak_ptr<IMqttListener> listener
     m_endpoint = endpointOf(address->url());
     m_calls = clientCalls();
     MQTTAsync client = nullptr;
-    if (!m_calls || m_calls->create(&client, m_endpoint->serverUri.toUtf8().constData(),
-                                    m_clientId.toUtf8().constData(), MQTTCLIENT_PERSISTENCE_NONE,
-                                    nullptr) != MQTTASYNC_SUCCESS) {
+    if (!m_calls ||
+        m_calls->create(&client, m_endpoint->serverUri.toUtf8().constData(), m_clientId.toUtf8().constData(),
+                        MQTTCLIENT_PERSISTENCE_NONE, nullptr) != MQTTASYNC_SUCCESS) {
         Log::debug(QStringLiteral("MQTT:: no client for ") + m_endpoint->serverUri, kMqttCaller);
         return;
     }
@@ -490,7 +486,7 @@ QCoro::Task<bool> MqttMobile::publish(QString topic, QString message) {
     const QByteArray name = topic.toUtf8();
     const QByteArray payload = message.toUtf8();
     const int rc = m_calls->send(static_cast<MQTTAsync>(m_client), name.constData(), int(payload.size()),
-                                  payload.constData(), 0, 0, nullptr);
+                                 payload.constData(), 0, 0, nullptr);
     co_return rc == MQTTASYNC_SUCCESS;
 }
 

@@ -60,7 +60,7 @@ public:
     /// The largest payload taken; a larger message is dropped.
     static constexpr qsizetype kMaxPayloadBytes = 16 * 1024 * 1024;
     /// Payload bytes that may wait for the user-interface thread: beyond them the oldest messages are
-    /// dropped (QoS 0 allows it), the newest always stays.
+    /// dropped (QoS 0 allows it; see `dropOldestPast`).
     static constexpr qsizetype kMaxWaitingBytes = 4 * 1024 * 1024;
 
     /// Where and how a url connects.

@@ -325,6 +325,27 @@ public:
     int deliveries = 0;
 };
 
+// A message larger than what may wait for the window is taken whole; one that follows it at once must
+// not push it out.
+TEST_F(MqttModelTest, AMessagePastTheWaitingBoundIsPublishedWhenAnotherFollowsAtOnce) {
+    auto* m =
+        mqtt(QStringLiteral(R"x(subscriptions="big/#" queuetype="append" onsubscribed="subscribed()")x"));
+    EXPECT_TRUE(run(m->start()));
+    ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("subscribed()")) == 1; }));
+    PlainClient plain;
+    ASSERT_TRUE(plain.connect(broker.port()));
+    const QByteArray large(MqttMobile::kMaxWaitingBytes + 1024, 'x');
+    plain.publish("big/a", large);
+    plain.publish("big/a", "after");
+    ASSERT_TRUE(waitFor([&] { return m->message() == QStringLiteral("after") && !m->busy(); }));
+    EXPECT_EQ(m->received(), 2);
+    QStringList lengths;
+    for (const QString& text : column(m->rows(), QStringLiteral("message")).split(QLatin1Char(',')))
+        lengths.append(QString::number(text.size()));
+    EXPECT_EQ(lengths.join(QLatin1Char(',')), QStringLiteral("%1,5").arg(large.size()));
+    EXPECT_TRUE(log->entries.filter(QStringLiteral("messages dropped")).isEmpty());
+}
+
 // A publisher sending 4 MB messages as fast as the broker takes them: the event loop keeps turning (a
 // window would paint), what waits stays bounded, the messages still arrive, and what had to be dropped
 // is logged with its count.

@@ -434,6 +434,23 @@ TEST_F(SocketModelTest, ALargeMessageArrivesWholeAndOnePastTheLimitEndsTheConnec
     EXPECT_EQ(s->received(), 2);
 }
 
+// A message larger than what may wait to be published is taken whole by the connection; one that
+// follows it at once must not push it out.
+TEST_F(SocketModelTest, AMessagePastTheBacklogBoundIsPublishedWhenAnotherFollowsAtOnce) {
+    auto* s = socket(QStringLiteral(R"x(queuetype="append")x"));
+    ASSERT_TRUE(open(s));
+    const qsizetype large = StreamBacklog::kMaxBytes / qsizetype(sizeof(QChar)) + 1024;
+    ws.sendText(QString(large, QLatin1Char('x')));
+    ws.sendText(QStringLiteral("after"));
+    ASSERT_TRUE(waitFor([&] { return s->message() == QStringLiteral("after") && !s->busy(); }));
+    EXPECT_EQ(s->received(), 2);
+    QStringList lengths;
+    for (const QString& text : column(s->rows(), QStringLiteral("message")).split(QLatin1Char(',')))
+        lengths.append(QString::number(text.size()));
+    EXPECT_EQ(lengths.join(QLatin1Char(',')), QStringLiteral("%1,5").arg(large));
+    EXPECT_TRUE(log->entries.filter(QStringLiteral("messages dropped")).isEmpty());
+}
+
 TEST_F(SocketModelTest, AFloodOfMessagesKeepsTheWindowPaintingAndIsPublishedOnceAFrame) {
     test::WebSocketFlood flood(QStringLiteral(R"x({"n":1,"t":21.5})x"));
     auto* s = build<SocketModel>(
