@@ -297,14 +297,29 @@ QThreadPool& Data::readerPool() {
 }
 
 QCoro::Task<Data> Data::fromTextInBackground(QString text, QString root) {
-    auto read = QtConcurrent::run(&readerPool(), [text = std::move(text), root = std::move(root)] {
-        QString error;
-        Data rows = fromText(text, root, &error);
-        return std::make_pair(std::move(rows), std::move(error));
+    QStringList texts;
+    texts.append(std::move(text));
+    std::vector<Data> rows = co_await fromTextsInBackground(std::move(texts), std::move(root));
+    co_return rows.front();
+}
+
+QCoro::Task<std::vector<Data>> Data::fromTextsInBackground(QStringList texts, QString root) {
+    auto read = QtConcurrent::run(&readerPool(), [texts = std::move(texts), root = std::move(root)] {
+        std::vector<std::pair<Data, QString>> read;
+        for (const QString& text : texts) {
+            QString error;
+            Data rows = fromText(text, root, &error);
+            read.emplace_back(std::move(rows), std::move(error));
+        }
+        return read;
     });
-    auto [rows, error] = co_await read;
-    if (!error.isEmpty())
-        Log::error(error, kDataCaller);
+    std::vector<std::pair<Data, QString>> done = co_await read;
+    std::vector<Data> rows;
+    for (auto& [text, error] : done) {
+        if (!error.isEmpty())
+            Log::error(error, kDataCaller);
+        rows.push_back(std::move(text));
+    }
     co_return rows;
 }
 

@@ -3,6 +3,7 @@
 #include "data/value.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -68,6 +69,8 @@ public:
     /// `from` for a text, read on a worker thread while the caller's event loop goes on; the failure is
     /// logged on the caller's thread. Texts handed over are read one at a time, in the order given.
     static QCoro::Task<Data> fromTextInBackground(QString text, QString root);
+    /// `fromTextInBackground` for several texts read in one go, their rows in the order of the texts.
+    static QCoro::Task<std::vector<Data>> fromTextsInBackground(QStringList texts, QString root);
     /// Texts longer than this are worth reading in the background.
     static constexpr qsizetype kBackgroundTextSize = 256 * 1024;
     /// The worker that reads large bodies: one thread, so bodies are read one at a time (bounded memory)

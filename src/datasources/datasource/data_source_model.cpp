@@ -246,24 +246,54 @@ void DataSourceModel::setRows(const std::optional<Data>& rows) {
     setProperty(m_rowcount, QStringLiteral("rowcount"), Value(rows ? rows->length() : qint64(0)));
 }
 
-Data DataSourceModel::batchRows(const std::vector<StreamMessage>& batch,
-                                const std::function<Data(const StreamMessage&)>& rowsOf) const {
+QCoro::Task<std::optional<Data>>
+DataSourceModel::batchRows(std::vector<StreamMessage> batch,
+                           std::function<Data(const StreamMessage&, Data read)> rowsOf) {
     const QString type = queuetype();
     const bool keepsHeld = type == QLatin1String("fifo") || type == QLatin1String("append") ||
                            type == QLatin1String("lifo") || type == QLatin1String("prepend");
     if (batch.empty())
-        return Data();
+        co_return Data();
+    // Each result replacing the rows held, only the last message's rows are read.
     if (!keepsHeld)
-        return rowsOf(batch.back());
+        batch.erase(batch.begin(), batch.end() - 1);
+    const QString path = root().value_or(QString());
+    const bool large = std::any_of(batch.begin(), batch.end(), [](const StreamMessage& m) {
+        return m.text.size() > Data::kBackgroundTextSize;
+    });
+    std::vector<Data> read;
+    if (!large && m_batchReads == 0) {
+        for (const StreamMessage& message : batch)
+            read.push_back(Data::from(Value(message.text), path));
+    } else {
+        const auto self = shared_from_this();
+        QStringList texts;
+        for (const StreamMessage& message : batch)
+            texts.append(message.text);
+        ++m_batchReads;
+        read = co_await Data::fromTextsInBackground(std::move(texts), path);
+        --m_batchReads;
+        if (isDisposed())
+            co_return std::nullopt;
+    }
+    if (!keepsHeld)
+        co_return rowsOf(batch.back(), std::move(read.back()));
     // Each message's rows go behind those before them (fifo, append) or in front (lifo, prepend).
     const bool newestFirst = type == QLatin1String("lifo") || type == QLatin1String("prepend");
     Data rows;
-    const auto add = [&](const StreamMessage& message) { rows.addAll(*rowsOf(message).list()); };
-    if (newestFirst)
-        std::for_each(batch.rbegin(), batch.rend(), add);
-    else
-        std::for_each(batch.begin(), batch.end(), add);
-    return rows;
+    const auto add = [&](size_t i) { rows.addAll(*rowsOf(batch[i], std::move(read[i])).list()); };
+    for (size_t i = 0; i < batch.size(); ++i)
+        add(newestFirst ? batch.size() - 1 - i : i);
+    co_return rows;
+}
+
+QCoro::Task<> DataSourceModel::batchesRead() {
+    if (m_batchReads == 0)
+        co_return;
+    const auto self = shared_from_this();
+    // The reader takes its work in order: once this is read, the batches before it are, and their rows
+    // were handed back on earlier turns.
+    co_await Data::fromTextsInBackground(QStringList(), QString());
 }
 
 void DataSourceModel::setStatusCode(std::optional<qint64> code, const QString& message) {

@@ -146,11 +146,15 @@ protected:
     bool pageDisposed() const;
     /// Sets the held rows (none: no rows) and the row count.
     void setRows(const std::optional<Data>& rows);
-    /// The rows of a stream's messages published as one result, `rowsOf` giving each message's rows:
-    /// the last message's alone when each result replaces the rows held, else every message's, in the
-    /// order one result per message would have left them.
-    Data batchRows(const std::vector<StreamMessage>& batch,
-                   const std::function<Data(const StreamMessage&)>& rowsOf) const;
+    /// The rows of a stream's messages published as one result, `rowsOf` giving each message's rows from
+    /// those read from its text with the source's root: the last message's alone when each result
+    /// replaces the rows held, else every message's, in the order one result per message would have left
+    /// them. A large text is read on the reader's worker, so the window paints meanwhile, and the batches
+    /// after it wait for it; none when the source was disposed meanwhile.
+    QCoro::Task<std::optional<Data>> batchRows(std::vector<StreamMessage> batch,
+                                               std::function<Data(const StreamMessage&, Data read)> rowsOf);
+    /// Waits until the batches handed to `batchRows` so far are read and their rows handed back.
+    QCoro::Task<> batchesRead();
     /// The status code and message a result is about to publish, for event strings that run before it.
     void setStatusCode(std::optional<qint64> code, const QString& message);
 
@@ -183,6 +187,8 @@ private:
     bool m_initialized = false;
     bool m_custombody = false;
     bool m_idleArmed = false;
+    /// Batches of `batchRows` being read on the reader's worker.
+    int m_batchReads = 0;
     qint64 m_ttl = 0;
     qint64 m_autoquery = 0;
     std::shared_ptr<StringObservable> m_status;

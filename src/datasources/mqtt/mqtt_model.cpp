@@ -209,6 +209,9 @@ QCoro::Task<> MqttModel::onDisconnected(QString origin) {
         co_return;
     if (m_backlog)
         m_backlog->flush();
+    co_await batchesRead();
+    if (isDisposed())
+        co_return;
     setConnected(false);
     if (origin == QLatin1String("server"))
         scheduleReconnect();
@@ -245,21 +248,25 @@ void MqttModel::onMessage(const MqttTopicPayload& payload) {
     m_backlog->add(StreamMessage{payload.message, payload.topic});
 }
 
-void MqttModel::publish(std::vector<StreamMessage> batch) {
+QCoro::Task<> MqttModel::publish(std::vector<StreamMessage> batch) {
+    const auto self = shared_from_this();
     if (isDisposed() || batch.empty())
-        return;
-    setProperty(m_received, QStringLiteral("received"), Value(received() + qint64(batch.size())),
-                {.listen = false});
-    m_topic->set(Value(batch.back().topic));
-    m_message->set(Value(batch.back().text));
-    const Data rows = batchRows(batch, [this](const StreamMessage& m) {
-        Data parsed = Data::from(Value(m.text), root().value_or(QString()));
-        if (parsed.isEmpty())
-            parsed.add(Value::map(
-                {{QStringLiteral("topic"), Value(m.topic)}, {QStringLiteral("message"), Value(m.text)}}));
-        return parsed;
-    });
-    onSuccess(rows, 200, std::nullopt, m_onmessage);
+        co_return;
+    const qint64 count = qint64(batch.size());
+    const StreamMessage last = batch.back();
+    const std::optional<Data> rows =
+        co_await batchRows(std::move(batch), [](const StreamMessage& m, Data read) {
+            if (read.isEmpty())
+                read.add(Value::map(
+                    {{QStringLiteral("topic"), Value(m.topic)}, {QStringLiteral("message"), Value(m.text)}}));
+            return read;
+        });
+    if (!rows || isDisposed())
+        co_return;
+    setProperty(m_received, QStringLiteral("received"), Value(received() + count), {.listen = false});
+    m_topic->set(Value(last.topic));
+    m_message->set(Value(last.text));
+    onSuccess(*rows, 200, std::nullopt, m_onmessage);
     // Each message went through the client: onpublished follows the publication.
     runIfSet(m_onpublished);
 }

@@ -61,7 +61,7 @@ public:
 private:
     void setConnected(bool connected);
     QCoro::Task<> runIfSet(std::shared_ptr<StringObservable> eventString);
-    void publish(std::vector<StreamMessage> batch);
+    QCoro::Task<> publish(std::vector<StreamMessage> batch);
     void scheduleReconnect();
     QCoro::Task<> reconnect();
 

@@ -320,11 +320,10 @@ QCoro::Task<> SocketModel::onConnected() {
         setConnected(true);
 }
 
-Data SocketModel::messageRows(const QString& text) const {
-    Data rows = Data::from(Value(text), root().value_or(QString()));
-    if (rows.isEmpty())
-        rows.add(Value::map({{QStringLiteral("message"), Value(text)}}));
-    return rows;
+Data SocketModel::messageRows(const QString& text, Data read) {
+    if (read.isEmpty())
+        read.add(Value::map({{QStringLiteral("message"), Value(text)}}));
+    return read;
 }
 
 void SocketModel::onMessage(const QString& text) {
@@ -342,14 +341,21 @@ void SocketModel::onMessage(const QString& text) {
     m_backlog->add(StreamMessage{text, {}});
 }
 
-void SocketModel::publish(std::vector<StreamMessage> batch) {
+QCoro::Task<> SocketModel::publish(std::vector<StreamMessage> batch) {
+    const auto self = shared_from_this();
     if (isDisposed() || batch.empty())
-        return;
-    setProperty(m_received, QStringLiteral("received"), Value(received() + qint64(batch.size())),
-                {.listen = false});
-    m_message->set(Value(batch.back().text));
-    const Data rows = batchRows(batch, [this](const StreamMessage& m) { return messageRows(m.text); });
-    onSuccess(rows, 200, std::nullopt, m_onmessage);
+        co_return;
+    const qint64 count = qint64(batch.size());
+    const QString last = batch.back().text;
+    const std::optional<Data> rows =
+        co_await batchRows(std::move(batch), [](const StreamMessage& m, Data read) {
+            return messageRows(m.text, std::move(read));
+        });
+    if (!rows || isDisposed())
+        co_return;
+    setProperty(m_received, QStringLiteral("received"), Value(received() + count), {.listen = false});
+    m_message->set(Value(last));
+    onSuccess(*rows, 200, std::nullopt, m_onmessage);
 }
 
 QCoro::Task<> SocketModel::onDisconnected(qint64 code, std::optional<QString> reason) {
@@ -359,6 +365,9 @@ QCoro::Task<> SocketModel::onDisconnected(qint64 code, std::optional<QString> re
     // The messages that came before the close are published before it.
     if (m_backlog)
         m_backlog->flush();
+    co_await batchesRead();
+    if (isDisposed())
+        co_return;
     // What the event string reads is already the close: its code, its reason, no connection.
     setStatusCode(code, reason ? *reason
                                : (code == 1000 ? QStringLiteral("Ok")

@@ -65,10 +65,10 @@ private:
     QCoro::Task<bool> sendText(QString message, bool binary, std::optional<qint64> chunkSize);
     QCoro::Task<bool> sendFile(std::shared_ptr<FileBase> file, bool binary, std::optional<qint64> chunkSize);
     void setConnected(bool connected);
-    /// The rows of a message: its JSON or XML rows, else one row holding the text as "message".
-    Data messageRows(const QString& text) const;
+    /// The rows of a message: its JSON or XML rows (`read`), else one row holding the text as "message".
+    static Data messageRows(const QString& text, Data read);
     std::shared_ptr<ISocketListener> asListener();
-    void publish(std::vector<StreamMessage> batch);
+    QCoro::Task<> publish(std::vector<StreamMessage> batch);
     /// Takes `url` as the socket's address; with `connect` an open connection moves there and a source
     /// that wants a connection connects there.
     QCoro::Task<> moveTo(QString url, bool connect);

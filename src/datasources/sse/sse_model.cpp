@@ -165,16 +165,23 @@ void SseModel::onChannelData(const std::optional<QString>& data) {
     m_backlog->add(StreamMessage{data.value_or(QString()), {}});
 }
 
-void SseModel::publish(std::vector<StreamMessage> batch) {
+QCoro::Task<> SseModel::publish(std::vector<StreamMessage> batch) {
+    const auto self = shared_from_this();
     if (isDisposed() || batch.empty())
-        return;
-    const QString path = root().value_or(QString());
-    onSuccess(batchRows(batch, [&path](const StreamMessage& m) { return Data::from(Value(m.text), path); }));
+        co_return;
+    const std::optional<Data> rows =
+        co_await batchRows(std::move(batch), [](const StreamMessage&, Data read) { return read; });
+    if (rows && !isDisposed())
+        onSuccess(*rows);
 }
 
-void SseModel::onChannelError(std::optional<qint64> code, const QString& message) {
+QCoro::Task<> SseModel::onChannelError(std::optional<qint64> code, QString message) {
+    const auto self = shared_from_this();
     if (m_backlog)
         m_backlog->flush();
+    co_await batchesRead();
+    if (isDisposed())
+        co_return;
     setConnected(false);
     // The rows held stay: a stream that ended has not taken them back.
     onFail(rows(), code, message);

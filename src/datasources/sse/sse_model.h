@@ -45,8 +45,8 @@ private:
     void setConnected(bool connected);
     void openChannel(const QUrl& address);
     void onChannelData(const std::optional<QString>& data);
-    void onChannelError(std::optional<qint64> code, const QString& message);
-    void publish(std::vector<StreamMessage> batch);
+    QCoro::Task<> onChannelError(std::optional<qint64> code, QString message);
+    QCoro::Task<> publish(std::vector<StreamMessage> batch);
     /// The address the url gives a stream, or none (with the reason in `failure` when it is worth one).
     std::optional<QUrl> streamAddress(const QString& text, QString& failure) const;
     void closeChannel();

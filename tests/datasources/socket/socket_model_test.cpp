@@ -451,6 +451,29 @@ TEST_F(SocketModelTest, AMessagePastTheBacklogBoundIsPublishedWhenAnotherFollows
     EXPECT_TRUE(log->entries.filter(QStringLiteral("messages dropped")).isEmpty());
 }
 
+// A message of many thousands of rows is read while the window goes on painting; what came after it,
+// the server's close included, follows it.
+TEST_F(SocketModelTest, AMessageOfManyRowsIsReadWhileTheWindowPaints) {
+    auto* s =
+        socket(QStringLiteral(R"x(queuetype="prepend" maxrecords="3" ondisconnected="gone({s.received})")x"));
+    test::RecordingListener listener;
+    s->registerDataListener(&listener);
+    ASSERT_TRUE(open(s));
+    QStringList rows;
+    for (int i = 0; i < 700000; ++i)
+        rows.append(QStringLiteral(R"({"n":%1,"s":""})").arg(i));
+    ws.sendText(QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']'));
+    ws.sendText(QStringLiteral(R"x([{"n":"after","s":""}])x"));
+    ws.closeAll(QWebSocketProtocol::CloseCodeGoingAway);
+    const test::FloodOutcome read = test::watchFlood(3000);
+    ASSERT_TRUE(waitFor([&] { return s->connected() == false && !s->busy(); }));
+    EXPECT_TRUE(test::stayedResponsive(read, 400)) << "the window paints while the message is read";
+    EXPECT_EQ(s->received(), 2);
+    ASSERT_FALSE(listener.deliveries.isEmpty());
+    EXPECT_EQ(column(listener.deliveries.back()), QStringLiteral("after,0,1"));
+    EXPECT_EQ(events.filter(QStringLiteral("gone(2)")).size(), 1) << events.join(u'|').toStdString();
+}
+
 TEST_F(SocketModelTest, AFloodOfMessagesKeepsTheWindowPaintingAndIsPublishedOnceAFrame) {
     test::WebSocketFlood flood(QStringLiteral(R"x({"n":1,"t":21.5})x"));
     auto* s = build<SocketModel>(
