@@ -316,8 +316,9 @@ QCoro::Task<> SocketModel::onConnected() {
     m_backoff.reset();
     if (m_onconnected && !S::isNullOrEmpty(m_onconnected->get()))
         co_await runEventString(m_onconnected);
+    // The connection may have ended while the event string ran.
     if (!isDisposed())
-        setConnected(true);
+        setConnected(m_socket && m_socket->isConnected());
 }
 
 Data SocketModel::messageRows(const QString& text, Data read) {

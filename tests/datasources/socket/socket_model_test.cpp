@@ -7,6 +7,7 @@
 #include "application/application_model.h"
 #include "datasources/file/file_model.h"
 #include "datasources/socket/socket_model.h"
+#include "helper/completion.h"
 #include "helper/uri.h"
 #include "log/log_recorder.h"
 #include "support/event_wait.h"
@@ -432,6 +433,29 @@ TEST_F(SocketModelTest, ALargeMessageArrivesWholeAndOnePastTheLimitEndsTheConnec
     EXPECT_EQ(s->statuscode(), 1009);
     EXPECT_EQ(events.filter(QStringLiteral("failed(1009)")).size(), 1) << events.join(u'|').toStdString();
     EXPECT_EQ(s->received(), 2);
+}
+
+// The server closes the connection while onconnected still runs (a dialog, a wait): the source stays
+// not connected once the event string ends.
+TEST_F(SocketModelTest, AConnectionClosedWhileOnconnectedRunsIsNotConnectedAfterIt) {
+    const auto gate = std::make_shared<Completion<bool>>();
+    WidgetRuntime::setEventRunner(
+        [this, gate](WidgetModel&, std::shared_ptr<Observable> event) -> QCoro::Task<bool> {
+            const QString text = event->get().text().value_or(QString());
+            if (text == QLatin1String("slow()"))
+                co_await gate->future();
+            events.append(text);
+            co_return true;
+        });
+    auto* s = socket(QStringLiteral(R"x(onconnected="slow()" ondisconnected="gone()")x"));
+    ASSERT_TRUE(open(s));
+    ws.closeAll(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("bye"));
+    ASSERT_TRUE(waitFor([&] { return events.contains(QStringLiteral("gone()")) && !s->busy(); }));
+    EXPECT_EQ(s->connected(), false);
+    gate->complete(true);
+    ASSERT_TRUE(waitFor([&] { return events.contains(QStringLiteral("slow()")); }));
+    settle();
+    EXPECT_EQ(s->connected(), false) << "the end of onconnected does not undo the close";
 }
 
 // A message larger than what may wait to be published is taken whole by the connection; one that
