@@ -46,6 +46,14 @@ private:
     QSizeF m_fallback;
 };
 
+/// The point of a latitude and a longitude that are both finite numbers; none otherwise. A row that
+/// gives "Infinity" has no place on the earth, and the map would look at no place either.
+std::optional<GeoPoint> pointOf(std::optional<double> latitude, std::optional<double> longitude) {
+    if (!latitude || !longitude || !std::isfinite(*latitude) || !std::isfinite(*longitude))
+        return std::nullopt;
+    return GeoPoint{*latitude, *longitude};
+}
+
 double markerExtent(std::optional<double> size) {
     const double value = size.value_or(kMarkerSize);
     return value < 5 || value > 200 ? kMarkerSize : value;
@@ -142,14 +150,12 @@ std::unique_ptr<RenderBox> MapView::build(const BoxConstraints& constraints) {
     std::vector<GeoPoint> points;
     try {
         for (const auto& marker : m_map->markers()) {
-            const auto latitude = marker->latitude();
-            const auto longitude = marker->longitude();
-            if (!latitude || !longitude)
+            const std::optional<GeoPoint> point = pointOf(marker->latitude(), marker->longitude());
+            if (!point)
                 continue;
-            const GeoPoint point{*latitude, *longitude};
             drawn.push_back(
-                {marker, point, QSizeF(markerExtent(marker->width()), markerExtent(marker->height()))});
-            points.push_back(point);
+                {marker, *point, QSizeF(markerExtent(marker->width()), markerExtent(marker->height()))});
+            points.push_back(*point);
         }
     } catch (const std::exception& e) {
         Log::debug(QString::fromUtf8(e.what()), QStringLiteral("widget.map.View"));
@@ -165,8 +171,8 @@ std::unique_ptr<RenderBox> MapView::build(const BoxConstraints& constraints) {
             m_layers.append(MapModel::defaultLayer());
         const double zoom = m_map->zoom();
         double startZoom = zoom > 0 ? std::min(zoom, kMaxStartZoom) : kMaxStartZoom;
-        if (m_map->latitude() && m_map->longitude())
-            centre = GeoPoint{*m_map->latitude(), *m_map->longitude()};
+        if (const auto own = pointOf(m_map->latitude(), m_map->longitude()))
+            centre = own;
         // A pan or a zoom by the user only moves the map; the model's rules place it again when the
         // model or the map's size changes.
         if (m_rulesPending) {

@@ -102,11 +102,11 @@ protected:
             targets.append(QString::fromLatin1(request.target));
         return targets;
     }
-    void deliver(const QString& source, const QList<std::pair<double, double>>& points) {
+    void deliver(const QString& source, const QList<std::pair<Value, Value>>& points) {
         ValueList rows;
         for (const auto& [latitude, longitude] : points)
-            rows.push_back(Value::map(
-                {{QStringLiteral("lat"), Value(latitude)}, {QStringLiteral("lon"), Value(longitude)}}));
+            rows.push_back(
+                Value::map({{QStringLiteral("lat"), latitude}, {QStringLiteral("lon"), longitude}}));
         auto* model = dynamic_cast<DataSourceModel*>(page()->scope()->getDataSource(source));
         ASSERT_NE(model, nullptr);
         QCoro::waitFor(model->onSuccess(Data(Value::list(rows))));
@@ -536,6 +536,44 @@ TEST_F(MapViewTest, MarkersFromRowsAreReplacedByEachResultAndFittedIntoView) {
             dynamic_cast<DataSourceModel*>(page()->scope()->getDataSource(QStringLiteral("places")));
         EXPECT_EQ(source->dataListenerCount(), 1);
     }
+}
+
+TEST_F(MapViewTest, ARowWhoseCoordinatesAreNoFiniteNumbersLeavesTheOtherMarkersInView) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("Infinity"), QStringLiteral("1e400")},
+        {QStringLiteral("45"), QStringLiteral("-Infinity")},
+        {QStringLiteral("NaN"), QStringLiteral("5")}};
+    for (const auto& [latitude, longitude] : cases) {
+        SCOPED_TRACE((latitude + QLatin1Char(' ') + longitude).toStdString());
+        show(QStringLiteral(R"(<VYN><DATA id="places"/><MAP id="m"><LAYER url="%1"/>
+            <MARKER data="places" latitude="{data.lat}" longitude="{data.lon}"/></MAP></VYN>)")
+                 .arg(tilesXml()),
+             QSize(400, 300));
+        ASSERT_NE(mapView(), nullptr);
+        deliver(QStringLiteral("places"), {{Value(48.85), Value(2.35)},
+                                           {Value(latitude), Value(longitude)},
+                                           {Value(52.52), Value(13.40)},
+                                           {Value(41.90), Value(12.50)}});
+        settleTiles();
+        // The row without a place is not drawn; the three others are fitted into view over the tiles.
+        const std::vector<QRectF> rects = mapView()->markerRects();
+        ASSERT_EQ(rects.size(), 3u);
+        for (const QRectF& rect : rects)
+            EXPECT_TRUE(QRectF(50, 50, 300, 200).adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(rect.center()))
+                << rect.center().x() << ", " << rect.center().y();
+        EXPECT_GT(mapView()->camera().zoom, 3);
+        EXPECT_NE(shot().pixelColor(mapView()->mapTo(m_window.get(), QPoint(10, 10))),
+                  QColor(0xE0, 0xE0, 0xE0))
+            << "tiles are drawn";
+    }
+
+    // The map's own coordinates that are no place leave it on its only marker.
+    show(QStringLiteral(R"(<VYN><MAP id="m" zoom="5" latitude="Infinity" longitude="2"><LAYER url="%1"/>
+        <MARKER latitude="48.85" longitude="2.35"/></MAP></VYN>)")
+             .arg(tilesXml()),
+         QSize(300, 300));
+    EXPECT_NEAR(mapView()->camera().centre.latitude, 48.85, 1e-9);
+    EXPECT_NEAR(mapView()->camera().centre.longitude, 2.35, 1e-9);
 }
 
 TEST_F(MapViewTest, TwoCloseMarkersAreFittedAtZoom17AtMost) {
