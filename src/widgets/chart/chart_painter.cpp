@@ -76,6 +76,12 @@ std::optional<double> shareOf(double v, double low, double high) {
     return span > 0 && std::isfinite(share) ? std::optional(share) : std::nullopt;
 }
 
+/// The left edge of a text `width` wide centred on `centre`, moved inside `area` where it would run out
+/// of it (a label at the last tick of an axis that ends near the chart's edge).
+double centredInside(double centre, double width, const QRectF& area) {
+    return std::clamp(centre - width / 2, area.left(), std::max(area.left(), area.right() - width - 1));
+}
+
 QFont sized(QFont font, std::optional<double> size) {
     if (size && *size > 0)
         font.setPixelSize(std::max(1, int(std::lround(*size))));
@@ -654,10 +660,13 @@ void ChartPainter::paintAxes(QPainter& painter) const {
         if (m_horizontal) {
             painter.drawLine(QPointF(at.x(), m_plot.bottom()),
                              QPointF(at.x(), m_plot.bottom() + m_plan.y.tickLength));
-            if (m_plan.y.labels.fontSize != 0.0)
-                painter.drawText(
-                    QRectF(at.x() - 40, m_plot.bottom() + m_plan.y.tickLength + 2, 80, yMetrics.height()),
-                    Qt::AlignHCenter | Qt::AlignTop, numberText(t));
+            if (m_plan.y.labels.fontSize != 0.0) {
+                const QString text = numberText(t);
+                const double w = yMetrics.horizontalAdvance(text) + 1;
+                painter.drawText(QRectF(centredInside(at.x(), w, m_area),
+                                        m_plot.bottom() + m_plan.y.tickLength + 2, w, yMetrics.height()),
+                                 Qt::AlignHCenter | Qt::AlignTop, text);
+            }
         } else {
             painter.drawLine(QPointF(m_plot.left() - m_plan.y.tickLength, at.y()),
                              QPointF(m_plot.left(), at.y()));
@@ -728,8 +737,7 @@ void ChartPainter::paintAxes(QPainter& painter) const {
                 continue;
             const double w = xMetrics.horizontalAdvance(text);
             lastWidth = w;
-            const double left =
-                std::clamp(at.x() - w / 2, m_area.left(), std::max(m_area.left(), m_area.right() - w - 1));
+            const double left = centredInside(at.x(), w, m_area);
             if (lastEnd && left < *lastEnd + kLabelGap)
                 continue;
             lastEnd = left + w;

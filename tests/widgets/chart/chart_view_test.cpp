@@ -431,6 +431,49 @@ TEST_F(ChartViewTest, TurnedAxisLabelsHangFromTheirTicksAndStayAboveTheAxisTitle
     }
 }
 
+TEST_F(ChartViewTest, TheValueLabelsAtBothEndsOfAHorizontalBarChartShowWhole) {
+    // The value axis of horizontal bars runs across the foot of the chart, its last tick near the edge.
+    const std::vector<std::pair<QString, bool>> cases = {{QStringLiteral("1000000"), true},
+                                                         {QStringLiteral("-1000000"), false}};
+    for (const auto& [value, atRight] : cases) {
+        SCOPED_TRACE(value.toStdString());
+        ChartView* view = show(data(QStringLiteral("d"), QStringLiteral(R"([{"x":"a","y":%1}])").arg(value)) +
+                               QStringLiteral(R"(<CHART id="c" horizontal="true" showlegend="false">
+            <SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}"/></CHART>)"));
+        ASSERT_TRUE(view && view->plan());
+        const QRectF area = *view->chartRect();
+        const ChartPainter painter(*view->plan(), area, view->font());
+        ASSERT_FALSE(painter.measureTicks().empty());
+        EXPECT_EQ(atRight ? painter.measureTicks().back() : painter.measureTicks().front(), value.toDouble());
+        const QImage image = shotOnWhite();
+        const QPoint mapped = view->mapTo(m_window.get(), QPoint());
+        const QRectF plot = *view->plotRect();
+        const auto inkedColumn = [&](int x) {
+            for (int y = int(plot.bottom()) + 6; y < int(area.bottom()); ++y) {
+                const QColor c = image.pixelColor(QPoint(x, y) + mapped);
+                if (c.red() < 160 && c.green() < 160 && c.blue() < 160)
+                    return true;
+            }
+            return false;
+        };
+        // The run of inked columns at the end of the axis, letters a few pixels apart.
+        const int step = atRight ? -1 : 1;
+        const int edge = atRight ? int(area.right()) - 1 : int(area.left());
+        int x = edge;
+        while (x >= area.left() && x < area.right() && !inkedColumn(x))
+            x += step;
+        const int outer = x;
+        for (int gap = 0; gap < 4 && x >= area.left() && x < area.right(); x += step)
+            gap = inkedColumn(x) ? 0 : gap + 1;
+        const double inked = std::abs(x - outer) - 4;
+        QFont font = view->font();
+        font.setPixelSize(12);
+        EXPECT_GE(inked, QFontMetricsF(font).horizontalAdvance(value) - 3)
+            << "the label is cut at the chart's edge";
+        EXPECT_NE(outer, edge) << "the label runs to the chart's edge";
+    }
+}
+
 TEST_F(ChartViewTest, TappingSelectsTheNearestDataWithoutARebuild) {
     ChartView* view =
         show(data(QStringLiteral("d"), kBars) + QStringLiteral(R"(<VAR id="picked" value="{c.selected}"/>
