@@ -119,7 +119,9 @@ std::unique_ptr<RenderBox> MapView::markerNode(const std::shared_ptr<MapMarkerMo
         IconModel::Options options;
         options.icon = Value(QStringLiteral("location_on_outlined"));
         options.color = QStringLiteral("0xFFF44336");
-        pin = std::make_shared<IconModel>(m_map.get(), QString(), options);
+        // Made in the marker's own scope: made in the map's, each pin would announce its values through
+        // the scopes of every marker, a cost that grows with the square of the markers.
+        pin = std::make_shared<IconModel>(marker.get(), QString(), options);
     }
     WidgetView* view = childView(pin);
     return view ? view->mount() : emptyBox();

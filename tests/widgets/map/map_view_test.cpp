@@ -576,6 +576,40 @@ TEST_F(MapViewTest, ARowWhoseCoordinatesAreNoFiniteNumbersLeavesTheOtherMarkersI
     EXPECT_NEAR(mapView()->camera().centre.longitude, 2.35, 1e-9);
 }
 
+TEST_F(MapViewTest, ThePinsOfMarkersFromRowsAddNothingToThePagesScope) {
+    // A pin announced in the page's scope is announced through the scope of every marker made from a
+    // row: thousands of rows froze the window for many seconds.
+    show(QStringLiteral(R"(<VYN><DATA id="places"/><MAP id="m"><LAYER url="%1"/>
+        <MARKER data="places" latitude="{data.lat}" longitude="{data.lon}"/></MAP></VYN>)")
+             .arg(tilesXml()),
+         QSize(400, 300));
+    ASSERT_NE(mapView(), nullptr);
+    // The source's own values come with its first result.
+    deliver(QStringLiteral("places"), {{Value(48.85), Value(2.35)}});
+    const qsizetype before = page()->scope()->observables().size();
+    QList<std::pair<Value, Value>> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append({Value(40 + i * 0.05), Value(-5 + i * 0.1)});
+    deliver(QStringLiteral("places"), rows);
+    ASSERT_EQ(mapView()->markerRects().size(), 200u);
+    EXPECT_EQ(page()->scope()->observables().size(), before);
+    // The pins still show, and go with their markers when the next result replaces them.
+    for (int i = 0; i < 100 && IconTable::state() != IconTable::State::Loaded; ++i)
+        frame();
+    const QImage image = shot();
+    const QRect pin =
+        mapView()->markerRects().front().toRect().translated(mapView()->mapTo(m_window.get(), QPoint()));
+    int red = 0;
+    for (int y = pin.top(); y <= pin.bottom(); ++y)
+        for (int x = pin.left(); x <= pin.right(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.red() > 200 && c.green() < 100 && c.blue() < 100)
+                ++red;
+    EXPECT_GT(red, 10) << "the pin is drawn in red";
+    deliver(QStringLiteral("places"), {{Value(48.85), Value(2.35)}});
+    EXPECT_EQ(mapView()->markerRects().size(), 1u);
+    EXPECT_EQ(page()->scope()->observables().size(), before);
+}
+
 TEST_F(MapViewTest, TwoCloseMarkersAreFittedAtZoom17AtMost) {
     show(QStringLiteral(R"(<VYN><MAP id="m"><LAYER url="%1"/>
         <MARKER latitude="48.85800" longitude="2.29400"/><MARKER latitude="48.85801" longitude="2.29401"/>
