@@ -231,6 +231,8 @@ void ChartPainter::layout() {
             }
         }
         const double rows = double(m_legendRowStarts.size());
+        // Beside the chart the legend takes at most half its width; longer names are cut short.
+        const double sideWidth = std::min(widest + kSwatch + 3 * 4, inner.width() / 2);
         switch (m_plan.legend->position) {
         case LegendPosition::top:
             m_legendRect = QRectF(inner.left(), inner.top(), inner.width(), rows * line + 4);
@@ -242,12 +244,11 @@ void ChartPainter::layout() {
             inner.setBottom(m_legendRect.top());
             break;
         case LegendPosition::start:
-            m_legendRect = QRectF(inner.left(), inner.top(), widest + kSwatch + 3 * 4, inner.height());
+            m_legendRect = QRectF(inner.left(), inner.top(), sideWidth, inner.height());
             inner.setLeft(m_legendRect.right());
             break;
         case LegendPosition::end:
-            m_legendRect = QRectF(inner.right() - widest - kSwatch - 3 * 4, inner.top(),
-                                  widest + kSwatch + 3 * 4, inner.height());
+            m_legendRect = QRectF(inner.right() - sideWidth, inner.top(), sideWidth, inner.height());
             inner.setRight(m_legendRect.left());
             break;
         }
@@ -607,9 +608,13 @@ void ChartPainter::paintLegend(QPainter& painter) const {
         }
         painter.fillRect(QRectF(at.x(), at.y() + (line - kSwatch) / 2, kSwatch, kSwatch), colorOf(e.color));
         painter.setPen(colorOf(m_plan.legend->textColor));
-        const double textWidth = metrics.horizontalAdvance(e.text);
+        const QString text =
+            across ? e.text
+                   : metrics.elidedText(e.text, Qt::ElideRight,
+                                        std::max(0.0, m_legendRect.right() - 4 - (at.x() + kSwatch + 4)));
+        const double textWidth = metrics.horizontalAdvance(text);
         painter.drawText(QRectF(at.x() + kSwatch + 4, at.y(), textWidth + 1, line),
-                         Qt::AlignLeft | Qt::AlignVCenter, e.text);
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
         if (across)
             at.rx() += legendEntryWidth(metrics, e.text);
         else

@@ -246,6 +246,39 @@ TEST_F(ChartViewTest, ALegendWiderThanTheChartWrapsOntoRowsThatAllShow) {
     }
 }
 
+TEST_F(ChartViewTest, ALegendBesideTheChartLeavesTheBarsRoomWhateverTheSeriesNames) {
+    const QString name = QStringLiteral("The sales figures of the northern region for the whole fiscal year");
+    for (const QString side : {QStringLiteral("right"), QStringLiteral("left")}) {
+        SCOPED_TRACE(side.toStdString());
+        ChartView* view =
+            show(data(QStringLiteral("d"), kBars) + QStringLiteral(R"(<CHART id="c" showlegend="%1">
+            <SERIES id="s" name="%2" type="bar" data="d" x="{data.x}" y="{data.y}" color="#FF0000"/></CHART>)")
+                                                        .arg(side, name));
+        ASSERT_TRUE(view && view->plan());
+        const QRectF area = *view->chartRect();
+        const QRectF plot = *view->plotRect();
+        EXPECT_GE(plot.width(), area.width() / 2 - 60);
+        const QImage image = shotOnWhite();
+        const QPoint mapped = view->mapTo(m_window.get(), QPoint());
+        for (size_t i = 0; i < 2; ++i) {
+            const auto bar = view->positionOf({QStringLiteral("s"), i});
+            ASSERT_TRUE(bar);
+            EXPECT_TRUE(near(image.pixelColor((*bar + QPointF(0, 6) + QPointF(mapped)).toPoint()), Qt::red))
+                << "bar " << i << " shows";
+        }
+        // The legend's text stays on its own side of the plot.
+        const double from = side == QLatin1String("right") ? plot.right() + 1 : area.left();
+        const double to = side == QLatin1String("right") ? area.right() : plot.left() - 30;
+        bool inked = false;
+        for (int y = int(area.top()); y < int(area.bottom()) && !inked; ++y)
+            for (int x = int(from); x < int(to) && !inked; ++x) {
+                const QColor c = image.pixelColor(QPoint(x, y) + mapped);
+                inked = c.red() < 128 && c.green() < 128 && c.blue() < 128;
+            }
+        EXPECT_TRUE(inked) << "the legend shows";
+    }
+}
+
 TEST_F(ChartViewTest, AnAnnotationShowsWhereTheDataDoesNotReach) {
     // A target line above every value (at the top of the axis it makes), a band and a line on a numeric x
     // axis right of every point: each with its text inside the chart.
