@@ -760,7 +760,11 @@ void ChartPainter::paintAxes(QPainter& painter) const {
         const double turn = std::abs(rotation);
         const double h = xMetrics.height();
         const double room = h + labels.offsetFromAxis;
-        const double longest = std::max(0.0, (room - 4 - h * std::cos(turn)) / std::sin(turn));
+        double longest = std::max(0.0, (room - 4 - h * std::cos(turn)) / std::sin(turn));
+        // Nor does it run out of the chart on the left (a label at the first tick).
+        if (std::cos(turn) > 1e-9)
+            longest = std::min(
+                longest, std::max(0.0, (at.x() - m_area.left() - h / 2 * std::sin(turn)) / std::cos(turn)));
         const QString shown = xMetrics.elidedText(text, Qt::ElideRight, longest);
         const double w = xMetrics.horizontalAdvance(shown);
         painter.save();

@@ -507,6 +507,40 @@ TEST_F(ChartViewTest, TheValueLabelsAtBothEndsOfAHorizontalBarChartShowWhole) {
     }
 }
 
+TEST_F(ChartViewTest, ATurnedLabelAtTheFirstTickIsCutShortRatherThanByTheChartsEdge) {
+    for (const QString rotation : {QStringLiteral("45"), QStringLiteral("-30")}) {
+        SCOPED_TRACE(rotation.toStdString());
+        ChartView* view = show(
+            data(QStringLiteral("d"), QStringLiteral(R"([{"x":"The first category, named at length","y":3},)"
+                                                     R"({"x":"B","y":5},{"x":"C","y":4}])")) +
+            QStringLiteral(R"(<CHART id="c" showlegend="false"><XAXIS labelrotation="%1"/>
+            <SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}"/></CHART>)")
+                .arg(rotation));
+        ASSERT_TRUE(view && view->plan());
+        const QImage image = shotOnWhite();
+        const QPoint mapped = view->mapTo(m_window.get(), QPoint());
+        const QRectF plot = *view->plotRect();
+        const QRectF area = *view->chartRect();
+        const auto inked = [&](int x) {
+            for (int y = int(plot.bottom()) + 6; y < int(area.bottom()); ++y) {
+                const QColor c = image.pixelColor(QPoint(x, y) + mapped);
+                if (c.red() < 160 && c.green() < 160 && c.blue() < 160)
+                    return true;
+            }
+            return false;
+        };
+        // The label shows under its tick and ends, shortened, before the chart's edge.
+        const auto first = view->positionOf({QStringLiteral("s"), 0});
+        ASSERT_TRUE(first);
+        bool shows = false;
+        for (int x = int(area.left()) + 2; x < int(first->x()) && !shows; ++x)
+            shows = inked(x);
+        EXPECT_TRUE(shows);
+        EXPECT_FALSE(inked(int(area.left())) || inked(int(area.left()) + 1))
+            << "the label runs off the chart";
+    }
+}
+
 TEST_F(ChartViewTest, TappingSelectsTheNearestDataWithoutARebuild) {
     ChartView* view =
         show(data(QStringLiteral("d"), kBars) + QStringLiteral(R"(<VAR id="picked" value="{c.selected}"/>
