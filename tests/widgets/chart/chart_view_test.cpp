@@ -37,6 +37,17 @@ protected:
         return showModel<ChartView>(std::static_pointer_cast<WidgetModel>(model->shared_from_this()), size);
     }
 
+    /// Whether column `x` of the chart is inked under its axis, where the domain labels hang.
+    bool inkedUnderAxis(const QImage& image, ChartView* view, int x) {
+        const QPoint mapped = view->mapTo(m_window.get(), QPoint());
+        for (int y = int(view->plotRect()->bottom()) + 6; y < int(view->chartRect()->bottom()); ++y) {
+            const QColor c = image.pixelColor(QPoint(x, y) + mapped);
+            if (c.red() < 160 && c.green() < 160 && c.blue() < 160)
+                return true;
+        }
+        return false;
+    }
+
     static bool near(const QColor& a, const QColor& b) {
         return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
                std::abs(a.blue() - b.blue()) < 40 && a.alpha() > 200;
@@ -479,16 +490,7 @@ TEST_F(ChartViewTest, TheValueLabelsAtBothEndsOfAHorizontalBarChartShowWhole) {
         ASSERT_FALSE(painter.measureTicks().empty());
         EXPECT_EQ(atRight ? painter.measureTicks().back() : painter.measureTicks().front(), value.toDouble());
         const QImage image = shotOnWhite();
-        const QPoint mapped = view->mapTo(m_window.get(), QPoint());
-        const QRectF plot = *view->plotRect();
-        const auto inkedColumn = [&](int x) {
-            for (int y = int(plot.bottom()) + 6; y < int(area.bottom()); ++y) {
-                const QColor c = image.pixelColor(QPoint(x, y) + mapped);
-                if (c.red() < 160 && c.green() < 160 && c.blue() < 160)
-                    return true;
-            }
-            return false;
-        };
+        const auto inkedColumn = [&](int x) { return inkedUnderAxis(image, view, x); };
         // The run of inked columns at the end of the axis, letters a few pixels apart.
         const int step = atRight ? -1 : 1;
         const int edge = atRight ? int(area.right()) - 1 : int(area.left());
@@ -518,17 +520,8 @@ TEST_F(ChartViewTest, ATurnedLabelAtTheFirstTickIsCutShortRatherThanByTheChartsE
                 .arg(rotation));
         ASSERT_TRUE(view && view->plan());
         const QImage image = shotOnWhite();
-        const QPoint mapped = view->mapTo(m_window.get(), QPoint());
-        const QRectF plot = *view->plotRect();
         const QRectF area = *view->chartRect();
-        const auto inked = [&](int x) {
-            for (int y = int(plot.bottom()) + 6; y < int(area.bottom()); ++y) {
-                const QColor c = image.pixelColor(QPoint(x, y) + mapped);
-                if (c.red() < 160 && c.green() < 160 && c.blue() < 160)
-                    return true;
-            }
-            return false;
-        };
+        const auto inked = [&](int x) { return inkedUnderAxis(image, view, x); };
         // The label shows under its tick and ends, shortened, before the chart's edge.
         const auto first = view->positionOf({QStringLiteral("s"), 0});
         ASSERT_TRUE(first);

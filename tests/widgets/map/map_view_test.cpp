@@ -465,12 +465,19 @@ TEST_F(MapViewTest, OneMarkerIsTheCentreUnlessTheMapHasCoordinatesOfItsOwn) {
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers.front(), QRectF(140, 135, 20, 30));
 
-    show(QStringLiteral(R"(<VYN><MAP id="m" zoom="5" latitude="10" longitude="20"><LAYER url="%1"/>
-        <MARKER latitude="48.85" longitude="2.35"/></MAP></VYN>)")
-             .arg(tilesXml()),
-         QSize(300, 300));
-    EXPECT_NEAR(mapView()->camera().centre.latitude, 10, 1e-9);
-    EXPECT_NEAR(mapView()->camera().centre.longitude, 20, 1e-9);
+    // The map's own coordinates win, unless they are no place (the marker then stays the centre).
+    const std::vector<std::tuple<QString, QString, GeoPoint>> cases = {
+        {QStringLiteral("10"), QStringLiteral("20"), GeoPoint{10, 20}},
+        {QStringLiteral("Infinity"), QStringLiteral("2"), GeoPoint{48.85, 2.35}}};
+    for (const auto& [latitude, longitude, centre] : cases) {
+        SCOPED_TRACE((latitude + QLatin1Char(' ') + longitude).toStdString());
+        show(QStringLiteral(R"(<VYN><MAP id="m" zoom="5" latitude="%2" longitude="%3"><LAYER url="%1"/>
+            <MARKER latitude="48.85" longitude="2.35"/></MAP></VYN>)")
+                 .arg(tilesXml(), latitude, longitude),
+             QSize(300, 300));
+        EXPECT_NEAR(mapView()->camera().centre.latitude, centre.latitude, 1e-9);
+        EXPECT_NEAR(mapView()->camera().centre.longitude, centre.longitude, 1e-9);
+    }
 }
 
 TEST_F(MapViewTest, AMarkerWithoutChildrenIsARedPinAndOneWithChildrenShowsThem) {
@@ -566,14 +573,6 @@ TEST_F(MapViewTest, ARowWhoseCoordinatesAreNoFiniteNumbersLeavesTheOtherMarkersI
                   QColor(0xE0, 0xE0, 0xE0))
             << "tiles are drawn";
     }
-
-    // The map's own coordinates that are no place leave it on its only marker.
-    show(QStringLiteral(R"(<VYN><MAP id="m" zoom="5" latitude="Infinity" longitude="2"><LAYER url="%1"/>
-        <MARKER latitude="48.85" longitude="2.35"/></MAP></VYN>)")
-             .arg(tilesXml()),
-         QSize(300, 300));
-    EXPECT_NEAR(mapView()->camera().centre.latitude, 48.85, 1e-9);
-    EXPECT_NEAR(mapView()->camera().centre.longitude, 2.35, 1e-9);
 }
 
 TEST_F(MapViewTest, ThePinsOfMarkersFromRowsAddNothingToThePagesScope) {
