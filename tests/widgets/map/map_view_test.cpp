@@ -96,6 +96,21 @@ protected:
             5000);
         shot();
     }
+    /// The red pixels of the first drawn marker, once the icon names are known.
+    int redInFirstMarker() {
+        for (int i = 0; i < 100 && IconTable::state() != IconTable::State::Loaded; ++i)
+            frame();
+        const QImage image = shot();
+        const QRect pin =
+            mapView()->markerRects().front().toRect().translated(mapView()->mapTo(m_window.get(), QPoint()));
+        int red = 0;
+        for (int y = pin.top(); y <= pin.bottom(); ++y)
+            for (int x = pin.left(); x <= pin.right(); ++x)
+                if (const QColor c = image.pixelColor(x, y);
+                    c.red() > 200 && c.green() < 100 && c.blue() < 100)
+                    ++red;
+        return red;
+    }
     QStringList tileRequests() const {
         QStringList targets;
         for (const HttpRequest& request : m_server.requestsTo(QStringLiteral("/tile")))
@@ -485,18 +500,8 @@ TEST_F(MapViewTest, AMarkerWithoutChildrenIsARedPinAndOneWithChildrenShowsThem) 
         <MARKER latitude="0" longitude="0" width="40" height="40"/></MAP></VYN>)")
              .arg(tilesXml()),
          QSize(300, 300));
-    for (int i = 0; i < 100 && IconTable::state() != IconTable::State::Loaded; ++i)
-        frame();
-    const QImage image = shot();
     ASSERT_EQ(mapView()->markerRects().size(), 1u);
-    const QRect pin =
-        mapView()->markerRects().front().toRect().translated(mapView()->mapTo(m_window.get(), QPoint()));
-    int red = 0;
-    for (int y = pin.top(); y <= pin.bottom(); ++y)
-        for (int x = pin.left(); x <= pin.right(); ++x)
-            if (const QColor c = image.pixelColor(x, y); c.red() > 200 && c.green() < 100 && c.blue() < 100)
-                ++red;
-    EXPECT_GT(red, 20) << "the pin is drawn in red";
+    EXPECT_GT(redInFirstMarker(), 20) << "the pin is drawn in red";
 
     show(QStringLiteral(R"(<VYN><MAP id="m" zoom="3"><LAYER url="%1"/>
         <MARKER latitude="0" longitude="0" width="40" height="40"><BOX id="dot" color="#0000FF"/></MARKER>
@@ -593,17 +598,7 @@ TEST_F(MapViewTest, ThePinsOfMarkersFromRowsAddNothingToThePagesScope) {
     ASSERT_EQ(mapView()->markerRects().size(), 200u);
     EXPECT_EQ(page()->scope()->observables().size(), before);
     // The pins still show, and go with their markers when the next result replaces them.
-    for (int i = 0; i < 100 && IconTable::state() != IconTable::State::Loaded; ++i)
-        frame();
-    const QImage image = shot();
-    const QRect pin =
-        mapView()->markerRects().front().toRect().translated(mapView()->mapTo(m_window.get(), QPoint()));
-    int red = 0;
-    for (int y = pin.top(); y <= pin.bottom(); ++y)
-        for (int x = pin.left(); x <= pin.right(); ++x)
-            if (const QColor c = image.pixelColor(x, y); c.red() > 200 && c.green() < 100 && c.blue() < 100)
-                ++red;
-    EXPECT_GT(red, 10) << "the pin is drawn in red";
+    EXPECT_GT(redInFirstMarker(), 10) << "the pin is drawn in red";
     deliver(QStringLiteral("places"), {{Value(48.85), Value(2.35)}});
     EXPECT_EQ(mapView()->markerRects().size(), 1u);
     EXPECT_EQ(page()->scope()->observables().size(), before);
