@@ -401,6 +401,8 @@ void ChartPainter::layout() {
         if (m_plan.x.labels.fontSize != 0.0)
             for (const QString& c : m_categories)
                 categoryWidth = std::max(categoryWidth, xMetrics.horizontalAdvance(c));
+        // The names beside the bars take at most half the chart's width; longer ones are cut short.
+        categoryWidth = std::min(categoryWidth, inner.width() / 2);
         m_plot = inner.adjusted(categoryWidth + kGap + 4, kGap, -kGap,
                                 -(yMetrics.height() + m_plan.y.tickLength + kGap));
     } else {
@@ -729,8 +731,10 @@ void ChartPainter::paintAxes(QPainter& painter) const {
             if (lastEnd && top < *lastEnd)
                 continue;
             lastEnd = top + xMetrics.height();
-            painter.drawText(QRectF(m_area.left(), top, m_plot.left() - 4 - m_area.left(), xMetrics.height()),
-                             Qt::AlignRight | Qt::AlignVCenter, text);
+            const double room = std::max(0.0, m_plot.left() - 4 - m_area.left());
+            painter.drawText(QRectF(m_area.left(), top, room, xMetrics.height()),
+                             Qt::AlignRight | Qt::AlignVCenter,
+                             xMetrics.elidedText(text, Qt::ElideRight, room));
             continue;
         }
         const QPointF at = toScreen(d, 0);

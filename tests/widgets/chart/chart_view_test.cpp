@@ -290,6 +290,35 @@ TEST_F(ChartViewTest, ALegendBesideTheChartLeavesTheBarsRoomWhateverTheSeriesNam
     }
 }
 
+TEST_F(ChartViewTest, HorizontalBarsKeepTheirRoomBesideALongCategoryName) {
+    ChartView* view = show(
+        data(QStringLiteral("d"),
+             QStringLiteral(R"([{"x":"Short","y":5},{"x":"A category name that a server sent far too long )"
+                            R"(for any chart to show beside its bars","y":10}])")) +
+        QStringLiteral(R"(<CHART id="c" horizontal="true" showlegend="false">
+        <SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}" color="#FF0000"/></CHART>)"));
+    ASSERT_TRUE(view && view->plan());
+    const QRectF area = *view->chartRect();
+    const QRectF plot = *view->plotRect();
+    EXPECT_GE(plot.width(), area.width() / 2 - 40);
+    const QImage image = shotOnWhite();
+    const QPoint mapped = view->mapTo(m_window.get(), QPoint());
+    // The longer bar reaches across the plot, twice as far as the shorter one.
+    const auto longer = view->positionOf({QStringLiteral("s"), 1});
+    const auto shorter = view->positionOf({QStringLiteral("s"), 0});
+    ASSERT_TRUE(longer && shorter);
+    EXPECT_TRUE(near(image.pixelColor((*longer - QPointF(6, 0) + QPointF(mapped)).toPoint()), Qt::red));
+    EXPECT_NEAR(longer->x() - plot.left(), 2 * (shorter->x() - plot.left()), 2);
+    EXPECT_GE(longer->x() - plot.left(), area.width() / 3);
+    // The long name still shows, cut short, beside its bar.
+    bool inked = false;
+    for (int x = int(area.left()); x < int(plot.left()) - 4 && !inked; ++x) {
+        const QColor c = image.pixelColor(QPoint(x, int(longer->y())) + mapped);
+        inked = c.red() < 128 && c.green() < 128 && c.blue() < 128;
+    }
+    EXPECT_TRUE(inked);
+}
+
 TEST_F(ChartViewTest, AnAnnotationShowsWhereTheDataDoesNotReach) {
     // A target line above every value (at the top of the axis it makes), a band and a line on a numeric x
     // axis right of every point: each with its text inside the chart.
