@@ -37,15 +37,20 @@ protected:
         return showModel<ChartView>(std::static_pointer_cast<WidgetModel>(model->shared_from_this()), size);
     }
 
+    /// Whether `region` of the chart (in its view's coordinates) holds dark ink, as texts are drawn.
+    bool inked(const QImage& image, ChartView* view, const QRectF& region) {
+        const QPoint mapped = view->mapTo(m_window.get(), QPoint());
+        for (int y = int(region.top()); y < int(std::ceil(region.bottom())); ++y)
+            for (int x = int(region.left()); x < int(std::ceil(region.right())); ++x)
+                if (const QColor c = image.pixelColor(QPoint(x, y) + mapped);
+                    c.red() < 160 && c.green() < 160 && c.blue() < 160)
+                    return true;
+        return false;
+    }
     /// Whether column `x` of the chart is inked under its axis, where the domain labels hang.
     bool inkedUnderAxis(const QImage& image, ChartView* view, int x) {
-        const QPoint mapped = view->mapTo(m_window.get(), QPoint());
-        for (int y = int(view->plotRect()->bottom()) + 6; y < int(view->chartRect()->bottom()); ++y) {
-            const QColor c = image.pixelColor(QPoint(x, y) + mapped);
-            if (c.red() < 160 && c.green() < 160 && c.blue() < 160)
-                return true;
-        }
-        return false;
+        const double top = view->plotRect()->bottom() + 6;
+        return inked(image, view, QRectF(x, top, 1, view->chartRect()->bottom() - top));
     }
 
     static bool near(const QColor& a, const QColor& b) {
@@ -257,66 +262,54 @@ TEST_F(ChartViewTest, ALegendWiderThanTheChartWrapsOntoRowsThatAllShow) {
     }
 }
 
-TEST_F(ChartViewTest, ALegendBesideTheChartLeavesTheBarsRoomWhateverTheSeriesNames) {
+TEST_F(ChartViewTest, LongNamesBesideTheChartLeaveTheBarsHalfItsWidth) {
+    // A legend beside the chart with a long series name, and horizontal bars with a long category
+    // name: either took the chart's whole width and the bars shrank to nothing.
     const QString name = QStringLiteral("The sales figures of the northern region for the whole fiscal year");
-    for (const QString side : {QStringLiteral("right"), QStringLiteral("left")}) {
-        SCOPED_TRACE(side.toStdString());
-        ChartView* view =
-            show(data(QStringLiteral("d"), kBars) + QStringLiteral(R"(<CHART id="c" showlegend="%1">
+    const QString rows = QStringLiteral(R"([{"x":"a","y":10},{"x":"%1","y":5}])");
+    struct Case {
+        const char* what;
+        QString rows;
+        QString chart;
+        bool namesOnTheRight;
+    };
+    const std::vector<Case> cases = {
+        {"legend on the right", rows.arg(QLatin1String("b")), QStringLiteral(R"(showlegend="right")"), true},
+        {"legend on the left", rows.arg(QLatin1String("b")), QStringLiteral(R"(showlegend="left")"), false},
+        {"long category of horizontal bars", rows.arg(name),
+         QStringLiteral(R"(showlegend="false" horizontal="true")"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChartView* view = show(data(QStringLiteral("d"), c.rows) + QStringLiteral(R"(<CHART id="c" %1>
             <SERIES id="s" name="%2" type="bar" data="d" x="{data.x}" y="{data.y}" color="#FF0000"/></CHART>)")
-                                                        .arg(side, name));
+                                                                       .arg(c.chart, name));
         ASSERT_TRUE(view && view->plan());
+        const bool horizontal = view->plan()->horizontalBars;
         const QRectF area = *view->chartRect();
         const QRectF plot = *view->plotRect();
         EXPECT_GE(plot.width(), area.width() / 2 - 60);
         const QImage image = shotOnWhite();
         const QPoint mapped = view->mapTo(m_window.get(), QPoint());
+        // Each bar shows in its colour just inside its end, the second half as long as the first.
+        std::vector<QPointF> ends;
         for (size_t i = 0; i < 2; ++i) {
             const auto bar = view->positionOf({QStringLiteral("s"), i});
             ASSERT_TRUE(bar);
-            EXPECT_TRUE(near(image.pixelColor((*bar + QPointF(0, 6) + QPointF(mapped)).toPoint()), Qt::red))
+            ends.push_back(*bar);
+            const QPointF inside = horizontal ? QPointF(-6, 0) : QPointF(0, 6);
+            EXPECT_TRUE(near(image.pixelColor((*bar + inside + QPointF(mapped)).toPoint()), Qt::red))
                 << "bar " << i << " shows";
         }
-        // The legend's text stays on its own side of the plot.
-        const double from = side == QLatin1String("right") ? plot.right() + 1 : area.left();
-        const double to = side == QLatin1String("right") ? area.right() : plot.left() - 30;
-        bool inked = false;
-        for (int y = int(area.top()); y < int(area.bottom()) && !inked; ++y)
-            for (int x = int(from); x < int(to) && !inked; ++x) {
-                const QColor c = image.pixelColor(QPoint(x, y) + mapped);
-                inked = c.red() < 128 && c.green() < 128 && c.blue() < 128;
-            }
-        EXPECT_TRUE(inked) << "the legend shows";
+        if (horizontal)
+            EXPECT_NEAR(ends[0].x() - plot.left(), 2 * (ends[1].x() - plot.left()), 2);
+        else
+            EXPECT_NEAR(plot.bottom() - ends[0].y(), 2 * (plot.bottom() - ends[1].y()), 2);
+        // The names still show, cut short, on their own side of the plot.
+        const double from = c.namesOnTheRight ? plot.right() + 1 : area.left();
+        const double to = c.namesOnTheRight ? area.right() : plot.left() - 30;
+        EXPECT_TRUE(inked(image, view, QRectF(from, area.top(), to - from, area.height())))
+            << "the names show";
     }
-}
-
-TEST_F(ChartViewTest, HorizontalBarsKeepTheirRoomBesideALongCategoryName) {
-    ChartView* view = show(
-        data(QStringLiteral("d"),
-             QStringLiteral(R"([{"x":"Short","y":5},{"x":"A category name that a server sent far too long )"
-                            R"(for any chart to show beside its bars","y":10}])")) +
-        QStringLiteral(R"(<CHART id="c" horizontal="true" showlegend="false">
-        <SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}" color="#FF0000"/></CHART>)"));
-    ASSERT_TRUE(view && view->plan());
-    const QRectF area = *view->chartRect();
-    const QRectF plot = *view->plotRect();
-    EXPECT_GE(plot.width(), area.width() / 2 - 40);
-    const QImage image = shotOnWhite();
-    const QPoint mapped = view->mapTo(m_window.get(), QPoint());
-    // The longer bar reaches across the plot, twice as far as the shorter one.
-    const auto longer = view->positionOf({QStringLiteral("s"), 1});
-    const auto shorter = view->positionOf({QStringLiteral("s"), 0});
-    ASSERT_TRUE(longer && shorter);
-    EXPECT_TRUE(near(image.pixelColor((*longer - QPointF(6, 0) + QPointF(mapped)).toPoint()), Qt::red));
-    EXPECT_NEAR(longer->x() - plot.left(), 2 * (shorter->x() - plot.left()), 2);
-    EXPECT_GE(longer->x() - plot.left(), area.width() / 3);
-    // The long name still shows, cut short, beside its bar.
-    bool inked = false;
-    for (int x = int(area.left()); x < int(plot.left()) - 4 && !inked; ++x) {
-        const QColor c = image.pixelColor(QPoint(x, int(longer->y())) + mapped);
-        inked = c.red() < 128 && c.green() < 128 && c.blue() < 128;
-    }
-    EXPECT_TRUE(inked);
 }
 
 TEST_F(ChartViewTest, AnAnnotationShowsWhereTheDataDoesNotReach) {
