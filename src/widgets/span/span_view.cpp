@@ -84,7 +84,7 @@ std::unique_ptr<RenderBox> SpanView::build(const BoxConstraints&) {
         if (const auto it = m_prepared.find(text.get()); it != m_prepared.end() && it->second.value == value)
             runs = it->second;
         else
-            runs = Prepared{value, TextParser::prepare(value.value_or(QString()))};
+            runs = Prepared{value, TextPieces::prepare(value)};
         const TextPieceStyle own = TextPieces::paragraphStyle(*text, theme);
         for (TextPiece& piece : TextPieces::richPieces(*text, runs.runs, theme, fontsReady)) {
             piece.style = piece.style.over(own);

@@ -32,6 +32,12 @@ void setDecorationLine(TextPieceStyle& style, const StyledTextModel& model) {
 
 } // namespace
 
+QList<TextValue> TextPieces::prepare(const std::optional<QString>& value) {
+    // Only the start of a long value is shown: pairing the markers of megabytes of text from a server
+    // held the window still for seconds and made runs of all of it.
+    return TextParser::prepare(TextParagraph::cutText(value.value_or(QString()), kMaxPrepared));
+}
+
 std::optional<TextShadow> TextPieces::shadow(const StyledTextModel& model, const TextTheme& theme,
                                              bool anyNonZero) {
     return model.shadow(theme.outline.rgba(), anyNonZero);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace vyn {
@@ -28,6 +29,12 @@ struct TextTheme {
 /// How a text model's value becomes the styled pieces of a paragraph.
 class TextPieces final {
 public:
+    /// The most characters of a rich text's value that are prepared: several times what a paragraph
+    /// lays out, so that markers and short codes do not leave it short of text to show.
+    static constexpr qsizetype kMaxPrepared = 8 * TextParagraph::kMaxLength;
+    /// The runs of a rich text's value (see `TextParser::prepare`); of a value longer than
+    /// `kMaxPrepared` only its start, ending in an ellipsis.
+    static QList<TextValue> prepare(const std::optional<QString>& value);
     /// The paragraph style of a rich text: its colour (else the theme's on-background colour), its size
     /// (else its theme style's), bold or the theme style's weight, italic, and its decoration.
     static TextPieceStyle paragraphStyle(const TextModel& model, const TextTheme& theme);

@@ -92,7 +92,7 @@ std::unique_ptr<RenderBox> TextView::build(const BoxConstraints& constraints) {
     } else {
         if (changed) {
             m_prepared = value;
-            m_runs = TextParser::prepare(value.value_or(QString()));
+            m_runs = TextPieces::prepare(value);
             ++m_preparations;
         }
         paragraph->setStyle(TextPieces::paragraphStyle(*m_text, theme));

@@ -24,6 +24,7 @@
 #include "widgets/text/styled_text_model.h"
 #include "widgets/text/text_model.h"
 #include "widgets/text/text_paragraph.h"
+#include "widgets/text/text_pieces.h"
 #include "widgets/text/text_view.h"
 #include "support/case_names.h"
 
@@ -287,6 +288,38 @@ TEST_F(TextViewTest, AServedValueOfAMegabyteShowsItsStartAndAnEllipsis) {
     model->setValue(Value(pair));
     frame();
     EXPECT_EQ(view->visibleText(), pair.left(TextParagraph::kMaxLength - 1) + QChar(0x2026));
+}
+
+TEST_F(TextViewTest, OnlyTheStartOfAServedValueOfMegabytesIsPrepared) {
+    // Pairing the markers of all of it held the window still for seconds, for text it never shows.
+    QString marked;
+    while (marked.size() < 4 * TextPieces::kMaxPrepared)
+        marked += QStringLiteral("**b** ");
+    const QString shown = QStringLiteral("b ").repeated(TextParagraph::kMaxLength / 2) + QChar(0x2026);
+    const auto preparedLength = [](const TextParagraph* paragraph) {
+        qsizetype length = 0;
+        for (const TextPiece& piece : paragraph->pieces())
+            length += piece.text.size();
+        return length;
+    };
+
+    auto* text = show<TextView>(QStringLiteral(R"(<TEXT id="t" value="waiting"/>)"), QSize(300, 200));
+    ASSERT_TRUE(text);
+    static_cast<TextModel*>(text->model())->setValue(Value(marked));
+    frame();
+    EXPECT_EQ(text->visibleText(), shown);
+    EXPECT_EQ(text->runs().front(), (TextValue{{QStringLiteral("bold")}, QStringLiteral("b")}));
+    EXPECT_LE(preparedLength(text->paragraph()), TextPieces::kMaxPrepared + 1);
+
+    auto* span =
+        show<SpanView>(QStringLiteral(R"(<SPAN><TEXT id="t" value="waiting"/></SPAN>)"), QSize(300, 200));
+    ASSERT_TRUE(span);
+    const auto texts = static_cast<SpanModel*>(span->model())->texts();
+    ASSERT_EQ(texts.size(), 1u);
+    texts.front()->setValue(Value(marked));
+    frame();
+    EXPECT_EQ(span->visibleText(), shown);
+    EXPECT_LE(preparedLength(span->paragraph()), TextPieces::kMaxPrepared + 1);
 }
 
 TEST_F(TextViewTest, AnUnknownFamilyDrawsInTheThemeFontWithAWarning) {
