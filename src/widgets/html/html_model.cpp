@@ -56,8 +56,11 @@ std::optional<QString> HtmlModel::exceedsLimits(const QString& html) {
         QStringLiteral("html"),     QStringLiteral("head"),     QStringLiteral("body"),
     };
     const QString table = QStringLiteral("table");
+    const QString cell = QStringLiteral("td");
+    const QString headerCell = QStringLiteral("th");
     int depth = 0;
     int tables = 0;
+    int cells = 0;
     for (qsizetype i = html.indexOf(QLatin1Char('<')); i >= 0 && i + 1 < html.size();
          i = html.indexOf(QLatin1Char('<'), i + 1)) {
         const bool closing = html.at(i + 1) == QLatin1Char('/');
@@ -75,6 +78,9 @@ std::optional<QString> HtmlModel::exceedsLimits(const QString& html) {
                 tables = std::max(0, tables - 1);
             continue;
         }
+        // A cell left open or written as empty is still a cell.
+        if ((name == cell || name == headerCell) && ++cells > kMaxTableCells)
+            return QStringLiteral("HTML with more than %1 table cells").arg(kMaxTableCells);
         const qsizetype close = html.indexOf(QLatin1Char('>'), end);
         if ((close > 0 && html.at(close - 1) == QLatin1Char('/')) || uncounted.contains(name))
             continue;

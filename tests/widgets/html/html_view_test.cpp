@@ -23,8 +23,8 @@
 namespace vyn {
 namespace {
 
-using test::kRed;
 using test::kBlue;
+using test::kRed;
 
 QByteArray png(QSize size, const QColor& color) {
     QImage image(size, QImage::Format_ARGB32);
@@ -241,6 +241,19 @@ TEST_F(HtmlViewTest, NestingCountsOnlyElementsThatMustBeClosed) {
          nested(QStringLiteral("<table><tr><td>"), QStringLiteral("</td></tr></table>"), 9), false},
         {"twenty tables in few bytes", nested(QStringLiteral("<table><td>"), QString(), 20), false},
         {"too long", QString(HtmlModel::kMaxLength + 1, QLatin1Char('a')), false},
+        // A flat table of tens of thousands of cells held the window still for seconds at each width.
+        {"as many cells as a table may have",
+         QStringLiteral("<table>") +
+             QStringLiteral("<tr><th>a</th><td>b</td></tr>").repeated(HtmlModel::kMaxTableCells / 2) +
+             QStringLiteral("</table>"),
+         true},
+        {"one cell more, left open",
+         QStringLiteral("<table>") +
+             QStringLiteral("<tr><td>a<td>b").repeated(HtmlModel::kMaxTableCells / 2) +
+             QStringLiteral("<tr><td>c</table>"),
+         false},
+        {"cells spread over small tables",
+         QStringLiteral("<table><tr><td>a</td></tr></table>").repeated(HtmlModel::kMaxTableCells + 1), false},
     };
     for (const auto& c : cases) {
         log->entries.clear();
