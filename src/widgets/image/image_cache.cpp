@@ -51,14 +51,18 @@ QByteArray formatNamedBy(const QByteArray& bytes) {
     return {};
 }
 
-ImageLoad decodeBitmap(const QByteArray& bytes, const QByteArray& format) {
+/// A bitmap of `bytes` read in `format` alone.
+ImageLoad readBitmap(const QByteArray& bytes, const QByteArray& format) {
+    // A vector picture's renderer opens the files its picture elements name, so a served one read as a
+    // bitmap could show any picture of this machine: it is read without them, and a compressed one,
+    // whose elements cannot be looked at, is not read.
+    if (format == "svgz")
+        return {nullptr, QStringLiteral("a compressed vector picture is not read")};
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(format == "svg" ? VectorPictures::selfContained(bytes) : bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
-    // Asking every installed format whether it reads the bytes maps all of their libraries: a format
-    // the bytes name is tried alone first.
-    reader.setAutoDetectImageFormat(format.isEmpty());
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > ImageCache::kMaxSide || size.height() > ImageCache::kMaxSide ||
@@ -68,11 +72,28 @@ ImageLoad decodeBitmap(const QByteArray& bytes, const QByteArray& format) {
                              .arg(size.height())};
     QImage image = reader.read();
     if (image.isNull())
-        return format.isEmpty() ? ImageLoad{nullptr, reader.errorString()} : decodeBitmap(bytes, {});
+        return {nullptr, reader.errorString()};
     auto loaded = std::make_shared<LoadedImage>();
     loaded->size = image.size();
     loaded->bitmap = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return {loaded, {}};
+}
+
+ImageLoad decodeBitmap(const QByteArray& bytes, const QByteArray& named) {
+    // Asking every installed format whether it reads the bytes maps all of their libraries: a format
+    // the bytes name is tried alone first.
+    if (!named.isEmpty()) {
+        ImageLoad load = readBitmap(bytes, named);
+        if (load.image)
+            return load;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray detected = QImageReader::imageFormat(&buffer);
+    if (detected.isEmpty())
+        return {nullptr, QStringLiteral("Unsupported image format")};
+    return readBitmap(bytes, detected);
 }
 
 /// Checks the vector picture's nesting without recursing per level, and reads its natural size.

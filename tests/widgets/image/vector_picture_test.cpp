@@ -19,8 +19,8 @@
 namespace vyn {
 namespace {
 
-using test::kRed;
 using test::kBlue;
+using test::kRed;
 const QColor kGreen(0, 255, 0);
 
 QByteArray png(const QColor& color) {
@@ -31,6 +31,25 @@ QByteArray png(const QColor& color) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+/// `bytes` compressed as a gzip file (the form of a compressed vector picture).
+QByteArray gzipped(const QByteArray& bytes) {
+    // The zlib stream without its two-byte header and four-byte check is the raw deflate data.
+    const QByteArray zlib = qCompress(bytes).mid(4);
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    crc = ~crc;
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    out += zlib.mid(2, zlib.size() - 6);
+    for (const quint32 word : {crc, quint32(bytes.size())})
+        for (int shift = 0; shift < 32; shift += 8)
+            out += char((word >> shift) & 0xFF);
+    return out;
 }
 
 /// A 40 × 40 picture: a blue square with `inside` over it (a picture element covering it all).
@@ -107,6 +126,49 @@ TEST_F(VectorPictureTest, AFileItNamesIsNeitherDrawnNorOpened) {
     painter.end();
     EXPECT_TRUE(near(image.pixelColor(20, 20), kRed));
     EXPECT_TRUE(watch.opened());
+}
+
+TEST_F(VectorPictureTest, AFileItNamesIsNeitherDrawnNorOpenedWhenItComesAsABitmap) {
+    // Named as a bitmap, carried in a data address or compressed, a vector picture is read by the
+    // bitmap reader, whose renderer opened the file and drew it.
+    test::FileOpenWatch watch(secret());
+    ASSERT_TRUE(watch.isWatching());
+    const QByteArray picture =
+        svg(QStringLiteral(R"(<image x="0" y="0" width="40" height="40" xlink:href="%1"/>)").arg(secret()));
+    const QString data =
+        QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(picture.toBase64());
+    server.script(QStringLiteral("/p.png"), test::HttpResponse::text(picture, 200, "image/png"));
+    server.script(QStringLiteral("/z.png"), test::HttpResponse::text(gzipped(picture), 200, "image/png"));
+    const struct {
+        const char* name;
+        QString element;
+        bool shown;
+    } cases[] = {
+        {"named as a bitmap",
+         QStringLiteral("<IMAGE url='%1' fit='fill'/>").arg(server.url(QStringLiteral("/p.png")).toString()),
+         true},
+        {"in a data address", QStringLiteral("<IMAGE url='%1' fit='fill'/>").arg(data), true},
+        {"compressed",
+         QStringLiteral("<IMAGE url='%1' fit='fill'/>").arg(server.url(QStringLiteral("/z.png")).toString()),
+         false},
+        {"in an HTML value",
+         QStringLiteral("<HTML><![CDATA[<img src='%1' width='40' height='40'>]]></HTML>").arg(data), true},
+    };
+    for (const auto& c : cases) {
+        ImageCache::instance().clear();
+        WidgetView* view = show(c.element, QSize(60, 60));
+        ASSERT_TRUE(view) << c.name;
+        if (auto* image = dynamic_cast<ImageView*>(view)) {
+            QTest::qWaitFor([image] { return !image->isLoading(); }, 5000);
+            advance(ImageView::kFadeMs);
+        }
+        frame();
+        const QImage shot = shotOnWhite();
+        const QColor middle = shot.pixelColor(20, 20);
+        EXPECT_FALSE(near(middle, kRed)) << c.name;
+        EXPECT_EQ(near(middle, kBlue), c.shown) << c.name << ": what the picture holds itself";
+        EXPECT_FALSE(watch.opened()) << c.name;
+    }
 }
 
 TEST_F(VectorPictureTest, WhatThePictureHoldsItselfIsStillDrawn) {
