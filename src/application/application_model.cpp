@@ -268,8 +268,15 @@ bool ApplicationModel::upsert() const {
     return !m_kept || !Database::instance().upsert(QLatin1String(Database::kApp), m_key, record());
 }
 
-bool ApplicationModel::remove() const {
-    return !m_kept || !Database::instance().remove(QLatin1String(Database::kApp), m_key);
+bool ApplicationModel::remove() {
+    if (!m_kept)
+        return true;
+    if (Database::instance().remove(QLatin1String(Database::kApp), m_key))
+        return false;
+    // The model may live on as the current application, whose sign-off, late configuration or sign-in
+    // would otherwise write its record again and bring its tile back.
+    m_kept = false;
+    return true;
 }
 
 bool ApplicationModel::secure() const {

@@ -60,9 +60,10 @@ public:
     bool isInitialized() const { return m_initialized; }
 
     /// Write or remove the APP record; an application that is not kept writes nothing and answers true.
+    /// A removed application is no longer kept.
     bool insert() const;
     bool upsert() const;
-    bool remove() const;
+    bool remove();
     /// The APP record as it would be written.
     Value record() const;
 

@@ -113,6 +113,34 @@ TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
     EXPECT_TRUE(Store::instance().find(address) == nullptr);
 }
 
+// The removed application was the one last opened: opening another one afterwards closes it (signing its
+// user off), and its settings arrive late from its server. Neither may bring its tile back at the next start.
+TEST_F(ShellTest, ARemovedApplicationStaysRemovedAfterAnotherIsOpenedAndTheProgramStartsAgain) {
+    start();
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    launchFromTile(address);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Hello from the served app")); }));
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([this] { return shell->launcher() && shell->topView() == shell->launcher(); }));
+
+    QWidget* tile = shell->launcher()->tileFor(address);
+    QTest::mousePress(tile, Qt::LeftButton);
+    QTest::qWait(600);
+    QTest::mouseRelease(tile, Qt::LeftButton);
+    auto* remove = shell->launcher()->findChild<QPushButton*>(QStringLiteral("removeConfirm"));
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) == nullptr; }));
+    openDemo();
+    settle();
+    quit();
+
+    start();
+    showLauncher();
+    EXPECT_EQ(shell->launcher()->tileFor(address), nullptr) << "the removed application came back";
+    EXPECT_EQ(Store::instance().getApps().size(), 1u);
+}
+
 // The button's look is a style sheet, which fixes a widget's font when it is applied: the button must
 // still write in the launcher's family, which the theme sets once the launcher exists and may change.
 TEST_F(ShellTest, TheAddAppButtonWritesInTheLaunchersFontAlsoWhenTheThemeChangesIt) {
