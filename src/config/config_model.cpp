@@ -13,15 +13,13 @@ namespace {
 
 const QString kConfigCaller = QStringLiteral("config.Model");
 
-/// An attribute value (or a child element "value"), else the element's own text when that is empty.
+/// An attribute value (or a child element "value"), else the element's own text when that is empty; none
+/// when the element has no text either, so that a setting written without a value takes its default.
 std::optional<QString> valueOf(const pugi::xml_node& node) {
-    std::optional<QString> value = Xml::get(node, QStringLiteral("value"));
-    if (!value || value->isEmpty()) {
-        const QString text = QString::fromUtf8(node.text().get()).trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return value;
+    const std::optional<QString> value = Xml::get(node, QStringLiteral("value"));
+    if (value && !value->isEmpty())
+        return value;
+    return Xml::getText(node);
 }
 
 } // namespace

@@ -50,7 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"ParameterInsideConfigIsNoSetting",
                     R"(<VYN><CONFIG><PARAMETER key="a" value="1"/></CONFIG></VYN>)", "PARAMETER",
                     std::nullopt},
-        SettingCase{"NoConfig", R"(<VYN><HOME_PAGE value="x.xml"/></VYN>)", "HOME_PAGE", std::nullopt}),
+        SettingCase{"NoConfig", R"(<VYN><HOME_PAGE value="x.xml"/></VYN>)", "HOME_PAGE", std::nullopt},
+        SettingCase{"EmptyAttributeWithoutText", R"(<VYN><CONFIG><HOME_PAGE value=""/></CONFIG></VYN>)",
+                    "HOME_PAGE", std::nullopt},
+        SettingCase{"NeitherAttributeNorText", R"(<VYN><CONFIG><HOME_PAGE/></CONFIG></VYN>)", "HOME_PAGE",
+                    std::nullopt},
+        SettingCase{"EmptyAttributeBesideText",
+                    R"(<VYN><CONFIG><HOME_PAGE value=""> start.xml </HOME_PAGE></CONFIG></VYN>)", "HOME_PAGE",
+                    QString("start.xml")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigModelTest, ParametersComeFromTheRootOnlyWithAConfig) {

@@ -141,6 +141,20 @@ TEST_F(ShellTest, ARemovedApplicationStaysRemovedAfterAnotherIsOpenedAndTheProgr
     EXPECT_EQ(Store::instance().getApps().size(), 1u);
 }
 
+// A setting written without a value is not set: the application opens at its usual home page.
+TEST_F(ShellTest, AnApplicationWhoseHomePageSettingIsEmptyOpensAtItsMainPage) {
+    serve(QStringLiteral("app/config.xml"), R"(<VYN><CONFIG><HOME_PAGE value=""/></CONFIG></VYN>)");
+    serve(QStringLiteral("bare/config.xml"), R"(<VYN><CONFIG><HOME_PAGE/></CONFIG></VYN>)");
+    serve(QStringLiteral("bare/main.xml"), R"(<VYN><TEXT value="Hello from the bare app"/></VYN>)");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Hello from the served app")); }));
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([this] { return shell->launcher() && shell->topView() == shell->launcher(); }));
+    launchFromTile(server.url(QStringLiteral("/bare")).toString());
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Hello from the bare app")); }));
+}
+
 // The button's look is a style sheet, which fixes a widget's font when it is applied: the button must
 // still write in the launcher's family, which the theme sets once the launcher exists and may change.
 TEST_F(ShellTest, TheAddAppButtonWritesInTheLaunchersFontAlsoWhenTheThemeChangesIt) {
