@@ -1,20 +1,25 @@
 #include "mirror/mirror.h"
 
+#include "data/data.h"
 #include "http/http_client.h"
 #include "helper/log.h"
 #include "helper/s.h"
 #include "helper/uri.h"
 #include "helper/xml.h"
 
+#include <QCoroFuture>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtConcurrent>
 
 namespace vyn {
 
 namespace {
 const QString kMirrorCaller = QStringLiteral("Mirror");
-}
+constexpr std::size_t kEntriesPerTurn = 256;
+} // namespace
 
 void Asset::deserialize(const pugi::xml_node& element) {
     uri = Xml::get(element, QStringLiteral("uri"));
@@ -39,9 +44,16 @@ QCoro::Task<> Assets::load(QString url) {
     entries.clear();
     const HttpResponse response = co_await Http::get(url);
     if (response.statusCode == 200) {
-        const XmlParseResult parsed = Xml::tryParseException(response.body.value_or(QString()));
-        if (parsed.ok())
-            deserialize(parsed.document->document_element());
+        // An inventory comes from the network and may list very many files: it is read off the window's
+        // thread, as a large answer is.
+        auto reading = QtConcurrent::run(&Data::readerPool(), [body = response.body.value_or(QString())] {
+            Assets read;
+            const XmlParseResult parsed = Xml::tryParseException(body);
+            if (parsed.ok())
+                read.deserialize(parsed.document->document_element());
+            return std::move(read.entries);
+        });
+        entries = co_await reading;
     } else {
         Log::error(QStringLiteral("Error getting asset from ") + url + QStringLiteral(". Error is ") +
                        response.statusMessage.value_or(QString()),
@@ -77,7 +89,11 @@ QCoro::Task<> Mirror::execute() {
         co_return;
     Assets assets;
     co_await assets.load(m_url);
-    for (const Asset& asset : assets.entries) {
+    for (std::size_t i = 0; i < assets.entries.size(); ++i) {
+        // The window turns between the entries of a long inventory.
+        if (i % kEntriesPerTurn == kEntriesPerTurn - 1)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        const Asset& asset = assets.entries[i];
         if (asset.type != QStringLiteral("file") || !asset.uri)
             continue;
         const std::optional<Url> url = URI::parse(*asset.uri, m_origin);

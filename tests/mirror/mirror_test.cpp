@@ -2,7 +2,9 @@
 #include "mirror/mirror.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,38 @@ TEST_F(MirrorTest, ReportsWhatCouldNotBeFetched) {
     m_log->entries.clear();
     execute();
     EXPECT_TRUE(m_log->entries.empty());
+}
+
+// An inventory of many entries (here 160,000, one to copy) is read while the window goes on: the window's
+// own turns never wait for the whole of it.
+TEST_F(MirrorTest, ALongInventoryIsReadWhileTheWindowGoesOn) {
+    QByteArray entries;
+    for (int i = 0; i < 80'000; ++i)
+        entries += "<Asset uri=\"d" + QByteArray::number(i) + "/\" type=\"file\"/><Asset uri=\"x" +
+                   QByteArray::number(i) + ".xml\" type=\"folder\"/>";
+    serve("/app/inventory.xml", "<ASSETS>" + entries + "<Asset uri=\"last.xml\" type=\"file\"/></ASSETS>");
+    serve("/app/last.xml", "<VYN>last</VYN>");
+
+    int ticks = 0;
+    qint64 longestPause = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestPause = std::max(longestPause, sinceTick.restart());
+        ++ticks;
+    });
+    QElapsedTimer whole;
+    whole.start();
+    sinceTick.start();
+    ticker.start(0);
+    execute();
+    ticker.stop();
+    longestPause = std::max(longestPause, sinceTick.elapsed());
+
+    EXPECT_TRUE(QFile::exists(diskPath("/app/last.xml"))) << "the entry after all the others is copied";
+    EXPECT_GT(ticks, 10);
+    EXPECT_LT(longestPause, whole.elapsed() / 3)
+        << "longest pause " << longestPause << " ms of " << whole.elapsed() << " ms";
 }
 
 } // namespace
