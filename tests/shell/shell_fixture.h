@@ -185,6 +185,19 @@ protected:
         QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
     }
 
+    /// Removes the application at `address` as a user does: a long press on its tile, then Remove.
+    void removeFromLauncher(const QString& address) {
+        QWidget* tile = shell->launcher()->tileFor(address);
+        ASSERT_NE(tile, nullptr);
+        QTest::mousePress(tile, Qt::LeftButton);
+        QTest::qWait(600);
+        QTest::mouseRelease(tile, Qt::LeftButton);
+        auto* remove = shell->launcher()->findChild<QPushButton*>(QStringLiteral("removeConfirm"));
+        ASSERT_NE(remove, nullptr);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) == nullptr; }));
+    }
+
     /// Connects the application at `address` through the launcher's form. Answers the form while it stays
     /// open (a failure); the launcher deletes it once the application is connected.
     QPointer<AppFormWidget> connectThroughForm(const QString& address, const QString& name) {

@@ -102,14 +102,7 @@ TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
     // Back to the launcher, then remove the application with a long press.
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([this] { return shell->launcher() && shell->topView() == shell->launcher(); }));
-    QWidget* tile = shell->launcher()->tileFor(address);
-    QTest::mousePress(tile, Qt::LeftButton);
-    QTest::qWait(600);
-    QTest::mouseRelease(tile, Qt::LeftButton);
-    auto* remove = shell->launcher()->findChild<QPushButton*>(QStringLiteral("removeConfirm"));
-    ASSERT_NE(remove, nullptr);
-    QTest::mouseClick(remove, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(removeFromLauncher(address));
     EXPECT_TRUE(Store::instance().find(address) == nullptr);
 }
 
@@ -123,14 +116,7 @@ TEST_F(ShellTest, ARemovedApplicationStaysRemovedAfterAnotherIsOpenedAndTheProgr
     QTest::keyClick(shell.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([this] { return shell->launcher() && shell->topView() == shell->launcher(); }));
 
-    QWidget* tile = shell->launcher()->tileFor(address);
-    QTest::mousePress(tile, Qt::LeftButton);
-    QTest::qWait(600);
-    QTest::mouseRelease(tile, Qt::LeftButton);
-    auto* remove = shell->launcher()->findChild<QPushButton*>(QStringLiteral("removeConfirm"));
-    ASSERT_NE(remove, nullptr);
-    QTest::mouseClick(remove, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(removeFromLauncher(address));
     openDemo();
     settle();
     quit();
