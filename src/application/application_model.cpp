@@ -344,6 +344,11 @@ QCoro::Task<bool> ApplicationModel::stashValue(QString name, Value value) {
     try {
         if (name.isEmpty() || !m_domain)
             co_return true;
+        // The stash is the domain's: another tile of this application (its address with another start
+        // page) may have stashed since this one read it, and what it stashed stays.
+        if (std::optional<ValueMap> stored =
+                Database::instance().find(QLatin1String(Database::kStash), *m_domain))
+            m_stash = std::move(*stored);
         if (value.isNone()) {
             m_stash.remove(name);
             Stash(*m_domain, m_stash).upsert();

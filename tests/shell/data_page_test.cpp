@@ -57,6 +57,42 @@ TEST_F(DataPageTest, AnApplicationWideStashSourceReadsTheStashWhenTheApplication
     EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("kept colour=green")); }));
 }
 
+// The same application connected twice, with two start pages: what one tile stashes is not lost when the
+// other stashes something of its own, also across a restart.
+TEST_F(DataPageTest, TwoTilesOfOneApplicationKeepBothTheirStashedValues) {
+    serve(QStringLiteral("app/main.xml"),
+          R"X(<VYN id="home"><TEXT value="a={STASH.a} b={STASH.b}"/></VYN>)X");
+    serve(QStringLiteral("app/one.xml"), R"X(<VYN id="one"><TEXT value="one"/>
+        <BUTTON id="stash" value="Stash" onclick="stash('a', '1')"/></VYN>)X");
+    serve(QStringLiteral("app/two.xml"), R"X(<VYN id="two"><TEXT value="two"/>
+        <BUTTON id="stash" value="Stash" onclick="stash('b', '2')"/></VYN>)X");
+    const QString one = server.url(QStringLiteral("/app")).toString() + QStringLiteral("#/one.xml");
+    const QString two = server.url(QStringLiteral("/app")).toString() + QStringLiteral("#/two.xml");
+    start();
+    connectThroughForm(one, QStringLiteral("One"));
+    connectThroughForm(two, QStringLiteral("Two"));
+    for (const auto& [address, page] :
+         {std::pair(one, QStringLiteral("one")), std::pair(two, QStringLiteral("two"))}) {
+        ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+        QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return showsText(page); }));
+        press(QStringLiteral("stash"));
+        settle();
+        QTest::keyClick(shell.get(), Qt::Key_Escape);
+        settle();
+        QTest::keyClick(shell.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([this] { return shell->topView() == shell->launcher(); }));
+    }
+    quit();
+
+    start();
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(one) != nullptr; }));
+    QTest::mouseClick(shell->launcher()->tileFor(one), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("one")); }));
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("a=1 b=2")); }));
+}
+
 TEST_F(DataPageTest, ASourceKeptToTheTopPageLoadsWhenItOpensAndPausesWhileCovered) {
     serve(QStringLiteral("app/people.json"), R"X([{"name":"Cleo"},{"name":"Ada"}])X");
     serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
