@@ -24,13 +24,15 @@ std::optional<QString> valueOf(const pugi::xml_node& node) {
 
 } // namespace
 
-void ConfigModel::put(Entries& entries, const QString& name, const std::optional<QString>& value) {
-    for (auto& entry : entries) {
-        if (entry.first == name) {
-            entry.second = value;
-            return;
-        }
+void ConfigModel::put(Entries& entries, Positions& positions, const QString& name,
+                      const std::optional<QString>& value) {
+    // Found through its position: a configuration of many settings is read in one pass, not in a pass per
+    // setting.
+    if (const auto at = positions.constFind(name); at != positions.cend()) {
+        entries[*at].second = value;
+        return;
     }
+    positions.insert(name, entries.size());
     entries.append({name, value});
 }
 
@@ -71,20 +73,22 @@ void ConfigModel::deserialize(const pugi::xml_node& root) {
         config = root.child("config");
     if (!config)
         return;
+    Positions settings;
     for (pugi::xml_node child = config.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
         const QString name = QString::fromUtf8(child.name());
         if (name.isEmpty() || name.toLower() == QLatin1String("parameter"))
             continue;
-        put(m_settings, name, valueOf(child));
+        put(m_settings, settings, name, valueOf(child));
     }
+    Positions parameters;
     for (const char* tag : {"parameter", "PARAMETER"}) {
         for (pugi::xml_node child = root.child(tag); child; child = child.next_sibling(tag)) {
             const std::optional<QString> key = Xml::attribute(child, QStringLiteral("key"));
             if (!key || key->isEmpty())
                 continue;
-            put(m_parameters, *key, valueOf(child).value_or(QString()));
+            put(m_parameters, parameters, *key, valueOf(child).value_or(QString()));
         }
     }
 }

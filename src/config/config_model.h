@@ -3,6 +3,7 @@
 #include "template/template.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -44,7 +45,10 @@ public:
     const QString& xml() const { return m_xml; }
 
 private:
-    static void put(Entries& entries, const QString& name, const std::optional<QString>& value);
+    /// Where each name stands in its entries.
+    using Positions = QHash<QString, qsizetype>;
+    static void put(Entries& entries, Positions& positions, const QString& name,
+                    const std::optional<QString>& value);
 
     Entries m_settings;
     Entries m_parameters;
