@@ -5,6 +5,7 @@
 
 #include "application/application_model.h"
 #include "application/application_session.h"
+#include "config/config_model.h"
 #include "helper/uri.h"
 #include "observable/application_context.h"
 #include "template/template.h"
@@ -135,6 +136,19 @@ void BM_PageFromDisk(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PageFromDisk)->Unit(benchmark::kMillisecond);
+
+/// A served config.xml of many settings, read as every launch reads it on the window's thread: the time
+/// grows with the settings, not with their square.
+void BM_ConfigOfManySettings(benchmark::State& state) {
+    QString xml = QStringLiteral("<VYN><CONFIG>");
+    for (int i = 0; i < state.range(0); ++i)
+        xml += QStringLiteral("<K%1 value=\"%1\"/>").arg(i);
+    xml += QStringLiteral("</CONFIG></VYN>");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ConfigModel::fromText(xml));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ConfigOfManySettings)->Arg(500)->Arg(10'000)->Complexity()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

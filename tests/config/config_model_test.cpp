@@ -2,12 +2,7 @@
 #include "config/config_model.h"
 #include "support/case_names.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <limits>
 
 using namespace vyn;
 
@@ -119,43 +114,20 @@ TEST_F(ConfigFetchTest, FetchesConfigBesideTheAddressFromTheServerFirst) {
 
 } // namespace
 
-namespace {
-
-QString configOfSettings(int count) {
+// A configuration comes from the application's server and every launch reads it on the window's thread:
+// its settings are found through their positions (one pass over the settings read so far per setting
+// once held the window for seconds at 10,000 settings; BM_ConfigOfManySettings times it). A setting
+// given again keeps its first place and takes the last value.
+TEST(ConfigModelTest, ManySettingsKeepTheirOrderAndTheLastValueOfOneGivenTwice) {
     QString xml = QStringLiteral("<VYN><CONFIG>");
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < 10'000; ++i)
         xml += QStringLiteral("<K%1 value=\"%1\"/>").arg(i);
-    return xml + QStringLiteral("<K0 value=\"last\"/></CONFIG></VYN>");
-}
-
-/// The shortest of three reads of `text`, in microseconds.
-qint64 readingTime(const QString& text) {
-    qint64 shortest = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto config = ConfigModel::fromText(text);
-        shortest = std::min(shortest, timer.nsecsElapsed() / 1000);
-        EXPECT_TRUE(config && config->setting("K0") == QString("last"));
-    }
-    return std::max<qint64>(shortest, 1);
-}
-
-} // namespace
-
-// A configuration comes from the application's server, and every launch reads it on the window's thread:
-// reading twenty times the settings takes about twenty times as long, not four hundred (one pass over the
-// settings read so far per setting once held the window for seconds at 10,000 settings).
-TEST(ConfigModelTest, ReadingGrowsWithTheSettingsNotWithTheirSquare) {
-    const QString small = configOfSettings(500);
-    const QString large = configOfSettings(10'000);
-    const qint64 smallTime = readingTime(small);
-    const qint64 largeTime = readingTime(large);
-    EXPECT_LT(largeTime, smallTime * 100)
-        << smallTime << " us for 500 settings, " << largeTime << " us for 10,000";
-    const auto config = ConfigModel::fromText(large);
+    xml += QStringLiteral("<K0 value=\"last\"/></CONFIG></VYN>");
+    const auto config = ConfigModel::fromText(xml);
     ASSERT_TRUE(config);
     EXPECT_EQ(config->settings().size(), 10'000);
     EXPECT_EQ(config->settings().first(), qMakePair(QString("K0"), std::optional<QString>("last")));
+    EXPECT_EQ(config->settings().at(1), qMakePair(QString("K1"), std::optional<QString>("1")));
+    EXPECT_EQ(config->setting("K0"), QString("last"));
     EXPECT_EQ(config->setting("K9999"), QString("9999"));
 }
