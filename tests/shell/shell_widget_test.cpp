@@ -27,6 +27,7 @@
 #include "log/log_recorder.h"
 #include "store/database.h"
 #include "support/fake_clock.h"
+#include "support/file_watch.h"
 #include "support/http_server.h"
 #include "support/mapped_libraries.h"
 #include "support/media_clip.h"
@@ -715,6 +716,46 @@ TEST_F(ShellTest, TheProgramRecordsItsLogReadsTheHashKeyAndFetchesTheApplication
         const std::vector<LogEntry> stored = LogRecorder::findAll(db);
         return std::any_of(stored.begin(), stored.end(), activated);
     }));
+}
+
+TEST_F(ShellTest, AnApplicationIconIsDrawnWithoutTheFilesItNames) {
+    // The icon comes from the application's server: a vector picture served as a bitmap shows what it
+    // holds itself on the tile, never a file of this machine that its elements name.
+    test::TempRoot folder;
+    const QString secret = folder.filePath(QStringLiteral("secret.png"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngOf(Qt::red));
+    }
+    test::FileOpenWatch watch(secret);
+    ASSERT_TRUE(watch.isWatching());
+    serve(QStringLiteral("app/config.xml"),
+          R"x(<VYN><CONFIG><APPLICATION_NAME value="Served"/><APP_ICON value="icon.png"/></CONFIG></VYN>)x");
+    serve(QStringLiteral("app/main.xml"), R"x(<VYN><TEXT value="Hello from the served app"/></VYN>)x");
+    serve(QStringLiteral("app/icon.png"),
+          QStringLiteral(
+              R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+              R"(width="48" height="48"><rect width="48" height="48" fill="#0000ff"/>)"
+              R"(<image x="0" y="0" width="48" height="48" xlink:href="%1"/></svg>)")
+              .arg(secret)
+              .toUtf8());
+    start();
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    launchFromTile(address);
+    QWidget* tile = shell->launcher()->tileFor(address);
+    ASSERT_NE(tile, nullptr);
+    const QImage drawn = tile->grab().toImage();
+    bool blue = false;
+    bool red = false;
+    for (int y = 0; y < drawn.height(); ++y) {
+        const QColor colour = drawn.pixelColor(drawn.width() / 2, y);
+        blue = blue || colour == QColor(Qt::blue);
+        red = red || colour == QColor(Qt::red);
+    }
+    EXPECT_TRUE(blue) << "what the icon holds itself";
+    EXPECT_FALSE(red) << "the file it names";
+    EXPECT_FALSE(watch.opened());
 }
 
 TEST_F(ShellTest, AnAddressFromTheCommandLineOpensWithoutJoiningTheLaunchersList) {

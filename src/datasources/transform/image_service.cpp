@@ -1,6 +1,7 @@
 #include "datasources/transform/image_service.h"
 
 #include "helper/s.h"
+#include "widgets/widget/outside_picture.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -26,12 +27,17 @@ struct Decoded {
 };
 
 std::optional<Decoded> decode(const QByteArray& bytes, bool applyOrientation) {
+    // A picture of a row comes from outside, and what is made of it goes into rows that forms post.
+    const std::optional<OutsidePicture::Readable> readable = OutsidePicture::readable(bytes);
+    if (!readable)
+        return std::nullopt;
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(readable->bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, readable->format);
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(applyOrientation);
-    const QByteArray format = reader.format().toLower();
+    const QByteArray format = readable->format.toLower();
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;

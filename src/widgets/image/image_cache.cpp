@@ -4,7 +4,8 @@
 #include "helper/local_files.h"
 #include "helper/s.h"
 #include "helper/uri.h"
-#include "widgets/image/vector_picture.h"
+#include "helper/vector_picture.h"
+#include "widgets/widget/outside_picture.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -53,13 +54,11 @@ QByteArray formatNamedBy(const QByteArray& bytes) {
 
 /// A bitmap of `bytes` read in `format` alone.
 ImageLoad readBitmap(const QByteArray& bytes, const QByteArray& format) {
-    // A vector picture's renderer opens the files its picture elements name, so a served one read as a
-    // bitmap could show any picture of this machine: it is read without them, and a compressed one,
-    // whose elements cannot be looked at, is not read.
-    if (format == "svgz")
+    const std::optional<QByteArray> readable = OutsidePicture::bytesFor(bytes, format);
+    if (!readable)
         return {nullptr, QStringLiteral("a compressed vector picture is not read")};
     QBuffer buffer;
-    buffer.setData(format == "svg" ? VectorPictures::selfContained(bytes) : bytes);
+    buffer.setData(*readable);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);

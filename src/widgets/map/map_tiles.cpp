@@ -6,6 +6,7 @@
 #include "helper/uri.h"
 #include "http/network_library.h"
 #include "store/records.h"
+#include "widgets/widget/outside_picture.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -165,10 +166,14 @@ struct Decoded {
 
 /// The picture of a tile, decoded within the size a tile may have.
 Decoded decodeTile(const QByteArray& bytes) {
+    const std::optional<OutsidePicture::Readable> readable = OutsidePicture::readable(bytes);
+    if (!readable)
+        return {{}, QStringLiteral("the answer is no picture that may be read")};
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(readable->bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, readable->format);
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     // The reader's allocation limit is one for the whole program (every picture of every page), so
     // a tile is bounded by the size it says it has, and one that says none is not decoded.

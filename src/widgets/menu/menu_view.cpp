@@ -1,6 +1,7 @@
 #include "widgets/menu/menu_view.h"
 
 #include "event/event_manager.h"
+#include "helper/vector_picture.h"
 #include "layout/render_viewport.h"
 #include "layout/render_wrappers.h"
 #include "observable/color.h"
@@ -13,7 +14,7 @@
 #include "views/view_theme.h"
 #include "widgets/busy/busy_model.h"
 #include "widgets/busy/busy_view.h"
-#include "widgets/image/vector_picture.h"
+#include "widgets/widget/outside_picture.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -315,7 +316,10 @@ void MenuItemView::paintEvent(QPaintEvent* event) {
                     if (svg.isValid())
                         svg.render(&painter, at);
                 } else {
-                    const QImage picture = QImage::fromData(data.contentAsBytes());
+                    const std::optional<OutsidePicture::Readable> readable =
+                        OutsidePicture::readable(data.contentAsBytes());
+                    const QImage picture =
+                        readable ? QImage::fromData(readable->bytes, readable->format.constData()) : QImage();
                     if (!picture.isNull())
                         painter.drawImage(at, picture);
                 }

@@ -2,6 +2,8 @@
 
 #include "datasources/transform/image_service.h"
 #include "observable/scoped_model.h"
+#include "support/file_watch.h"
+#include "support/temp_root.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -203,6 +205,34 @@ TEST_F(ImageTransformTest, WithoutSourceOrDisabledNothingChanges) {
         ASSERT_TRUE(src);
         EXPECT_EQ(runImages(src, rowsOf({png}))[0].asMap().value(QStringLiteral("file")), Value(png))
             << element;
+    }
+}
+
+TEST_F(ImageTransformTest, AVectorPictureOfARowIsChangedWithoutTheFilesItNames) {
+    // The changed picture goes into the row, which a form may post: a file of this machine that the
+    // picture's own elements name is neither read nor drawn into it, whatever type the address says.
+    TempRoot folder;
+    const QString secret = folder.filePath(QStringLiteral("secret.png"));
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(secret, "PNG"));
+    FileOpenWatch watch(secret);
+    ASSERT_TRUE(watch.isWatching());
+    const QByteArray svg =
+        QStringLiteral(
+            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+            R"(width="40" height="40"><rect width="40" height="40" fill="#0000ff"/>)"
+            R"(<image x="0" y="0" width="40" height="40" xlink:href="%1"/></svg>)")
+            .arg(secret)
+            .toUtf8();
+    for (const QString mime : {QStringLiteral("image/svg+xml"), QStringLiteral("image/png")}) {
+        TestSource* src = source(QStringLiteral("<FLIP source='file'/>"));
+        ASSERT_TRUE(src);
+        const QString uri = DataUri::fromBytes(svg, mime).toString();
+        const Decoded out = decode(runImages(src, rowsOf({uri}))[0].asMap().value(QStringLiteral("file")));
+        ASSERT_EQ(out.image.size(), QSize(40, 40)) << mime.toStdString();
+        EXPECT_EQ(out.image.pixel(20, 20), qRgb(0, 0, 255)) << mime.toStdString();
+        EXPECT_FALSE(watch.opened()) << mime.toStdString();
     }
 }
 

@@ -9,7 +9,7 @@
 #include "support/pure_colors.h"
 #include "support/temp_root.h"
 
-#include "widgets/image/vector_picture.h"
+#include "helper/vector_picture.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -2,6 +2,7 @@
 // and disk caches, the start zoom and centre, fitting markers made from data rows, and the markers'
 // sizes and default picture, checked by what the window shows.
 
+#include "support/file_watch.h"
 #include "support/http_server.h"
 #include "support/page_window.h"
 #include "support/temp_root.h"
@@ -313,6 +314,33 @@ TEST_F(MapViewTest, ATilePictureLargerThanATileIsRefusedAndATileThatTakesTooLong
     }
     cache.setTimeout(MapTileCache::kTimeoutMs);
     m_server.release();
+}
+
+TEST_F(MapViewTest, AVectorTileIsDrawnWithoutTheFilesItNames) {
+    // A tile server's answer comes from outside: a vector picture in place of a tile is drawn with what
+    // it holds itself, never with a file of this machine that its elements name.
+    const QString secret = m_root.filePath(QStringLiteral("secret.png"));
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(secret, "PNG"));
+    FileOpenWatch watch(secret);
+    ASSERT_TRUE(watch.isWatching());
+    const QByteArray svg =
+        QStringLiteral(
+            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+            R"(width="256" height="256"><rect width="256" height="256" fill="#0000ff"/>)"
+            R"(<image x="0" y="0" width="256" height="256" xlink:href="%1"/></svg>)")
+            .arg(secret)
+            .toUtf8();
+    m_server.script(QStringLiteral("/svg"), HttpResponse::text(svg, 200, "image/png"));
+    show(QStringLiteral(
+             R"(<VYN><MAP id="m" zoom="1" latitude="0" longitude="0"><LAYER url="%1"/></MAP></VYN>)")
+             .arg(m_server.url(QStringLiteral("/svg")).toString() + QStringLiteral("?{z}-{x}-{y}")),
+         QSize(200, 200));
+    settleTiles();
+    const QImage image = shot();
+    EXPECT_EQ(image.pixelColor(100, 100), QColor(0, 0, 255));
+    EXPECT_FALSE(watch.opened());
 }
 
 // A map that goes while its tiles are on their way. A cache that goes (here with its root folder) ends

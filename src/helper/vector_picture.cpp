@@ -1,4 +1,4 @@
-#include "widgets/image/vector_picture.h"
+#include "helper/vector_picture.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>

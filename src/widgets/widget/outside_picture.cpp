@@ -1,0 +1,31 @@
+#include "widgets/widget/outside_picture.h"
+
+#include "helper/vector_picture.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace vyn {
+
+std::optional<QByteArray> OutsidePicture::bytesFor(const QByteArray& bytes, const QByteArray& format) {
+    if (format == "svgz")
+        return std::nullopt;
+    if (format == "svg")
+        return VectorPictures::selfContained(bytes);
+    return bytes;
+}
+
+std::optional<OutsidePicture::Readable> OutsidePicture::readable(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (format.isEmpty())
+        return std::nullopt;
+    std::optional<QByteArray> readable = bytesFor(bytes, format);
+    if (!readable)
+        return std::nullopt;
+    return Readable{std::move(*readable), format};
+}
+
+} // namespace vyn
