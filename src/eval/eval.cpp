@@ -34,31 +34,36 @@ struct Placeholders {
 
 /// Fills the placeholders of a text; sets `found` when the text holds one (filled or not).
 QString fillText(const QString& text, const Placeholders& placeholders, bool& found) {
-    if (!text.contains(QLatin1String("___V")) && placeholders.names == nullptr)
+    if (!text.contains(QLatin1String("___V")))
         return text;
-    QString out = text;
-    for (qsizetype i = 0; i < placeholders.size(); ++i) {
-        const QString name = placeholders.name(i);
-        const auto replacement = S::toStr(placeholders.values[size_t(i)]);
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype at = out.indexOf(name, from);
-            if (at < 0)
-                break;
-            const qsizetype end = at + name.size();
-            // A whole name only: ___V1 is not the beginning of ___V12.
-            if (end < out.size() && out[end].isDigit()) {
-                from = end;
-                continue;
-            }
+    // One pass over the text as written: a filled value is never searched again, so a value that reads
+    // like a placeholder (typed by the user, say) shows as it is, not as another bound value.
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    qsizetype at = text.indexOf(QLatin1String("___V"));
+    while (at >= 0) {
+        // A whole name only: ___V1 is not the beginning of ___V12.
+        qsizetype end = at + 4;
+        while (end < text.size() && text[end].isDigit())
+            ++end;
+        const QStringView name = QStringView(text).mid(at, end - at);
+        qsizetype index = -1;
+        if (placeholders.names)
+            index = placeholders.names->indexOf(name);
+        else if (const int i = EvalContext::placeholderIndex(name); i >= 0 && i < placeholders.size())
+            index = i;
+        if (index >= 0) {
             found = true;
+            out += QStringView(text).mid(copied, at - copied);
             // A value without a text form reads as nothing, as a bound text shows it: the generated name
             // is never shown.
-            const QString filled = replacement.value_or(QString());
-            out.replace(at, name.size(), filled);
-            from = at + filled.size();
+            out += S::toStr(placeholders.values[size_t(index)]).value_or(QString());
+            copied = end;
         }
+        at = text.indexOf(QLatin1String("___V"), end);
     }
+    out += QStringView(text).mid(copied);
     return out;
 }
 

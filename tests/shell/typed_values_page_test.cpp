@@ -1,0 +1,84 @@
+// What the user types into a page's fields, as the page's expressions and event strings use it: the
+// typed text is data wherever it lands (a quoted text of an expression or of a call), shown as typed,
+// never run and never read as another bound value.
+
+#include "shell/shell_fixture.h"
+
+#include "support/view_host.h"
+#include "widgets/button/button_view.h"
+#include "widgets/input/input_view.h"
+#include "widgets/text/text_view.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vyn {
+namespace {
+
+class TypedValuesPageTest : public ShellTest {
+protected:
+    void openServedApp(const QByteArray& main) {
+        serve(QStringLiteral("app/config.xml"),
+              R"(<VYN><CONFIG><APPLICATION_NAME value="Served"/></CONFIG></VYN>)");
+        serve(QStringLiteral("app/main.xml"), main);
+        start();
+        launchFromTile(server.url(QStringLiteral("/app")).toString());
+        ASSERT_TRUE(waitFor([this] { return viewWith<InputView>(QStringLiteral("a")) != nullptr; }));
+    }
+
+    void typeInto(const QString& id, const QString& text) {
+        QWidget* editor = viewWith<InputView>(id)->editor();
+        QTest::mouseClick(editor, Qt::LeftButton);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+    }
+    void press(const QString& id) {
+        // Presses closer together than a double click would be one press.
+        clock.advance(400);
+        ButtonView* view = viewWith<ButtonView>(id);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->shapeRect()->center().toPoint());
+    }
+    QString seen(const QString& id) const {
+        const TextView* view = viewWith<TextView>(id);
+        return view ? view->visibleText() : QStringLiteral("<no view>");
+    }
+};
+
+TEST_F(TypedValuesPageTest, TypedTextThatReadsLikeAnotherBoundValueShowsAsTyped) {
+    // The engine names the bound values of an expression ___V1, ___V2, ...: a typed value that holds
+    // such a name is still the user's text, in an attribute's expression and in an event's call alike.
+    openServedApp(R"x(<VYN>
+        <VAR id="said" value="-"/>
+        <COLUMN>
+          <INPUT id="a"/>
+          <INPUT id="b"/>
+          <TEXT id="joined" value="=join('{a.value}', '/', '{b.value}')"/>
+          <TEXT id="saidtext" value="{said}" raw="true"/>
+          <BUTTON id="say" value="Say" onclick="set('said', '{a.value}|{b.value}')"/>
+        </COLUMN></VYN>)x");
+    typeInto(QStringLiteral("b"), QStringLiteral("bee"));
+    struct Case {
+        QString typed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("___V2")},
+        {QStringLiteral("x ___V2 y ___V1 ___V3")},
+        {QStringLiteral("___V21")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        typeInto(QStringLiteral("a"), c.typed);
+        EXPECT_TRUE(waitFor([&] {
+            return seen(QStringLiteral("joined")) == c.typed + QStringLiteral("/bee");
+        })) << seen(QStringLiteral("joined")).toStdString();
+        press(QStringLiteral("say"));
+        EXPECT_TRUE(waitFor([&] {
+            return seen(QStringLiteral("saidtext")) == c.typed + QStringLiteral("|bee");
+        })) << seen(QStringLiteral("saidtext")).toStdString();
+    }
+}
+
+} // namespace
+} // namespace vyn
