@@ -46,7 +46,10 @@ std::optional<QString> icuDateFormatWith(const DateTime& date, const QString& pa
     icu::UnicodeString out;
     // Floor division keeps dates before 1970 on the right millisecond.
     const qint64 ms = date.micros >= 0 ? date.micros / 1000 : -((-date.micros + 999) / 1000);
-    formatter.format(UDate(ms), out);
+    // A letter that names no field ends the formatting there: that is a failure, not a shorter text.
+    formatter.format(UDate(ms), out, nullptr, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
     return fromIcu(out);
 }
 

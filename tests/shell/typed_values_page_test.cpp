@@ -5,6 +5,7 @@
 #include "shell/shell_fixture.h"
 
 #include "support/view_host.h"
+#include "support/zone_and_locale.h"
 #include "widgets/button/button_view.h"
 #include "widgets/input/input_view.h"
 #include "widgets/text/text_view.h"
@@ -78,6 +79,25 @@ TEST_F(TypedValuesPageTest, TypedTextThatReadsLikeAnotherBoundValueShowsAsTyped)
             return seen(QStringLiteral("saidtext")) == c.typed + QStringLiteral("|bee");
         })) << seen(QStringLiteral("saidtext")).toStdString();
     }
+}
+
+TEST_F(TypedValuesPageTest, ATypedDateShowsWholeInThePagesPatternOrNotAtAll) {
+    // A pattern letter that names no date field (o) cannot be formatted: the text is left empty rather
+    // than cut short where the letter stands.
+    const test::ZoneAndLocale zone("Europe/Paris", "en_US");
+    openServedApp(R"x(<VYN>
+        <COLUMN>
+          <INPUT id="a"/>
+          <TEXT id="long" value="=toDate('{a.value}', 'yyyy-MM-dd', 'EEEE d MMMM yyyy')"/>
+          <TEXT id="odd" value="=toDate('{a.value}', 'yyyy-MM-dd', 'EEEE do MMMM yyyy')"/>
+          <TEXT id="quoted" value="=toDate('{a.value}', 'yyyy-MM-dd', 'd MMMM yyyy \'o\'')"/>
+        </COLUMN></VYN>)x");
+    typeInto(QStringLiteral("a"), QStringLiteral("2024-05-02"));
+    ASSERT_TRUE(waitFor([this] {
+        return seen(QStringLiteral("long")) == QLatin1String("Thursday 2 May 2024");
+    })) << seen(QStringLiteral("long")).toStdString();
+    EXPECT_EQ(seen(QStringLiteral("odd")), QString());
+    EXPECT_EQ(seen(QStringLiteral("quoted")), QStringLiteral("2 May 2024 o"));
 }
 
 } // namespace
