@@ -145,6 +145,40 @@ TEST_F(DataPageTest, LeavingAPageWhoseSourceHasASubqueryReturnsToThePreviousPage
     EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("Order 1")); }));
 }
 
+TEST_F(DataPageTest, AServedTextIsKeptAsServedAndNeverReadForBindingsOrExpressions) {
+    // What a server answers is data: braces in it bind nothing and a leading "=" computes nothing, when
+    // the answer is first held and after the value the braces name changes.
+    const QByteArray bodies[] = {
+        "Dear {who.value}, {SYSTEM.platform}",
+        "={who.value} + 1",
+        "eval(1+2)",
+    };
+    QByteArray page = R"X(<VYN id="home"><VAR id="who" value="7"/>
+        <BUTTON id="bob" value="Bob" onclick="set('who', 'Bob')"/>)X";
+    for (int i = 0; i < int(std::size(bodies)); ++i) {
+        serve(QStringLiteral("app/note%1.txt").arg(i), bodies[i]);
+        page += QStringLiteral(R"X(<VAR id="said%1" value="-"/>
+            <GET id="g%1" url="note%1.txt" autoexecute="true" onsuccess="set('said%1', '{g%1.response}')"/>
+            <TEXT value="{said%1}" raw="true"/><TEXT value="message {g%1.statusmessage}" raw="true"/>)X")
+                    .arg(i)
+                    .toUtf8();
+    }
+    serve(QStringLiteral("app/main.xml"), page + "</VYN>");
+    openServedApp();
+    for (const QByteArray& served : bodies) {
+        const QString body = QString::fromUtf8(served);
+        EXPECT_TRUE(waitFor([&] { return showsText(body); })) << "as served: " << served.toStdString();
+        EXPECT_TRUE(showsText(QStringLiteral("message ") + body)) << served.toStdString();
+    }
+    press(QStringLiteral("bob"));
+    settle();
+    for (const QByteArray& served : bodies) {
+        const QString body = QString::fromUtf8(served);
+        EXPECT_TRUE(showsText(body)) << "after the named value changed: " << served.toStdString();
+        EXPECT_TRUE(showsText(QStringLiteral("message ") + body)) << served.toStdString();
+    }
+}
+
 TEST_F(DataPageTest, AnAnswerWithATokenThatDoesNotDecodeLeavesTheUserSignedIn) {
     const QByteArray payload = QByteArray(R"({"name":"Ada"})")
                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);

@@ -394,8 +394,8 @@ void DataSourceModel::publishState(const Data& rows, std::optional<qint64> code,
                                    const std::optional<QString>& message) {
     setStatus(QStringLiteral("success"));
     setProperty(m_statuscode, QStringLiteral("statuscode"), code ? Value(*code) : Value(), {.listen = false});
-    setProperty(m_statusmessage, QStringLiteral("statusmessage"),
-                Value(message.value_or(QStringLiteral("Ok"))), {.listen = false});
+    setDataProperty(m_statusmessage, QStringLiteral("statusmessage"),
+                    Value(message.value_or(QStringLiteral("Ok"))), {.listen = false});
     setRows(rows.isEmpty() ? std::nullopt : std::optional<Data>(rows));
 }
 
@@ -415,7 +415,7 @@ void DataSourceModel::failState(const std::optional<Data>& rows, std::optional<q
     const QString codeText = code ? QString::number(*code) : QString();
     setProperty(m_statuscode, QStringLiteral("statuscode"), code ? Value(*code) : Value(), {.listen = false});
     const QString text = message ? *message : QStringLiteral("Error: ") + codeText;
-    setProperty(m_statusmessage, QStringLiteral("statusmessage"), Value(text), {.listen = false});
+    setDataProperty(m_statusmessage, QStringLiteral("statusmessage"), Value(text), {.listen = false});
     Log::exception(text + QStringLiteral(" [") + codeText + QStringLiteral("] id: ") + id() +
                    QStringLiteral(", object: 'DataBroker'"));
 }
@@ -585,7 +585,7 @@ std::optional<QString> DataSourceModel::statusmessage() const {
 }
 
 void DataSourceModel::setStatusmessage(const QString& message) {
-    setProperty(m_statusmessage, QStringLiteral("statusmessage"), Value(message), {.listen = false});
+    setDataProperty(m_statusmessage, QStringLiteral("statusmessage"), Value(message), {.listen = false});
 }
 
 QString DataSourceModel::queuetype() const {

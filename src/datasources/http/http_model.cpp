@@ -203,7 +203,7 @@ std::optional<QString> HttpModel::response() const {
 }
 
 void HttpModel::setResponse(const std::optional<QString>& response) {
-    setProperty(m_response, QStringLiteral("response"), response ? Value(*response) : Value());
+    setDataProperty(m_response, QStringLiteral("response"), response ? Value(*response) : Value());
 }
 
 void HttpModel::onUrlChange(Observable&) {

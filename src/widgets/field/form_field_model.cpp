@@ -353,12 +353,9 @@ void FormFieldModel::setTextValue(std::shared_ptr<StringObservable>& slot, const
     const QString key = attributeKey(QStringLiteral("value"));
     if (value.isNone() && !isBound(key))
         return;
-    // Made empty and then set, so the text is never read for bindings or expressions; the views hear
-    // of it once the slot holds it.
-    AttributeSpec quiet;
-    quiet.listen = false;
-    slot = StringObservable::create(key, Value(), observableOptions(quiet));
-    slot->registerListener(propertyListener());
+    // The user's text is never read for bindings or expressions; the views hear of it once the slot
+    // holds it.
+    makeDataSlot(slot, QStringLiteral("value"));
     slot->set(value);
 }
 

@@ -273,6 +273,27 @@ protected:
         slot = O::create(attributeKey(property), value, observableOptions(spec));
     }
 
+    /// `setProperty` for a value that arrives as data (a server's answer, the user's text): when it makes
+    /// the observable, the text is never read for bindings or expressions.
+    template <class O>
+    void setDataProperty(std::shared_ptr<O>& slot, const QString& property, const Value& value,
+                         const AttributeSpec& spec = {}) {
+        if (!slot && !value.isNone())
+            makeDataSlot(slot, property, spec);
+        setProperty(slot, property, value, spec);
+    }
+
+    /// Makes the observable of `property` empty, so that the value set into it next is taken as it is;
+    /// the listener joins once it exists.
+    template <class O>
+    void makeDataSlot(std::shared_ptr<O>& slot, const QString& property, const AttributeSpec& spec = {}) {
+        AttributeSpec quiet = spec;
+        quiet.listen = false;
+        slot = O::create(attributeKey(property), Value(), observableOptions(quiet));
+        if (spec.listen)
+            slot->registerListener(spec.listener.isNull() ? propertyListener() : spec.listener);
+    }
+
     /// `setProperty` for an attribute that its model reads only through `valueIn` and
     /// `holds`, and makes late in `makeOnLookup`: while `keepsPlain` allows, a literal value is
     /// kept plain, converted as the observable would hold it, and written so. The observable is made,
