@@ -100,5 +100,29 @@ TEST_F(TypedValuesPageTest, ATypedDateShowsWholeInThePagesPatternOrNotAtAll) {
     EXPECT_EQ(seen(QStringLiteral("quoted")), QStringLiteral("2 May 2024 o"));
 }
 
+TEST_F(TypedValuesPageTest, TextTypedOnAPageIsReturnedToThePageBelowAsTyped) {
+    // A page hands its variables' values back when it is left; what the user typed there is data on the
+    // page below too, never an expression to compute.
+    serve(QStringLiteral("app/pick.xml"), R"x(<VYN>
+        <INPUT id="name"/>
+        <VAR id="r" value="{name.value}" return="picked"/>
+        <BUTTON id="done" value="Done" onclick="back()"/></VYN>)x");
+    openServedApp(R"x(<VYN>
+        <INPUT id="a"/>
+        <TEXT id="got" value="got {picked}" raw="true"/>
+        <BUTTON id="pick" value="Pick" onclick="open('pick.xml')"/></VYN>)x");
+    const QString typed[] = {QStringLiteral("=7+1"), QStringLiteral("eval(2*3)"),
+                             QStringLiteral("{a.value}")};
+    for (const QString& text : typed) {
+        SCOPED_TRACE(text.toStdString());
+        press(QStringLiteral("pick"));
+        ASSERT_TRUE(waitFor([this] { return viewWith<InputView>(QStringLiteral("name")) != nullptr; }));
+        typeInto(QStringLiteral("name"), text);
+        press(QStringLiteral("done"));
+        EXPECT_TRUE(waitFor([&] { return seen(QStringLiteral("got")) == QStringLiteral("got ") + text; }))
+            << seen(QStringLiteral("got")).toStdString();
+    }
+}
+
 } // namespace
 } // namespace vyn

@@ -470,9 +470,10 @@ QCoro::Task<bool> FrameworkModel::onStart() {
 }
 
 QCoro::Task<bool> FrameworkModel::onPush(ValueMap parameters) {
+    // The values are the page's data, what its user typed among them: kept as they are, never computed.
     if (const std::shared_ptr<Scope> own = scope())
         for (const auto& [name, value] : parameters)
-            own->setObservable(name, value);
+            own->setObservable(name, value, false);
     if (!S::isNullOrEmpty(onreturn() ? Value(*onreturn()) : Value()))
         WidgetRuntime::instance().executeEvent(*this, m_onreturn);
     co_return true;
