@@ -113,6 +113,13 @@ QCoro::Task<Value> executeFunction(Handler& handler, ValueList arguments) {
                             QStringLiteral(" must be a list"));
         // The element stays alive while its method runs, even when the method removes it.
         const std::shared_ptr<WidgetModel> keepAlive = element->weak_from_this().lock();
+        // As for the function set: only an expression the author wrote is evaluated, never a bound value.
+        if (method.trimmed().toLower() == QLatin1String("set") && !list.asList().empty())
+            if (const std::optional<Value> result = handler.authoredExpression(0)) {
+                auto written = std::make_shared<ValueList>(list.asList());
+                written->front() = *result;
+                co_return co_await element->execute(id, method, Value(std::move(written)));
+            }
         co_return co_await element->execute(id, method, list);
     }
     if (id == QLatin1String("STASH") && method.toLower() == QLatin1String("clear"))

@@ -124,5 +124,38 @@ TEST_F(TypedValuesPageTest, TextTypedOnAPageIsReturnedToThePageBelowAsTyped) {
     }
 }
 
+TEST_F(TypedValuesPageTest, TextTypedIntoAFieldIsSetAsTypedWhileAWrittenExpressionIsComputed) {
+    // Both ways of setting a value: the event function and an element's own method.
+    openServedApp(R"x(<VYN>
+        <INPUT id="a"/>
+        <VAR id="out" value="-"/>
+        <TEXT id="shown" value="out {out}" raw="true"/>
+        <BUTTON id="fn" value="Fn" onclick="set('out', '{a.value}')"/>
+        <BUTTON id="method" value="Method" onclick="out.set('{a.value}')"/>
+        <BUTTON id="fnwritten" value="Fn written" onclick="set('out', '=2*3')"/>
+        <BUTTON id="methodwritten" value="Method written" onclick="out.set('=2*4')"/></VYN>)x");
+    struct Case {
+        QString button;
+        QString typed;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("fn"), QStringLiteral("=7+1"), QStringLiteral("=7+1")},
+        {QStringLiteral("method"), QStringLiteral("=7+2"), QStringLiteral("=7+2")},
+        {QStringLiteral("method"), QStringLiteral("eval(1+1)"), QStringLiteral("eval(1+1)")},
+        {QStringLiteral("fnwritten"), QString(), QStringLiteral("6.0")},
+        {QStringLiteral("methodwritten"), QString(), QStringLiteral("8.0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.button + QLatin1Char(' ') + c.typed).toStdString());
+        if (!c.typed.isEmpty())
+            typeInto(QStringLiteral("a"), c.typed);
+        press(c.button);
+        EXPECT_TRUE(waitFor([&] {
+            return seen(QStringLiteral("shown")) == QStringLiteral("out ") + c.shown;
+        })) << seen(QStringLiteral("shown")).toStdString();
+    }
+}
+
 } // namespace
 } // namespace vyn

@@ -179,7 +179,9 @@ bool WidgetModel::executeSet(const QString& caller, const Value& arguments) {
     if (target.isEmpty())
         return true;
     if (const std::shared_ptr<Scope> scope = Scope::of(this))
-        scope->setObservable(target, value.isNone() ? Value() : Value(S::toStr(value).value_or(QString())));
+        // The event handler computes an expression the author wrote; a value that reaches here is data.
+        scope->setObservable(target, value.isNone() ? Value() : Value(S::toStr(value).value_or(QString())),
+                             false);
     return true;
 }
 
