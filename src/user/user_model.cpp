@@ -100,7 +100,10 @@ void UserModel::setClaim(const QString& name, const QString& value) {
         it->second->set(value);
         return;
     }
-    m_claims.emplace_back(name, StringObservable::create(Binding::toKey(name), value, {.scope = m_scope}));
+    // Made empty and then set: a claim is the server's text, never read for bindings or expressions.
+    auto claim = StringObservable::create(Binding::toKey(name), Value(), {.scope = m_scope});
+    claim->set(value);
+    m_claims.emplace_back(name, std::move(claim));
 }
 
 void UserModel::applyLanguage() {

@@ -208,6 +208,27 @@ TEST_F(DataPageTest, AnAnswerWithATokenThatDoesNotDecodeLeavesTheUserSignedIn) {
         << "the user's own token still goes with the next request";
 }
 
+TEST_F(DataPageTest, ATokensClaimsAreShownAsTheServerWroteThem) {
+    // The claims of a token a server hands out are data: a leading "=" computes nothing and braces bind
+    // nothing.
+    const QByteArray payload = QByteArray(R"J({"name":"=7+1","city":"{USER.language}","team":"eval(2*3)"})J")
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray token = "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9." + payload + ".sig";
+    server.script(QStringLiteral("/app/login"),
+                  test::HttpResponse::json(R"([{"ok":"1"}])").withHeader("Authorization", "Bearer " + token));
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="login" url="login"/>
+        <TEXT value="User {USER.name}" raw="true"/>
+        <TEXT value="City {USER.city}" raw="true"/>
+        <TEXT value="Team {USER.team}" raw="true"/>
+        <BUTTON id="in" value="In" onclick="login.start()"/></VYN>)X");
+    openServedApp();
+    press(QStringLiteral("in"));
+    EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("User =7+1")); }));
+    EXPECT_TRUE(showsText(QStringLiteral("City {USER.language}")));
+    EXPECT_TRUE(showsText(QStringLiteral("Team eval(2*3)")));
+}
+
 // Ending the program is not signing off: the next start signs the user in again with the kept token
 // before the application's own sources ask, while a sign-off lasts past the next start.
 TEST_F(DataPageTest, ASignedInUserIsSignedInAgainAfterTheProgramEndsButASignOffLasts) {
