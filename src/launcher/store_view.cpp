@@ -83,7 +83,10 @@ private:
 
 QLabel* label(const QString& text, int pixelSize, QWidget* parent,
               const QColor& color = QColor(0, 0, 0, 222)) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new QLabel(parent);
+    // Names come from the user and from servers: shown as written, never read as markup.
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     QFont font = l->font();
     font.setPixelSize(pixelSize);
     l->setFont(font);

@@ -10,6 +10,7 @@
 #include "widgets/input/input_view.h"
 #include "widgets/text/text_view.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,31 @@ TEST_F(TypedValuesPageTest, TextTypedIntoAFieldIsSetAsTypedWhileAWrittenExpressi
             return seen(QStringLiteral("shown")) == QStringLiteral("out ") + c.shown;
         })) << seen(QStringLiteral("shown")).toStdString();
     }
+}
+
+TEST_F(TypedValuesPageTest, ANameTypedForAnApplicationShowsAsTypedWhenTheLauncherAsksToRemoveIt) {
+    // Markup in the name is the user's text: no bold, and no picture read from a file of this machine.
+    const QString name = QStringLiteral("<b>Bold</b><img src=\"/etc/hostname\">");
+    serve(QStringLiteral("app/config.xml"),
+          R"(<VYN><CONFIG><APPLICATION_NAME value="Served"/></CONFIG></VYN>)");
+    serve(QStringLiteral("app/main.xml"), "<VYN/>");
+    start();
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    connectThroughForm(address, name);
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (tile = shell->launcher()->tileFor(address)) != nullptr; }));
+    // A long press on the tile asks whether to remove the application.
+    QTest::mousePress(tile, Qt::LeftButton, {}, tile->rect().center());
+    QTest::qWait(700);
+    QTest::mouseRelease(tile, Qt::LeftButton, {}, tile->rect().center());
+    const QLabel* shown = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QLabel* label : shell->window()->findChildren<QLabel*>())
+            if (label->text() == name && label->isVisible())
+                shown = label;
+        return shown != nullptr;
+    }));
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
 }
 
 } // namespace
