@@ -145,6 +145,11 @@ void CodeHighlighter::apply(const QString& text, const Rule& rule) {
 }
 
 void CodeHighlighter::highlightBlock(const QString& text) {
+    if (text.size() > kMaxColouredLine) {
+        // A comment open before the line stays open after it.
+        setCurrentBlockState(previousBlockState());
+        return;
+    }
     for (const Rule& rule : m_rules)
         apply(text, rule);
     // Comments that run over several lines: "<!-- -->" in XML, "/* */" in Dart.

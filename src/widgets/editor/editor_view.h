@@ -18,6 +18,10 @@ class CodeHighlighter final : public QSyntaxHighlighter {
 public:
     CodeHighlighter(QTextDocument* document, EditorModel::Language language, const CodeScheme& scheme);
 
+    /// A line longer than this is shown uncoloured: its thousands of coloured runs would be laid out
+    /// again on every keystroke, holding the window still.
+    static constexpr qsizetype kMaxColouredLine = 10000;
+
     EditorModel::Language language() const { return m_language; }
     /// The format the scheme gives a token class ("comment", "keyword", "string", "tag", ...).
     QTextCharFormat formatOf(const QString& token) const;

@@ -93,6 +93,35 @@ TEST_F(EditorViewTest, TypingWritesTheValueAndAValueFromOutsideReplacesTheText) 
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("<x>\n  <y/>\n</x>"));
 }
 
+TEST_F(EditorViewTest, AVeryLongLineIsShownUncolouredAndTheLinesAroundItKeepTheirColours) {
+    EditorView* view = showEditor(QStringLiteral(R"X(<EDITOR id="e"/>)X"));
+    ASSERT_TRUE(view);
+    const QString longLine = QStringLiteral("<a>").repeated(int(CodeHighlighter::kMaxColouredLine / 3 + 1));
+    view->editor()->setValue(Value(QStringLiteral("<x>\n") + longLine + QStringLiteral("\n<y/>\n<!--\n") +
+                                   longLine + QStringLiteral("\n<z/>\n-->\n<w/>")));
+    frame();
+    const QTextDocument* document = view->codeEdit()->document();
+    const QTextCharFormat comment = view->highlighter()->formatOf(QStringLiteral("comment"));
+    struct Case {
+        int block;
+        bool coloured;
+        bool commented;
+    };
+    const Case cases[] = {
+        {0, true, false},  {1, false, false}, {2, true, false}, {3, true, true},
+        {4, false, false}, {5, true, true},   {6, true, true},  {7, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        const QTextBlock block = document->findBlockByNumber(c.block);
+        const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+        EXPECT_EQ(!formats.isEmpty(), c.coloured);
+        const bool commented =
+            !formats.isEmpty() && formats.last().format.foreground() == comment.foreground();
+        EXPECT_EQ(commented, c.commented) << block.text().left(20).toStdString();
+    }
+}
+
 TEST_F(EditorViewTest, GutterFoldingErrorsAndTheReadOnlySection) {
     EditorView* view = showEditor(QStringLiteral("<EDITOR id=\"e\" value=\"&lt;a&gt;&#10;  &lt;b&gt;&#10;    "
                                                  "&lt;c/&gt;&#10;  &lt;/b&gt;&#10;&lt;/a&gt;\"/>"));
@@ -133,7 +162,8 @@ TEST_F(EditorViewTest, GutterFoldingErrorsAndTheReadOnlySection) {
 QString longMarkup(int lines) {
     QString text = QStringLiteral("<root>\n");
     for (int i = 0; i < lines; ++i)
-        text += QStringLiteral("  <item n=\"%1\">some text of the item</item>\n").arg(i, 6, 10, QLatin1Char('0'));
+        text +=
+            QStringLiteral("  <item n=\"%1\">some text of the item</item>\n").arg(i, 6, 10, QLatin1Char('0'));
     return text + QStringLiteral("</root>");
 }
 
