@@ -294,7 +294,7 @@ Value substring(const Args& args) {
     const qint64 start = S::toInt(arg(args, 1)).value_or(0);
     const qint64 end = std::min(S::toInt(arg(args, 2)).value_or(size), size);
     if (start < 0) {
-        if (-start > size)
+        if (start < -size)
             fail(QStringLiteral("substring start %1 is beyond the text").arg(start));
         return Value(text.left(size + start));
     }

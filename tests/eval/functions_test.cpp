@@ -119,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"join('a', null, 1)", Value("a1")}, Case{"join(null)", Value("")},
         Case{"join(1,2,3,4,5,6,7,8,9,10,11,12)", Value()}, Case{"substring('hello', 1, 3)", Value("el")},
         Case{"substring('hello', -2)", Value("hel")}, Case{"substring('hello', -9)", Value()},
+        Case{"substring('hello', -9223372036854775808)", Value()},
         Case{"substring('hello', 4, 2)", Value("")}, Case{"substring(null, 0, 1)", Value("")},
         Case{"substring('hello', 2)", Value("llo")}, Case{"substring('hello', 1, 99)", Value("ello")},
         Case{"substring(12345, 1, 3)", Value("23")}, Case{"startsWith('hello', 'he')", Value(true)},
