@@ -32,6 +32,7 @@
 #include "support/mapped_libraries.h"
 #include "support/media_clip.h"
 #include "support/mosquitto_broker.h"
+#include "support/outside_picture.h"
 #include "support/websocket_server.h"
 #include "support/temp_root.h"
 #include "views/frame_scheduler.h"
@@ -696,11 +697,7 @@ TEST_F(ShellTest, TheProgramRecordsItsLogReadsTheHashKeyAndFetchesTheApplication
     launchFromTile(address);
     QWidget* tile = shell->launcher()->tileFor(address);
     ASSERT_NE(tile, nullptr);
-    const QImage drawn = tile->grab().toImage();
-    bool iconDrawn = false;
-    for (int y = 0; y < drawn.height() && !iconDrawn; ++y)
-        iconDrawn = drawn.pixelColor(drawn.width() / 2, y) == QColor(Qt::red);
-    EXPECT_TRUE(iconDrawn) << "the icon drawn on the tile";
+    EXPECT_TRUE(test::middleColumnHolds(tile->grab().toImage(), Qt::red)) << "the icon drawn on the tile";
 
     // A hash without a key of its own takes the application's HASHKEY.
     EXPECT_TRUE(waitFor([this] { return showsText(Cryptography::hash(QStringLiteral("s3cret"), "abc")); }));
@@ -723,38 +720,21 @@ TEST_F(ShellTest, AnApplicationIconIsDrawnWithoutTheFilesItNames) {
     // holds itself on the tile, never a file of this machine that its elements name.
     test::TempRoot folder;
     const QString secret = folder.filePath(QStringLiteral("secret.png"));
-    {
-        QFile file(secret);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pngOf(Qt::red));
-    }
+    ASSERT_TRUE(test::writeRedPicture(secret));
     test::FileOpenWatch watch(secret);
     ASSERT_TRUE(watch.isWatching());
     serve(QStringLiteral("app/config.xml"),
           R"x(<VYN><CONFIG><APPLICATION_NAME value="Served"/><APP_ICON value="icon.png"/></CONFIG></VYN>)x");
     serve(QStringLiteral("app/main.xml"), R"x(<VYN><TEXT value="Hello from the served app"/></VYN>)x");
-    serve(QStringLiteral("app/icon.png"),
-          QStringLiteral(
-              R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
-              R"(width="48" height="48"><rect width="48" height="48" fill="#0000ff"/>)"
-              R"(<image x="0" y="0" width="48" height="48" xlink:href="%1"/></svg>)")
-              .arg(secret)
-              .toUtf8());
+    serve(QStringLiteral("app/icon.png"), test::vectorPictureNaming(secret, 48));
     start();
     const QString address = server.url(QStringLiteral("/app")).toString();
     launchFromTile(address);
     QWidget* tile = shell->launcher()->tileFor(address);
     ASSERT_NE(tile, nullptr);
     const QImage drawn = tile->grab().toImage();
-    bool blue = false;
-    bool red = false;
-    for (int y = 0; y < drawn.height(); ++y) {
-        const QColor colour = drawn.pixelColor(drawn.width() / 2, y);
-        blue = blue || colour == QColor(Qt::blue);
-        red = red || colour == QColor(Qt::red);
-    }
-    EXPECT_TRUE(blue) << "what the icon holds itself";
-    EXPECT_FALSE(red) << "the file it names";
+    EXPECT_TRUE(test::middleColumnHolds(drawn, Qt::blue)) << "what the icon holds itself";
+    EXPECT_FALSE(test::middleColumnHolds(drawn, Qt::red)) << "the file it names";
     EXPECT_FALSE(watch.opened());
 }
 

@@ -3,6 +3,7 @@
 #include "datasources/transform/image_service.h"
 #include "observable/scoped_model.h"
 #include "support/file_watch.h"
+#include "support/outside_picture.h"
 #include "support/temp_root.h"
 
 #include <QBuffer>
@@ -213,18 +214,10 @@ TEST_F(ImageTransformTest, AVectorPictureOfARowIsChangedWithoutTheFilesItNames) 
     // picture's own elements name is neither read nor drawn into it, whatever type the address says.
     TempRoot folder;
     const QString secret = folder.filePath(QStringLiteral("secret.png"));
-    QImage red(8, 8, QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    ASSERT_TRUE(red.save(secret, "PNG"));
+    ASSERT_TRUE(writeRedPicture(secret));
     FileOpenWatch watch(secret);
     ASSERT_TRUE(watch.isWatching());
-    const QByteArray svg =
-        QStringLiteral(
-            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
-            R"(width="40" height="40"><rect width="40" height="40" fill="#0000ff"/>)"
-            R"(<image x="0" y="0" width="40" height="40" xlink:href="%1"/></svg>)")
-            .arg(secret)
-            .toUtf8();
+    const QByteArray svg = vectorPictureNaming(secret, 40);
     for (const QString mime : {QStringLiteral("image/svg+xml"), QStringLiteral("image/png")}) {
         TestSource* src = source(QStringLiteral("<FLIP source='file'/>"));
         ASSERT_TRUE(src);

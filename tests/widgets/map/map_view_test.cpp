@@ -4,6 +4,7 @@
 
 #include "support/file_watch.h"
 #include "support/http_server.h"
+#include "support/outside_picture.h"
 #include "support/page_window.h"
 #include "support/temp_root.h"
 
@@ -320,19 +321,11 @@ TEST_F(MapViewTest, AVectorTileIsDrawnWithoutTheFilesItNames) {
     // A tile server's answer comes from outside: a vector picture in place of a tile is drawn with what
     // it holds itself, never with a file of this machine that its elements name.
     const QString secret = m_root.filePath(QStringLiteral("secret.png"));
-    QImage red(8, 8, QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    ASSERT_TRUE(red.save(secret, "PNG"));
+    ASSERT_TRUE(writeRedPicture(secret));
     FileOpenWatch watch(secret);
     ASSERT_TRUE(watch.isWatching());
-    const QByteArray svg =
-        QStringLiteral(
-            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
-            R"(width="256" height="256"><rect width="256" height="256" fill="#0000ff"/>)"
-            R"(<image x="0" y="0" width="256" height="256" xlink:href="%1"/></svg>)")
-            .arg(secret)
-            .toUtf8();
-    m_server.script(QStringLiteral("/svg"), HttpResponse::text(svg, 200, "image/png"));
+    m_server.script(QStringLiteral("/svg"),
+                    HttpResponse::text(vectorPictureNaming(secret, 256), 200, "image/png"));
     show(QStringLiteral(
              R"(<VYN><MAP id="m" zoom="1" latitude="0" longitude="0"><LAYER url="%1"/></MAP></VYN>)")
              .arg(m_server.url(QStringLiteral("/svg")).toString() + QStringLiteral("?{z}-{x}-{y}")),
