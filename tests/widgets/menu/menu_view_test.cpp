@@ -118,7 +118,8 @@ TEST_F(MenuViewTest, AClickOpensTheUrlWithItsBreadcrumbOrRunsTheEventString) {
     EXPECT_EQ(opened.size(), 2) << "an onclick wins over the url";
     click(tile(QStringLiteral("Off"))->mapTo(m_window.get(), QPoint(135, 135)));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(events.join('|').contains(QStringLiteral("off"))) << "a disabled tile takes no tap";
+    // An event names its model, whose generated id ("auto" and hex digits) may itself read "off".
+    EXPECT_FALSE(events.join('|').contains(QStringLiteral("toast('off')"))) << "a disabled tile takes no tap";
     auto none = std::make_shared<MenuItemModel>(menu, QString());
     EXPECT_EQ(run(none->onClick()), Value(true)) << "neither url nor onclick";
     page->removeEventListener(EventTypes::open, {this, QStringLiteral("test")});
