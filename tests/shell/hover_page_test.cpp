@@ -5,6 +5,9 @@
 #include "shell/shell_fixture.h"
 
 #include "event/event.h"
+#include "event/event_manager.h"
+#include "navigation/navigation_manager.h"
+#include "widgets/framework/framework_model.h"
 #include "widgets/breadcrumb/breadcrumb_view.h"
 #include "widgets/button/button_view.h"
 #include "widgets/pager/pager_view.h"
@@ -181,6 +184,44 @@ TEST_F(HoverPageTest, AfterAWheelTurnMovedABreadcrumbsTrailTheNameUnderThePointe
         EXPECT_EQ(trail->hovered(), nameUnderPointer()) << "after turn " << turn;
     }
     EXPECT_TRUE(moved) << "the wheel took the first name away from the pointer";
+}
+
+TEST_F(HoverPageTest, AButtonShowsTheFocusOnlyWhenTheKeyboardMovedIt) {
+    // The toolkit hands the focus on in Tab's order when the focused widget goes (a field hidden, a
+    // dialog closed): the button it lands on looked tabbed to, tinted as under the pointer.
+    openMainPage(R"X(<VYN><VAR id="shown" value="true"/><COLUMN><TEXT value="Focus"/>
+        <INPUT id="field" visible="{shown}"/>
+        <BUTTON id="b1" value="One" onclick="toast('One')"/>
+        <BUTTON id="b2" value="Two" onclick="toast('Two')"/></COLUMN></VYN>)X",
+                 QStringLiteral("Focus"));
+    auto* editor = shell->topView()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return editor->hasFocus(); }));
+    FrameworkModel* page = NavigationManager::instance().frameworkOf();
+    ASSERT_TRUE(page);
+    [](WidgetModel::Ptr held) -> QCoro::Task<> {
+        co_await EventManager::execute(held.get(), QStringLiteral("set('shown', 'false')"));
+    }(page->shared_from_this());
+    ASSERT_TRUE(waitFor([&] { return !editor->isVisible(); }));
+    settle();
+    const auto showingFocus = [&] {
+        ButtonView* showing = nullptr;
+        for (ButtonView* button : buttons())
+            if (button->showsFocus())
+                showing = button;
+        return showing;
+    };
+    EXPECT_EQ(showingFocus(), nullptr) << "the focus was handed on, not moved by the keyboard";
+
+    // Tab moves it from button to button, and the button that has it shows it.
+    for (int press = 0; press < 2; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        ButtonView* showing = showingFocus();
+        ASSERT_TRUE(showing) << "after Tab " << press;
+        EXPECT_TRUE(showing->hasFocus());
+    }
 }
 
 } // namespace

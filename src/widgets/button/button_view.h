@@ -30,6 +30,8 @@ public:
     bool pressable() const { return m_pressable; }
     /// Whether it shows the tint of the pointer resting on it.
     bool hovered() const { return m_hovered; }
+    /// Whether the button shows that it holds the focus: the keyboard moved the focus here.
+    bool showsFocus() const { return m_keyboardFocus; }
     /// Where the button's shape lies in this widget (none before a frame or while hidden).
     std::optional<QRectF> shapeRect() const;
     QColor background() const { return m_background; }
