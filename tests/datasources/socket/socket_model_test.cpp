@@ -490,7 +490,9 @@ TEST_F(SocketModelTest, AMessageOfManyRowsIsReadWhileTheWindowPaints) {
     ws.sendText(QStringLiteral(R"x([{"n":"after","s":""}])x"));
     ws.closeAll(QWebSocketProtocol::CloseCodeGoingAway);
     const test::FloodOutcome read = test::watchFlood(3000);
-    ASSERT_TRUE(waitFor([&] { return s->connected() == false && !s->busy(); }));
+    // Reading the rows takes seconds in the sanitized build on a busy machine: what is timed is the
+    // window's beat, not the reading.
+    ASSERT_TRUE(test::waitUntil([&] { return s->connected() == false && !s->busy(); }, 60000));
     EXPECT_TRUE(test::stayedResponsive(read, 400)) << "the window paints while the message is read";
     EXPECT_EQ(s->received(), 2);
     ASSERT_FALSE(listener.deliveries.isEmpty());
