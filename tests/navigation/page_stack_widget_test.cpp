@@ -6,11 +6,16 @@
 #include "views/frame_scheduler.h"
 #include "views/layout_views.h"
 #include "views/view_window.h"
+#include "widgets/animation/animation_model.h"
+#include "widgets/animation/animation_view.h"
 #include "widgets/busy/busy_model.h"
 #include "widgets/framework/framework_view.h"
 #include "widgets/framework/template_loader.h"
+#include "widgets/image/image_view.h"
+#include "widgets/image/media_elements.h"
 #include "widgets/text/text_elements.h"
 #include "widgets/text/text_view.h"
+#include "support/animation_clock.h"
 #include "support/case_names.h"
 
 #include <QCoreApplication>
@@ -79,7 +84,8 @@ protected:
             return out;
         // Text views carry no meta-object of their own: find them by their C++ class.
         for (QWidget* widget : top->findChildren<QWidget*>())
-            if (auto* view = dynamic_cast<TextView*>(widget); view && WidgetView::isPresentTo(*view, stack.get()))
+            if (auto* view = dynamic_cast<TextView*>(widget);
+                view && WidgetView::isPresentTo(*view, stack.get()))
                 out << view->visibleText();
         for (QLabel* label : top->findChildren<QLabel*>())
             if (label->isVisibleTo(stack.get()))
@@ -212,6 +218,41 @@ TEST_F(PageStackTest, AnAddressFromThePlatformReplacesTheStackByItsPage) {
     run(nav().setNewRoutePath({"/" + address("/app/page2.xml")}));
     ASSERT_TRUE(shows("Second page"));
     EXPECT_EQ(nav().pages().size(), 1u);
+}
+
+TEST_F(PageStackTest, AnAnimationHoldsWhileItsPageLiesUnderAnotherAndGoesOnWhenItShowsAgain) {
+    registerMediaElements();
+    registerMediaViews();
+    vyn::test::AnimationClock clock;
+    serve("/app/main.xml", R"(<VYN><TEXT id="t" value="Turning">)"
+                           R"(<ANIMATE id="spin" duration="1000" autoplay="true"><ROTATE/></ANIMATE>)"
+                           R"(</TEXT></VYN>)");
+    start();
+    ASSERT_TRUE(shows("Turning"));
+    AnimationView* spin = nullptr;
+    for (QWidget* widget : stack->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<AnimationView*>(widget); view && view->animation().id() == "spin")
+            spin = view;
+    ASSERT_TRUE(spin);
+    const QPointer<AnimationView> alive(spin);
+    clock.advance(200);
+    EXPECT_NEAR(spin->controller().value(), 0.2, 0.02);
+
+    runOnTop("open('page2.xml')");
+    ASSERT_TRUE(shows("Second page"));
+    const double covered = spin->controller().value();
+    clock.advance(500);
+    clock.advance(500);
+    ASSERT_TRUE(alive) << "the page beneath stays on the stack";
+    EXPECT_DOUBLE_EQ(spin->controller().value(), covered) << "no frame runs for a page nobody sees";
+    EXPECT_EQ(spin->controller().status(), AnimationController::Status::forward);
+
+    runOnTop("back()");
+    ASSERT_TRUE(shows("Turning"));
+    clock.advance(300);
+    EXPECT_NEAR(spin->controller().value(), covered + 0.3, 0.02) << "the run goes on from where it held";
+    clock.advance(1000);
+    EXPECT_EQ(spin->controller().status(), AnimationController::Status::completed);
 }
 
 class Page404HintTest : public vyn::test::NavigationTest,

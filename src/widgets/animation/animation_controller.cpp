@@ -51,6 +51,16 @@ void AnimationController::jumpToEnd() {
     setStatus(Status::completed);
 }
 
+void AnimationController::setMuted(bool muted) {
+    if (muted == m_muted)
+        return;
+    m_muted = muted;
+    if (muted && m_animation.state() == QAbstractAnimation::Running)
+        m_animation.pause();
+    else if (!muted && m_animation.state() == QAbstractAnimation::Paused)
+        m_animation.resume();
+}
+
 void AnimationController::runTo(double target) {
     m_animation.stop();
     m_target = target;
@@ -67,6 +77,8 @@ void AnimationController::runTo(double target) {
     m_animation.setEndValue(target);
     m_animation.setDuration(remaining);
     m_animation.start();
+    if (m_muted)
+        m_animation.pause();
 }
 
 void AnimationController::setValue(double value) {

@@ -32,6 +32,10 @@ public:
     void reset();
     /// Puts the value at 1 at once, without a run (the status becomes completed).
     void jumpToEnd();
+    /// While muted (its view is not shown) a run holds where it is, and goes on from there once the
+    /// controller is unmuted.
+    void setMuted(bool muted);
+    bool isMuted() const { return m_muted; }
 
 signals:
     void statusChanged(vyn::AnimationController::Status status);
@@ -48,6 +52,7 @@ private:
     double m_value = 0;
     Status m_status = Status::dismissed;
     double m_target = 0;
+    bool m_muted = false;
 };
 
 } // namespace vyn

@@ -170,6 +170,18 @@ void AnimatedView::onStatus(AnimationController::Status status) {
     }
 }
 
+void AnimatedView::showEvent(QShowEvent* event) {
+    if (m_ownsController)
+        m_controller->setMuted(false);
+    WidgetView::showEvent(event);
+}
+
+void AnimatedView::hideEvent(QHideEvent* event) {
+    if (m_ownsController)
+        m_controller->setMuted(true);
+    WidgetView::hideEvent(event);
+}
+
 void AnimatedView::onAnimate(const EventPtr& event) {
     const std::optional<QString> id = event->parameter(QStringLiteral("id"));
     if (!S::isNullOrEmpty(Value(id)) && id != m_animation->id())

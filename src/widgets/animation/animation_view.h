@@ -80,6 +80,9 @@ protected:
     /// Whether disposing the view stops an own run first (transitions do, the animation element does
     /// not).
     void setStopsWhenDisposed(bool stops) { m_stopsWhenDisposed = stops; }
+    /// An own run advances only while the view is shown: it holds while its page lies under another.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void listenToPage();
