@@ -19,9 +19,20 @@ DragPictureView::DragPictureView(QPixmap picture, QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+QPoint DragPictureView::cardOffset() const {
+    // A long card's tilt reaches past the margin at its ends: the margin grows by that reach.
+    const QSizeF size = m_picture.deviceIndependentSize();
+    const double sin = std::abs(std::sin(kTilt));
+    const double cos = std::cos(kTilt);
+    const double reachX = (size.width() * cos + size.height() * sin - size.width()) / 2;
+    const double reachY = (size.width() * sin + size.height() * cos - size.height()) / 2;
+    return {kMargin + int(std::ceil(std::max(0.0, reachX))), kMargin + int(std::ceil(std::max(0.0, reachY)))};
+}
+
 std::unique_ptr<RenderBox> DragPictureView::build(const BoxConstraints&) {
     const QSizeF size = m_picture.deviceIndependentSize();
-    return std::make_unique<RenderLeaf>(Size{size.width() + 2 * kMargin, size.height() + 2 * kMargin});
+    const QPoint offset = cardOffset();
+    return std::make_unique<RenderLeaf>(Size{size.width() + 2 * offset.x(), size.height() + 2 * offset.y()});
 }
 
 void DragPictureView::paintEvent(QPaintEvent*) {
@@ -29,7 +40,7 @@ void DragPictureView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF size = m_picture.deviceIndependentSize();
-    const QRectF card(kMargin, kMargin, size.width(), size.height());
+    const QRectF card(cardOffset(), size);
     // Turned about the card's centre.
     painter.translate(card.center());
     painter.rotate(kTilt * 180.0 / M_PI);
@@ -94,8 +105,9 @@ void DraggableView::startDrag(const QPointF& global) {
 void DraggableView::followPointer(const QPointF& global) {
     if (!m_dragging || !m_overlay)
         return;
+    const DragPictureView* shown = picture();
     const QPointF topLeft = QPointF(m_overlay->mapFromGlobal(global.toPoint())) - m_grabOffset -
-                            QPointF(DragPictureView::kMargin, DragPictureView::kMargin);
+                            QPointF(shown ? shown->cardOffset() : QPoint());
     m_overlay->move(m_entry, [topLeft](const Size& box) -> Rect {
         return {topLeft.x(), topLeft.y(), box.width, box.height};
     });

@@ -21,11 +21,13 @@ public:
     /// The tilt, in radians.
     static constexpr double kTilt = -0.07;
     static constexpr double kElevation = 20;
-    /// Room around the picture for its tilt and its shadow.
+    /// Room around the picture for its shadow, and for the tilt of a small picture.
     static constexpr int kMargin = 40;
 
     explicit DragPictureView(QPixmap picture, QWidget* parent = nullptr);
     const QPixmap& picture() const { return m_picture; }
+    /// Where the untilted picture lies in the view: far enough in that the tilted one is not cut.
+    QPoint cardOffset() const;
 
 protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;

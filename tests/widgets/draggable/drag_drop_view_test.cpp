@@ -79,8 +79,7 @@ TEST_F(DragDropTest, ThePictureFollowsThePointerAndTheElementsPlaceStaysEmpty) {
     ASSERT_TRUE(picture);
     // The picture keeps the element's offset from the pointer (the card lay at the window's corner).
     const QRect where(picture->mapTo(m_window.get(), QPoint()), picture->size());
-    EXPECT_EQ(where.topLeft() + QPoint(DragPictureView::kMargin, DragPictureView::kMargin),
-              QPoint(200, 300) - from);
+    EXPECT_EQ(where.topLeft() + picture->cardOffset(), QPoint(200, 300) - from);
     const QImage image = shot();
     EXPECT_EQ(image.pixelColor(200, 300).red(), 255) << "the red card is drawn under the pointer";
     letGoAt({200, 300});
@@ -88,6 +87,34 @@ TEST_F(DragDropTest, ThePictureFollowsThePointerAndTheElementsPlaceStaysEmpty) {
     EXPECT_FALSE(card()->picture());
     EXPECT_EQ(rectOf(QStringLiteral("face")).size(), QSize(50, 50)) << "released on nothing, it comes back";
     EXPECT_EQ(value(QStringLiteral("dropped.value")), QString());
+}
+
+TEST_F(DragDropTest, ALongCardIsDrawnWholeUnderThePointerTiltAndAll) {
+    showPage(QStringLiteral(R"x(<VYN><COLUMN>
+        <DRAG id="card1"><BOX id="face" width="40" height="1600" color="#FF0000"/></DRAG>
+        </COLUMN></VYN>)x"),
+             QSize(300, 1700));
+    frame();
+    const QPoint from = rectOf(QStringLiteral("face")).center();
+    press(from);
+    moveTo(from + QPoint(5, 5));
+    frame();
+    moveTo({150, 850});
+    frame();
+    DragPictureView* picture = card() ? card()->picture() : nullptr;
+    ASSERT_TRUE(picture);
+    // The tilt takes the card's ends some 56 px sideways: each must lie inside the picture, with room.
+    const QImage image = picture->grab().toImage();
+    QRect red;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.red() > 200 && c.green() < 80 && c.alpha() > 200)
+                red |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(red.isEmpty());
+    EXPECT_GT(red.left(), 0) << "the end turned left is not cut";
+    EXPECT_LT(red.right(), image.width() - 1) << "the end turned right is not cut";
+    EXPECT_GT(red.width(), 140) << "the whole tilt is drawn";
+    letGoAt({150, 850});
 }
 
 TEST_F(DragDropTest, DroppedOnAZoneThatAcceptsItTheZonesEventRunsWhileTheElementIsBusy) {
