@@ -61,6 +61,28 @@ TEST_F(AnimationControllerTest, TurningMidwayTakesTheShareThatIsLeft) {
     EXPECT_EQ(controller.status(), Status::dismissed);
 }
 
+TEST_F(AnimationControllerTest, AMutedRunHoldsWhereItIsAndARunStartedMutedWaits) {
+    controller.forward();
+    clock.advance(100);
+    controller.setMuted(true);
+    clock.advance(400);
+    EXPECT_DOUBLE_EQ(controller.value(), 0.2);
+    EXPECT_EQ(controller.status(), Status::forward);
+    controller.setMuted(false);
+    clock.advance(100);
+    EXPECT_DOUBLE_EQ(controller.value(), 0.4);
+
+    controller.setMuted(true);
+    controller.reverse();
+    clock.advance(500);
+    EXPECT_DOUBLE_EQ(controller.value(), 0.4) << "a run started while muted waits too";
+    EXPECT_EQ(controller.status(), Status::reverse);
+    controller.setMuted(false);
+    clock.advance(400);
+    EXPECT_EQ(controller.value(), 0.0);
+    EXPECT_EQ(controller.status(), Status::dismissed);
+}
+
 TEST_F(AnimationControllerTest, ResetAndJump) {
     controller.forward();
     clock.advance(100);
