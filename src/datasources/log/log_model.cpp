@@ -19,9 +19,10 @@ WidgetModel::Ptr LogModel::create(WidgetModel* parent, const QString& id) {
 }
 
 Data LogModel::entries() const {
-    // The recorder only exists once the runtime installed it as the log's sink.
+    // The recorder only exists once the runtime installed it as the log's sink. Its entries are copied:
+    // the source's transforms rewrite their rows in place, and must not rewrite the log.
     if (const auto recorder = std::dynamic_pointer_cast<LogRecorder>(Log::sink()))
-        return recorder->data();
+        return recorder->data().clone();
     return Data();
 }
 

@@ -85,6 +85,34 @@ TEST_F(LogModelTest, TheSystemsLogSourceIsMadeByItsId) {
     made->dispose();
 }
 
+TEST_F(LogModelTest, ATransformOfTheRowsLeavesTheLogItselfAsItWas) {
+    const auto p =
+        page(QStringLiteral(R"x(<LOG id="shown"><CALC operation="eval" source="'hidden'" target="message"/>
+        <CALC operation="count" source="type" target="n"/></LOG><LOG id="plain"/>)x"));
+    auto* shown = sourceOf<LogModel>(p, QStringLiteral("shown"));
+    auto* plain = sourceOf<LogModel>(p, QStringLiteral("plain"));
+    ASSERT_TRUE(shown && plain);
+    Log::info(QStringLiteral("one"));
+    Log::warning(QStringLiteral("two"));
+    // Shown before the entries are written to the store, as a page does when it starts.
+    EXPECT_TRUE(run(shown->start()));
+    EXPECT_EQ(column(shown->rows(), QStringLiteral("message")), QStringLiteral("hidden,hidden"));
+    EXPECT_EQ(column(shown->rows(), QStringLiteral("n")), QStringLiteral("2,2"));
+
+    EXPECT_TRUE(run(plain->start()));
+    EXPECT_EQ(column(plain->rows(), QStringLiteral("message")), QStringLiteral("two,one"));
+    EXPECT_EQ(column(plain->rows(), QStringLiteral("n")), QStringLiteral(","));
+    ASSERT_EQ(recorder->entries().size(), 2u);
+    EXPECT_EQ(recorder->entries().front().record().asMap().value(QStringLiteral("message")),
+              Value(QStringLiteral("two")));
+    recorder->flush();
+    QStringList stored;
+    for (const LogEntry& entry : LogRecorder::query(Database::instance()))
+        stored.append(entry.message());
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+}
+
 TEST_F(LogModelTest, ADisabledSourcePublishesNothing) {
     auto* source = build<LogModel>(QStringLiteral(R"x(<LOG id="log" enabled="false"/>)x"));
     Log::info(QStringLiteral("one"));
