@@ -15,6 +15,19 @@ namespace {
 
 const QString kCalcCaller = QStringLiteral("calc.Model");
 
+/// The shortest text of `d` as an expression reads it: a number literal has a fraction or an exponent,
+/// never both, so an exponent form such as 2.5e+21 is written with its digits run together (25e20).
+QString literalText(double d) {
+    const QString text = S::realToText(d);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (e < 0 || point < 0 || point > e)
+        return text;
+    const qsizetype fraction = e - point - 1;
+    const qint64 exponent = text.mid(e + 1).toLongLong() - fraction;
+    return text.left(point) + text.mid(point + 1, fraction) + QLatin1Char('e') + QString::number(exponent);
+}
+
 } // namespace
 
 Calc::Calc(WidgetModel* parent, const QString& id, const std::optional<QString>& operation,
@@ -154,7 +167,7 @@ void Calc::average(const Data& rows) const {
         const double avg = sum.value(it.key()) / it.value();
         Value result(avg);
         if (digits)
-            result = Eval::evaluate(QStringLiteral("round(") + S::realToText(avg) + QStringLiteral(", ") +
+            result = Eval::evaluate(QStringLiteral("round(") + literalText(avg) + QStringLiteral(", ") +
                                     *m_precision + QLatin1Char(')'));
         averages.insert(it.key(), result);
     }

@@ -57,6 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "<CALC operation='avg' source='v' target='t' precision='2' group='g'/>",
                  R"([{"g":1,"v":2e21},{"g":1,"v":4e21},{"g":2,"v":0.0000001}])",
                  {"3e+21", "3e+21", "0"}},
+        CalcCase{
+            "AvgWithPrecisionOfValuesWrittenWithAPointAndAnExponent",
+            "<CALC operation='avg' source='v' target='t' precision='12' group='g'/>",
+            R"([{"g":1,"v":2e21},{"g":1,"v":3e21},{"g":2,"v":2e-9},{"g":2,"v":3e-9},{"g":3,"v":-2.5e30}])",
+            {"2.5e+21", "2.5e+21", "2.5e-09", "2.5e-09", "-2.5e+30"}},
         CalcCase{"AvgReadsDottedPathsAsSumDoes",
                  "<CALC operation='avg' source='a.v' target='t'/>",
                  R"([{"a":{"v":2}},{"a":{"v":4}}])",
