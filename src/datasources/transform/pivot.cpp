@@ -186,25 +186,23 @@ std::optional<ValueList> Pivot::pivot(const Data& rows) const {
         table.push_back(Value(out));
     }
 
+    // Each key's total over the output rows, summed row by row in their order: one pass over the cells
+    // rather than a look-up of every key in every row, which outside data can make millions.
+    QHash<QString, double> sums;
+    sums.reserve(keys.size());
+    for (const Value& out : table)
+        for (const auto& [key, v] : out.asMap())
+            if (const std::optional<double> d = S::toDouble(v))
+                sums[key] += *d;
     auto averageRow = std::make_shared<ValueMap>();
     auto totalRow = std::make_shared<ValueMap>();
     const double outputRows = double(table.size());
     for (const QString& key : std::as_const(keys)) {
-        double sum = 0;
-        bool numeric = false;
-        for (const Value& out : table) {
-            const Value* v = out.asMap().find(key);
-            if (!v)
-                continue;
-            if (const std::optional<double> d = S::toDouble(*v)) {
-                sum += *d;
-                numeric = true;
-            }
-        }
-        if (!numeric)
+        const auto sum = sums.constFind(key);
+        if (sum == sums.constEnd())
             continue;
-        averageRow->insert(key, Value(twoDecimals(sum / outputRows)));
-        totalRow->insert(key, Value(S::realToText(sum)));
+        averageRow->insert(key, Value(twoDecimals(*sum / outputRows)));
+        totalRow->insert(key, Value(S::realToText(*sum)));
     }
     averageRow->insert(kTime, Value(kAvg));
     averageRow->insert(kTotal, Value(QString()));

@@ -6,6 +6,7 @@
 #include "datasources/http/http_model.h"
 #include "datasources/transform/query.h"
 #include "support/http_server.h"
+#include "support/stream_flood.h"
 
 namespace vyn {
 namespace {
@@ -37,6 +38,39 @@ TEST_F(GetTransformTest, AFilterBoundToAVariableRefiltersWithoutANewRequest) {
     EXPECT_EQ(requestsTo(QStringLiteral("/app/items.json")), 1) << "no new request";
     EXPECT_EQ(listener.deliveries.size(), 3);
     EXPECT_EQ(get->statuscode(), 200);
+}
+
+TEST_F(GetTransformTest, APivotOfManyRowAndColumnValuesKeepsTheWindowPainting) {
+    // Every record a row and a column of its own: as many output rows as columns, each row sparse.
+    constexpr int kRecords = 8000;
+    QStringList records;
+    for (int i = 0; i < kRecords; ++i)
+        records.append(QStringLiteral(R"({"r":"r%1","c":"c%1","v":%2})").arg(i).arg(i % 7));
+    server.script(
+        QStringLiteral("/app/sparse.json"),
+        Reply::json((QLatin1Char('[') + records.join(QLatin1Char(',')) + QLatin1Char(']')).toUtf8()));
+    const auto p = page(QStringLiteral(R"x(<GET id="g" url="sparse.json" maxrecords="100000">
+        <PIVOT row="r" column="c" field="v"/></GET>)x"));
+    auto* get = sourceOf<HttpGetModel>(p, QStringLiteral("g"));
+    ASSERT_TRUE(get);
+
+    test::Heartbeat heartbeat;
+    EXPECT_TRUE(run(get->start()));
+    EXPECT_LT(heartbeat.longestGapMs(), 3000 * test::kSlowdown);
+
+    const std::optional<Data> rows = get->rows();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->length(), kRecords + 2);
+    const ValueMap& average = rows->at(kRecords).asMap();
+    const ValueMap& total = rows->at(kRecords + 1).asMap();
+    EXPECT_EQ(average.value(QStringLiteral("TIME")), Value(QStringLiteral("AVG")));
+    EXPECT_EQ(average.value(QStringLiteral("c6")), Value(QStringLiteral("0.00"))) << "6 over 8000 rows";
+    EXPECT_EQ(total.value(QStringLiteral("c6")), Value(QStringLiteral("6.0")));
+    EXPECT_EQ(total.value(QStringLiteral("c13")), Value(QStringLiteral("6.0")));
+    // 0 + 1 + ... + 6 for each of the 1142 full weeks of records, and 0 + 1 + ... + 5 for the last six.
+    EXPECT_EQ(total.value(QStringLiteral("TOTAL")), Value(QStringLiteral("23997.0")));
+    EXPECT_EQ(total.value(QStringLiteral("TIME")), Value(QStringLiteral("TOTAL")));
+    EXPECT_EQ(total.value(QStringLiteral("AVG")), Value(QString()));
 }
 
 class SubqueryTest : public GetTransformTest {
