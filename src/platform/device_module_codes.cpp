@@ -9,6 +9,9 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace vyn::devices {
 
 namespace {
@@ -97,24 +100,81 @@ QString formatName(ZXing::BarcodeFormat format) {
     }
 }
 
+// A picture larger than this is read again at a third of its size, and so on, as the library would.
+constexpr int kDownscaleThreshold = 500;
+constexpr int kDownscaleFactor = 3;
+
+/// A picture made smaller: one byte of brightness per pixel.
+struct Layer {
+    std::vector<uchar> bytes;
+    int width = 0;
+    int height = 0;
+};
+
+int brightness(const IBarcodeReader::Picture& picture, int x, int y) {
+    const uchar* row = picture.bytes + qsizetype(y) * picture.bytesPerRow;
+    if (!picture.bgrx)
+        return row[x];
+    const uchar* pixel = row + qsizetype(x) * 4;
+    return (pixel[2] * 299 + pixel[1] * 587 + pixel[0] * 114) / 1000;
+}
+
+/// `picture` at a third of its size, each pixel the mean of the nine it stands for.
+Layer smaller(const IBarcodeReader::Picture& picture) {
+    Layer layer;
+    layer.width = picture.width / kDownscaleFactor;
+    layer.height = picture.height / kDownscaleFactor;
+    layer.bytes.resize(size_t(layer.width) * size_t(layer.height));
+    for (int y = 0; y < layer.height; ++y) {
+        for (int x = 0; x < layer.width; ++x) {
+            int sum = 0;
+            for (int dy = 0; dy < kDownscaleFactor; ++dy)
+                for (int dx = 0; dx < kDownscaleFactor; ++dx)
+                    sum += brightness(picture, x * kDownscaleFactor + dx, y * kDownscaleFactor + dy);
+            layer.bytes[size_t(y) * size_t(layer.width) + size_t(x)] =
+                uchar(sum / (kDownscaleFactor * kDownscaleFactor));
+        }
+    }
+    return layer;
+}
+
 class ZXingBarcodeReader final : public IBarcodeReader {
 public:
     BarcodePayload read(const Picture& picture, const QList<BarcodeFormats>& formats) const override {
         ZXing::DecodeHints hints;
         hints.setFormats(readerFormats(formats));
-        const ZXing::Results results = ZXing::ReadBarcodes(
-            ZXing::ImageView(picture.bytes, picture.width, picture.height,
-                             picture.bgrx ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::Lum,
-                             picture.bytesPerRow),
-            hints);
+        // The library's own reading at smaller scales compares a linear code it found at two scales
+        // through an assertion that ends the program: each scale is read on its own here instead.
+        hints.setTryDownscale(false);
         BarcodePayload barcodes;
-        for (const ZXing::Result& result : results) {
-            if (!result.isValid())
-                continue;
-            Barcode barcode;
-            barcode.format = formatName(result.format());
-            barcode.barcode = QString::fromStdString(result.text());
-            barcodes.append(barcode);
+        Picture scale = picture;
+        Layer layer;
+        for (;;) {
+            const qsizetype larger = barcodes.size();
+            const ZXing::Results results = ZXing::ReadBarcodes(
+                ZXing::ImageView(scale.bytes, scale.width, scale.height,
+                                 scale.bgrx ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::Lum,
+                                 scale.bytesPerRow),
+                hints);
+            for (const ZXing::Result& result : results) {
+                if (!result.isValid())
+                    continue;
+                Barcode barcode;
+                barcode.format = formatName(result.format());
+                barcode.barcode = QString::fromStdString(result.text());
+                // A code read at a larger scale is read again at a smaller one.
+                const bool known =
+                    std::any_of(barcodes.cbegin(), barcodes.cbegin() + larger, [&](const Barcode& b) {
+                        return b.format == barcode.format && b.barcode == barcode.barcode;
+                    });
+                if (!known)
+                    barcodes.append(barcode);
+            }
+            if (std::max(scale.width, scale.height) <= kDownscaleThreshold ||
+                std::min(scale.width, scale.height) < kDownscaleFactor)
+                break;
+            layer = smaller(scale);
+            scale = Picture{layer.bytes.data(), layer.width, layer.height, layer.width, false};
         }
         return barcodes;
     }
@@ -129,9 +189,9 @@ const IBarcodeReader& barcodeReader() {
 
 const MqttClientCalls& mqttClientCalls() {
     static const MqttClientCalls calls{
-        &MQTTAsync_create,      &MQTTAsync_setCallbacks, &MQTTAsync_connect,    &MQTTAsync_isConnected,
-        &MQTTAsync_subscribe,   &MQTTAsync_unsubscribe,  &MQTTAsync_send,       &MQTTAsync_disconnect,
-        &MQTTAsync_destroy,     &MQTTAsync_freeMessage,  &MQTTAsync_free,
+        &MQTTAsync_create,    &MQTTAsync_setCallbacks, &MQTTAsync_connect, &MQTTAsync_isConnected,
+        &MQTTAsync_subscribe, &MQTTAsync_unsubscribe,  &MQTTAsync_send,    &MQTTAsync_disconnect,
+        &MQTTAsync_destroy,   &MQTTAsync_freeMessage,  &MQTTAsync_free,
     };
     return calls;
 }

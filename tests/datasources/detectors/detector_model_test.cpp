@@ -108,6 +108,30 @@ TEST_F(DetectorTest, EachDetectorFindsTheCodesOfItsOwnFormats) {
     EXPECT_EQ(column(qrOnly->rows(), QStringLiteral("format")), QStringLiteral("qrCode"));
 }
 
+TEST_F(DetectorTest, ALargePhotoOfACodeIsReadOnceWhateverItsKind) {
+    // Pictures larger than the reader's threshold are read at smaller scales too; a linear code found at
+    // two scales once ended the program.
+    auto source = fileSource(QStringLiteral("<BARCODE id=\"b\"/>"));
+    auto* barcode = detector<BarcodeDetectorModel>(QStringLiteral("b"));
+    const std::vector<std::pair<QImage, QString>> photos{
+        {test::barcodeImage(ZXing::BarcodeFormat::EAN13, QStringLiteral("4006381333931"), 1900, 1000),
+         QStringLiteral("ean13 4006381333931")},
+        {test::barcodeImage(ZXing::BarcodeFormat::Code128, QStringLiteral("LOT-42"), 2400, 600),
+         QStringLiteral("code128 LOT-42")},
+        {test::barcodeImage(ZXing::BarcodeFormat::QRCode, kUrl, 1600, 1600),
+         QStringLiteral("qrCode ") + kUrl},
+    };
+    for (const auto& [photo, read] : photos) {
+        SCOPED_TRACE(read.toStdString());
+        pick(source, pictureFile(photo, QStringLiteral("photo.png")));
+        ASSERT_EQ(barcode->rowcount(), 1) << "one code, read once";
+        EXPECT_EQ(column(barcode->rows(), QStringLiteral("format")) + QLatin1Char(' ') +
+                      column(barcode->rows(), QStringLiteral("barcode")),
+                  read);
+    }
+    EXPECT_EQ(barcode->detected(), 3);
+}
+
 TEST_F(DetectorTest, TheAttributesAreReadAsWritten) {
     EXPECT_EQ(BarcodeDetectorModel::parseFormats(QStringLiteral("QRCODE, ean13,qrcode,nothing")),
               (QList<BarcodeFormats>{BarcodeFormats::qrcode, BarcodeFormats::ean13}));
