@@ -2,9 +2,10 @@
 
 namespace vyn {
 
-DetectableImage DetectableImage::fromFilePath(const QString& path) {
+DetectableImage DetectableImage::fromFilePath(const QString& path, std::shared_ptr<const void> hold) {
     auto image = std::make_shared<InputImage>();
     image->filePath = path;
+    image->fileHold = std::move(hold);
     DetectableImage detectable;
     detectable.m_image = std::move(image);
     return detectable;

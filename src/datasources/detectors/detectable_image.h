@@ -24,6 +24,9 @@ struct InputImagePlane {
 /// An image as the detectors take it: an image file, or raw camera bytes with their layout.
 struct InputImage {
     std::optional<QString> filePath;
+    /// Keeps the file at `filePath` while the image is read (a camera's picture is deleted once nothing
+    /// holds it).
+    std::shared_ptr<const void> fileHold;
     /// The raw planes, joined in plane order.
     QByteArray bytes;
     QSize size;
@@ -65,8 +68,8 @@ public:
 
     DetectableImage() = default;
 
-    /// The image in the file at `path`.
-    static DetectableImage fromFilePath(const QString& path);
+    /// The image in the file at `path`; `hold`, when given, keeps the file until the image is read.
+    static DetectableImage fromFilePath(const QString& path, std::shared_ptr<const void> hold = {});
     /// A live camera frame: its planes joined in order, the rotation of the camera's sensor (0, 90, 180
     /// or 270; anything else 0) and the pixel format of the frame's code (NV21 when it is unknown).
     static DetectableImage fromCamera(const CameraFrame& frame, const CameraDescription& camera);

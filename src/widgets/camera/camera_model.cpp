@@ -94,8 +94,26 @@ QCoro::Task<bool> CameraModel::onInitialized() {
     co_return co_await runEventString(m_oninitialized);
 }
 
-std::shared_ptr<File> CameraModel::pictureFile(const CameraPicture& picture) {
+std::shared_ptr<const void> CameraModel::holdPicture(const QString& path) {
+    class PictureHold {
+    public:
+        explicit PictureHold(QString path)
+            : m_path(std::move(path)) {}
+        PictureHold(const PictureHold&) = delete;
+        PictureHold& operator=(const PictureHold&) = delete;
+        ~PictureHold() { QFile::remove(m_path); }
+
+    private:
+        QString m_path;
+    };
+    return std::make_shared<const PictureHold>(path);
+}
+
+std::shared_ptr<File> CameraModel::pictureFile(const CameraPicture& picture,
+                                               std::shared_ptr<const void> hold) {
     setBusy(true);
+    if (!hold && !picture.path.startsWith(QLatin1String("blob:")))
+        hold = holdPicture(picture.path);
     QString name = picture.name.isEmpty() ? S::newId() + QStringLiteral(".jpg") : picture.name;
     name = QFileInfo(name).fileName();
     const QString type = S::mimetype(name);
@@ -111,9 +129,8 @@ std::shared_ptr<File> CameraModel::pictureFile(const CameraPicture& picture) {
         }
         const QString address = QStringLiteral("data:") + type + QStringLiteral(";base64,") +
                                 QString::fromLatin1(jpeg.toBase64());
+        // The data address holds the picture now: the file goes once no detector reads it.
         file = std::make_shared<File>(address, address, name, type, jpeg.size());
-        // The data address holds the picture now.
-        QFile::remove(picture.path);
     } else if (picture.path.startsWith(QLatin1String("blob:"))) {
         file = std::make_shared<File>(picture.path, picture.path, name, type, QFileInfo(picture.path).size());
     } else {
@@ -122,18 +139,15 @@ std::shared_ptr<File> CameraModel::pictureFile(const CameraPicture& picture) {
         // The picture shows what the camera saw: it is deleted when nothing holds it any more.
         file =
             std::shared_ptr<File>(new File(picture.path, address, name, type, QFileInfo(picture.path).size()),
-                                  [path = picture.path](File* taken) {
-                                      delete taken;
-                                      QFile::remove(path);
-                                  });
+                                  [hold](File* taken) { delete taken; });
         m_pictures.append(address);
     }
     return file;
 }
 
-QCoro::Task<bool> CameraModel::deliverPicture(CameraPicture picture) {
+QCoro::Task<bool> CameraModel::deliverPicture(CameraPicture picture, std::shared_ptr<const void> hold) {
     const auto self = shared_from_this();
-    const bool delivered = co_await onFile(pictureFile(picture));
+    const bool delivered = co_await onFile(pictureFile(picture, std::move(hold)));
     if (!isDisposed())
         forgetPicturesNotHeld();
     co_return delivered;

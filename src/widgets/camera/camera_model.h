@@ -51,12 +51,14 @@ public:
 
     /// Runs `oninitialized`; true when there is none.
     QCoro::Task<bool> onInitialized();
+    /// Deletes the picture file at `path` once the last holder lets go of what this answers.
+    static std::shared_ptr<const void> holdPicture(const QString& path);
     /// The camera's picture as the file delivered: a front camera's picture mirrored into a data
-    /// address (the picture file is then deleted), any other one the picture file itself, deleted once
-    /// nothing holds the file any more.
-    std::shared_ptr<File> pictureFile(const CameraPicture& picture);
+    /// address, any other one the picture file itself. The picture file is deleted once neither the
+    /// file delivered nor anything else given `hold` (a detector reading it) holds it any more.
+    std::shared_ptr<File> pictureFile(const CameraPicture& picture, std::shared_ptr<const void> hold = {});
     /// Delivers the picture as a row, then lets go of the pictures no row holds any more.
-    QCoro::Task<bool> deliverPicture(CameraPicture picture);
+    QCoro::Task<bool> deliverPicture(CameraPicture picture, std::shared_ptr<const void> hold = {});
     /// Hands a picture (or a live frame) to every detector that takes pictures (or frames), without
     /// waiting for them.
     void detectInImage(const DetectableImage& image);

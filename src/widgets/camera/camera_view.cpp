@@ -302,16 +302,20 @@ QCoro::Task<bool> CameraView::snapshot() {
 
 QCoro::Task<bool> CameraView::onSnapshot(CameraPicture picture) {
     const std::shared_ptr<CameraModel> camera = m_camera;
+    const bool blob = picture.path.startsWith(QLatin1String("blob:"));
+    // The detectors read the picture file after it is delivered (and, from a front camera, mirrored):
+    // it stays until they are done with it.
+    const std::shared_ptr<const void> hold = blob ? nullptr : CameraModel::holdPicture(picture.path);
     if (!camera->detectors().empty()) {
-        if (picture.path.startsWith(QLatin1String("blob:"))) {
+        if (blob) {
             const QImage image = QImage(picture.path).convertToFormat(QImage::Format_RGBA8888);
             camera->detectInImage(DetectableImage::fromRgba(
                 QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes())));
         } else {
-            camera->detectInImage(DetectableImage::fromFilePath(picture.path));
+            camera->detectInImage(DetectableImage::fromFilePath(picture.path, hold));
         }
     }
-    co_await camera->deliverPicture(picture);
+    co_await camera->deliverPicture(picture, hold);
     co_return true;
 }
 

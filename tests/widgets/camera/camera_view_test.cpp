@@ -3,6 +3,7 @@
 // view shows and by the rows and status the source publishes.
 
 #include "datasources/data_source_fixture.h"
+#include "support/ean13_picture.h"
 #include "support/http_server.h"
 #include "support/view_host.h"
 
@@ -74,6 +75,8 @@ public:
             for (int y = 0; y < 20; ++y)
                 for (int x = 0; x < 20; ++x)
                     image.setPixelColor(x, y, Qt::red);
+            if (m_device.sight)
+                image = *m_device.sight;
             const QString path =
                 QDir(m_device.folder).filePath(QStringLiteral("shot%1.jpg").arg(m_device.pictures));
             image.save(path, "JPEG", 95);
@@ -120,6 +123,8 @@ public:
     double maxZoom = 4;
     QString folder;
     QString pictureName = QStringLiteral("picture.jpg");
+    /// What the pictures show in place of red and blue halves.
+    std::optional<QImage> sight;
     int listings = 0;
     int pictures = 0;
     QStringList opened;
@@ -425,6 +430,33 @@ TEST_F(CameraViewTest, APictureIsDeletedWithItsRowAndTheFrontCamerasAtOnce) {
     m_pages.clear();
     camera.reset();
     EXPECT_FALSE(QFile::exists(shotPath(4)));
+}
+
+TEST_F(CameraViewTest, EveryDetectorReadsTheFrontCamerasPictureBeforeItIsDeleted) {
+    // More detectors than the scanner has workers: the last ones read the picture only once the first
+    // are done, long after the mirrored copy was made.
+    device.sight = test::ean13Picture(QStringLiteral("4006381333931")).scaled(1900, 1000);
+    QString detectors;
+    for (int i = 0; i < 4; ++i)
+        detectors += QStringLiteral("<BARCODE id=\"code%1\" source=\"image\"/>").arg(i);
+    show(QString(), detectors);
+    camera->setIndex(Value(qint64(1)));
+    settleView();
+    ASSERT_EQ(camera->direction(), QStringLiteral("front"));
+    EXPECT_EQ(call(QStringLiteral("snapshot")), Value(true));
+    std::vector<DataSourceModel*> codes;
+    for (const WidgetModel::Ptr& detector : camera->detectors())
+        codes.push_back(dynamic_cast<DataSourceModel*>(detector.get()));
+    ASSERT_EQ(codes.size(), 4u);
+    ASSERT_TRUE(test::HttpServer::waitUntil(
+        [&] { return std::none_of(codes.begin(), codes.end(), [](auto* c) { return c->busy(); }); }, 20000));
+    for (DataSourceModel* code : codes) {
+        SCOPED_TRACE(code->id().toStdString());
+        EXPECT_EQ(code->status(), QStringLiteral("success")) << code->statusmessage()->toStdString();
+        EXPECT_EQ(column(code->rows(), QStringLiteral("barcode")), QStringLiteral("4006381333931"));
+    }
+    EXPECT_FALSE(QFile::exists(QDir(root.path()).filePath(QStringLiteral("shot1.jpg"))))
+        << "the row holds the mirrored picture; the camera's file goes once read";
 }
 
 TEST_F(CameraViewTest, PicturesAreKeptInTheProgramsOwnFolderForItsOwnerOnly) {
