@@ -10,7 +10,19 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vyn::devices {
 
@@ -138,43 +150,167 @@ Layer smaller(const IBarcodeReader::Picture& picture) {
     return layer;
 }
 
+/// One code read: its format and its text.
+struct Found {
+    ZXing::BarcodeFormat format = ZXing::BarcodeFormat::None;
+    std::string text;
+};
+
+/// The valid codes in `picture` at its own scale and at each smaller one.
+std::vector<Found> readScales(const IBarcodeReader::Picture& picture, const ZXing::DecodeHints& hints) {
+    std::vector<Found> found;
+    IBarcodeReader::Picture scale = picture;
+    Layer layer;
+    for (;;) {
+        const size_t larger = found.size();
+        const ZXing::Results results = ZXing::ReadBarcodes(
+            ZXing::ImageView(scale.bytes, scale.width, scale.height,
+                             scale.bgrx ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::Lum,
+                             scale.bytesPerRow),
+            hints);
+        for (const ZXing::Result& result : results) {
+            if (!result.isValid())
+                continue;
+            // A code read at a larger scale is read again at a smaller one.
+            const bool known =
+                std::any_of(found.cbegin(), found.cbegin() + qsizetype(larger), [&](const Found& f) {
+                    return f.format == result.format() && f.text == result.text();
+                });
+            if (!known)
+                found.push_back({result.format(), result.text()});
+        }
+        if (std::max(scale.width, scale.height) <= kDownscaleThreshold ||
+            std::min(scale.width, scale.height) < kDownscaleFactor)
+            break;
+        layer = smaller(scale);
+        scale = IBarcodeReader::Picture{layer.bytes.data(), layer.width, layer.height, layer.width, false};
+    }
+    return found;
+}
+
+// How long a reading may take, and how much it may answer.
+constexpr int kReadingTimeoutMs = 30000;
+constexpr size_t kMaxAnswerBytes = 16 * 1024 * 1024;
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += size_t(n);
+    }
+    return true;
+}
+
+void appendNumber(std::string& out, quint32 number) {
+    out.append(reinterpret_cast<const char*>(&number), sizeof number);
+}
+
+std::optional<quint32> takeNumber(const std::string& in, size_t& at) {
+    quint32 number = 0;
+    if (in.size() - at < sizeof number)
+        return std::nullopt;
+    std::memcpy(&number, in.data() + at, sizeof number);
+    at += sizeof number;
+    return number;
+}
+
+/// `readScales` in a child process of its own. The library checks some of its inner states with
+/// assertions that stop the program, and some pictures (a grainy photo of a linear code) fail them:
+/// such a picture must end its reading, not the program. Throws when the reading failed or took too long.
+std::vector<Found> readApart(const IBarcodeReader::Picture& picture, const ZXing::DecodeHints& hints) {
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        throw std::runtime_error("The barcode reader could not be started");
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        throw std::runtime_error("The barcode reader could not be started");
+    }
+    if (child == 0) {
+        // Only the reading runs here, on a copy of the picture; the child leaves without running the
+        // program's exit handlers.
+        ::close(channel[0]);
+        std::string answer;
+        try {
+            for (const Found& f : readScales(picture, hints)) {
+                appendNumber(answer, quint32(f.format));
+                appendNumber(answer, quint32(f.text.size()));
+                answer += f.text;
+            }
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(writeAll(channel[1], answer) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string answer;
+    bool overlong = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadingTimeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{channel[0], POLLIN, 0};
+        const int polled = left.count() > 0 ? ::poll(&ready, 1, int(left.count())) : 0;
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0) {
+            overlong = true;
+            break;
+        }
+        char chunk[65536];
+        const ssize_t n = ::read(channel[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        answer.append(chunk, size_t(n));
+        if (answer.size() > kMaxAnswerBytes) {
+            overlong = true;
+            break;
+        }
+    }
+    ::close(channel[0]);
+    if (overlong)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (overlong)
+        throw std::runtime_error("The barcode reader took too long on this picture");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("The barcode reader stopped on this picture");
+    std::vector<Found> found;
+    size_t at = 0;
+    while (at < answer.size()) {
+        const std::optional<quint32> format = takeNumber(answer, at);
+        const std::optional<quint32> size = takeNumber(answer, at);
+        if (!format || !size || answer.size() - at < *size)
+            throw std::runtime_error("The barcode reader answered in pieces");
+        found.push_back({ZXing::BarcodeFormat(*format), answer.substr(at, *size)});
+        at += *size;
+    }
+    return found;
+}
+
 class ZXingBarcodeReader final : public IBarcodeReader {
 public:
     BarcodePayload read(const Picture& picture, const QList<BarcodeFormats>& formats) const override {
         ZXing::DecodeHints hints;
         hints.setFormats(readerFormats(formats));
         // The library's own reading at smaller scales compares a linear code it found at two scales
-        // through an assertion that ends the program: each scale is read on its own here instead.
+        // through an assertion that ends the program: each scale is read on its own instead.
         hints.setTryDownscale(false);
         BarcodePayload barcodes;
-        Picture scale = picture;
-        Layer layer;
-        for (;;) {
-            const qsizetype larger = barcodes.size();
-            const ZXing::Results results = ZXing::ReadBarcodes(
-                ZXing::ImageView(scale.bytes, scale.width, scale.height,
-                                 scale.bgrx ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::Lum,
-                                 scale.bytesPerRow),
-                hints);
-            for (const ZXing::Result& result : results) {
-                if (!result.isValid())
-                    continue;
-                Barcode barcode;
-                barcode.format = formatName(result.format());
-                barcode.barcode = QString::fromStdString(result.text());
-                // A code read at a larger scale is read again at a smaller one.
-                const bool known =
-                    std::any_of(barcodes.cbegin(), barcodes.cbegin() + larger, [&](const Barcode& b) {
-                        return b.format == barcode.format && b.barcode == barcode.barcode;
-                    });
-                if (!known)
-                    barcodes.append(barcode);
-            }
-            if (std::max(scale.width, scale.height) <= kDownscaleThreshold ||
-                std::min(scale.width, scale.height) < kDownscaleFactor)
-                break;
-            layer = smaller(scale);
-            scale = Picture{layer.bytes.data(), layer.width, layer.height, layer.width, false};
+        for (const Found& f : readApart(picture, hints)) {
+            Barcode barcode;
+            barcode.format = formatName(f.format);
+            barcode.barcode = QString::fromStdString(f.text);
+            barcodes.append(barcode);
         }
         return barcodes;
     }

@@ -23,7 +23,7 @@ public:
 
     virtual ~IBarcodeReader() = default;
     /// The valid codes of `formats` (of every format when empty) in `picture`, in the order read: the
-    /// name of their format and the text they hold.
+    /// name of their format and the text they hold. Throws when the picture could not be read.
     virtual BarcodePayload read(const Picture& picture, const QList<BarcodeFormats>& formats) const = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "datasources/file/file_model.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace vyn {
@@ -130,6 +131,32 @@ TEST_F(DetectorTest, ALargePhotoOfACodeIsReadOnceWhateverItsKind) {
                   read);
     }
     EXPECT_EQ(barcode->detected(), 3);
+}
+
+TEST_F(DetectorTest, APictureTheScannerLibraryCannotHandleIsReportedAndTheProgramGoesOn) {
+    // A grainy photo of a code, on which the library fails one of its own assertions: that ends the
+    // reading, not the program.
+    auto source = fileSource(QStringLiteral("<BARCODE id=\"b\"/>"));
+    auto* barcode = detector<BarcodeDetectorModel>(QStringLiteral("b"));
+    QImage grainy =
+        test::barcodeImage(ZXing::BarcodeFormat::UPCA, QStringLiteral("036000291452"), 0, 0).scaled(341, 930);
+    QRandomGenerator grain(5);
+    for (int y = 0; y < grainy.height(); ++y)
+        for (int x = 0; x < grainy.width(); ++x)
+            if (grain.bounded(50) == 0)
+                grainy.scanLine(y)[x] = uchar(255 - grainy.scanLine(y)[x]);
+    pick(source, pictureFile(grainy, QStringLiteral("grainy.png")));
+    EXPECT_EQ(barcode->count(), 1);
+    EXPECT_EQ(barcode->status(), QStringLiteral("error"));
+    EXPECT_EQ(column(barcode->rows(), QStringLiteral("message")),
+              QStringLiteral("Barcode detector b failed to detect any barcodes in the supplied image"));
+    EXPECT_TRUE(
+        log->entries.contains(QStringLiteral("exception: The barcode reader stopped on this picture")))
+        << log->entries.join(u'\n').toStdString();
+
+    // The next picture is read as ever.
+    pick(source, pictureFile(qr()));
+    EXPECT_EQ(column(barcode->rows(), QStringLiteral("barcode")), kUrl);
 }
 
 TEST_F(DetectorTest, TheAttributesAreReadAsWritten) {
