@@ -388,6 +388,15 @@ Constraints ConstraintModel::tightestOrDefault() const {
     return c;
 }
 
+Constraints ConstraintModel::tightestOrKnownScreen() const {
+    Constraints c = tightestOrDefault();
+    if (c.maxWidth() == 0.0 && !maxWidth())
+        c.setMaxWidth(std::nullopt);
+    if (c.maxHeight() == 0.0 && !maxHeight())
+        c.setMaxHeight(std::nullopt);
+    return c;
+}
+
 void ConstraintModel::setLayoutConstraints(const BoxConstraints& constraints) {
     m_layoutConstraints.setMinWidth(constraints.minWidth);
     m_layoutConstraints.setMaxWidth(constraints.maxWidth);

@@ -77,6 +77,8 @@ public:
     Constraints constraints() const;
     /// `constraints` with the screen size as maximum where no size or maximum is given.
     Constraints tightestOrDefault() const;
+    /// `tightestOrDefault`, where a screen size not yet known (0) bounds nothing.
+    Constraints tightestOrKnownScreen() const;
 
     const Constraints& layoutConstraints() const { return m_layoutConstraints; }
     /// Records the constraints the view received at its layout (infinities kept).

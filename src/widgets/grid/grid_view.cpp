@@ -314,7 +314,8 @@ std::unique_ptr<RenderBox> GridView::build(const BoxConstraints& constraints) {
             return Rect{0, 0, size.width, size.height};
         },
         true);
-    return addMargins(applyConstraints(std::move(layers), model.constraints()), model.marginTop(),
+    // Where nothing bounds it, as in a scroller along its axis, the grid takes the screen's size.
+    return addMargins(applyConstraints(std::move(layers), model.tightestOrKnownScreen()), model.marginTop(),
                       model.marginRight(), model.marginBottom(), model.marginLeft());
 }
 

@@ -292,10 +292,6 @@ std::unique_ptr<RenderBox> ListLayoutView::build(const BoxConstraints& constrain
     ListModel& model = *m_list;
     if (!model.visible())
         return emptyBox();
-    const Size box = constraints.biggest();
-    const double along = model.horizontal() ? box.width : box.height;
-    m_viewport = std::isfinite(along) ? along : 0;
-
     std::unique_ptr<RenderBox> content;
     if (model.collapsed()) {
         if (m_items)
@@ -323,7 +319,8 @@ std::unique_ptr<RenderBox> ListLayoutView::build(const BoxConstraints& constrain
             return Rect{0, 0, size.width, size.height};
         },
         true);
-    return addMargins(applyConstraints(std::move(layers), model.constraints()), model.marginTop(),
+    // Where nothing bounds it, as in a scroller along its axis, the list takes the screen's size.
+    return addMargins(applyConstraints(std::move(layers), model.tightestOrKnownScreen()), model.marginTop(),
                       model.marginRight(), model.marginBottom(), model.marginLeft());
 }
 
@@ -346,7 +343,7 @@ void ListLayoutView::onScrollTo(const EventPtr& event) {
     event->setHandled();
     if (found.index && m_items && !m_list->collapsed()) {
         scrollCollectionTo(m_controller, m_items->offsetOf(*found.index), m_items->extentOf(*found.index),
-                           m_viewport);
+                           m_items->metrics().viewportDimension);
         return;
     }
     revealCollectionView(*this, found.element);

@@ -64,7 +64,6 @@ private:
     ItemListView* m_items = nullptr;
     ScrollView* m_panels = nullptr;
     std::vector<WidgetView*> m_headers;
-    double m_viewport = 0;
     std::optional<int> m_openPanel;
     std::optional<int> m_closingPanel;
     double m_panelProgress = 1;

@@ -231,13 +231,7 @@ std::unique_ptr<RenderBox> MapView::build(const BoxConstraints& constraints) {
         stack->addChild(
             std::make_unique<RenderAlign>(Alignment::center(), std::nullopt, std::nullopt, busy->mount()),
             LayoutBoxChildData());
-    Constraints limits = m_map->tightestOrDefault();
-    // Before the screen size is known its zero bounds nothing.
-    if (limits.maxWidth() == 0.0 && !m_map->maxWidth())
-        limits.setMaxWidth(std::nullopt);
-    if (limits.maxHeight() == 0.0 && !m_map->maxHeight())
-        limits.setMaxHeight(std::nullopt);
-    return applyConstraints(std::move(stack), limits);
+    return applyConstraints(std::move(stack), m_map->tightestOrKnownScreen());
 }
 
 void MapView::layoutCompleted() {

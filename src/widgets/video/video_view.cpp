@@ -196,13 +196,7 @@ std::unique_ptr<RenderBox> VideoView::build(const BoxConstraints& constraints) {
     std::unique_ptr<RenderBox> content =
         addMargins(std::move(stack), m_video->marginTop(), m_video->marginRight(), m_video->marginBottom(),
                    m_video->marginLeft());
-    Constraints limits = m_video->tightestOrDefault();
-    // Before the screen size is known its zero bounds nothing.
-    if (limits.maxWidth() == 0.0 && !m_video->maxWidth())
-        limits.setMaxWidth(std::nullopt);
-    if (limits.maxHeight() == 0.0 && !m_video->maxHeight())
-        limits.setMaxHeight(std::nullopt);
-    return applyConstraints(std::move(content), limits);
+    return applyConstraints(std::move(content), m_video->tightestOrKnownScreen());
 }
 
 std::optional<QRectF> VideoView::pictureRect() const {

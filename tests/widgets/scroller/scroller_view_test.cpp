@@ -6,6 +6,10 @@
 #include "support/page_window.h"
 
 #include "views/scroll_view.h"
+#include "widgets/grid/grid_elements.h"
+#include "widgets/grid/grid_view.h"
+#include "widgets/list/list_elements.h"
+#include "widgets/list/list_view.h"
 #include "widgets/column/column_model.h"
 #include "widgets/row/row_model.h"
 #include "widgets/scroller/scroller_model.h"
@@ -377,6 +381,67 @@ TEST_F(ScrollerTest, PullingDownRefreshesThroughTheEventStringAndShowsTheIndicat
     EXPECT_FALSE(area->isRefreshing());
     EXPECT_FALSE(indicator->isShowing());
 }
+
+/// What the shell tells the pages once its window shows: the screen is as large as the window.
+class WindowScreen final : public IWidgetRuntime {
+public:
+    explicit WindowScreen(QSize size)
+        : m_size(size) {
+        WidgetRuntime::setInstance(this);
+    }
+    ~WindowScreen() override { WidgetRuntime::setInstance(nullptr); }
+    double screenWidth() const override { return m_size.width(); }
+    double screenHeight() const override { return m_size.height(); }
+
+private:
+    QSize m_size;
+};
+
+struct CollectionCase {
+    const char* name;
+    const char* markup;
+};
+
+class CollectionInScrollerTest : public ScrollerTest, public ::testing::WithParamInterface<CollectionCase> {
+protected:
+    void SetUp() override {
+        ScrollerTest::SetUp();
+        registerListElements();
+        registerListViews();
+        registerGridElements();
+        registerGridViews();
+    }
+};
+
+TEST_P(CollectionInScrollerTest, ACollectionWithoutAHeightTakesTheScreensHeightAndShowsItsItems) {
+    const WindowScreen screen(QSize(300, 400));
+    showPage(QStringLiteral(R"(<VYN><SCROLLER id="s"><BOX id="above" height="50" color="#00FF00"/>%1
+        <BOX id="below" height="50" color="#00FF00"/></SCROLLER></VYN>)")
+                 .arg(QString::fromLatin1(GetParam().markup)));
+    for (int i = 0; i < 4; ++i)
+        frame();
+    const QRect collection = rectOf(QStringLiteral("c"));
+    EXPECT_EQ(collection.top(), 50);
+    EXPECT_EQ(collection.height(), 400) << "nothing bounds it along the scroller: the screen does";
+    EXPECT_EQ(rectOf(QStringLiteral("below")).top(), 450);
+    // The first item shows just below the box above, blue.
+    EXPECT_EQ(shot().pixelColor(72, 70), QColor(0, 0, 255));
+
+    // The page scrolls on past the collection to the box below it.
+    wheel({150, 20}, -10);
+    EXPECT_EQ(rectOf(QStringLiteral("below")).bottom(), 399);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Collections, CollectionInScrollerTest,
+    ::testing::Values(
+        CollectionCase{"List",
+                       R"(<LIST id="c"><ITEM height="40" color="#0000FF"/><ITEM height="40" color="#FF0000"/>
+            <ITEM height="40" color="#0000FF"/></LIST>)"},
+        CollectionCase{"Grid",
+                       R"(<GRID id="c"><ITEM width="100" height="40"><BOX height="40" color="#0000FF"/></ITEM>
+            <ITEM width="100" height="40"><BOX height="40" color="#FF0000"/></ITEM></GRID>)"}),
+    [](const ::testing::TestParamInfo<CollectionCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vyn::test
