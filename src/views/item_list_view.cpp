@@ -14,7 +14,6 @@ namespace vyn {
 
 namespace {
 
-constexpr double kItemListWheelStep = 60;
 /// A drag let go faster than this (px/s) is a swipe.
 constexpr double kItemListFlingSpeed = 50;
 
@@ -421,25 +420,15 @@ void ItemListView::moveItems() {
 }
 
 void ItemListView::wheelEvent(QWheelEvent* event) {
-    const QPoint pixel = event->pixelDelta();
-    const QPoint angle = event->angleDelta();
-    double delta = 0;
-    if (m_options.axis == Axis::vertical)
-        delta = pixel.y() != 0 ? pixel.y() : angle.y() / 120.0 * kItemListWheelStep;
-    else
-        delta = pixel.x() != 0 ? pixel.x() : angle.x() / 120.0 * kItemListWheelStep;
-    if (m_options.reversed)
-        delta = -delta;
-    const double target =
-        std::clamp(m_metrics.pixels - delta, m_metrics.minScrollExtent, m_metrics.maxScrollExtent);
-    // At the end in that direction the wheel goes on to the area around this one.
-    if (delta == 0 || target == m_metrics.pixels) {
+    const std::optional<double> target =
+        wheelTarget(*event, m_metrics, m_options.reversed, m_options.ordinaryWheelTurnsSideways);
+    if (!target) {
         event->ignore();
         return;
     }
     event->accept();
     controller().stopAnimation();
-    setPixels(target);
+    setPixels(*target);
 }
 
 } // namespace vyn

@@ -63,6 +63,8 @@ public:
         /// Pulling a vertical list past its first item runs this, with the indicator shown until it
         /// completes (also when the items fit).
         PullToRefresh::Refresh onRefresh;
+        /// A sideways list moves by an ordinary turn of the wheel too, for a mouse without a sideways one.
+        bool ordinaryWheelTurnsSideways = false;
     };
 
     ItemListView(Options options, Delegate delegate, QWidget* parent = nullptr);

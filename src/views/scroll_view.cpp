@@ -550,24 +550,38 @@ void ScrollView::afterMove() {
     FrameScheduler::instance().requestGeometry();
 }
 
-void ScrollView::wheelEvent(QWheelEvent* event) {
-    const QPoint pixel = event->pixelDelta();
-    const QPoint angle = event->angleDelta();
-    double delta = 0;
-    if (m_options.axis == Axis::vertical)
-        delta = pixel.y() != 0 ? pixel.y() : angle.y() / 120.0 * kWheelStep;
-    else
-        delta = pixel.x() != 0 ? pixel.x() : angle.x() / 120.0 * kWheelStep;
+std::optional<double> wheelTarget(const QWheelEvent& event, const ScrollMetrics& metrics, bool reversed,
+                                  bool ordinaryTurnsSideways) {
+    const QPoint pixel = event.pixelDelta();
+    const QPoint angle = event.angleDelta();
+    const auto along = [&](Qt::Orientation axis) {
+        const int pixels = axis == Qt::Vertical ? pixel.y() : pixel.x();
+        const int eighths = axis == Qt::Vertical ? angle.y() : angle.x();
+        return pixels != 0 ? double(pixels) : eighths / 120.0 * ScrollView::kWheelStep;
+    };
+    double delta = along(metrics.axis == Axis::vertical ? Qt::Vertical : Qt::Horizontal);
+    // A wheel that turns only one way moves a sideways area too.
+    if (delta == 0 && ordinaryTurnsSideways && metrics.axis == Axis::horizontal && pixel.x() == 0 &&
+        angle.x() == 0)
+        delta = along(Qt::Vertical);
+    if (reversed)
+        delta = -delta;
     const double target =
-        std::clamp(m_metrics.pixels - delta, m_metrics.minScrollExtent, m_metrics.maxScrollExtent);
-    // At the end in that direction the wheel goes on to the area around this one.
-    if (delta == 0 || target == m_metrics.pixels) {
+        std::clamp(metrics.pixels - delta, metrics.minScrollExtent, metrics.maxScrollExtent);
+    if (delta == 0 || target == metrics.pixels)
+        return std::nullopt;
+    return target;
+}
+
+void ScrollView::wheelEvent(QWheelEvent* event) {
+    const std::optional<double> target = wheelTarget(*event, m_metrics);
+    if (!target) {
         event->ignore();
         return;
     }
     event->accept();
     controller().stopAnimation();
-    setPixels(target);
+    setPixels(*target);
 }
 
 void ScrollView::dragBy(double delta) {

@@ -10,9 +10,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QScrollBar;
+class QWheelEvent;
 
 namespace vyn {
 
@@ -39,6 +41,13 @@ public:
 /// Has every focus that Tab or Backtab moves brought into view by the areas around it that keep it in
 /// view (the element that holds the focused widget, whole). Installed once.
 void watchKeyboardFocus();
+
+/// Where a turn of the mouse wheel takes an area at `metrics` (a notch moves it `ScrollView::kWheelStep`),
+/// or none when the turn moves nothing, at the end in that direction included: the turn then goes on to
+/// the area around. A `reversed` area moves the other way. With `ordinaryTurnsSideways`, an area that
+/// scrolls sideways takes an ordinary turn, one with nothing sideways in it, as a turn along its axis.
+std::optional<double> wheelTarget(const QWheelEvent& event, const ScrollMetrics& metrics,
+                                  bool reversed = false, bool ordinaryTurnsSideways = false);
 
 /// The toolkit's scroll bar over the edge of a scrolled area (a scroll view or a list of items), bound to
 /// its position: always shown while the content is longer than the area, paging on a click beside the

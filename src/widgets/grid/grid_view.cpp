@@ -250,6 +250,7 @@ std::unique_ptr<RenderBox> GridView::build(const BoxConstraints& constraints) {
         behavior = behavior.withDragDevices(ProperScrollBehavior::touchAndMouse());
     ItemListView::Options options;
     options.axis = horizontal ? Axis::horizontal : Axis::vertical;
+    options.ordinaryWheelTurnsSideways = true;
     options.itemExtent = std::max(1.0, horizontal ? m_layout.itemWidth : m_layout.itemHeight);
     options.controller = &m_controller;
     options.behavior = behavior;

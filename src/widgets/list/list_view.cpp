@@ -255,6 +255,7 @@ std::unique_ptr<RenderBox> ListLayoutView::buildItems() {
         behavior = behavior.withDragDevices(ProperScrollBehavior::touchAndMouse());
     ItemListView::Options options;
     options.axis = model.horizontal() ? Axis::horizontal : Axis::vertical;
+    options.ordinaryWheelTurnsSideways = true;
     // Each item takes the length it measures; one never shown counts as the mean of those that were.
     options.measured = true;
     options.itemExtent = kListEstimatedExtent;

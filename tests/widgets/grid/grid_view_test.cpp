@@ -381,5 +381,17 @@ TEST_F(GridViewTest, ScrollShadowsAndTheScrollBarTellWhatLiesBeyond) {
     EXPECT_LT(image.pixelColor(395, 1).lightness(), image.pixelColor(395, 150).lightness());
 }
 
+TEST_F(GridViewTest, AnOrdinaryWheelTurnMovesASidewaysGrid) {
+    GridView* view = showGrid(tablePage(gridNamesJson(40), QStringLiteral(R"X(
+        <GRID id="g" data="rows" direction="horizontal"><ITEM id="proto" width="200" height="100"><TEXT value="{proto.data.name}"/></ITEM></GRID>)X")),
+                              QSize(800, 300));
+    ASSERT_TRUE(view && view->lineList());
+    // A mouse with one wheel: turned down, the columns move on sideways.
+    wheel({400, 150}, QPoint(0, -120));
+    EXPECT_EQ(view->controller().offset(), ScrollView::kWheelStep);
+    wheel({400, 150}, QPoint(0, 120));
+    EXPECT_EQ(view->controller().offset(), 0);
+}
+
 } // namespace
 } // namespace vyn::test

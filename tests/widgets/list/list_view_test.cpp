@@ -327,6 +327,29 @@ TEST_F(ListViewTest, AReversedListStartsWithItsFirstRowAtTheBottomAndScrollsUpwa
     EXPECT_EQ(items->metrics().pixels, 0) << "back at the start, no further";
 }
 
+TEST_F(ListViewTest, AnOrdinaryWheelTurnMovesASidewaysList) {
+    QString items;
+    for (int i = 0; i < 10; ++i)
+        items += QStringLiteral(R"(<ITEM width="100" color="%1"/>)").arg(i % 2 ? "#FF0000" : "#0000FF");
+    const auto page =
+        framePage(QStringLiteral(R"(<VYN><LIST id="l" direction="horizontal">%1</LIST></VYN>)").arg(items));
+    auto* list = find<ListModel>(page.get(), QStringLiteral("l"));
+    ASSERT_TRUE(list);
+    ListLayoutView* view = showList(list);
+    ASSERT_TRUE(view->itemList());
+    EXPECT_EQ(shot().pixelColor(50, 50), QColor(0, 0, 255));
+    // A mouse with one wheel: turned down, the list moves on sideways.
+    wheel({150, 50}, QPoint(0, -120));
+    EXPECT_EQ(view->itemList()->metrics().pixels, ScrollView::kWheelStep);
+    frame();
+    EXPECT_EQ(shot().pixelColor(50, 50), QColor(255, 0, 0)) << "the second item came under the point";
+    // A sideways wheel moves it as before.
+    wheel({150, 50}, QPoint(120, 0));
+    EXPECT_EQ(view->itemList()->metrics().pixels, 0);
+    wheel({150, 50}, QPoint(0, -120 * 100));
+    EXPECT_EQ(view->itemList()->metrics().pixels, 1000 - 300) << "no further than the end";
+}
+
 TEST_F(ListViewTest, StaticItemsOfDifferentHeightsEachTakeTheirOwn) {
     const auto page = framePage(QStringLiteral(R"X(<VYN>
         <LIST id="l"><ITEM height="30"><TEXT value="short"/></ITEM><ITEM height="60"><TEXT value="tall"/></ITEM>
