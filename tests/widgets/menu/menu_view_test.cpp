@@ -219,9 +219,11 @@ TEST_F(MenuViewTest, TenThousandRowsKeepTheWindowTurningAndOnlyTheTilesInViewAre
     MenuView* view = showMenu(menu, QSize(1000, 800));
     auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
     ASSERT_TRUE(source);
-    ASSERT_TRUE(waitUntil([&] { return source->rows().has_value(); }, 60000));
+    // The source clears its busy flag as it hands the rows over; the menu raises it again at its first
+    // turn, so the ring is looked for after the rows arrived, not at the moment they do.
+    ASSERT_TRUE(waitUntil([&] { return source->rows().has_value() && menu->busy(); }, 60000))
+        << "the busy ring shows while the rows become tiles";
     EXPECT_LT(menu->items().size(), 10000u) << "the window turns while the rows become tiles";
-    EXPECT_TRUE(menu->busy()) << "and the busy ring shows meanwhile";
     ASSERT_TRUE(waitUntil([&] { return menu->items().size() == 10000 && !menu->busy(); }, 60000));
     for (int i = 0; i < 4; ++i)
         frame();

@@ -174,9 +174,11 @@ TEST_F(PagerViewTest, TenThousandRowsBecomePagesWhileTheWindowTurns) {
     PagerView* view = showPager(pager);
     auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
     ASSERT_TRUE(source);
-    ASSERT_TRUE(waitUntil([&] { return source->rows().has_value(); }, 60000));
+    // The source clears its busy flag as it hands the rows over; the pager raises it again at its first
+    // turn, so the ring is looked for after the rows arrived, not at the moment they do.
+    ASSERT_TRUE(waitUntil([&] { return source->rows().has_value() && pager->busy(); }, 60000))
+        << "the busy ring shows while the rows become pages";
     EXPECT_EQ(pager->pages().size(), 1u) << "the window turns while the rows become pages";
-    EXPECT_TRUE(pager->busy());
     frame();
     EXPECT_EQ(shownTexts(), (QStringList{PagerModel::missingPageText()}));
     ASSERT_TRUE(waitUntil([&] { return pager->pages().size() == 10000 && !pager->busy(); }, 60000));
