@@ -30,6 +30,7 @@
 #include "shell/error_view_widget.h"
 #include "shell/snack_bar_widget.h"
 #include "splash/splash_widget.h"
+#include "store/database.h"
 #include "store/records.h"
 #include "theme/theme_notifier.h"
 #include "views/focus_order.h"
@@ -102,6 +103,8 @@ public:
 namespace {
 
 const QString kProgramTitle = QStringLiteral("Vyn Markup Language 2.0.0");
+/// Long enough to read where a damaged store was kept.
+constexpr int kDamagedStoreSeconds = 15;
 const EventListenerKey kOpen{nullptr, QStringLiteral("onOpen")};
 const EventListenerKey kTheme{nullptr, QStringLiteral("onTheme")};
 const EventListenerKey kOpenJs{nullptr, QStringLiteral("onOpenJsTemplate")};
@@ -318,6 +321,12 @@ void ApplicationShell::mount() {
         if (m_snackBar)
             m_snackBar->showMessage(message, seconds);
     });
+    // Start-up found the store damaged and made a new one: the user learns why the launcher is empty.
+    if (const std::optional<QString>& aside = Database::instance().damagedCopy())
+        System::toast(QStringLiteral("The saved applications and data could not be read; they were kept "
+                                     "as %1 and a new store was made. Connect your applications again.")
+                          .arg(*aside),
+                      kDamagedStoreSeconds);
     // The top page's title is the window's; the launcher has the program's.
     System::setTitleListener([this](const QString& title) { setWindowTitle(title); });
     navigation.addListener([this] {

@@ -6,6 +6,7 @@
 #include "store/value_codec.h"
 #include "store/where_clause.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -265,10 +266,48 @@ void keepPrivate(const QString& folder, const QString& file) {
 
 } // namespace
 
+namespace {
+
+/// Whether SQLite said the file is no store of its own or a damaged one: what no later start can mend.
+bool damagedFile(int code) {
+    return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT;
+}
+
+} // namespace
+
 bool Database::initialize(const QString& path) {
     Log::info(QStringLiteral("Initializing Database at Path: ") + path);
     closeDb();
     m_state = State::Failed;
+    m_damagedCopy.reset();
+    int code = SQLITE_OK;
+    std::optional<QString> failure = open(path, &code);
+    if (failure && damagedFile(code)) {
+        // A damaged store would leave every later start with no applications and no way to keep a new
+        // one: it is kept aside under a name of its own, as it was, and a new store takes its place.
+        const QString aside = m_filePath + QStringLiteral(".damaged-") +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+        bool moved = QFile::rename(m_filePath, aside);
+        for (const char* suffix : {"-wal", "-shm"})
+            if (QFile::exists(m_filePath + QLatin1String(suffix)))
+                moved =
+                    QFile::rename(m_filePath + QLatin1String(suffix), aside + QLatin1String(suffix)) && moved;
+        if (moved) {
+            Log::error(QStringLiteral("The store %1 could not be read (%2): it was kept as %3 and a new "
+                                      "store was made")
+                           .arg(m_filePath, *failure, aside));
+            m_damagedCopy = aside;
+            failure = open(path, &code);
+        }
+    }
+    if (failure) {
+        Log::exception(*failure, QStringLiteral("Database.initialize(path): ") + path);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> Database::open(const QString& path, int* code) {
     try {
         if (path.isEmpty())
             throw SqlError{QStringLiteral("No folder given for the store")};
@@ -328,11 +367,11 @@ bool Database::initialize(const QString& path) {
         m_statements->db = m_db;
         m_state = State::Open;
         m_keyFile = QDir(path).filePath(QLatin1String(kKeyFileName));
-        return true;
+        return std::nullopt;
     } catch (const SqlError& e) {
+        *code = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN;
         closeDb();
-        Log::exception(e.text, QStringLiteral("Database.initialize(path): ") + path);
-        return false;
+        return e.text;
     }
 }
 

@@ -56,11 +56,14 @@ public:
     static const QStringList& tables();
 
     /// Opens the store in the folder `path` (created when missing). Marks the store ready whatever the
-    /// outcome; a failure is logged once and leaves the state `Failed`.
+    /// outcome; a failure is logged once and leaves the state `Failed`. A file that is no store or a
+    /// damaged one is kept aside (see `damagedCopy`) and a new store made in its place.
     bool initialize(const QString& path);
     bool isReady() const { return m_state != State::NotReady; }
     State state() const { return m_state; }
     QString filePath() const { return m_filePath; }
+    /// Where the last `initialize` kept a damaged store it could not read, if it found one.
+    const std::optional<QString>& damagedCopy() const { return m_damagedCopy; }
     /// Seals secrets kept in records (key file "secret.key" beside the store); null when unavailable.
     /// The key is read, or made, when first asked for: a start that seals nothing needs no cryptography.
     const SecretBox* secrets() const;
@@ -108,9 +111,12 @@ private:
     std::vector<std::pair<QString, Value>> readAll(const QString& table, const QString& sqlWhere = {},
                                                    const QVariantList& params = {});
     void closeDb();
+    /// Opens the store in `path`; the failure's text, with SQLite's code in `code`, when it cannot.
+    std::optional<QString> open(const QString& path, int* code);
 
     State m_state = State::NotReady;
     QString m_filePath;
+    std::optional<QString> m_damagedCopy;
     sqlite3* m_db = nullptr;
     std::unique_ptr<Statements> m_statements;
     mutable std::unique_ptr<SecretBox> m_secrets;

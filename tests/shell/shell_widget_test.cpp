@@ -109,6 +109,39 @@ TEST_F(ShellTest, AnApplicationServedOverHttpIsAddedOpenedAndRemoved) {
     EXPECT_TRUE(Store::instance().find(address) == nullptr);
 }
 
+// A store file that cannot be read (written over on disk) left the launcher empty and every connection
+// unkept, without a word. The program starts with a new store, says where the damaged one was kept, and
+// keeps the applications connected from then on.
+TEST_F(ShellTest, ADamagedStoreIsKeptAsideSaidSoAndApplicationsAreKeptAgain) {
+    const QString file = QDir(root.filePath(QStringLiteral("hive"))).filePath(Database::kFileName);
+    QDir().mkpath(QFileInfo(file).path());
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(8192, 'x'));
+    out.close();
+    start();
+
+    auto* snack = shell->findChild<QLabel*>(QStringLiteral("snackBarText"));
+    ASSERT_NE(snack, nullptr);
+    ASSERT_TRUE(waitFor([&] { return snack->isVisible(); })) << "the launcher says what happened";
+    const QDir hive(QFileInfo(file).path());
+    const QStringList aside = hive.entryList({QStringLiteral("vyn.db.damaged-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << "the damaged store is kept aside";
+    EXPECT_TRUE(snack->text().contains(hive.filePath(aside.first()))) << snack->text().toStdString();
+    QFile kept(hive.filePath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(8192, 'x'));
+
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    connectThroughForm(address, QStringLiteral("Served"));
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+    quit();
+    start();
+    EXPECT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }))
+        << "the application connected after the damage is kept";
+    EXPECT_FALSE(shell->findChild<QLabel*>(QStringLiteral("snackBarText"))->isVisible());
+}
+
 // The removed application was the one last opened: opening another one afterwards closes it (signing its
 // user off), and its settings arrive late from its server. Neither may bring its tile back at the next start.
 TEST_F(ShellTest, ARemovedApplicationStaysRemovedAfterAnotherIsOpenedAndTheProgramStartsAgain) {

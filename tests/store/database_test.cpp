@@ -4,6 +4,7 @@
 #include "support/killed_child.h"
 #include "support/case_names.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <sqlite3.h>
@@ -384,6 +385,55 @@ TEST(DatabaseOpenTest, AStoreThatCannotOpenFailsOnceAndVisibly) {
     EXPECT_FALSE(db.find("FORM", "k"));
     EXPECT_TRUE(db.query("FORM").empty());
     EXPECT_EQ(log->entries.size(), 2u);
+    Log::setSink(previous);
+}
+
+// A store file written over on disk (by a failing disk or another program) cannot be read again by any
+// start. It is kept aside as it was, for whoever can mend it, and a new store takes its place; a store
+// that cannot be opened for another reason is left where it is.
+TEST(DatabaseOpenTest, AStoreFileThatCannotBeReadIsKeptAsideAndANewOneMade) {
+    vyn::test::TempRoot root;
+    const QString hive = root.filePath("hive");
+    {
+        Database before;
+        ASSERT_TRUE(before.initialize(hive));
+        ASSERT_FALSE(
+            before.insert("APP", "https://apps.example.com/orders", Value::map({{"title", "Orders"}})));
+    }
+    const QString file = QDir(hive).filePath(QLatin1String(Database::kFileName));
+    for (const QString& name : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + name);
+    QByteArray damaged(8192, '\0');
+    for (int i = 0; i < damaged.size(); ++i)
+        damaged[i] = char((i * 131 + 7) % 251);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(damaged);
+    }
+    auto log = std::make_shared<vyn::test::CapturingSink>();
+    auto previous = Log::setSink(log);
+
+    Database db;
+    EXPECT_TRUE(db.initialize(hive));
+    EXPECT_EQ(db.state(), Database::State::Open);
+    const QStringList aside = QDir(hive).entryList({QStringLiteral("vyn.db.damaged-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << "the damaged store is kept aside";
+    const QString keptPath = QDir(hive).filePath(aside.first());
+    QFile kept(keptPath);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged) << "the damaged store is kept as it was";
+    const auto said = std::find_if(log->entries.begin(), log->entries.end(),
+                                   [](const auto& e) { return e.type == "error"; });
+    ASSERT_NE(said, log->entries.end());
+    EXPECT_TRUE(said->message.contains(keptPath)) << said->message.toStdString();
+
+    // The new store keeps what is written to it, across a new start.
+    EXPECT_FALSE(db.insert("APP", "https://apps.example.com/orders", Value::map({{"title", "Orders"}})));
+    Database again;
+    ASSERT_TRUE(again.initialize(hive));
+    EXPECT_EQ(QDir(hive).entryList({QStringLiteral("vyn.db.damaged-*")}, QDir::Files).size(), 1);
+    EXPECT_TRUE(again.find("APP", "https://apps.example.com/orders"));
     Log::setSink(previous);
 }
 
