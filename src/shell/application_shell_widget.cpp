@@ -522,6 +522,16 @@ void ApplicationShell::openAddress(const QString& address) {
                     self->dropSplash();
                     co_return;
                 }
+                // An address that does not parse names no application: its home page could only be
+                // the missing page, over a launcher the user has not yet seen. The launcher shows why.
+                if (!application->domain()) {
+                    application->dispose();
+                    self->dropSplash();
+                    Log::error(QStringLiteral("The address given at start is not a valid address: ") +
+                               address);
+                    System::toast(QStringLiteral("Cannot open %1: it is not a valid address").arg(address));
+                    co_return;
+                }
             }
             co_await Store::instance().launch(application);
             if (self)

@@ -20,6 +20,7 @@
 #include "widgets/theme/theme_model.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QSemaphore>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QTest>
@@ -177,6 +178,29 @@ TEST_F(ApplicationAddressTest, AFolderOpensFromItsAddressReadsItsFilesAndShowsTh
     EXPECT_EQ(control.labels.last(), QStringLiteral("Vyn Markup Language 2.0.0"))
         << "the task switcher's too";
     settle();
+}
+
+// An address given at start that does not parse names no application: it showed its missing page, with no
+// way back drawn on it. The launcher is shown instead, with a message that names the address.
+TEST_F(ApplicationAddressTest, AnAddressThatDoesNotParseLeavesTheLauncherShownAndSaysWhy) {
+    const QString address = QStringLiteral("http://[oops/app");
+    shell = std::make_unique<ApplicationShell>(ApplicationShell::Options{false, {}});
+    shell->resize(1000, 700);
+    shell->show();
+    shell->openAddress(address);
+    QCoreApplication::processEvents();
+    clock.advance(1000);
+    ASSERT_TRUE(waitFor([this] { return shell->isMounted() && !shell->splash(); }));
+    auto* snack = shell->findChild<QLabel*>(QStringLiteral("snackBarText"));
+    ASSERT_NE(snack, nullptr);
+    ASSERT_TRUE(waitFor([&] { return snack->isVisible(); }));
+    EXPECT_TRUE(snack->text().contains(address)) << snack->text().toStdString();
+    settle();
+    const auto& pages = NavigationManager::instance().pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages.back()->kind, NavigationPage::Kind::Store);
+    EXPECT_EQ(shell->topView(), shell->launcher());
+    EXPECT_TRUE(logged(address));
 }
 
 // Files beside the pages answer a page's GET as a server would: their rows, or a failure with its status.
