@@ -61,6 +61,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QImageReader>
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
@@ -770,6 +771,33 @@ TEST_F(ShellTest, AnApplicationIconIsDrawnWithoutTheFilesItNames) {
     EXPECT_TRUE(test::middleColumnHolds(drawn, Qt::blue)) << "what the icon holds itself";
     EXPECT_FALSE(test::middleColumnHolds(drawn, Qt::red)) << "the file it names";
     EXPECT_FALSE(watch.opened());
+}
+
+// An icon of thousands of pixels a side was decoded at its full size at every paint of its tile, which
+// the picture reader refuses past its memory limit: the tile stayed blank. It is read at the tile's size.
+TEST_F(ShellTest, AVeryLargeApplicationIconIsDrawnOnItsTile) {
+    // The reader's limit is lowered so that a picture of a moderate size stands for a huge one.
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(4);
+    const std::shared_ptr<void> restore(nullptr, [limit](void*) { QImageReader::setAllocationLimit(limit); });
+    QImage large(1600, 1600, QImage::Format_RGB32);
+    large.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(large.save(&buffer, "PNG"));
+    serve(QStringLiteral("app/config.xml"),
+          R"x(<VYN><CONFIG><APPLICATION_NAME value="Served"/><APP_ICON value="icon.png"/></CONFIG></VYN>)x");
+    serve(QStringLiteral("app/icon.png"), png);
+    start();
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    connectThroughForm(address, QStringLiteral("Served"));
+    ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return Store::instance().find(address)->icon().has_value(); }));
+    settle();
+    QWidget* tile = shell->launcher()->tileFor(address);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(test::middleColumnHolds(tile->grab().toImage(), Qt::red)) << "the icon drawn on the tile";
 }
 
 TEST_F(ShellTest, AnAddressFromTheCommandLineOpensWithoutJoiningTheLaunchersList) {

@@ -1,6 +1,7 @@
 #include "widgets/menu/menu_view.h"
 
 #include "event/event_manager.h"
+#include "helper/log.h"
 #include "helper/vector_picture.h"
 #include "layout/render_viewport.h"
 #include "layout/render_wrappers.h"
@@ -14,8 +15,11 @@
 #include "views/view_theme.h"
 #include "widgets/busy/busy_model.h"
 #include "widgets/busy/busy_view.h"
+#include "widgets/image/image_cache.h"
 #include "widgets/widget/outside_picture.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,6 +36,35 @@ const QString kMenuViewCaller = QStringLiteral("menu.View");
 QColor menuColorOr(const Value& value, const QColor& fallback) {
     const auto argb = Color::of(value);
     return argb ? QColor::fromRgba(*argb) : fallback;
+}
+
+/// A tile's bitmap read for a box of `box` device pixels. A larger picture is scaled down as it is read,
+/// so that one of thousands of pixels a side needs no more memory than the tile shows. None for bytes no
+/// reader takes, or a picture over the side limit of pictures from outside.
+QImage readTilePicture(const QByteArray& bytes, const QSize& box) {
+    const std::optional<OutsidePicture::Readable> readable = OutsidePicture::readable(bytes);
+    if (!readable)
+        return {};
+    QBuffer buffer;
+    buffer.setData(readable->bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, readable->format);
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        if (size.width() > ImageCache::kMaxSide || size.height() > ImageCache::kMaxSide) {
+            Log::warning(QStringLiteral("A tile's picture of %1x%2 pixels is larger than the limit of %3 a "
+                                        "side; it is not drawn")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(ImageCache::kMaxSide),
+                         kMenuViewCaller);
+            return {};
+        }
+        if (size.width() > box.width() || size.height() > box.height())
+            reader.setScaledSize(box);
+    }
+    return reader.read();
 }
 
 } // namespace
@@ -316,12 +349,15 @@ void MenuItemView::paintEvent(QPaintEvent* event) {
                     if (svg.isValid())
                         svg.render(&painter, at);
                 } else {
-                    const std::optional<OutsidePicture::Readable> readable =
-                        OutsidePicture::readable(data.contentAsBytes());
-                    const QImage picture =
-                        readable ? QImage::fromData(readable->bytes, readable->format.constData()) : QImage();
-                    if (!picture.isNull())
-                        painter.drawImage(at, picture);
+                    // Read once for the size it is drawn at, not at every paint and at its full size.
+                    const QSize box = (at.size() * devicePixelRatioF()).toSize();
+                    if (m_pictureOf != data.data.constData() || m_pictureBox != box) {
+                        m_picture = readTilePicture(data.contentAsBytes(), box);
+                        m_pictureOf = data.data.constData();
+                        m_pictureBox = box;
+                    }
+                    if (!m_picture.isNull())
+                        painter.drawImage(at, m_picture);
                 }
                 y += 48 + 10;
             } else if (glyph) {

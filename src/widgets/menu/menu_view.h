@@ -6,6 +6,7 @@
 #include "widgets/menu/menu_model.h"
 #include "widgets/widget/widget_view.h"
 
+#include <QImage>
 #include <QTimer>
 
 #include <memory>
@@ -111,6 +112,10 @@ private:
     bool m_pressed = false;
     bool m_longPressed = false;
     bool m_hovered = false;
+    /// The picture as last read, with the text it was read from and the box it was read for.
+    QImage m_picture;
+    const QChar* m_pictureOf = nullptr;
+    QSize m_pictureBox;
 };
 
 /// Registers the views of the tile menu and its tiles with the view factory.
