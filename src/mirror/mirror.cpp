@@ -65,6 +65,17 @@ bool Mirror::ownsAddress(const QString& address) const {
     return Http::sameOrigin(QUrl(m_origin), QUrl(address));
 }
 
+bool Mirror::holdsPage(const QString& address) const {
+    if (!ownsAddress(address))
+        return false;
+    // The application's folder on its server, with its closing slash, so that /app holds /app/page.xml
+    // and not /apps/page.xml.
+    QString folder = QDir::cleanPath(QUrl(m_origin).path(QUrl::FullyDecoded));
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return QDir::cleanPath(QUrl(address).path(QUrl::FullyDecoded)).startsWith(folder);
+}
+
 bool Mirror::writeFileAtomically(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))

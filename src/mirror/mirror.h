@@ -46,6 +46,9 @@ public:
     const QString& origin() const { return m_origin; }
     /// True when `address` shares the scheme, host and port of the application.
     bool ownsAddress(const QString& address) const;
+    /// True when `address` is a page of the application itself: of its origin and inside its folder.
+    /// Pages of other applications on the same server are theirs to keep, not this mirror's.
+    bool holdsPage(const QString& address) const;
 
     /// Fetches the inventory and copies every listed file that is missing on disk or older there.
     QCoro::Task<> execute();

@@ -478,7 +478,7 @@ void Template::refuse(const Expansion& expansion, const QString& url) {
 
 Template::Keeper Template::keptBy(std::shared_ptr<Mirror> mirror) {
     return [mirror = std::move(mirror)](const QString& key, const QString&) {
-        return mirror && mirror->ownsAddress(key);
+        return mirror && mirror->holdsPage(key);
     };
 }
 

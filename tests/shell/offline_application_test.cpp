@@ -5,6 +5,8 @@
 
 #include "helper/uri.h"
 
+#include <QFileInfo>
+
 #include <memory>
 
 namespace vyn {
@@ -54,6 +56,42 @@ TEST_P(OfflineApplicationTest, AMirroredApplicationStartsWithItsGlobalsAndConfig
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenedOrConnected, OfflineApplicationTest, ::testing::Bool());
+
+// A mirrored application that opened a page of another application on the same server wrote that page
+// to disk as if it were its own. The other application, which keeps no copies, then read that copy
+// before asking its server, and showed the page as it was then, whatever its server said later.
+TEST_F(ShellTest, AMirroredApplicationKeepsNoCopyOfAnotherApplicationsPage) {
+    const QString otherPage = server.url(QStringLiteral("/other/page.xml")).toString();
+    serve(QStringLiteral("app/config.xml"),
+          R"(<VYN><CONFIG><MIRROR_API value="inventory.xml"/></CONFIG></VYN>)");
+    serve(QStringLiteral("app/inventory.xml"), R"(<ASSETS><Asset uri="main.xml" type="file"/></ASSETS>)");
+    serve(QStringLiteral("app/main.xml"),
+          (R"x(<VYN><TEXT value="Mirrored home"/><TIMER frequency="1000" enabled="true" )x"
+           R"x(action="set('this.enabled', 'false'); open(')x" +
+           otherPage + R"x(')"/></VYN>)x")
+              .toUtf8());
+    serve(QStringLiteral("other/config.xml"), R"(<VYN><CONFIG><HOME_PAGE value="page.xml"/></CONFIG></VYN>)");
+    serve(QStringLiteral("other/page.xml"), R"(<VYN><TEXT value="Other page as first served"/></VYN>)");
+    const QString mirrored = server.url(QStringLiteral("/app")).toString();
+    const QString other = server.url(QStringLiteral("/other")).toString();
+
+    start();
+    launchFromTile(mirrored);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Mirrored home")); }));
+    clock.advance(1000);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Other page as first served")); }));
+    settle();
+    EXPECT_FALSE(QFileInfo::exists(*URI::parse(otherPage)->asFilePath()))
+        << "the other application's page is not the mirror's to keep";
+    EXPECT_TRUE(QFileInfo::exists(*URI::parse(mirrored + QStringLiteral("/main.xml"))->asFilePath()))
+        << "the mirrored application's own page is kept";
+    quit();
+
+    serve(QStringLiteral("other/page.xml"), R"(<VYN><TEXT value="Other page as served now"/></VYN>)");
+    start();
+    launchFromTile(other);
+    EXPECT_TRUE(waitFor([this] { return showsText(QStringLiteral("Other page as served now")); }));
+}
 
 } // namespace
 } // namespace vyn
