@@ -45,15 +45,20 @@ protected:
         out.write(text);
     }
 
-    /// Starts the program as `vyn ADDRESS` does: the address is asked for before the shell is up. Until
-    /// the application's page is on top, the launcher beneath is never what the window shows.
-    void startWith(const QString& address) {
+    /// Starts the program as `vyn ADDRESS` does: the address is asked for before the shell is up.
+    void openAtStart(const QString& address) {
         shell = std::make_unique<ApplicationShell>(ApplicationShell::Options{false, {}});
         shell->resize(1000, 700);
         shell->show();
         shell->openAddress(address);
         QCoreApplication::processEvents();
         clock.advance(1000);
+    }
+
+    /// Starts the program with `address` (see `openAtStart`). Until the application's page is on top,
+    /// the launcher beneath is never what the window shows.
+    void startWith(const QString& address) {
+        openAtStart(address);
         ASSERT_TRUE(waitFor([this] {
             if (SplashWidget* splash = shell->splash()) {
                 // Stacked above the page stack (later among the window's children).
@@ -184,12 +189,7 @@ TEST_F(ApplicationAddressTest, AFolderOpensFromItsAddressReadsItsFilesAndShowsTh
 // way back drawn on it. The launcher is shown instead, with a message that names the address.
 TEST_F(ApplicationAddressTest, AnAddressThatDoesNotParseLeavesTheLauncherShownAndSaysWhy) {
     const QString address = QStringLiteral("http://[oops/app");
-    shell = std::make_unique<ApplicationShell>(ApplicationShell::Options{false, {}});
-    shell->resize(1000, 700);
-    shell->show();
-    shell->openAddress(address);
-    QCoreApplication::processEvents();
-    clock.advance(1000);
+    openAtStart(address);
     ASSERT_TRUE(waitFor([this] { return shell->isMounted() && !shell->splash(); }));
     auto* snack = shell->findChild<QLabel*>(QStringLiteral("snackBarText"));
     ASSERT_NE(snack, nullptr);

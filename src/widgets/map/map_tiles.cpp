@@ -8,7 +8,6 @@
 #include "store/records.h"
 #include "widgets/widget/outside_picture.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -166,14 +165,10 @@ struct Decoded {
 
 /// The picture of a tile, decoded within the size a tile may have.
 Decoded decodeTile(const QByteArray& bytes) {
-    const std::optional<OutsidePicture::Readable> readable = OutsidePicture::readable(bytes);
-    if (!readable)
+    const std::unique_ptr<OutsidePicture::Reader> picture = OutsidePicture::reader(bytes);
+    if (!picture)
         return {{}, QStringLiteral("the answer is no picture that may be read")};
-    QBuffer buffer;
-    buffer.setData(readable->bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, readable->format);
-    reader.setAutoDetectImageFormat(false);
+    QImageReader& reader = picture->reader;
     const QSize size = reader.size();
     // The reader's allocation limit is one for the whole program (every picture of every page), so
     // a tile is bounded by the size it says it has, and one that says none is not decoded.

@@ -18,8 +18,6 @@
 #include "widgets/image/image_cache.h"
 #include "widgets/widget/outside_picture.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,14 +40,10 @@ QColor menuColorOr(const Value& value, const QColor& fallback) {
 /// so that one of thousands of pixels a side needs no more memory than the tile shows. None for bytes no
 /// reader takes, or a picture over the side limit of pictures from outside.
 QImage readTilePicture(const QByteArray& bytes, const QSize& box) {
-    const std::optional<OutsidePicture::Readable> readable = OutsidePicture::readable(bytes);
-    if (!readable)
+    const std::unique_ptr<OutsidePicture::Reader> picture = OutsidePicture::reader(bytes);
+    if (!picture)
         return {};
-    QBuffer buffer;
-    buffer.setData(readable->bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, readable->format);
-    reader.setAutoDetectImageFormat(false);
+    QImageReader& reader = picture->reader;
     const QSize size = reader.size();
     if (size.isValid()) {
         if (size.width() > ImageCache::kMaxSide || size.height() > ImageCache::kMaxSide) {

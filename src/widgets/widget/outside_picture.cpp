@@ -28,4 +28,17 @@ std::optional<OutsidePicture::Readable> OutsidePicture::readable(const QByteArra
     return Readable{std::move(*readable), format};
 }
 
+std::unique_ptr<OutsidePicture::Reader> OutsidePicture::reader(const QByteArray& bytes) {
+    std::optional<Readable> picture = readable(bytes);
+    if (!picture)
+        return nullptr;
+    auto made = std::make_unique<Reader>();
+    made->buffer.setData(std::move(picture->bytes));
+    made->buffer.open(QIODevice::ReadOnly);
+    made->reader.setDevice(&made->buffer);
+    made->reader.setFormat(picture->format);
+    made->reader.setAutoDetectImageFormat(false);
+    return made;
+}
+
 } // namespace vyn

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
 
+#include <memory>
 #include <optional>
 
 namespace vyn {
@@ -23,6 +26,15 @@ public:
     /// The format the reader finds in `bytes`, with what it may read of them (as `bytesFor`); none when
     /// the bytes are of no format it knows, or may not be read.
     static std::optional<Readable> readable(const QByteArray& bytes);
+
+    /// A reader of `bytes` in the format they name, over what it may read of them; it tries no other
+    /// format. Made on the heap, as the reader reads from the buffer beside it.
+    struct Reader {
+        QBuffer buffer;
+        QImageReader reader;
+    };
+    /// The reader of `bytes`, or none when `readable` gives nothing.
+    static std::unique_ptr<Reader> reader(const QByteArray& bytes);
 };
 
 } // namespace vyn
