@@ -774,7 +774,8 @@ TEST_F(ShellTest, AnApplicationIconIsDrawnWithoutTheFilesItNames) {
 }
 
 // An icon of thousands of pixels a side was decoded at its full size at every paint of its tile, which
-// the picture reader refuses past its memory limit: the tile stayed blank. It is read at the tile's size.
+// the picture reader refuses past its memory limit: the tile stayed blank. It is read at the tile's size,
+// by a worker, so the window goes on meanwhile.
 TEST_F(ShellTest, AVeryLargeApplicationIconIsDrawnOnItsTile) {
     // The reader's limit is lowered so that a picture of a moderate size stands for a huge one.
     const int limit = QImageReader::allocationLimit();
@@ -794,10 +795,11 @@ TEST_F(ShellTest, AVeryLargeApplicationIconIsDrawnOnItsTile) {
     connectThroughForm(address, QStringLiteral("Served"));
     ASSERT_TRUE(waitFor([&] { return shell->launcher()->tileFor(address) != nullptr; }));
     ASSERT_TRUE(waitFor([&] { return Store::instance().find(address)->icon().has_value(); }));
-    settle();
-    QWidget* tile = shell->launcher()->tileFor(address);
-    ASSERT_NE(tile, nullptr);
-    EXPECT_TRUE(test::middleColumnHolds(tile->grab().toImage(), Qt::red)) << "the icon drawn on the tile";
+    // Read by a worker, as a picture of millions of pixels is: the tile shows it once it is read.
+    EXPECT_TRUE(waitFor([&] {
+        QWidget* tile = shell->launcher()->tileFor(address);
+        return tile && test::middleColumnHolds(tile->grab().toImage(), Qt::red);
+    })) << "the icon drawn on the tile";
 }
 
 TEST_F(ShellTest, AnAddressFromTheCommandLineOpensWithoutJoiningTheLaunchersList) {

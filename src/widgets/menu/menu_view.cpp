@@ -18,10 +18,12 @@
 #include "widgets/image/image_cache.h"
 #include "widgets/widget/outside_picture.h"
 
+#include <QFutureWatcher>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -36,29 +38,45 @@ QColor menuColorOr(const Value& value, const QColor& fallback) {
     return argb ? QColor::fromRgba(*argb) : fallback;
 }
 
-/// A tile's bitmap read for a box of `box` device pixels. A larger picture is scaled down as it is read,
-/// so that one of thousands of pixels a side needs no more memory than the tile shows. None for bytes no
-/// reader takes, or a picture over the side limit of pictures from outside.
-QImage readTilePicture(const QByteArray& bytes, const QSize& box) {
+/// A picture of at most this many pixels is read when its tile is painted; a larger one by a worker.
+constexpr qint64 kPixelsReadOnPaint = 1024 * 1024;
+
+/// A tile's bitmap, or why there is none.
+struct TilePicture {
+    QImage image;
+    QString error;
+};
+
+/// A tile's bitmap read for a box of `box` device pixels, on any thread. A larger picture is scaled
+/// down as it is read, so that one of thousands of pixels a side needs no more memory than the tile
+/// shows. None for bytes no reader takes, or a picture over the side limit of pictures from outside.
+TilePicture readTilePicture(const QByteArray& bytes, const QSize& box) {
     const std::unique_ptr<OutsidePicture::Reader> picture = OutsidePicture::reader(bytes);
     if (!picture)
         return {};
     QImageReader& reader = picture->reader;
     const QSize size = reader.size();
     if (size.isValid()) {
-        if (size.width() > ImageCache::kMaxSide || size.height() > ImageCache::kMaxSide) {
-            Log::warning(QStringLiteral("A tile's picture of %1x%2 pixels is larger than the limit of %3 a "
-                                        "side; it is not drawn")
-                             .arg(size.width())
-                             .arg(size.height())
-                             .arg(ImageCache::kMaxSide),
-                         kMenuViewCaller);
-            return {};
-        }
+        if (size.width() > ImageCache::kMaxSide || size.height() > ImageCache::kMaxSide)
+            return {{},
+                    QStringLiteral("A tile's picture of %1x%2 pixels is larger than the limit of %3 a side")
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(ImageCache::kMaxSide)};
         if (size.width() > box.width() || size.height() > box.height())
             reader.setScaledSize(box);
     }
-    return reader.read();
+    TilePicture read{reader.read(), {}};
+    if (read.image.isNull())
+        read.error = QStringLiteral("A tile's picture could not be read: ") + reader.errorString();
+    return read;
+}
+
+/// The number of pixels the picture in `bytes` says it has; 0 when it says none.
+qint64 pixelsOf(const QByteArray& bytes) {
+    const std::unique_ptr<OutsidePicture::Reader> picture = OutsidePicture::reader(bytes);
+    const QSize size = picture ? picture->reader.size() : QSize();
+    return size.isValid() ? qint64(size.width()) * size.height() : 0;
 }
 
 } // namespace
@@ -346,9 +364,9 @@ void MenuItemView::paintEvent(QPaintEvent* event) {
                     // Read once for the size it is drawn at, not at every paint and at its full size.
                     const QSize box = (at.size() * devicePixelRatioF()).toSize();
                     if (m_pictureOf != data.data.constData() || m_pictureBox != box) {
-                        m_picture = readTilePicture(data.contentAsBytes(), box);
                         m_pictureOf = data.data.constData();
                         m_pictureBox = box;
+                        readPicture(data.contentAsBytes(), box);
                     }
                     if (!m_picture.isNull())
                         painter.drawImage(at, m_picture);
@@ -389,6 +407,32 @@ void MenuItemView::paintEvent(QPaintEvent* event) {
         }
     }
     WidgetView::paintEvent(event);
+}
+
+void MenuItemView::readPicture(const QByteArray& bytes, const QSize& box) {
+    m_picture = QImage();
+    // A read for an earlier picture is no longer wanted: its result is dropped with its watcher.
+    delete m_reading;
+    m_reading = nullptr;
+    const auto show = [this](const TilePicture& read) {
+        if (!read.error.isEmpty())
+            Log::warning(read.error, kMenuViewCaller);
+        m_picture = read.image;
+    };
+    if (pixelsOf(bytes) <= kPixelsReadOnPaint) {
+        show(readTilePicture(bytes, box));
+        return;
+    }
+    // Reading a picture of millions of pixels takes long even when scaled: the window goes on meanwhile.
+    auto* watcher = new QFutureWatcher<TilePicture>(this);
+    m_reading = watcher;
+    QObject::connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, show] {
+        show(watcher->result());
+        m_reading = nullptr;
+        watcher->deleteLater();
+        update();
+    });
+    watcher->setFuture(QtConcurrent::run(&ImageCache::instance().workers(), readTilePicture, bytes, box));
 }
 
 void MenuItemView::mousePressEvent(QMouseEvent* event) {

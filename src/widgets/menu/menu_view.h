@@ -107,6 +107,8 @@ protected:
 
 private:
     void onTap();
+    /// Reads the tile's picture for `box` device pixels: at once when small, else on a worker.
+    void readPicture(const QByteArray& bytes, const QSize& box);
 
     QTimer m_press;
     bool m_pressed = false;
@@ -114,6 +116,8 @@ private:
     bool m_hovered = false;
     /// The picture as last read, with the text it was read from and the box it was read for.
     QImage m_picture;
+    /// The worker's read of a large picture, while it runs.
+    QObject* m_reading = nullptr;
     const QChar* m_pictureOf = nullptr;
     QSize m_pictureBox;
 };
