@@ -313,7 +313,7 @@ QCoro::Task<> SocketModel::onConnected() {
     const auto self = shared_from_this();
     if (isDisposed())
         co_return;
-    m_backoff.reset();
+    m_backoff.opened();
     if (m_onconnected && !S::isNullOrEmpty(m_onconnected->get()))
         co_await runEventString(m_onconnected);
     // The connection may have ended while the event string ran.

@@ -15,6 +15,7 @@
 #include "support/websocket_server.h"
 
 #include <QFile>
+#include <QTimer>
 
 namespace vyn {
 namespace {
@@ -414,6 +415,49 @@ TEST_F(SocketModelTest, AConnectionClosedRightAfterTheHandshakeIsNotLeftConnecte
         EXPECT_EQ(s->reconnecting(), c.retried);
         run(s->stop());
     }
+}
+
+// A server that accepts every connection and ends it a moment later is asked less and less often, as
+// one that refuses it is; a connection that stays open a while makes the next loss wait the first pause.
+TEST_F(SocketModelTest, AServerThatKeepsAcceptingAndClosingIsAskedLessAndLessOften) {
+    bool holdOpen = false;
+    ws.onOpen = [&holdOpen](QWebSocket* client) {
+        if (holdOpen)
+            return;
+        QTimer::singleShot(50, client, [client] {
+            client->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("busy"));
+        });
+    };
+    auto* s = socket();
+    run(s->start());
+    const auto lost = [&](int connections) {
+        return waitFor(
+            [&] { return ws.connectionCount() == connections && s->reconnecting() && !s->busy(); });
+    };
+    ASSERT_TRUE(lost(1));
+    // Each pause doubles: 1, 2, 4 and 8 seconds; the clock moves a second at a time.
+    int connections = 1;
+    for (const qint64 pause : {1000, 2000, 4000, 8000}) {
+        SCOPED_TRACE(pause);
+        for (qint64 waited = 1000; waited < pause; waited += 1000) {
+            clock.advance(1000);
+            test::waitUntil([] { return false; }, 100);
+            EXPECT_EQ(ws.connectionCount(), connections) << "asked again after " << waited << " ms";
+        }
+        clock.advance(1000);
+        ASSERT_TRUE(lost(++connections));
+    }
+
+    // Open for ten seconds: the connection held, and the next loss waits a second again.
+    holdOpen = true;
+    clock.advance(16000);
+    ASSERT_TRUE(waitFor([&] { return ws.openCount() == 1 && s->connected() == true; }));
+    clock.advance(10000);
+    ws.closeAll(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("restart"));
+    ASSERT_TRUE(lost(connections + 1));
+    clock.advance(1000);
+    ASSERT_TRUE(waitFor([&] { return ws.connectionCount() == connections + 2; }));
+    run(s->stop());
 }
 
 TEST_F(SocketModelTest, ALargeMessageArrivesWholeAndOnePastTheLimitEndsTheConnectionVisibly) {
