@@ -66,11 +66,17 @@ public:
             if (!item)
                 return nullptr;
         }
+        place(owner, index, item);
+        return item;
+    }
+
+    /// Caches `item` as the item of row `index`; a selected one publishes its row as the owner's data
+    /// after the current frame.
+    void place(WidgetModel& owner, int index, const ItemPtr& item) {
         item->setIndex(index);
         if (item->selected().value_or(false))
             publishLater(owner, item);
         m_items[index] = item;
-        return item;
     }
 
     /// Empties the cache, disposing the items built from rows and the spare ones.

@@ -8,6 +8,7 @@
 #include "widgets/decorated/decorated_widget_model.h"
 #include "widgets/field/slot_values.h"
 #include "widgets/list/item_cache.h"
+#include "widgets/widget/paced_rows.h"
 #include "widgets/widget/widget_runtime.h"
 #include "widgets/widget/xml_element.h"
 
@@ -90,6 +91,39 @@ public:
             m_items.retain(*this, first, last, margin);
     }
 
+    /// Builds the item of every row that has none, `PacedRows::kRowsPerTurn` rows between two turns of
+    /// the event loop, the collection busy meanwhile. The items `keep` takes join the cache, the others
+    /// go. False when newer rows or the collection's disposal overtook the build (nothing joins then).
+    template <class Keep> QCoro::Task<bool> buildRowItems(Keep keep) {
+        const auto self = shared_from_this();
+        if (!fromRows() || !m_rows)
+            co_return true;
+        int next = 0;
+        auto built =
+            co_await m_rowBuild.build<Item>(*this, *m_rows, [this, &next](const Value& row) -> ItemPtr {
+                const int index = next++;
+                if (m_items.at(index))
+                    return nullptr;
+                ItemPtr item = Item::fromXml(this, m_prototype, row);
+                if (item)
+                    item->setIndex(index);
+                return item;
+            });
+        if (!built)
+            co_return false;
+        for (const ItemPtr& item : *built) {
+            const int index = int(item->index().value_or(-1));
+            // The window may have asked for the row meanwhile.
+            if (m_items.at(index) || !keep(*item)) {
+                item->dispose();
+                continue;
+            }
+            adopt(item);
+            m_items.place(*this, index, item);
+        }
+        co_return true;
+    }
+
     /// Selects `item` (deselecting it when it was selected) and every other item not; none deselects all.
     void onTap(Item* item) { m_items.tap(*this, item); }
     QCoro::Task<> onPull() { co_await WidgetRuntime::runEvent(*this, m_onpulldown); }
@@ -143,6 +177,7 @@ protected:
 
     /// New rows: the items of the old ones go (they are built again as they are shown).
     void replaceRows(const Data& rows) {
+        m_rowBuild.stop();
         m_items.clear(*this);
         m_rows = rows;
         notifyListeners(QStringLiteral("list"), Value());
@@ -155,6 +190,7 @@ protected:
     virtual void adopt(const ItemPtr&) {}
 
     ItemCache<Item> m_items;
+    PacedRows m_rowBuild;
     XmlElement m_prototype;
     std::optional<Data> m_rows;
     std::shared_ptr<StringObservable> m_direction;

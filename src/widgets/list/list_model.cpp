@@ -70,15 +70,51 @@ QCoro::Task<bool> ListModel::onDataSourceSuccess(IDataSourceModel*, Data rows) {
             if (item->dirty())
                 unposted.push_back(subform::unpostedAnswers(*item, index, item->fields()));
         setClean();
+        ++m_deliveries;
         replaceRows(rows);
         // Items written in the template stay what they are: only the answers of rows move on.
         for (const auto& [index, answers] :
              subform::placeUnposted(rows, unposted, QStringLiteral("list item"), kListCaller))
             if (const ItemPtr item = getItemModel(index))
                 subform::restoreAnswers(item->fields(), *answers);
+        if (collapsed()) {
+            co_await buildEveryItem();
+            // Newer rows are being built: the list stays busy with them.
+            if (isDisposed() || m_buildingFor)
+                co_return true;
+        }
     }
     setBusy(false);
     co_return true;
+}
+
+bool ListModel::everyItemBuilt() const {
+    if (!hasRows() || int(items().size()) >= itemCount())
+        return true;
+    // Items let go of since are built again.
+    return m_builtFor == m_deliveries && items().size() == m_builtCount;
+}
+
+QCoro::Task<> ListModel::buildEveryItem() {
+    const auto self = shared_from_this();
+    if (m_buildingFor == m_deliveries || everyItemBuilt())
+        co_return;
+    const int delivery = m_deliveries;
+    m_buildingFor = delivery;
+    setBusy(true);
+    const bool built = co_await buildRowItems([](const ListItemModel&) { return true; });
+    if (isDisposed())
+        co_return;
+    if (!built) {
+        if (m_buildingFor == delivery)
+            m_buildingFor.reset();
+        co_return;
+    }
+    m_buildingFor.reset();
+    m_builtFor = delivery;
+    m_builtCount = items().size();
+    setBusy(false);
+    notifyListeners(QStringLiteral("list"), Value());
 }
 
 // ---- Attributes

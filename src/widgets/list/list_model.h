@@ -26,6 +26,12 @@ public:
     void deserialize(const XmlElement& element) override;
 
     QCoro::Task<bool> onDataSourceSuccess(IDataSourceModel* source, Data rows) override;
+    /// A collapsed list shows a panel for every row: builds the item of each row that has none, a few
+    /// rows between two turns of the event loop, the list busy meanwhile; its listeners hear "list" once
+    /// the items are there. Nothing when a build for these rows runs or ran already.
+    QCoro::Task<> buildEveryItem();
+    /// Whether every row has had its item built (a row whose item fails to build stays without).
+    bool everyItemBuilt() const;
 
     // Attributes.
     bool reverse() const;
@@ -51,6 +57,12 @@ private:
     std::shared_ptr<BooleanObservable> m_collapsed;
     std::shared_ptr<BooleanObservable> m_scrollbuttons;
     std::shared_ptr<BooleanObservable> m_dirty;
+    /// The deliveries of rows so far; the delivery whose items are being built, and the one whose items
+    /// were all built (with the number of items the cache then held).
+    int m_deliveries = 0;
+    std::optional<int> m_buildingFor;
+    std::optional<int> m_builtFor;
+    std::size_t m_builtCount = 0;
 };
 
 } // namespace vyn

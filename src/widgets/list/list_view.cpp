@@ -209,11 +209,15 @@ std::unique_ptr<RenderBox> ListLayoutView::buildPanels() {
             options,
             [this](ScrollView& self, const BoxConstraints&) -> std::unique_ptr<RenderBox> {
                 auto column = std::make_unique<RenderPlainColumn>(false);
-                // Every item is built at once: a panel shows each row.
-                for (int i = 0;; ++i) {
-                    const auto item = m_list->getItemModel(i);
-                    if (!item)
+                // A panel shows each row: the list builds every item, a few between two frames, and the
+                // panels come once they are there.
+                if (!m_list->everyItemBuilt())
+                    m_list->buildEveryItem();
+                for (int i = 0; i < m_list->itemCount(); ++i) {
+                    ListItemModel* cached = m_list->cachedItem(i);
+                    if (!cached)
                         break;
+                    const auto item = std::static_pointer_cast<ListItemModel>(cached->shared_from_this());
                     if (int(m_headers.size()) <= i)
                         m_headers.push_back(new ListPanelHeader(
                             [this, i] {

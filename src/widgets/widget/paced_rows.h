@@ -13,9 +13,9 @@
 namespace vyn {
 
 /// Turns the rows of a data source into one model per row for a widget that holds them all (a pager's
-/// pages, a menu's tiles), a few rows between two turns of the event loop, so that the window keeps
-/// painting while thousands of rows come in. The widget counts its deliveries: a newer one overtakes a
-/// build still running.
+/// pages, a menu's tiles, a collapsed list's panels), a few rows between two turns of the event loop, so
+/// that the window keeps painting while thousands of rows come in. The widget counts its deliveries: a
+/// newer one overtakes a build still running.
 class PacedRows final {
 public:
     /// How many rows become models between two turns of the event loop.
@@ -46,6 +46,9 @@ public:
         }
         co_return built;
     }
+
+    /// Ends a build still running, as a newer delivery does: its models go.
+    void stop() { ++m_delivery; }
 
 private:
     int m_delivery = 0;

@@ -4,6 +4,7 @@
 
 #include "widgets/table/table_fixture.h"
 
+#include "datasources/datasource/data_source_model.h"
 #include "event/event_manager.h"
 #include "support/animation_clock.h"
 #include "support/view_host.h"
@@ -71,7 +72,8 @@ protected:
         std::multimap<int, QString> byTop;
         for (TextView* text : findViews<TextView>(m_window.get())) {
             const QRect at(text->mapTo(m_window.get(), QPoint()), text->size());
-            if (WidgetView::isPresentTo(*text, m_window.get()) && m_window->rect().intersects(at) && at.height() > 0)
+            if (WidgetView::isPresentTo(*text, m_window.get()) && m_window->rect().intersects(at) &&
+                at.height() > 0)
                 byTop.emplace(at.top(), text->visibleText());
         }
         QStringList out;
@@ -213,6 +215,30 @@ TEST_F(ListViewTest, CollapsedItemsAreClosedPanelsOfWhichOneOpensAtATime) {
     for (int i = 0; i < 4; ++i)
         frame();
     EXPECT_EQ(shownTexts(), (QStringList{"Body of Person 1"})) << "opening one closes the other";
+}
+
+// Ten thousand rows in panels: the window keeps turning while the rows become items (the busy ring shows
+// meanwhile), and then every row has its panel.
+TEST_F(ListViewTest, TenThousandCollapsedRowsKeepTheWindowTurningWhileTheirItemsAreBuilt) {
+    const auto page = tablePage(numberedRows(10000, QStringLiteral("name")), QStringLiteral(R"X(
+        <LIST id="l" data="rows" collapsed="true">
+          <ITEM id="proto" title="{proto.data.name}"><TEXT value="Body of {proto.data.name}"/></ITEM>
+        </LIST>)X"));
+    auto* list = find<ListModel>(page.get(), QStringLiteral("l"));
+    ASSERT_TRUE(list);
+    ListLayoutView* view = showList(list);
+    auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(waitUntil([&] { return source->rows().has_value(); }, 60000));
+    EXPECT_LT(list->items().size(), 10000u) << "the window turns while the rows become items";
+    EXPECT_TRUE(list->busy()) << "and the busy ring shows meanwhile";
+    ASSERT_TRUE(waitUntil([&] { return list->items().size() == 10000 && !list->busy(); }, 60000));
+    for (int i = 0; i < 4; ++i)
+        frame();
+    const auto header = [&](int i) { return view->findChild<QWidget*>(QStringLiteral("panel:%1").arg(i)); };
+    ASSERT_TRUE(header(0));
+    EXPECT_TRUE(header(0)->isVisibleTo(m_window.get()));
+    ASSERT_TRUE(header(9999)) << "a panel for the last row too";
 }
 
 TEST_F(ListViewTest, ScrollMovesTheListAndScrollToIsTakenOnlyForItsOwnElements) {
