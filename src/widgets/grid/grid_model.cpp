@@ -1,6 +1,7 @@
 #include "widgets/grid/grid_model.h"
 
 #include "helper/s.h"
+#include "helper/xml.h"
 #include "observable/observables/boolean_observable.h"
 #include "widgets/field/slot_values.h"
 #include "widgets/framework/page_services.h"
@@ -33,6 +34,15 @@ QCoro::Task<bool> GridModel::onDataSourceSuccess(IDataSourceModel*, Data rows) {
     if (!rows.isEmpty()) {
         setClean();
         replaceRows(rows);
+        // An item whose `selected` reads true publishes its row whether or not its line is in view: the
+        // item of every row is built to read it, a few rows a turn, and the selected ones are kept.
+        if (!m_prototype.isNull() && Xml::get(m_prototype.node(), QStringLiteral("selected"))) {
+            const bool built = co_await buildRowItems(
+                [](const GridItemModel& item) { return item.selected().value_or(false); });
+            // Newer rows are being built: the grid stays busy with them.
+            if (isDisposed() || !built)
+                co_return true;
+        }
     }
     setBusy(false);
     co_return true;

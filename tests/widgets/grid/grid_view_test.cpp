@@ -169,6 +169,30 @@ TEST_F(GridViewTest, TenThousandTilesHaveItemsOnlyForTheWindow) {
     EXPECT_TRUE(view->grid()->cachedItem(4000)) << "line 1000 starts with item 4000";
 }
 
+// Rows whose item reads `selected` true publish the last such row after the first frame, also when their
+// lines are far from the window; only the selected items are kept besides those of the window.
+TEST_F(GridViewTest, ASelectedRowFarDownIsPublishedWithoutScrollingToIt) {
+    QByteArray json = "[";
+    for (int i = 0; i < 3000; ++i)
+        json += QStringLiteral("%1{\"name\":\"N%2\",\"sel\":%3}")
+                    .arg(i ? "," : "")
+                    .arg(i)
+                    .arg(i == 40 || i == 2500 ? "true" : "false")
+                    .toUtf8();
+    GridView* view = showGrid(tablePage(json + "]", QStringLiteral(R"X(
+        <GRID id="g" data="rows"><ITEM id="proto" width="200" height="100" selected="{proto.data.sel}">
+          <TEXT value="{proto.data.name}"/></ITEM></GRID>)X")),
+                              QSize(800, 600));
+    ASSERT_TRUE(view);
+    const Value data = view->grid()->data();
+    const Value row = data.isList() && !data.asList().empty() ? data.asList().front() : data;
+    ASSERT_TRUE(row.isMap()) << "the row of the last selected item";
+    EXPECT_EQ(row.asMap().value(QStringLiteral("name")).toText(), QStringLiteral("N2500"));
+    EXPECT_LE(view->grid()->items().size(), 62u);
+    ASSERT_TRUE(view->grid()->cachedItem(2500));
+    EXPECT_TRUE(view->grid()->cachedItem(2500)->selected().value_or(false));
+}
+
 TEST_F(GridViewTest, ScrollingReBindsTheItemsAndViewsItLetGoOf) {
     GridView* view = showGrid(tablePage(gridNamesJson(10000), kGrid), QSize(800, 600));
     ASSERT_TRUE(view);
