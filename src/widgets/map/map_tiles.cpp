@@ -231,7 +231,7 @@ qint64 MapTileCache::trimDisk(const QString& folder, qint64 limit) {
     return total;
 }
 
-QImage MapTileCache::tile(const QString& address) {
+QImage MapTileCache::tile(const QString& address, const QString& layer) {
     if (const QImage* image = m_memory.object(address))
         return *image;
     if (m_pending.contains(address))
@@ -239,11 +239,11 @@ QImage MapTileCache::tile(const QString& address) {
     if (const auto failure = m_failed.constFind(address);
         failure != m_failed.cend() && Clock::instance().nowMillis() < failure->retryAt)
         return {};
-    load(address);
+    load(address, layer);
     return {};
 }
 
-void MapTileCache::load(const QString& address) {
+void MapTileCache::load(const QString& address, const QString& layer) {
     m_pending.insert(address);
     const QString path = diskPath(address);
     const QFileInfo info(path);
@@ -252,7 +252,8 @@ void MapTileCache::load(const QString& address) {
         onDisk && info.lastModified().msecsTo(QDateTime::fromMSecsSinceEpoch(Clock::instance().nowMillis())) <
                       kDiskMaxAgeMs;
     if (!fresh) {
-        fetch(address, onDisk);
+        if (!fetch(address, layer, onDisk))
+            m_pending.remove(address);
         return;
     }
     const QFuture<Decoded> reading = QtConcurrent::run([path] {
@@ -261,18 +262,19 @@ void MapTileCache::load(const QString& address) {
             return Decoded{{}, file.errorString()};
         return decodeTile(file.read(kMaxTileBytes));
     });
-    whenDone(reading, context(), [this, address](const Decoded& decoded) {
+    whenDone(reading, context(), [this, address, layer](const Decoded& decoded) {
         if (decoded.image.isNull()) {
             // A damaged file is fetched again.
             QFile::remove(diskPath(address));
-            fetch(address, false);
+            if (!fetch(address, layer, false))
+                m_pending.remove(address);
             return;
         }
         arrived(address, decoded.image);
     });
 }
 
-void MapTileCache::fetch(const QString& address, bool staleOnDisk) {
+bool MapTileCache::fetch(const QString& address, const QString& layer, bool staleOnDisk) {
     // A layer's address comes from the page: it reaches a tile server, never a file of this machine.
     const QString scheme = QUrl(address).scheme().toLower();
     INetworkLibrary* network = NetworkLibrary::get();
@@ -284,8 +286,11 @@ void MapTileCache::fetch(const QString& address, bool staleOnDisk) {
         // Heard on the next turn, as a fetch that fails is.
         QMetaObject::invokeMethod(
             context(), [this, address, refused] { failed(address, refused); }, Qt::QueuedConnection);
-        return;
+        return true;
     }
+    if (m_layerFetches.value(layer) >= kFetchesPerLayer)
+        return false;
+    ++m_layerFetches[layer];
     ++m_fetches;
     if (!m_network)
         m_network.reset(network->createClient(nullptr));
@@ -302,8 +307,10 @@ void MapTileCache::fetch(const QString& address, bool staleOnDisk) {
     };
     network->listen(reply, reply, std::move(progress));
     NetReplyEvents end;
-    end.finished = [this, network, reply, address, staleOnDisk] {
+    end.finished = [this, network, reply, address, layer, staleOnDisk] {
         reply->deleteLater();
+        if (--m_layerFetches[layer] <= 0)
+            m_layerFetches.remove(layer);
         const bool ok = network->error(reply) == NetError::None;
         const QString error = reply->errorString();
         const QByteArray bytes = ok ? reply->read(kMaxTileBytes) : QByteArray();
@@ -341,6 +348,7 @@ void MapTileCache::fetch(const QString& address, bool staleOnDisk) {
         });
     };
     network->listen(reply, context(), std::move(end));
+    return true;
 }
 
 void MapTileCache::arrived(const QString& address, const QImage& image) {
@@ -351,8 +359,25 @@ void MapTileCache::arrived(const QString& address, const QImage& image) {
     notify(address);
 }
 
+void MapTileCache::forgetPastFailures() {
+    if (m_failed.size() < kMaxFailuresKept)
+        return;
+    // A tile whose pause is over is asked for as a new one: a map moved far keeps no trace of every tile
+    // it failed to get on the way.
+    const qint64 now = Clock::instance().nowMillis();
+    for (auto it = m_failed.begin(); it != m_failed.end();) {
+        if (it->retryAt <= now) {
+            m_retryTimers.erase(it.key());
+            it = m_failed.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void MapTileCache::failed(const QString& address, const QString& reason) {
     m_pending.remove(address);
+    forgetPastFailures();
     Failure& failure = m_failed[address];
     const qint64 pause = std::min(kMaxRetryMs, kFirstRetryMs << std::min(failure.count, 16));
     ++failure.count;

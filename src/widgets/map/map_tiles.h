@@ -72,6 +72,11 @@ public:
     /// The pause before a failed tile is asked for again, doubling with each failure up to the most.
     static constexpr qint64 kFirstRetryMs = 5000;
     static constexpr qint64 kMaxRetryMs = 5 * 60 * 1000;
+    /// The fetches of one layer on their way at once: a layer whose server does not answer keeps the
+    /// other connections to its host (six at most) free for the other layers there.
+    static constexpr int kFetchesPerLayer = 3;
+    /// The failed tiles remembered (for their pause) beyond which those whose pause is over are forgotten.
+    static constexpr int kMaxFailuresKept = 512;
 
     /// The shared cache, its disk folder "tiles" under the program's root folder.
     static MapTileCache& instance();
@@ -79,8 +84,10 @@ public:
     explicit MapTileCache(QString folder);
     ~MapTileCache();
 
-    /// The tile at `address` from memory; otherwise null, and it is read from disk or fetched.
-    QImage tile(const QString& address);
+    /// The tile at `address` of `layer` (its address template) from memory; otherwise null, and it is
+    /// read from disk or fetched (once fewer than `kFetchesPerLayer` of the layer are on their way; the
+    /// end of one of them tells the listeners to ask again).
+    QImage tile(const QString& address, const QString& layer = {});
     /// Whether `address` is in memory.
     bool holds(const QString& address) const { return m_memory.contains(address); }
 
@@ -101,6 +108,8 @@ public:
     }
     /// The reads and fetches under way.
     int pendingCount() const { return int(m_pending.size()); }
+    /// The failed tiles remembered for their pause.
+    int failedCount() const { return int(m_failed.size()); }
     /// The fetches started since the cache was made.
     int fetches() const { return m_fetches; }
     const QString& folder() const { return m_folder; }
@@ -117,8 +126,10 @@ private:
         int count = 0;
         qint64 retryAt = 0;
     };
-    void load(const QString& address);
-    void fetch(const QString& address, bool staleOnDisk);
+    void load(const QString& address, const QString& layer);
+    /// Fetches `address`; false, and nothing sent, while `layer` has all its fetches on their way.
+    bool fetch(const QString& address, const QString& layer, bool staleOnDisk);
+    void forgetPastFailures();
     void arrived(const QString& address, const QImage& image);
     void failed(const QString& address, const QString& reason);
     void notify(const QString& address);
@@ -127,6 +138,7 @@ private:
     QString m_folder;
     QCache<QString, QImage> m_memory{kDefaultMemoryBytes};
     QSet<QString> m_pending;
+    QHash<QString, int> m_layerFetches;
     QHash<QString, Failure> m_failed;
     qint64 m_diskLimit = kDefaultDiskBytes;
     int m_timeoutMs = kTimeoutMs;

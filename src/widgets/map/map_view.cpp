@@ -277,7 +277,8 @@ void MapView::paintEvent(QPaintEvent* event) {
             for (int y = firstY; y <= lastY; ++y) {
                 for (int x = firstX; x <= lastX; ++x) {
                     const int wrapped = ((x % count) + count) % count;
-                    const QImage image = cache.tile(MapProjection::tileAddress(layer, tileZoom, wrapped, y));
+                    const QImage image =
+                        cache.tile(MapProjection::tileAddress(layer, tileZoom, wrapped, y), layer);
                     if (image.isNull())
                         continue;
                     const QRectF target(area->left() + (x * tile - topLeft.x()) * scale,

@@ -25,6 +25,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -315,6 +316,55 @@ TEST_F(MapViewTest, ATilePictureLargerThanATileIsRefusedAndATileThatTakesTooLong
     }
     cache.setTimeout(MapTileCache::kTimeoutMs);
     m_server.release();
+}
+
+// Two layers on one host, the first of which never answers: it keeps at most a few of the host's
+// connections, so the tiles of the second come at once rather than after the first's requests time out.
+TEST_F(MapViewTest, ALayerWhoseServerNeverAnswersLeavesTheOtherLayersOfItsHostTheirTiles) {
+    m_server.handle(QStringLiteral("/hang"), [](const HttpRequest&) {
+        HttpResponse response = pngTile(Qt::red);
+        response.hold = true;
+        return response;
+    });
+    MapTileCache& cache = MapTileCache::instance();
+    cache.setTimeout(4000);
+    show(QStringLiteral(R"(<VYN><MAP id="m" zoom="2" latitude="0" longitude="0"><LAYER url="%1"/>)"
+                        R"(<LAYER url="%2"/></MAP></VYN>)")
+             .arg(m_server.url(QStringLiteral("/hang")).toString() + QStringLiteral("?{z}-{x}-{y}"),
+                  tilesXml()),
+         QSize(600, 600));
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(HttpServer::waitUntil(
+        [&] {
+            shot();
+            return cache.memoryCount() >= 4;
+        },
+        3000))
+        << "the second layer's tiles arrive while the first's are held";
+    EXPECT_LT(waited.elapsed(), 3000);
+    EXPECT_LE(m_server.heldCount(), MapTileCache::kFetchesPerLayer);
+    m_window.reset();
+    m_server.release();
+    cache.setTimeout(MapTileCache::kTimeoutMs);
+}
+
+// A map moved over many tiles that cannot be had remembers the failures only while they wait for their
+// pause; once it is over they are forgotten.
+TEST_F(MapViewTest, FailedTilesAreForgottenOnceTheirPauseIsOver) {
+    MapTileCache& cache = MapTileCache::instance();
+    cache.clearMemory();
+    const auto failMany = [&](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            cache.tile(QStringLiteral("ftp://127.0.0.1/tile/%1.png").arg(i), QStringLiteral("ftp"));
+        HttpServer::waitUntil([&] { return cache.pendingCount() == 0; }, 5000);
+    };
+    failMany(0, MapTileCache::kMaxFailuresKept);
+    EXPECT_EQ(cache.failedCount(), MapTileCache::kMaxFailuresKept);
+    clock.advance(MapTileCache::kFirstRetryMs + 1);
+    failMany(MapTileCache::kMaxFailuresKept, 10);
+    EXPECT_EQ(cache.failedCount(), 10) << "those whose pause is over are forgotten";
+    cache.clearMemory();
 }
 
 TEST_F(MapViewTest, AVectorTileIsDrawnWithoutTheFilesItNames) {
