@@ -2,6 +2,7 @@
 
 #include "helper/log.h"
 #include "helper/s.h"
+#include "helper/uri.h"
 #include "layout/render_wrappers.h"
 #include "widgets/html/html_model.h"
 #include "widgets/image/image_cache.h"
@@ -139,6 +140,14 @@ QVariant HtmlView::resource(int type, const QUrl& name) {
     if (type != QTextDocument::ImageResource)
         return QString();
     const QString address = name.toString();
+    // A picture named relative to the application comes from its web address, as every other address of
+    // the application does; relative to an application in a folder it names a local file and is refused.
+    if (name.scheme().isEmpty() && !address.isEmpty() && !URI::currentDomain().isEmpty())
+        if (const std::optional<Url> resolved = URI::parse(address)) {
+            const QString scheme = resolved->scheme().toLower();
+            if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+                return webPicture(name, resolved->toString());
+        }
     if (name.scheme() == QLatin1String("data")) {
         const ImageLoad load =
             ImageCache::decode(DataUri::parse(address).value_or(DataUri()).contentAsBytes(), false);
@@ -147,27 +156,30 @@ QVariant HtmlView::resource(int type, const QUrl& name) {
         Log::exception(QStringLiteral("Image failed to load: ") + load.error, kHtmlCaller);
         return noPicture();
     }
-    if (name.scheme() == QLatin1String("http") || name.scheme() == QLatin1String("https")) {
-        const ImageRequest request{ImageRequest::Origin::web, address, false};
-        if (auto image = ImageCache::instance().cached(request))
-            return image->bitmap;
-        if (!m_loading.contains(address)) {
-            m_loading.insert(address);
-            QPointer<HtmlView> self(this);
-            ImageCache::instance().load(request, this, [self, name](const ImageLoad& load) {
-                if (!self)
-                    return;
-                if (!load.image) {
-                    Log::exception(QStringLiteral("Image failed to load: ") + load.error, kHtmlCaller);
-                    return;
-                }
-                self->pictureArrived(name, load.image->bitmap);
-            });
-        }
-        // Empty until it arrives; the document is measured again then.
-        return noPicture();
-    }
+    if (name.scheme() == QLatin1String("http") || name.scheme() == QLatin1String("https"))
+        return webPicture(name, address);
     Log::exception(QStringLiteral("Image failed to load: ") + address, kHtmlCaller);
+    return noPicture();
+}
+
+QVariant HtmlView::webPicture(const QUrl& name, const QString& address) {
+    const ImageRequest request{ImageRequest::Origin::web, address, false};
+    if (auto image = ImageCache::instance().cached(request))
+        return image->bitmap;
+    if (!m_loading.contains(address)) {
+        m_loading.insert(address);
+        QPointer<HtmlView> self(this);
+        ImageCache::instance().load(request, this, [self, name](const ImageLoad& load) {
+            if (!self)
+                return;
+            if (!load.image) {
+                Log::exception(QStringLiteral("Image failed to load: ") + load.error, kHtmlCaller);
+                return;
+            }
+            self->pictureArrived(name, load.image->bitmap);
+        });
+    }
+    // Empty until it arrives; the document is measured again then.
     return noPicture();
 }
 

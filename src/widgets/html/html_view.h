@@ -62,6 +62,8 @@ protected:
 
 private:
     QVariant resource(int type, const QUrl& name);
+    /// The picture at the web `address` that the document calls `name`: empty until it arrives.
+    QVariant webPicture(const QUrl& name, const QString& address);
     void pictureArrived(const QUrl& name, const QImage& picture);
     /// Lays the document out at `width` (-1: without wrapping) unless it already is.
     void layOut(double width);

@@ -9,6 +9,7 @@
 #include "support/pure_colors.h"
 
 #include "helper/s.h"
+#include "helper/uri.h"
 #include "widgets/html/html_model.h"
 #include "widgets/html/html_view.h"
 
@@ -214,6 +215,46 @@ TEST_F(HtmlViewTest, WebPicturesShowAndTheTextAroundMakesRoom) {
     EXPECT_GT(ink(shot, QRect(element.left(), bottom + 1, element.width(), element.bottom() - bottom)), 20)
         << "the text after the picture is drawn within the element";
     EXPECT_EQ(server.requestsTo(QStringLiteral("/red.png")).size(), 1);
+}
+
+// A picture named relative to the application comes from the application's web address; in an
+// application opened from a folder the same name would be a local file, and nothing is read.
+TEST_F(HtmlViewTest, ARelativePictureComesFromTheApplicationsWebAddressNeverAFolder) {
+    test::HttpServer server;
+    ASSERT_TRUE(server.isListening());
+    server.script(QStringLiteral("/app/pics/red.png"),
+                  test::HttpResponse::text(png({60, 80}, kRed), 200, "image/png"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid() && QDir(folder.path()).mkpath(QStringLiteral("pics")));
+    {
+        QFile file(folder.filePath(QStringLiteral("pics/red.png")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png({60, 80}, kRed));
+    }
+    const QString previous = URI::currentDomain();
+    const QString markup = QStringLiteral(
+        "<COLUMN><HTML><![CDATA[<p>above</p><img src='pics/red.png'/><p>below</p>]]></HTML></COLUMN>");
+
+    URI::setCurrentDomain(server.url(QStringLiteral("/app/")).toString());
+    show(markup, {300, 400});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            frame();
+            return count(shotOnWhite(), kRed) > 60 * 80 * 9 / 10;
+        },
+        5000))
+        << log->entries.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/pics/red.png")).size(), 1);
+
+    test::OpenWatch watch(folder.path());
+    ASSERT_TRUE(watch.watching());
+    URI::setCurrentDomain(QUrl::fromLocalFile(folder.path() + QLatin1Char('/')).toString());
+    show(markup, {300, 400});
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(count(shotOnWhite(), kRed), 0);
+    EXPECT_EQ(watch.events(), 0) << "nothing in the folder was opened";
+    URI::setCurrentDomain(previous);
 }
 
 TEST_F(HtmlViewTest, NestingCountsOnlyElementsThatMustBeClosed) {
