@@ -172,14 +172,7 @@ TEST_F(GridViewTest, TenThousandTilesHaveItemsOnlyForTheWindow) {
 // Rows whose item reads `selected` true publish the last such row after the first frame, also when their
 // lines are far from the window; only the selected items are kept besides those of the window.
 TEST_F(GridViewTest, ASelectedRowFarDownIsPublishedWithoutScrollingToIt) {
-    QByteArray json = "[";
-    for (int i = 0; i < 3000; ++i)
-        json += QStringLiteral("%1{\"name\":\"N%2\",\"sel\":%3}")
-                    .arg(i ? "," : "")
-                    .arg(i)
-                    .arg(i == 40 || i == 2500 ? "true" : "false")
-                    .toUtf8();
-    GridView* view = showGrid(tablePage(json + "]", QStringLiteral(R"X(
+    GridView* view = showGrid(tablePage(selectableRows(3000, {40, 2500}), QStringLiteral(R"X(
         <GRID id="g" data="rows"><ITEM id="proto" width="200" height="100" selected="{proto.data.sel}">
           <TEXT value="{proto.data.name}"/></ITEM></GRID>)X")),
                               QSize(800, 600));

@@ -143,15 +143,7 @@ TEST_F(ListModelTest, ItemsFarFromTheWindowGoUnlessEditedOrSelected) {
 }
 
 TEST_F(ListModelTest, AnItemLetGoOfServesTheNextRowAsIfBuiltForIt) {
-    QByteArray json = "[";
-    for (int i = 0; i < 1000; ++i)
-        json += QStringLiteral("%1{\"name\":\"N%2\",\"sel\":%3}")
-                    .arg(i ? "," : "")
-                    .arg(i)
-                    .arg(i == 600 ? "true" : "false")
-                    .toUtf8();
-    json += "]";
-    const auto page = tablePage(json, QStringLiteral(R"X(
+    const auto page = tablePage(selectableRows(1000, {600}), QStringLiteral(R"X(
         <LIST id="l" data="rows"><ITEM id="proto" selected="{proto.data.sel}"><TEXT id="who" value="{proto.data.name}"/></ITEM></LIST>)X"));
     ListModel* list = loadedList(page);
     ASSERT_TRUE(list);

@@ -14,6 +14,9 @@
 #include "widgets/table/table_elements.h"
 #include "widgets/table/table_model.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace vyn::test {
 
 class TableTest : public FormTest {
@@ -31,6 +34,20 @@ protected:
         QByteArray json = "[";
         for (int i = 0; i < count; ++i)
             json += QStringLiteral("%1{\"%2\":\"N%3\"}").arg(i ? "," : "").arg(field).arg(i).toUtf8();
+        return json + "]";
+    }
+
+    /// A JSON list of `count` records whose "name" reads "N0", "N1", ... and whose "sel" is true for the
+    /// rows in `selected` only.
+    static QByteArray selectableRows(int count, std::initializer_list<int> selected) {
+        QByteArray json = "[";
+        for (int i = 0; i < count; ++i)
+            json +=
+                QStringLiteral("%1{\"name\":\"N%2\",\"sel\":%3}")
+                    .arg(i ? "," : "")
+                    .arg(i)
+                    .arg(std::find(selected.begin(), selected.end(), i) != selected.end() ? "true" : "false")
+                    .toUtf8();
         return json + "]";
     }
 
