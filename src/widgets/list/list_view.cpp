@@ -109,7 +109,44 @@ ListLayoutView::ListLayoutView(std::shared_ptr<ListModel> model, QWidget* parent
     , m_list(std::move(model)) {
     registerEvents();
     // After every move of the items the button under the pointer is the hovered one.
-    m_hoverListener = m_controller.addListener([this] { hoverUnderPointer(*this); });
+    m_hoverListener = m_controller.addListener([this] {
+        hoverUnderPointer(*this);
+        // Panels scrolled beyond the headers made get theirs.
+        if (m_panels && m_list->collapsed() && headerWindow(m_list->itemCount()) != m_headerWindow &&
+            !headersCover(m_headerWindow))
+            m_panels->markNeedsBuild();
+    });
+}
+
+ItemRange ListLayoutView::headerWindow(int count) const {
+    // The bodies of open panels push the headers below them down by at most what the content holds
+    // beyond the headers.
+    const double bodies =
+        m_panels ? std::max(0.0, m_panels->metrics().contentDimension() - count * kListPanelHeader) : 0;
+    const double offset = m_controller.offset();
+    const double viewport = panelsViewport();
+    const double margin = std::max(viewport, 4 * kListPanelHeader);
+    const int first = std::max(0, int(std::floor((offset - bodies - margin) / kListPanelHeader)));
+    const int last = std::min(count, int(std::ceil((offset + viewport + margin) / kListPanelHeader)) + 1);
+    return {first, std::max(first, last)};
+}
+
+bool ListLayoutView::headersCover(const ItemRange& made) const {
+    const int count = m_list->itemCount();
+    const double bodies =
+        m_panels ? std::max(0.0, m_panels->metrics().contentDimension() - count * kListPanelHeader) : 0;
+    const double offset = m_controller.offset();
+    const bool top = made.first == 0 || (offset - bodies) / kListPanelHeader >= made.first;
+    const bool bottom = made.last >= count || (offset + panelsViewport()) / kListPanelHeader <= made.last;
+    return top && bottom;
+}
+
+double ListLayoutView::panelsViewport() const {
+    // What the panels show once laid out; before that, what the list was given (nothing in a scroller,
+    // where the list takes the screen's size).
+    if (m_panels && m_panels->metrics().viewportDimension > 0)
+        return m_panels->metrics().viewportDimension;
+    return m_viewport;
 }
 
 ListLayoutView::~ListLayoutView() {
@@ -213,17 +250,32 @@ std::unique_ptr<RenderBox> ListLayoutView::buildPanels() {
                 // panels come once they are there.
                 if (!m_list->everyItemBuilt())
                     m_list->buildEveryItem();
-                for (int i = 0; i < m_list->itemCount(); ++i) {
+                const int count = m_list->itemCount();
+                m_headerWindow = headerWindow(count);
+                for (int i = 0; i < count; ++i) {
                     ListItemModel* cached = m_list->cachedItem(i);
                     if (!cached)
                         break;
                     const auto item = std::static_pointer_cast<ListItemModel>(cached->shared_from_this());
                     if (int(m_headers.size()) <= i)
-                        m_headers.push_back(new ListPanelHeader(
+                        m_headers.resize(size_t(i) + 1, nullptr);
+                    // Far from the window a closed panel is only its header's room: thousands of rows
+                    // keep as many header widgets as the window shows.
+                    const bool opening = m_openPanel == i;
+                    const bool closing = m_closingPanel == i && m_panelProgress < 1;
+                    if (!opening && !closing && (i < m_headerWindow.first || i >= m_headerWindow.last)) {
+                        if (m_headers[size_t(i)])
+                            m_headers[size_t(i)]->hide();
+                        column->addChild(std::make_unique<RenderConstrainedBox>(
+                            BoxConstraints::tightFor(std::nullopt, kListPanelHeader), emptyBox()));
+                        continue;
+                    }
+                    if (!m_headers[size_t(i)])
+                        m_headers[size_t(i)] = new ListPanelHeader(
                             [this, i] {
                                 setOpenPanel(m_openPanel == i ? std::nullopt : std::optional<int>(i));
                             },
-                            &self));
+                            &self);
                     auto* header = static_cast<ListPanelHeader*>(m_headers[size_t(i)]);
                     header->update();
                     header->title = listPanelTitle(*item);
@@ -231,8 +283,6 @@ std::unique_ptr<RenderBox> ListLayoutView::buildPanels() {
                     header->setObjectName(QStringLiteral("panel:%1").arg(i));
                     column->addChild(self.nodeOf(*header));
                     // The opening panel grows to its body's height, the closing one shrinks from it.
-                    const bool opening = m_openPanel == i;
-                    const bool closing = m_closingPanel == i && m_panelProgress < 1;
                     if (opening || closing)
                         if (auto body = self.nodeOf(item)) {
                             const double share = opening ? m_panelProgress : 1 - m_panelProgress;
@@ -297,6 +347,15 @@ std::unique_ptr<RenderBox> ListLayoutView::build(const BoxConstraints& constrain
     ListModel& model = *m_list;
     if (!model.visible())
         return emptyBox();
+    // How much of the list shows along its axis: what it is given, or where nothing bounds it (in a
+    // scroller) the size it takes of its own.
+    const Size box = constraints.biggest();
+    const double along = model.horizontal() ? box.width : box.height;
+    const Constraints own = model.tightestOrKnownScreen();
+    const std::optional<double> ownAlong = model.horizontal() ? (own.width() ? own.width() : own.maxWidth())
+                                                              : (own.height() ? own.height() : own.maxHeight());
+    m_viewport = std::isfinite(along) ? along : ownAlong.value_or(0);
+
     std::unique_ptr<RenderBox> content;
     if (model.collapsed()) {
         if (m_items)

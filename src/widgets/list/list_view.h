@@ -2,6 +2,7 @@
 
 #include "event/event.h"
 #include "event/event_manager.h"
+#include "layout/item_window.h"
 #include "views/scroll_controller.h"
 #include "views/tap_through.h"
 #include "widgets/box/box_view.h"
@@ -55,6 +56,12 @@ private:
     std::unique_ptr<RenderBox> buildPanels();
     std::unique_ptr<RenderBox> buildItems();
     WidgetView* itemView(int index, WidgetView* recycled, QWidget* parent);
+    /// The panels whose headers have widgets: those of the window and a window's length around it.
+    ItemRange headerWindow(int count) const;
+    /// Whether the headers of `made` cover every panel in the window now.
+    bool headersCover(const ItemRange& made) const;
+    /// How far the panels reach along the list: what they show once laid out, else what the list takes.
+    double panelsViewport() const;
     void registerEvents();
     void removeEvents();
 
@@ -63,7 +70,10 @@ private:
     int m_hoverListener = 0;
     ItemListView* m_items = nullptr;
     ScrollView* m_panels = nullptr;
+    /// The header widgets made so far, by panel (null for those never near the window).
     std::vector<WidgetView*> m_headers;
+    ItemRange m_headerWindow;
+    double m_viewport = 0;
     std::optional<int> m_openPanel;
     std::optional<int> m_closingPanel;
     double m_panelProgress = 1;

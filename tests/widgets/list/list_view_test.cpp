@@ -18,6 +18,7 @@
 #include "widgets/text/text_view.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <set>
@@ -236,9 +237,20 @@ TEST_F(ListViewTest, TenThousandCollapsedRowsKeepTheWindowTurningWhileTheirItems
     for (int i = 0; i < 4; ++i)
         frame();
     const auto header = [&](int i) { return view->findChild<QWidget*>(QStringLiteral("panel:%1").arg(i)); };
+    const auto headers = [&] {
+        return view->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^panel:"))).size();
+    };
     ASSERT_TRUE(header(0));
     EXPECT_TRUE(header(0)->isVisibleTo(m_window.get()));
+    EXPECT_LE(headers(), 100) << "header widgets only for the panels near the window";
+    // At the end of the panels the last row's header shows.
+    view->controller().jumpTo(48.0 * 10000);
+    for (int i = 0; i < 4; ++i)
+        frame();
     ASSERT_TRUE(header(9999)) << "a panel for the last row too";
+    EXPECT_TRUE(header(9999)->isVisibleTo(m_window.get()));
+    EXPECT_FALSE(header(0)->isVisibleTo(m_window.get()));
+    EXPECT_LE(headers(), 200);
 }
 
 TEST_F(ListViewTest, ScrollMovesTheListAndScrollToIsTakenOnlyForItsOwnElements) {
