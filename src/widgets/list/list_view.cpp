@@ -118,11 +118,14 @@ ListLayoutView::ListLayoutView(std::shared_ptr<ListModel> model, QWidget* parent
     });
 }
 
-ItemRange ListLayoutView::headerWindow(int count) const {
+double ListLayoutView::panelBodies(int count) const {
     // The bodies of open panels push the headers below them down by at most what the content holds
     // beyond the headers.
-    const double bodies =
-        m_panels ? std::max(0.0, m_panels->metrics().contentDimension() - count * kListPanelHeader) : 0;
+    return m_panels ? std::max(0.0, m_panels->metrics().contentDimension() - count * kListPanelHeader) : 0;
+}
+
+ItemRange ListLayoutView::headerWindow(int count) const {
+    const double bodies = panelBodies(count);
     const double offset = m_controller.offset();
     const double viewport = panelsViewport();
     const double margin = std::max(viewport, 4 * kListPanelHeader);
@@ -133,8 +136,7 @@ ItemRange ListLayoutView::headerWindow(int count) const {
 
 bool ListLayoutView::headersCover(const ItemRange& made) const {
     const int count = m_list->itemCount();
-    const double bodies =
-        m_panels ? std::max(0.0, m_panels->metrics().contentDimension() - count * kListPanelHeader) : 0;
+    const double bodies = panelBodies(count);
     const double offset = m_controller.offset();
     const bool top = made.first == 0 || (offset - bodies) / kListPanelHeader >= made.first;
     const bool bottom = made.last >= count || (offset + panelsViewport()) / kListPanelHeader <= made.last;

@@ -56,6 +56,8 @@ private:
     std::unique_ptr<RenderBox> buildPanels();
     std::unique_ptr<RenderBox> buildItems();
     WidgetView* itemView(int index, WidgetView* recycled, QWidget* parent);
+    /// The length of the open panels' bodies, as of the last layout of `count` panels.
+    double panelBodies(int count) const;
     /// The panels whose headers have widgets: those of the window and a window's length around it.
     ItemRange headerWindow(int count) const;
     /// Whether the headers of `made` cover every panel in the window now.
