@@ -13,14 +13,13 @@
 
 namespace vyn {
 
-namespace {
-
-/// A real as the slider writes it: whole numbers without a fraction.
-QString sliderNumber(double number) {
-    return QString::number(qint64(std::round(number)));
+QString SliderModel::wholeText(double number) {
+    const double whole = std::round(number);
+    // Past what a 64-bit integer holds the real writes its own digits; the cast would wrap them.
+    if (std::abs(whole) < 0x1p63)
+        return QString::number(qint64(whole));
+    return QString::number(whole, 'f', 0);
 }
-
-} // namespace
 
 QString SliderModel::realText(double number) {
     QString text = QString::number(number, 'g', 15);
@@ -105,13 +104,13 @@ QCoro::Task<bool> SliderModel::answerSlider(QString text, bool range) {
         const double start = S::toDouble(Value(parts.value(0))).value_or(minimum());
         const double end =
             S::toDouble(Value(parts.size() > 1 ? parts.value(1) : parts.value(0))).value_or(maximum());
-        rounded = sliderNumber(start) + QLatin1Char(',') + sliderNumber(end);
+        rounded = wholeText(start) + QLatin1Char(',') + wholeText(end);
         changed = S::toStr(value()) != text;
     } else {
         const std::optional<double> given = S::toDouble(Value(text));
         if (!given)
             co_return true;
-        rounded = sliderNumber(*given);
+        rounded = wholeText(*given);
         changed = S::toDouble(value()) != given;
     }
     if (!changed)

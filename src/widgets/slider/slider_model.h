@@ -14,6 +14,8 @@ public:
     /// The width of a slider whose markup gives neither a width nor a maximum width.
     static constexpr double kDefaultWidth = 200;
 
+    /// A real rounded to a whole number and written without a fraction ("5", "100000000000000000000").
+    static QString wholeText(double number);
     /// A real with at least one decimal, as a range slider reports and labels it ("2.0", "2.5").
     static QString realText(double number);
 

@@ -27,7 +27,7 @@ QFont sliderErrorFont() {
 
 /// A real as a label shows it: "5" for a whole number, "5.5" otherwise.
 QString sliderWholeOrReal(double number) {
-    return number == std::floor(number) ? QString::number(qint64(number)) : QString::number(number, 'g', 15);
+    return number == std::floor(number) ? SliderModel::wholeText(number) : QString::number(number, 'g', 15);
 }
 
 } // namespace

@@ -43,6 +43,7 @@ TEST_F(SliderViewTest, ThumbsStandForTheValueWithinTheBounds) {
         {R"(<SLIDER id="s" value="2,8" maximum="10" range="true"/>)", 0, 10, 2, 8, "2.0"},
         {R"(<SLIDER id="s" value="4" maximum="10" range="true"/>)", 0, 10, 4, 4, "4.0"},
         {R"(<SLIDER id="s" maximum="10" range="true"/>)", 0, 10, 0, 0, "0.0"},
+        {R"(<SLIDER id="s" value="1e20" maximum="1e21"/>)", 0, 1e21, 1e20, 1e20, "100000000000000000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.markup);
@@ -83,6 +84,27 @@ TEST_F(SliderViewTest, DraggingStoresWholeNumbersAndRunsOnchangeAtEveryStep) {
     EXPECT_TRUE(model->dirty());
     EXPECT_TRUE(model->answerStamp().has_value());
     EXPECT_EQ(view->shownStart(), 8);
+}
+
+TEST_F(SliderViewTest, NumbersBeyondA64BitIntegerAreStoredAsTheyStand) {
+    struct Case {
+        const char* markup;
+        double to;
+        const char* stored;
+    } cases[] = {
+        {R"X(<SLIDER id="s" maximum="1e20"/>)X", 5e19, "50000000000000000000"},
+        {R"X(<SLIDER id="s" minimum="-1e20" maximum="0"/>)X", -5e19, "-50000000000000000000"},
+        {R"X(<SLIDER id="s" maximum="1e20" range="true"/>)X", 5e19, "0,50000000000000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        SliderView* view = showSlider(QString::fromUtf8(c.markup));
+        ASSERT_TRUE(view);
+        QTest::mousePress(view, Qt::LeftButton, {}, at(view, c.to));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, at(view, c.to));
+        frame();
+        EXPECT_EQ(S::toStr(view->slider()->value()).value_or(QString()), QString::fromUtf8(c.stored));
+    }
 }
 
 TEST_F(SliderViewTest, ARangeSliderMovesTheNearerThumb) {
