@@ -165,6 +165,10 @@ void SliderView::paintEvent(QPaintEvent* event) {
 }
 
 void SliderView::moveTo(double x) {
+    // A track without span (no bounds, or bounds the wrong way round) is fixed at its minimum: the
+    // pointer moves nothing there, so the stored value stays.
+    if (m_max <= m_min)
+        return;
     const double value = valueAt(x);
     if (!m_range) {
         m_slider->onSliderChange(value);

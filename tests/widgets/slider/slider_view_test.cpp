@@ -157,13 +157,22 @@ TEST_F(SliderViewTest, ADraggedRangeThumbPassesTheOtherWithoutMovingIt) {
 }
 
 TEST_F(SliderViewTest, ALockedSliderKeepsItsValue) {
+    // Locked by the markup, or fixed at the minimum by bounds without span: pressing and dragging
+    // anywhere on the track stores nothing.
     for (const char* markup :
          {R"X(<SLIDER id="s" value="2" maximum="10" editable="false" onchange="moved()"/>)X",
-          R"X(<SLIDER id="s" value="2" maximum="10" enabled="false" onchange="moved()"/>)X"}) {
+          R"X(<SLIDER id="s" value="2" maximum="10" enabled="false" onchange="moved()"/>)X",
+          R"X(<SLIDER id="s" value="2" minimum="10" maximum="0" onchange="moved()"/>)X",
+          R"X(<SLIDER id="s" value="2" onchange="moved()"/>)X",
+          R"X(<SLIDER id="s" value="2" minimum="10" maximum="0" range="true" onchange="moved()"/>)X"}) {
         SliderView* view = showSlider(QString::fromUtf8(markup));
         ASSERT_TRUE(view);
-        QTest::mousePress(view, Qt::LeftButton, {}, at(view, 9));
-        QTest::mouseRelease(view, Qt::LeftButton, {}, at(view, 9));
+        const QRectF track = *view->trackRect();
+        QTest::mousePress(view, Qt::LeftButton, {}, track.center().toPoint());
+        QTest::mouseMove(view, QPoint(int(track.left()) + 1, int(track.center().y())));
+        QTest::mouseRelease(view, Qt::LeftButton, {},
+                            QPoint(int(track.right()) - 1, int(track.center().y())));
+        frame();
         EXPECT_EQ(view->slider()->value(), Value(QStringLiteral("2"))) << markup;
         EXPECT_FALSE(view->slider()->dirty()) << markup;
         EXPECT_TRUE(runtime.runs.isEmpty()) << markup;
