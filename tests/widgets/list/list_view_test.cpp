@@ -230,9 +230,10 @@ TEST_F(ListViewTest, TenThousandCollapsedRowsKeepTheWindowTurningWhileTheirItems
     ListLayoutView* view = showList(list);
     auto* source = dynamic_cast<DataSourceModel*>(page->scope()->getDataSource(QStringLiteral("rows")));
     ASSERT_TRUE(source);
-    ASSERT_TRUE(waitUntil([&] { return source->rows().has_value(); }, 60000));
+    // The source lowers its busy flag as it hands the rows over and the list raises it at its first turn.
+    ASSERT_TRUE(waitUntil([&] { return source->rows().has_value() && list->busy(); }, 60000))
+        << "the busy ring shows while the rows become items";
     EXPECT_LT(list->items().size(), 10000u) << "the window turns while the rows become items";
-    EXPECT_TRUE(list->busy()) << "and the busy ring shows meanwhile";
     ASSERT_TRUE(waitUntil([&] { return list->items().size() == 10000 && !list->busy(); }, 60000));
     for (int i = 0; i < 4; ++i)
         frame();

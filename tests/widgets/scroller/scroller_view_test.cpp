@@ -432,6 +432,27 @@ TEST_P(CollectionInScrollerTest, ACollectionWithoutAHeightTakesTheScreensHeightA
     EXPECT_EQ(rectOf(QStringLiteral("below")).bottom(), 399);
 }
 
+// A collapsed list there makes the headers of every panel the screen shows, not only of those a
+// bounded height would have shown.
+TEST_F(CollectionInScrollerTest, ACollapsedListWithoutAHeightHasTheHeadersOfEveryPanelInView) {
+    const WindowScreen screen(QSize(300, 400));
+    QString items;
+    for (int i = 0; i < 30; ++i)
+        items += QStringLiteral(R"(<ITEM title="Item %1"><TEXT value="Body %1"/></ITEM>)").arg(i);
+    showPage(QStringLiteral(R"(<VYN><SCROLLER id="s"><BOX id="above" height="50" color="#00FF00"/>
+        <LIST id="c" collapsed="true">%1</LIST></SCROLLER></VYN>)")
+                 .arg(items));
+    for (int i = 0; i < 4; ++i)
+        frame();
+    ASSERT_EQ(rectOf(QStringLiteral("c")).height(), 400);
+    // Panels of 48 pixels from 50 down: the eighth ends at 434, past the window's foot.
+    for (int i = 0; i < 8; ++i) {
+        const auto* header = m_window->findChild<QWidget*>(QStringLiteral("panel:%1").arg(i));
+        ASSERT_TRUE(header) << "panel " << i;
+        EXPECT_TRUE(header->isVisibleTo(m_window.get())) << "panel " << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Collections, CollectionInScrollerTest,
     ::testing::Values(
