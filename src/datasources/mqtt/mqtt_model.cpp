@@ -190,7 +190,9 @@ QCoro::Task<> MqttModel::onConnected() {
     const auto self = shared_from_this();
     if (isDisposed())
         co_return;
-    m_backoff.reset();
+    // The pause between attempts goes back to its first length only once the connection holds: a broker
+    // that accepts and drops every client is asked less and less often.
+    m_backoff.opened();
     setConnected(true);
     const std::shared_ptr<MqttMobile> client = m_client;
     if (client) {

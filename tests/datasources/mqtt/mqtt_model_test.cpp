@@ -11,6 +11,7 @@
 #include "support/stream_flood.h"
 
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 namespace vyn {
@@ -261,6 +262,63 @@ TEST_F(MqttModelTest, ALostBrokerIsNotConnectedAndIsConnectedAgainWhenItComesBac
         EXPECT_FALSE(m->reconnecting());
         EXPECT_EQ(m->connected(), false);
     }
+}
+
+/// A broker that accepts every client (CONNACK) and drops it at once, as an overloaded or misconfigured
+/// one does; no real broker can be told to.
+class DroppingBroker {
+public:
+    DroppingBroker() {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* client = m_server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(client, &QTcpSocket::readyRead, client, [this, client] {
+                    client->readAll();
+                    client->write(test::mqtt::packet(0x20, QByteArray("\x00\x00", 2)));
+                    if (hold)
+                        return;
+                    QTimer::singleShot(50, client, [client] { client->disconnectFromHost(); });
+                });
+                QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+    int connections = 0;
+    bool hold = false;
+
+private:
+    QTcpServer m_server;
+};
+
+TEST_F(MqttModelTest, ABrokerThatKeepsAcceptingAndDroppingIsAskedLessAndLessOften) {
+    DroppingBroker dropping;
+    auto* m = build<MqttModel>(QStringLiteral(R"x(<MQTT id="m" url="%1"/>)x").arg(dropping.url()));
+    run(m->start());
+    const auto lost = [&](int connections) {
+        return waitFor([&] { return dropping.connections == connections && m->reconnecting() && !m->busy(); });
+    };
+    ASSERT_TRUE(lost(1));
+    // Each pause doubles: 1, 2, 4 and 8 seconds; the clock moves a second at a time.
+    int connections = 1;
+    for (const qint64 pause : {1000, 2000, 4000, 8000}) {
+        SCOPED_TRACE(pause);
+        for (qint64 waited = 1000; waited < pause; waited += 1000) {
+            clock.advance(1000);
+            test::waitUntil([] { return false; }, 100);
+            EXPECT_EQ(dropping.connections, connections) << "asked again after " << waited << " ms";
+        }
+        clock.advance(1000);
+        ASSERT_TRUE(lost(++connections));
+    }
+    // A connection that holds ten seconds brings the pause back to a second.
+    dropping.hold = true;
+    clock.advance(16000);
+    ASSERT_TRUE(waitFor([&] { return dropping.connections == connections + 1 && m->connected() == true; }));
+    clock.advance(10000);
+    run(m->stop());
 }
 
 TEST_F(MqttModelTest, AnUnreachableBrokerLeavesTheSourceDisconnected) {
