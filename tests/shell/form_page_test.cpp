@@ -783,6 +783,47 @@ TEST_F(FormPageTest, ABoundValueIsPassedOnAsDataWhileWhatTheAuthorWroteEvaluates
     }
 }
 
+// An answer typed while the form's answers are on their way was not sent: it stays a change of the form,
+// so leaving the page asks about it instead of dropping it.
+TEST_F(FormPageTest, AnAnswerTypedWhileTheFormIsSentIsNotTakenAsSent) {
+    serveHomeOpening(QStringLiteral("form.xml"), QStringLiteral("survey"));
+    serve(QStringLiteral("app/form.xml"), R"X(<VYN id="survey" key="survey">
+        <POST id="send" url="submit"/>
+        <FORM id="survey" post="send"><INPUT id="who"/><INPUT id="city"/>
+          <BUTTON id="go" value="Send" onclick="survey.complete()"/></FORM></VYN>)X");
+    test::HttpResponse held = test::HttpResponse::text("ok");
+    held.hold = true;
+    server.script(QStringLiteral("/app/submit"), held);
+    openServedApp();
+    const size_t home = NavigationManager::instance().pages().size();
+    press(QStringLiteral("open"));
+    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("city")) != nullptr; }));
+    typeInto(QStringLiteral("who"), QStringLiteral("Ada"));
+    typeInto(QStringLiteral("city"), QStringLiteral("Paris"));
+    press(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
+
+    // The keyboard still reaches the field under the busy overlay.
+    QLineEdit* city = input(QStringLiteral("city"))->lineEdit();
+    city->setFocus();
+    city->end(false);
+    QTest::keyClicks(city, QStringLiteral(" Nord"));
+    server.release(QStringLiteral("/app/submit"));
+    ASSERT_TRUE(waitFor([&] { return form()->completed() && !form()->busy(); }));
+    settle();
+    const QByteArray body = server.requestsTo(QStringLiteral("/app/submit")).front().body;
+    EXPECT_TRUE(body.contains(">Paris</city>")) << body.constData();
+    EXPECT_TRUE(form()->dirty()) << "the answer typed after the press was taken as sent";
+
+    fakes.dialogs.answers = {-1};
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !fakes.dialogs.requests.isEmpty(); }));
+    EXPECT_EQ(fakes.dialogs.requests.front().title, QStringLiteral("Save before exiting?"));
+    settle();
+    EXPECT_EQ(NavigationManager::instance().pages().size(), home + 1);
+    EXPECT_EQ(city->text(), QStringLiteral("Paris Nord"));
+}
+
 TEST_F(FormPageTest, AFormInAScrollerIsSentOnceComesBackAsLeftAndKeepsNoSecret) {
     const QString key = QStringLiteral("5d1c3c02-8f5e-4a7b-9c1d-2e3f4a5b6c7d");
     serveHomeOpening(QStringLiteral("form.xml"), key);

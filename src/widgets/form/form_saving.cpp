@@ -13,6 +13,7 @@
 #include "store/records.h"
 #include "system/system.h"
 #include "widgets/form/posting_document.h"
+#include "widgets/form/sub_form_posting.h"
 #include "widgets/framework/framework_model.h"
 #include "widgets/tabview/tab_model.h"
 #include "widgets/widget/revealable.h"
@@ -466,6 +467,9 @@ QCoro::Task<bool> FormModel::complete() {
         co_return false;
     }
     const QString key = record->key();
+    // What the post carries: an answer typed while it is on its way stays dirty, so the page asks
+    // before it is left.
+    const std::vector<Value> sent = subform::valuesOf(fields());
     if (outcome) {
         const Delivery delivery = co_await post(key);
         outcome = delivery == Delivery::delivered;
@@ -480,8 +484,11 @@ QCoro::Task<bool> FormModel::complete() {
         co_return outcome && delivered;
     if (delivered)
         setStatus(StatusCodes::complete);
-    if (outcome)
-        clean();
+    if (outcome) {
+        subform::cleanSent(fields(), sent);
+        for (const FormPtr& form : forms())
+            form->setClean();
+    }
     if (outcome && m_oncomplete) {
         const std::shared_ptr<Observable> event = m_oncomplete;
         outcome = co_await WidgetRuntime::instance().executeEvent(*this, event);

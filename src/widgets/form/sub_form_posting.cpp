@@ -33,6 +33,20 @@ bool anyDirty(const std::vector<FieldPtr>& fields) {
     return false;
 }
 
+std::vector<Value> valuesOf(const std::vector<FieldPtr>& fields) {
+    std::vector<Value> values;
+    values.reserve(fields.size());
+    for (const auto& field : fields)
+        values.push_back(field->value());
+    return values;
+}
+
+void cleanSent(const std::vector<FieldPtr>& fields, const std::vector<Value>& sent) {
+    for (size_t i = 0; i < fields.size() && i < sent.size(); ++i)
+        if (fields[i]->value().deepEquals(sent[i]))
+            fields[i]->setDirty(false);
+}
+
 QCoro::Task<bool> post(WidgetModel& owner, std::vector<FieldPtr> fields, std::optional<QStringList> brokers) {
     if (!brokers)
         co_return false;
@@ -57,9 +71,7 @@ QCoro::Task<bool> complete(WidgetModel& owner, std::vector<FieldPtr> fields,
     const auto keep = owner.shared_from_this();
     owner.setBusy(true);
     const bool dirty = anyDirty(fields);
-    std::vector<Value> sent;
-    for (const auto& field : fields)
-        sent.push_back(field->value());
+    const std::vector<Value> sent = valuesOf(fields);
     bool posted = true;
     if (dirty)
         posted = co_await post(owner, fields, brokers);
@@ -69,10 +81,7 @@ QCoro::Task<bool> complete(WidgetModel& owner, std::vector<FieldPtr> fields,
         // What was posted is what the record holds now: a row or an item built again shows the answers.
         if (dirty)
             keepAnswersInRecord(owner, fields);
-        // An answer given while the post was on its way was not sent: its field stays dirty.
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (fields[i]->value().deepEquals(sent[i]))
-                fields[i]->setDirty(false);
+        cleanSent(fields, sent);
     }
     owner.setBusy(false);
     co_return posted;

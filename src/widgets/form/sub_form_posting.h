@@ -32,6 +32,13 @@ std::optional<QStringList> postbrokers(const pugi::xml_node& node);
 /// Whether any of `fields` is dirty.
 bool anyDirty(const std::vector<FieldPtr>& fields);
 
+/// The values of `fields`, in order: what a post of them carries.
+std::vector<Value> valuesOf(const std::vector<FieldPtr>& fields);
+
+/// Marks clean the `fields` that still hold the `sent` values (from `valuesOf`): an answer given while
+/// the post was on its way was not sent, so its field stays dirty.
+void cleanSent(const std::vector<FieldPtr>& fields, const std::vector<Value>& sent);
+
 /// Posts `fields` as a posting document through each data source `brokers` names, looked up from
 /// `owner`'s scope, one after the other, each awaited: a source without a body of its own gets the
 /// document as its body. An id without a source is skipped; the first start that does not answer true
