@@ -118,6 +118,19 @@ protected:
         return waitFor([&] { return input(shown) != nullptr; });
     }
 
+    /// Opens the served application with its server holding the answers to "submit", then the page its
+    /// home page's "open" opens, until the input `shown` is there; the number of pages before it.
+    size_t openHoldingSubmit(const QString& shown) {
+        test::HttpResponse held = test::HttpResponse::text("ok");
+        held.hold = true;
+        server.script(QStringLiteral("/app/submit"), held);
+        openServedApp();
+        const size_t home = NavigationManager::instance().pages().size();
+        press(QStringLiteral("open"));
+        waitFor([&] { return input(shown) != nullptr; });
+        return home;
+    }
+
     /// A home page whose button "open" opens the order page, keyed "order": its form posts `item` in
     /// the background to `url`; "go" sends it, "keep" saves it, `extra` adds to it and `after` to the
     /// page after it.
@@ -791,13 +804,8 @@ TEST_F(FormPageTest, AnAnswerTypedWhileTheFormIsSentIsNotTakenAsSent) {
         <POST id="send" url="submit"/>
         <FORM id="survey" post="send"><INPUT id="who"/><INPUT id="city"/>
           <BUTTON id="go" value="Send" onclick="survey.complete()"/></FORM></VYN>)X");
-    test::HttpResponse held = test::HttpResponse::text("ok");
-    held.hold = true;
-    server.script(QStringLiteral("/app/submit"), held);
-    openServedApp();
-    const size_t home = NavigationManager::instance().pages().size();
-    press(QStringLiteral("open"));
-    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("city")) != nullptr; }));
+    const size_t home = openHoldingSubmit(QStringLiteral("city"));
+    ASSERT_TRUE(input(QStringLiteral("city")));
     typeInto(QStringLiteral("who"), QStringLiteral("Ada"));
     typeInto(QStringLiteral("city"), QStringLiteral("Paris"));
     press(QStringLiteral("go"));
@@ -841,13 +849,8 @@ TEST_F(FormPageTest, AFormInAScrollerIsSentOnceComesBackAsLeftAndKeepsNoSecret) 
           </FORM>
         </SCROLLER></VYN>)X")
                                               .toUtf8());
-    test::HttpResponse held = test::HttpResponse::text("ok");
-    held.hold = true;
-    server.script(QStringLiteral("/app/submit"), held);
-    openServedApp();
-    const size_t home = NavigationManager::instance().pages().size();
-    press(QStringLiteral("open"));
-    ASSERT_TRUE(waitFor([&] { return input(QStringLiteral("who")) != nullptr; }));
+    const size_t home = openHoldingSubmit(QStringLiteral("who"));
+    ASSERT_TRUE(input(QStringLiteral("who")));
 
     typeInto(QStringLiteral("who"), QStringLiteral("Ada"));
     QLineEdit* city = input(QStringLiteral("city"))->lineEdit();
