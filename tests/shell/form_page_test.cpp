@@ -832,6 +832,49 @@ TEST_F(FormPageTest, AnAnswerTypedWhileTheFormIsSentIsNotTakenAsSent) {
     EXPECT_EQ(city->text(), QStringLiteral("Paris Nord"));
 }
 
+// The same for a table row of the form: a count changed while the form's own answers are on their way
+// goes with the next completion.
+TEST_F(FormPageTest, ARowAnsweredWhileTheFormIsSentIsPostedWithTheNextCompletion) {
+    serveHomeOpening(QStringLiteral("form.xml"), QStringLiteral("order"));
+    serve(QStringLiteral("app/stock.json"), R"X([{"title":"Apples","stock":10}])X");
+    serve(QStringLiteral("app/form.xml"), R"X(<VYN id="orderpage" key="order">
+        <POST id="send" url="submit"/>
+        <POST id="rows" url="rows"/>
+        <GET id="stock" url="stock.json" autoexecute="true"/>
+        <FORM id="order" post="send"><INPUT id="who"/>
+          <TABLE id="t" data="stock" height="200">
+            <TR postbroker="rows"><TD><INPUT id="qty" type="int" value="{data.stock}"/></TD></TR>
+          </TABLE>
+          <BUTTON id="go" value="Send" onclick="order.complete()"/></FORM></VYN>)X");
+    server.script(QStringLiteral("/app/rows"), test::HttpResponse::text("ok"));
+    openHoldingSubmit(QStringLiteral("qty"));
+    ASSERT_TRUE(input(QStringLiteral("qty")));
+    typeInto(QStringLiteral("who"), QStringLiteral("Ada"));
+    QLineEdit* qty = input(QStringLiteral("qty"))->lineEdit();
+    const auto retype = [&](const QString& count) {
+        qty->setFocus();
+        qty->selectAll();
+        QTest::keyClicks(qty, count);
+    };
+    retype(QStringLiteral("7"));
+    press(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
+    ASSERT_EQ(server.requestsTo(QStringLiteral("/app/rows")).size(), 1);
+
+    retype(QStringLiteral("8"));
+    settle();
+    server.release(QStringLiteral("/app/submit"));
+    ASSERT_TRUE(waitFor([&] { return form()->completed() && !form()->busy(); }));
+    settle();
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    press(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/app/submit")).size() == 2; }));
+    const auto rows = server.requestsTo(QStringLiteral("/app/rows"));
+    ASSERT_EQ(rows.size(), 2) << "the row changed after its post was taken as sent";
+    EXPECT_TRUE(rows.front().body.contains(">7</qty>")) << rows.front().body.constData();
+    EXPECT_TRUE(rows.back().body.contains(">8</qty>")) << rows.back().body.constData();
+}
+
 TEST_F(FormPageTest, AFormInAScrollerIsSentOnceComesBackAsLeftAndKeepsNoSecret) {
     const QString key = QStringLiteral("5d1c3c02-8f5e-4a7b-9c1d-2e3f4a5b6c7d");
     serveHomeOpening(QStringLiteral("form.xml"), key);

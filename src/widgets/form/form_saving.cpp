@@ -484,11 +484,10 @@ QCoro::Task<bool> FormModel::complete() {
         co_return outcome && delivered;
     if (delivered)
         setStatus(StatusCodes::complete);
-    if (outcome) {
+    // The sub-forms cleaned what they posted when they completed; a row changed since then goes with the
+    // next completion.
+    if (outcome)
         subform::cleanSent(fields(), sent);
-        for (const FormPtr& form : forms())
-            form->setClean();
-    }
     if (outcome && m_oncomplete) {
         const std::shared_ptr<Observable> event = m_oncomplete;
         outcome = co_await WidgetRuntime::instance().executeEvent(*this, event);
