@@ -8,6 +8,7 @@
 #include "support/mosquitto_broker.h"
 #include "support/mqtt_packets.h"
 #include "support/event_wait.h"
+#include "support/reconnect_pauses.h"
 #include "support/stream_flood.h"
 
 #include <QRegularExpression>
@@ -298,21 +299,13 @@ TEST_F(MqttModelTest, ABrokerThatKeepsAcceptingAndDroppingIsAskedLessAndLessOfte
     auto* m = build<MqttModel>(QStringLiteral(R"x(<MQTT id="m" url="%1"/>)x").arg(dropping.url()));
     run(m->start());
     const auto lost = [&](int connections) {
-        return waitFor([&] { return dropping.connections == connections && m->reconnecting() && !m->busy(); });
+        return waitFor(
+            [&] { return dropping.connections == connections && m->reconnecting() && !m->busy(); });
     };
     ASSERT_TRUE(lost(1));
-    // Each pause doubles: 1, 2, 4 and 8 seconds; the clock moves a second at a time.
-    int connections = 1;
-    for (const qint64 pause : {1000, 2000, 4000, 8000}) {
-        SCOPED_TRACE(pause);
-        for (qint64 waited = 1000; waited < pause; waited += 1000) {
-            clock.advance(1000);
-            test::waitUntil([] { return false; }, 100);
-            EXPECT_EQ(dropping.connections, connections) << "asked again after " << waited << " ms";
-        }
-        clock.advance(1000);
-        ASSERT_TRUE(lost(++connections));
-    }
+    const int connections = test::expectDoublingPauses(
+        clock, [&] { return dropping.connections; }, lost);
+    ASSERT_FALSE(HasFailure());
     // A connection that holds ten seconds brings the pause back to a second.
     dropping.hold = true;
     clock.advance(16000);

@@ -11,6 +11,7 @@
 #include "helper/uri.h"
 #include "log/log_recorder.h"
 #include "support/event_wait.h"
+#include "support/reconnect_pauses.h"
 #include "support/stream_flood.h"
 #include "support/websocket_server.h"
 
@@ -435,18 +436,9 @@ TEST_F(SocketModelTest, AServerThatKeepsAcceptingAndClosingIsAskedLessAndLessOft
             [&] { return ws.connectionCount() == connections && s->reconnecting() && !s->busy(); });
     };
     ASSERT_TRUE(lost(1));
-    // Each pause doubles: 1, 2, 4 and 8 seconds; the clock moves a second at a time.
-    int connections = 1;
-    for (const qint64 pause : {1000, 2000, 4000, 8000}) {
-        SCOPED_TRACE(pause);
-        for (qint64 waited = 1000; waited < pause; waited += 1000) {
-            clock.advance(1000);
-            test::waitUntil([] { return false; }, 100);
-            EXPECT_EQ(ws.connectionCount(), connections) << "asked again after " << waited << " ms";
-        }
-        clock.advance(1000);
-        ASSERT_TRUE(lost(++connections));
-    }
+    const int connections = test::expectDoublingPauses(
+        clock, [&] { return int(ws.connectionCount()); }, lost);
+    ASSERT_FALSE(HasFailure());
 
     // Open for ten seconds: the connection held, and the next loss waits a second again.
     holdOpen = true;
