@@ -574,7 +574,8 @@ std::optional<double> wheelTarget(const QWheelEvent& event, const ScrollMetrics&
 }
 
 void ScrollView::wheelEvent(QWheelEvent* event) {
-    const std::optional<double> target = wheelTarget(*event, m_metrics);
+    const std::optional<double> target =
+        wheelTarget(*event, m_metrics, false, m_options.ordinaryWheelTurnsSideways);
     if (!target) {
         event->ignore();
         return;

@@ -177,6 +177,8 @@ public:
         ProperScrollBehavior behavior;
         /// Shows the scroll bar on every platform, whatever the behaviour says.
         bool scrollbar = false;
+        /// A wheel that turns only one way (the ordinary mouse's) moves a sideways area too.
+        bool ordinaryWheelTurnsSideways = false;
         /// The bar lies over the content's far edge, where the owner keeps room for it, instead of
         /// taking a strip of its own beside the content while the content overflows.
         bool barOverContent = false;

@@ -102,6 +102,7 @@ std::unique_ptr<RenderBox> ScrollerView::build(const BoxConstraints& constraints
     options.axis = axis;
     options.controller = &m_controller;
     options.scrollbar = scrollbar;
+    options.ordinaryWheelTurnsSideways = true;
     options.behavior = ProperScrollBehavior().withScrollbars(scrollbar);
     // A pull, a draggable scroller and a horizontal one are dragged by the mouse as well.
     if (model->pullsToRefresh() || model->draggable() || axis == Axis::horizontal)

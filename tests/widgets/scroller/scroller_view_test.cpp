@@ -198,7 +198,7 @@ TEST_F(ScrollerTest, TheMouseDragsOnlyADraggableScroller) {
     EXPECT_EQ(rectOf(QStringLiteral("b0")).top(), -150);
 }
 
-TEST_F(ScrollerTest, AHorizontalScrollerIsDraggedByTheMouseAndWheeledAlongItsAxis) {
+TEST_F(ScrollerTest, AHorizontalScrollerIsDraggedByTheMouseAndWheeledEitherWay) {
     QString cells;
     for (int i = 0; i < 10; ++i)
         cells += QStringLiteral(R"(<BOX id="c%1" width="100" height="40"/>)").arg(i);
@@ -209,6 +209,12 @@ TEST_F(ScrollerTest, AHorizontalScrollerIsDraggedByTheMouseAndWheeledAlongItsAxi
     EXPECT_EQ(rectOf(QStringLiteral("c1")).left(), -100);
     wheel({150, 20}, -1, true);
     EXPECT_EQ(scrollerView()->controller().offset(), 260);
+    // A mouse with one wheel: turned down, the row moves on sideways, as far as its end.
+    wheel({150, 20}, -1);
+    EXPECT_EQ(scrollerView()->controller().offset(), 260 + ScrollView::kWheelStep);
+    EXPECT_EQ(rectOf(QStringLiteral("c1")).left(), -100 - 60 - ScrollView::kWheelStep);
+    wheel({150, 20}, -100);
+    EXPECT_EQ(scrollerView()->controller().offset(), 1000 - 300) << "no further than the end";
 }
 
 TEST_F(ScrollerTest, ScrollToRevealsANestedElementAFifthIntoTheWindowOverOneSecond) {
