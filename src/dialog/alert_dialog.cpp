@@ -275,6 +275,8 @@ void AlertDialog::placeCard() {
         full = QRect(0, 0, width, height);
         full.moveCenter(area.center());
     }
+    // The shadow lies outside the card, on this widget, which a child's move alone does not repaint.
+    update();
     if (m_scale >= 1.0) {
         m_card->setGeometry(full);
         return;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,27 @@ TEST_F(AlertDialogTest, EscapeAndClosingTheWindowAnswerMinusOne) {
         ask({QStringLiteral("warning"), QStringLiteral("Careful"), std::nullopt, {QStringLiteral("OK")}});
     delete dialog();
     EXPECT_EQ(answered(), -1);
+}
+
+TEST_F(AlertDialogTest, TheShadowOnScreenFollowsTheCardAsItGrows) {
+    auto task = ask({QStringLiteral("info"),
+                     QStringLiteral("Save before exiting?"),
+                     std::nullopt,
+                     {QStringLiteral("Yes"), QStringLiteral("No")}});
+    settle();
+    QCoreApplication::processEvents();
+    const QRect card = window.findChild<QWidget*>(QStringLiteral("alertCard"))->geometry();
+    // What the screen holds, frame by frame, against the whole dialog drawn afresh.
+    const QImage seen = window.screen()->grabWindow(window.winId()).toImage();
+    const QImage fresh = window.grab().toImage();
+    ASSERT_EQ(seen.size(), fresh.size());
+    const QPoint below(card.center().x(), card.bottom() + 5);
+    const QPoint beside(card.left() - 2, card.top() + 20);
+    for (const QPoint& at : {below, beside})
+        EXPECT_EQ(seen.pixel(at), fresh.pixel(at)) << at.x() << "," << at.y();
+    EXPECT_NE(fresh.pixel(below), fresh.pixel(5, 5)) << "the card casts a shadow below it";
+    QTest::mouseClick(button(QStringLiteral("alertButton0")), Qt::LeftButton);
+    EXPECT_EQ(answered(), 0);
 }
 
 TEST_F(AlertDialogTest, NoPictureForKindNoneOrAnUnknownType) {
