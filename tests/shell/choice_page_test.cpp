@@ -17,6 +17,7 @@
 #include "widgets/radio/radio_view.h"
 #include "widgets/scribble/scribble_model.h"
 #include "widgets/scribble/scribble_view.h"
+#include "widgets/scroller/scroller_view.h"
 #include "widgets/select/select_model.h"
 #include "widgets/select/select_view.h"
 #include "widgets/slider/slider_model.h"
@@ -193,6 +194,35 @@ TEST_F(ChoicePageTest, ASelectShowsWhatItHoldsAfterAReloadAndAClear) {
     press("check");
     settle();
     EXPECT_EQ(select("kind")->errorShown(), QStringLiteral("    This Field is Mandatory"));
+}
+
+TEST_F(ChoicePageTest, TheWheelOverASelectScrollsThePageAndLeavesTheAnswer) {
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <SCROLLER id="page">
+          <COLUMN>
+            <SELECT id="outcome" value="fixed" width="240">
+              <OPTION value="fixed">Fixed</OPTION><OPTION value="parts">Needs parts</OPTION>
+              <OPTION value="revisit">Revisit</OPTION>
+            </SELECT>
+            <BOX height="3000"/>
+          </COLUMN>
+        </SCROLLER></VYN>)X");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    const auto select = [&] { return viewWith<SelectView>(QStringLiteral("outcome")); };
+    ASSERT_TRUE(waitFor([&] { return select() && select()->comboBox()->isVisible(); }));
+    settle();
+    auto* scroller = viewWith<ScrollerView>(QStringLiteral("page"));
+    ASSERT_NE(scroller, nullptr);
+    QComboBox* combo = select()->comboBox();
+    // A user scrolling down the page with the pointer resting on the field, which has no focus.
+    for (int turn = 0; turn < 2; ++turn) {
+        test::turnWheel(combo, combo->mapToGlobal(combo->rect().center()), QPoint(0, -120));
+        settle();
+    }
+    EXPECT_EQ(select()->select()->value(), Value(QStringLiteral("fixed")));
+    EXPECT_EQ(select()->shownText(), QStringLiteral("Fixed"));
+    EXPECT_GT(scroller->controller().offset(), 0) << "the page scrolls instead";
 }
 
 TEST_F(ChoicePageTest, AMissingSliderOrDrawingSaysSoWhereTheUserLooks) {

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QWheelEvent>
 
 namespace vyn {
 
@@ -80,6 +81,10 @@ public:
     QColor hint;
 
 protected:
+    // A choice is made in the menu or with the keys: a wheel turned over the field scrolls the page
+    // around it and leaves the answer as it is.
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
     void paintEvent(QPaintEvent*) override {
         QStylePainter painter(this);
         QStyleOptionComboBox option;
