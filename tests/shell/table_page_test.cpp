@@ -26,6 +26,7 @@
 #include "widgets/table/table_paging_view.h"
 #include "widgets/table/table_view.h"
 
+#include <QComboBox>
 #include <QDirIterator>
 #include <QLabel>
 
@@ -102,7 +103,8 @@ TEST_F(TablePageTest, ShowsServedRowsSortsOnAClickAndExportsThemAsCsv) {
     // The message first, for a second; then the file, and where it went.
     auto* snack = shell->findChild<QLabel*>(QStringLiteral("snackBarText"));
     ASSERT_TRUE(snack);
-    ASSERT_TRUE(waitFor([&] { return snack->isVisible() && snack->text() == QStringLiteral("Exporting data ..."); }));
+    ASSERT_TRUE(
+        waitFor([&] { return snack->isVisible() && snack->text() == QStringLiteral("Exporting data ..."); }));
     EXPECT_TRUE(QDir(downloads).entryList({QStringLiteral("*.csv")}).isEmpty());
     clock.advance(1000);
     ASSERT_TRUE(waitFor([&] { return !QDir(downloads).entryList({QStringLiteral("*.csv")}).isEmpty(); }));
@@ -113,6 +115,30 @@ TEST_F(TablePageTest, ShowsServedRowsSortsOnAClickAndExportsThemAsCsv) {
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll(), QByteArray("name,city\r\nAda,'=London\r\nBo,Paris\r\nCleo,Rome\r\n"));
     Platform::setDownloadFolder(std::nullopt);
+}
+
+TEST_F(TablePageTest, TheWheelOverThePageSizeLeavesThePageWhereItIs) {
+    QString rows;
+    for (int i = 1; i <= 45; ++i)
+        rows += QStringLiteral("%1{\"id\":%2}").arg(i > 1 ? QStringLiteral(",") : QString()).arg(i);
+    serve(QStringLiteral("app/jobs.json"), ('[' + rows + ']').toUtf8());
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="jobs" url="jobs.json" autoexecute="true"/>
+        <TABLE id="t" data="jobs" height="300" pagesize="10">
+          <TH><TD><TEXT value="Job"/></TD></TH>
+          <TR><TD><TEXT value="{data.id}"/></TD></TR>
+        </TABLE></VYN>)X");
+    openServedApp();
+    table()->table()->setPage(Value(qint64(3)));
+    settle();
+    auto* sizes = table()->findChild<QComboBox*>(QStringLiteral("pagesize"));
+    ASSERT_TRUE(sizes && sizes->isEnabled());
+    // A user scrolling with the pointer resting on the page-size drop-down.
+    test::turnWheel(sizes, sizes->mapToGlobal(sizes->rect().center()), QPoint(0, -120));
+    settle();
+    EXPECT_EQ(table()->table()->pagesize(), 10);
+    EXPECT_EQ(table()->table()->page(), 3);
+    EXPECT_EQ(table()->pagingView()->recordsText(), QStringLiteral("Records 21 to 30 of 45"));
 }
 
 TEST_F(TablePageTest, ACellWithAnExpandedWidthOpensInAWindowAtLeastAsLargeAsItself) {

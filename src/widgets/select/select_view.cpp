@@ -1,6 +1,7 @@
 #include "widgets/select/select_view.h"
 
 #include "helper/s.h"
+#include "views/drop_down_button.h"
 #include "views/view_theme.h"
 #include "widgets/options/option_label_view.h"
 #include "widgets/select/select_model.h"
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-#include <QWheelEvent>
 
 namespace vyn {
 
@@ -74,17 +74,13 @@ namespace {
 
 /// The drop-down button: it shows the current row's label as the menu draws it (icons and coloured
 /// texts), or the placeholder in the hint colour.
-class SelectButton final : public QComboBox {
+class SelectButton final : public DropDownButton {
 public:
-    using QComboBox::QComboBox;
+    using DropDownButton::DropDownButton;
 
     QColor hint;
 
 protected:
-    // A choice is made in the menu or with the keys: a wheel turned over the field scrolls the page
-    // around it and leaves the answer as it is.
-    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-
     void paintEvent(QPaintEvent*) override {
         QStylePainter painter(this);
         QStyleOptionComboBox option;

@@ -3,6 +3,7 @@
 #include "views/render_view_host.h"
 
 #include "phrase/phrases.h"
+#include "views/drop_down_button.h"
 #include "views/view_theme.h"
 #include "widgets/table/footer/table_footer_model.h"
 #include "widgets/table/header/table_header_model.h"
@@ -31,7 +32,7 @@ TablePagingView::TablePagingView(std::shared_ptr<TableModel> table, QWidget* par
     : WidgetView(nullptr, parent)
     , m_table(std::move(table)) {
     m_sizeLabel = new QLabel(this);
-    m_sizes = new QComboBox(this);
+    m_sizes = new DropDownButton(this);
     m_sizes->setObjectName(QStringLiteral("pagesize"));
     m_sizes->setCursor(Qt::PointingHandCursor);
     QObject::connect(m_sizes, &QComboBox::activated, this, [this](int index) {
