@@ -170,13 +170,21 @@ qint64 PostMaster::errors() const {
     return v.isInt() ? v.toInt() : 0;
 }
 
-void PostMaster::recount() {
-    qint64 pendingCount = 0;
+qint64 PostMaster::storedPending() const {
+    qint64 count = 0;
     for (const Post& post : Post::query(where(Post::Pending)))
         if (!m_sentUnrecorded.contains(post.key()))
-            ++pendingCount;
-    setValue("pending", Value(pendingCount));
+            ++count;
+    return count;
+}
+
+void PostMaster::recount() {
+    setValue("pending", Value(storedPending()));
     setValue("errors", Value(qint64(Post::query(where(Post::Error)).size())));
+}
+
+void PostMaster::showPending() {
+    setValue("pending", Value(m_unsent + m_lateArrivals));
 }
 
 bool PostMaster::postable(const Post& post) const {
@@ -213,9 +221,17 @@ bool PostMaster::formPostable(const QString& formKey) {
 }
 
 QCoro::Task<bool> PostMaster::post(bool onlyNew) {
-    if (m_busy)
+    if (m_busy) {
+        // A post queued during a pass waits for the next one, but it is waiting now: the count shows
+        // it at once, and still when this pass ends.
+        if (onlyNew) {
+            m_lateArrivals = std::max<qint64>(0, storedPending() - m_unsent);
+            showPending();
+        }
         co_return true;
+    }
     m_busy = true;
+    m_lateArrivals = 0;
     setValue("busy", Value(true));
     if (!onlyNew)
         stop();
@@ -242,7 +258,8 @@ QCoro::Task<> PostMaster::work(bool onlyNew) {
             m_toaster(Phrases::instance().postmasterPhrase001());
     }
     const std::vector<Post> posts = Post::query(where(Post::Pending));
-    setValue("pending", Value(qint64(posts.size())));
+    m_unsent = qint64(posts.size());
+    showPending();
     setValue("errors", Value(qint64(Post::query(where(Post::Error)).size())));
     if (!posts.empty() && m_toaster)
         m_toaster(Phrases::instance().postmasterPhrase002().replace(QStringLiteral("{jobs}"),
@@ -250,7 +267,6 @@ QCoro::Task<> PostMaster::work(bool onlyNew) {
     // A pass of new posts leaves the failed ones for the minute's pass: their failure still stands.
     if (!onlyNew)
         setValue("alert", Value(false));
-    qint64 unsent = qint64(posts.size());
     // The addresses of posts that failed before and wait for the minute's pass. A newer post to the
     // same server waits behind them: sent alone it would reach the server before the posts made
     // earlier, and a server that reads them in turn (made, then changed) would get them the wrong way.
@@ -262,7 +278,7 @@ QCoro::Task<> PostMaster::work(bool onlyNew) {
             // The server has it already: only its status is still to be written.
             if (write(changed(queued, {{Post::Fields::status, Value(qint64(Post::Complete))}})))
                 m_sentUnrecorded.remove(key);
-            --unsent;
+            --m_unsent;
             continue;
         }
         if (!postable(queued))
@@ -278,7 +294,7 @@ QCoro::Task<> PostMaster::work(bool onlyNew) {
                             [&](const QUrl& earlier) { return Http::sameOrigin(earlier, target); }))
                 continue;
         }
-        setValue("pending", Value(unsent));
+        showPending();
         const qint64 attempts = queued.attempts().value_or(0) + 1;
         if (queued.url().trimmed().isEmpty()) {
             // Nothing can ever send it: it goes among the errors instead of holding the queue.
@@ -287,7 +303,7 @@ QCoro::Task<> PostMaster::work(bool onlyNew) {
                                    {Post::Fields::attempts, Value(attempts)},
                                    {Post::Fields::info, Value(QStringLiteral("No URL"))}}));
             setValue("alert", Value(true));
-            --unsent;
+            --m_unsent;
             continue;
         }
         const HttpResponse response = co_await send(queued);
@@ -295,7 +311,7 @@ QCoro::Task<> PostMaster::work(bool onlyNew) {
             co_return;
         // Any 2xx: the server has the record (a 201 sent again would make it twice).
         if (response.succeeded()) {
-            --unsent;
+            --m_unsent;
             if (!write(changed(queued, {{Post::Fields::status, Value(qint64(Post::Complete))},
                                         {Post::Fields::attempts, Value(attempts)}}))) {
                 m_sentUnrecorded.insert(key);
@@ -317,7 +333,7 @@ QCoro::Task<> PostMaster::work(bool onlyNew) {
         setValue("alert", Value(true));
         write(failed);
     }
-    setValue("pending", Value(unsent));
+    showPending();
 }
 
 void PostMaster::setValue(const char* property, const Value& value) {

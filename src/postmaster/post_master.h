@@ -87,9 +87,17 @@ private:
     QCoro::Task<> work(bool onlyNew);
     void setValue(const char* property, const Value& value);
     Value value(const char* property) const;
+    /// The pending posts in the store, less those sent whose status could not be written.
+    qint64 storedPending() const;
+    /// Shows the posts the pass has not sent and those queued while it runs as pending.
+    void showPending();
 
     std::unique_ptr<TimerHandle> m_timer;
     bool m_busy = false;
+    /// The posts of the running pass not sent yet.
+    qint64 m_unsent = 0;
+    /// The posts queued while the pass runs, which the next pass sends.
+    qint64 m_lateArrivals = 0;
     bool m_started = false;
     /// The last value written of each property, whether or not a scope shows it.
     ValueMap m_values;

@@ -402,6 +402,45 @@ TEST_F(FormPageTest, AFormSentAgainWhileItsFirstPostWaitsReachesTheServerAfterIt
     EXPECT_TRUE(sent.at(2).body.contains("Second")) << sent.at(2).body.toStdString();
 }
 
+// A count sent while the queue is still waiting for the server's answer to the one before stays in
+// the store for the next pass; the page's waiting count must show it meanwhile and after that pass.
+TEST_F(FormPageTest, AFormSentWhileThePostQueueWaitsIsCountedAsWaiting) {
+    serveOrderApp(QStringLiteral("submit"), {},
+                  QStringLiteral(R"X(<TEXT id="waiting" value="Waiting: {SYSTEM.POSTMASTER.pending}"/>)X"));
+    test::HttpResponse held = test::HttpResponse::text("ok");
+    held.hold = true;
+    server.script(QStringLiteral("/app/submit"), held);
+    openServedApp();
+    ASSERT_TRUE(openOrder());
+    typeInto(QStringLiteral("item"), QStringLiteral("First"));
+    press(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/app/submit")).size() == 1; }));
+    ASSERT_TRUE(PostMaster::instance().busy());
+
+    QWidget* editor = input(QStringLiteral("item"))->editor();
+    QTest::mouseClick(editor, Qt::LeftButton);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Second"));
+    press(QStringLiteral("go"));
+    ASSERT_TRUE(waitFor([&] { return Post::ofForm(QStringLiteral("order")).size() == 2; }));
+    EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("Waiting: 2")); }))
+        << "the second count is waiting too";
+
+    server.release(QStringLiteral("/app/submit"));
+    ASSERT_TRUE(waitFor([] { return !PostMaster::instance().busy(); }));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/submit")).size(), 1);
+    EXPECT_EQ(Post::query(QStringLiteral("{status} == 1")).size(), 1u);
+    EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("Waiting: 1")); }))
+        << "the count left for the next pass is shown as waiting";
+
+    server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
+    clock.advance(PostMaster::kIntervalMs);
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/app/submit")).size() == 2; }));
+    ASSERT_TRUE(waitFor([] { return !PostMaster::instance().busy(); }));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/submit")).at(1).body.contains("Second"));
+    EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("Waiting: 0")); }));
+}
+
 TEST_F(FormPageTest, LeavingUnsavedAnswersAsksFirst) {
     serve(QStringLiteral("app/main.xml"),
           R"X(<VYN id="home"><BUTTON id="open" value="Form" onclick="open('form.xml')"/>
