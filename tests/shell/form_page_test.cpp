@@ -63,6 +63,13 @@ protected:
         editor->setFocus();
         QTest::keyClicks(editor, text);
     }
+    /// Types `text` over the whole text of the input `id`.
+    void retype(const QString& id, const QString& text) {
+        QWidget* editor = input(id)->editor();
+        QTest::mouseClick(editor, Qt::LeftButton);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+    }
     void press(const QString& id) {
         // Presses closer together than a double click would be one press.
         clock.advance(400);
@@ -385,10 +392,7 @@ TEST_F(FormPageTest, AFormSentAgainWhileItsFirstPostWaitsReachesTheServerAfterIt
 
     // The server is back; the user changes the answer and sends the form again.
     server.script(QStringLiteral("/app/submit"), test::HttpResponse::text("ok"));
-    QWidget* editor = input(QStringLiteral("name"))->editor();
-    QTest::mouseClick(editor, Qt::LeftButton);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, QStringLiteral("Second"));
+    retype(QStringLiteral("name"), QStringLiteral("Second"));
     press(QStringLiteral("go"));
     ASSERT_TRUE(waitFor([&] { return Post::ofForm(QStringLiteral("order")).size() == 2; }));
     ASSERT_TRUE(waitFor([] { return !PostMaster::instance().busy(); }));
@@ -417,10 +421,7 @@ TEST_F(FormPageTest, AFormSentWhileThePostQueueWaitsIsCountedAsWaiting) {
     ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/app/submit")).size() == 1; }));
     ASSERT_TRUE(PostMaster::instance().busy());
 
-    QWidget* editor = input(QStringLiteral("item"))->editor();
-    QTest::mouseClick(editor, Qt::LeftButton);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, QStringLiteral("Second"));
+    retype(QStringLiteral("item"), QStringLiteral("Second"));
     press(QStringLiteral("go"));
     ASSERT_TRUE(waitFor([&] { return Post::ofForm(QStringLiteral("order")).size() == 2; }));
     EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("Waiting: 2")); }))
