@@ -72,10 +72,13 @@ std::optional<QString> encode(const QImage& image, const QByteArray& inputFormat
 
 using Change = std::function<QImage(const QImage&)>;
 
-/// The whole work of one operation, run in a worker: decode, change, encode.
-std::optional<QString> work(const QByteArray& bytes, bool applyOrientation, const Change& change) {
+/// The whole work of one operation, run in a worker: read the data URI, decode, change, encode.
+std::optional<QString> work(const QString& uri, bool applyOrientation, const Change& change) {
     try {
-        const std::optional<Decoded> decoded = decode(bytes, applyOrientation);
+        const std::optional<DataUri> parsed = DataUri::parse(uri);
+        if (!parsed)
+            return std::nullopt;
+        const std::optional<Decoded> decoded = decode(parsed->contentAsBytes(), applyOrientation);
         if (!decoded)
             return std::nullopt;
         return encode(change(decoded->image), decoded->format);
@@ -117,10 +120,9 @@ int ImageService::workers() const {
     return m_pool->maxThreadCount();
 }
 
-QFuture<std::optional<QString>> ImageService::crop(const QByteArray& bytes, int x, int y, int width,
-                                                   int height) {
-    return QtConcurrent::run(m_pool.get(), [bytes, x, y, width, height] {
-        return work(bytes, false, [=](const QImage& image) {
+QFuture<std::optional<QString>> ImageService::crop(const QString& uri, int x, int y, int width, int height) {
+    return QtConcurrent::run(m_pool.get(), [uri, x, y, width, height] {
+        return work(uri, false, [=](const QImage& image) {
             if (width < 1 || height < 1)
                 return QImage();
             const int left = std::clamp(x, 0, image.width() - 1);
@@ -132,21 +134,21 @@ QFuture<std::optional<QString>> ImageService::crop(const QByteArray& bytes, int 
     });
 }
 
-QFuture<std::optional<QString>> ImageService::flip(const QByteArray& bytes, const QString& axis) {
+QFuture<std::optional<QString>> ImageService::flip(const QString& uri, const QString& axis) {
     const bool vertical = axis == QLatin1String("vertical");
-    return QtConcurrent::run(m_pool.get(), [bytes, vertical] {
-        return work(bytes, false,
+    return QtConcurrent::run(m_pool.get(), [uri, vertical] {
+        return work(uri, false,
                     [vertical](const QImage& image) { return image.mirrored(!vertical, vertical); });
     });
 }
 
-QFuture<std::optional<QString>> ImageService::grey(const QByteArray& bytes) {
-    return QtConcurrent::run(m_pool.get(), [bytes] { return work(bytes, false, greyImage); });
+QFuture<std::optional<QString>> ImageService::grey(const QString& uri) {
+    return QtConcurrent::run(m_pool.get(), [uri] { return work(uri, false, greyImage); });
 }
 
-QFuture<std::optional<QString>> ImageService::resize(const QByteArray& bytes, int width, int height) {
-    return QtConcurrent::run(m_pool.get(), [bytes, width, height] {
-        return work(bytes, true, [=](const QImage& image) {
+QFuture<std::optional<QString>> ImageService::resize(const QString& uri, int width, int height) {
+    return QtConcurrent::run(m_pool.get(), [uri, width, height] {
+        return work(uri, true, [=](const QImage& image) {
             int w = width;
             int h = height;
             if (w < 1 && h < 1)

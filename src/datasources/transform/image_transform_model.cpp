@@ -11,20 +11,6 @@
 
 namespace vyn {
 
-namespace {
-
-/// The content of a data URI text, or none.
-std::optional<QByteArray> dataUriBytes(const QString& text) {
-    if (text.isNull())
-        return std::nullopt;
-    const std::optional<DataUri> parsed = DataUri::parse(text);
-    if (!parsed)
-        return std::nullopt;
-    return parsed->contentAsBytes();
-}
-
-} // namespace
-
 ImageTransformModel::ImageTransformModel(WidgetModel* parent, const QString& id)
     : TransformModel(parent, id) {}
 
@@ -60,7 +46,7 @@ std::optional<QString> ImageTransformModel::imageReference(const Value& row) con
     return S::toStr(named);
 }
 
-QCoro::Task<std::optional<QByteArray>> ImageTransformModel::toBytes(Value row) {
+QCoro::Task<std::optional<QString>> ImageTransformModel::toImage(Value row) {
     const std::optional<QString> text = imageReference(row);
     if (!text)
         co_return std::nullopt;
@@ -73,16 +59,16 @@ QCoro::Task<std::optional<QByteArray>> ImageTransformModel::toBytes(Value row) {
             if (!file)
                 co_return std::nullopt;
             const std::shared_ptr<IScopeFile> held = file;
-            QString uri = held->bytesDataUri();
-            if (uri.isNull()) {
+            if (held->bytesDataUri().isNull())
                 co_await held->read();
-                uri = held->bytesDataUri();
-            }
-            co_return dataUriBytes(uri);
+            const QString uri = held->bytesDataUri();
+            if (uri.isNull())
+                co_return std::nullopt;
+            co_return uri;
         }
     }
     if (text->left(5).compare(QLatin1String("data:"), Qt::CaseInsensitive) == 0)
-        co_return dataUriBytes(*text);
+        co_return *text;
     co_return std::nullopt;
 }
 
@@ -92,12 +78,13 @@ QCoro::Task<> ImageTransformModel::changeImages(Data rows, Change change, bool f
     const qsizetype count = firstOnly ? std::min<qsizetype>(1, rows.length()) : rows.length();
     for (qsizetype i = 0; i < count; ++i) {
         const Value row = rows[i];
-        const std::optional<QByteArray> bytes = co_await toBytes(row);
+        // The data URI goes over as it is: reading it, as the picture, is the workers' work.
+        const std::optional<QString> image = co_await toImage(row);
         if (isDisposed())
             co_return;
-        if (!bytes)
+        if (!image)
             continue;
-        QFuture<std::optional<QString>> future = change(*bytes);
+        QFuture<std::optional<QString>> future = change(*image);
         const std::optional<QString> changed = co_await future;
         if (isDisposed())
             co_return;
@@ -126,8 +113,8 @@ QCoro::Task<> Crop::apply(Data rows) {
     const int y = int(integer(m_y).value_or(0));
     const int width = int(integer(m_width).value_or(0));
     const int height = int(integer(m_height).value_or(0));
-    const Change change = [this, x, y, width, height](const QByteArray& bytes) {
-        return service().crop(bytes, x, y, width, height);
+    const Change change = [this, x, y, width, height](const QString& image) {
+        return service().crop(image, x, y, width, height);
     };
     co_await changeImages(rows, change);
 }
@@ -150,7 +137,7 @@ QCoro::Task<> Flip::apply(Data rows) {
     if (!enabled())
         co_return;
     const QString axis = this->axis();
-    const Change change = [this, axis](const QByteArray& bytes) { return service().flip(bytes, axis); };
+    const Change change = [this, axis](const QString& image) { return service().flip(image, axis); };
     co_await changeImages(rows, change);
 }
 
@@ -161,7 +148,7 @@ WidgetModel::Ptr Grayscale::fromXml(WidgetModel* parent, const XmlElement& eleme
 QCoro::Task<> Grayscale::apply(Data rows) {
     if (!enabled())
         co_return;
-    const Change change = [this](const QByteArray& bytes) { return service().grey(bytes); };
+    const Change change = [this](const QString& image) { return service().grey(image); };
     co_await changeImages(rows, change);
 }
 
@@ -181,8 +168,8 @@ QCoro::Task<> Resize::apply(Data rows) {
         co_return;
     const int width = int(integer(m_width).value_or(0));
     const int height = int(integer(m_height).value_or(0));
-    const Change change = [this, width, height](const QByteArray& bytes) {
-        return service().resize(bytes, width, height);
+    const Change change = [this, width, height](const QString& image) {
+        return service().resize(image, width, height);
     };
     co_await changeImages(rows, change, true);
 }

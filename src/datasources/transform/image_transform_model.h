@@ -27,12 +27,12 @@ public:
 
     /// The text that names the row's image: the value at `source` in the row, else `source` itself.
     std::optional<QString> imageReference(const Value& row) const;
-    /// The image bytes the row names, or none.
-    QCoro::Task<std::optional<QByteArray>> toBytes(Value row);
+    /// The image the row names, as a data URI text (a file of the scope read first), or none.
+    QCoro::Task<std::optional<QString>> toImage(Value row);
 
 protected:
     /// The change of one image: the service call with the transform's parameters, read once per pass.
-    using Change = std::function<QFuture<std::optional<QString>>(const QByteArray& bytes)>;
+    using Change = std::function<QFuture<std::optional<QString>>(const QString& image)>;
     /// Changes the image of each row of `rows` in order (of the first row only with `firstOnly`).
     QCoro::Task<> changeImages(Data rows, Change change, bool firstOnly = false);
     std::optional<qint64> integer(const std::shared_ptr<IntegerObservable>& observable) const;

@@ -8,6 +8,11 @@
 #include "support/http_server.h"
 #include "support/stream_flood.h"
 
+#include <QBuffer>
+#include <QtEndian>
+#include <QElapsedTimer>
+#include <QImage>
+
 namespace vyn {
 namespace {
 
@@ -71,6 +76,71 @@ TEST_F(GetTransformTest, APivotOfManyRowAndColumnValuesKeepsTheWindowPainting) {
     EXPECT_EQ(total.value(QStringLiteral("TOTAL")), Value(QStringLiteral("23997.0")));
     EXPECT_EQ(total.value(QStringLiteral("TIME")), Value(QStringLiteral("TOTAL")));
     EXPECT_EQ(total.value(QStringLiteral("AVG")), Value(QString()));
+}
+
+/// A picture of one red pixel carrying `extra` bytes in private chunks of its own, which a reader skips:
+/// as large as a photograph, and as quick to decode as its one pixel.
+QByteArray pixelWithPrivateChunks(qsizetype extra) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(qRgb(255, 0, 0));
+    EXPECT_TRUE(pixel.save(&buffer, "png"));
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xffffffffu;
+        for (const char byte : bytes) {
+            c ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xffffffffu;
+    };
+    const auto bigEndian = [](quint32 n) {
+        QByteArray out(4, '\0');
+        qToBigEndian(n, out.data());
+        return out;
+    };
+    // Chunks of 4 MB, below what the reader takes in one.
+    constexpr qsizetype kChunk = 4 * 1024 * 1024;
+    QByteArray chunks;
+    for (qsizetype left = extra; left > 0; left -= kChunk) {
+        const QByteArray typeAndData = QByteArray("prVt") + QByteArray(std::min(left, kChunk), 'x');
+        chunks += bigEndian(quint32(typeAndData.size() - 4)) + typeAndData + bigEndian(crc(typeAndData));
+    }
+    // After the signature (8 bytes) and the header chunk (25 bytes).
+    return png.insert(33, chunks);
+}
+
+TEST_F(GetTransformTest, ALargePictureOfARowIsChangedWhileTheWindowGoesOn) {
+    // A row's picture is handed to the image workers as its data URI: reading 32 MB of Base64 on the
+    // window's thread held it still for as long as the workers then took.
+    const QString uri =
+        DataUri::fromBytes(pixelWithPrivateChunks(24 * 1024 * 1024), QStringLiteral("image/png")).toString();
+    server.script(
+        QStringLiteral("/app/photo.json"),
+        Reply::json(
+            (QStringLiteral(R"([{"name":"photo","pic":")") + uri + QStringLiteral(R"("}])")).toUtf8()));
+    const auto p = page(QStringLiteral(R"x(<GET id="g" url="photo.json">
+        <GRAYSCALE source="pic" target="grey"/></GET>)x"));
+    auto* get = sourceOf<HttpGetModel>(p, QStringLiteral("g"));
+    ASSERT_TRUE(get);
+
+    QElapsedTimer whole;
+    whole.start();
+    test::Heartbeat heartbeat;
+    EXPECT_TRUE(run(get->start()));
+    const qint64 took = whole.elapsed();
+    ASSERT_TRUE(get->rows());
+    const std::optional<DataUri> grey = DataUri::parse(
+        S::toStr(get->rows()->at(0).asMap().value(QStringLiteral("grey"))).value_or(QString()));
+    ASSERT_TRUE(grey);
+    const QImage image = QImage::fromData(grey->contentAsBytes());
+    ASSERT_EQ(image.size(), QSize(1, 1));
+    // 0.299 * 255 = 76.2
+    EXPECT_EQ(image.pixel(0, 0), qRgb(76, 76, 76));
+    EXPECT_LT(heartbeat.longestGapMs(), took / 3)
+        << "longest pause " << heartbeat.longestGapMs() << " ms of " << took << " ms";
 }
 
 class SubqueryTest : public GetTransformTest {
