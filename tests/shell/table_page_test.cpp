@@ -141,6 +141,50 @@ TEST_F(TablePageTest, TheWheelOverThePageSizeLeavesThePageWhereItIs) {
     EXPECT_EQ(table()->pagingView()->recordsText(), QStringLiteral("Records 21 to 30 of 45"));
 }
 
+TEST_F(TablePageTest, TheFooterOfANarrowTableLaysNoControlOverTheRecordsText) {
+    QString rows;
+    for (int i = 1; i <= 57; ++i)
+        rows += QStringLiteral("%1{\"id\":%2}").arg(i > 1 ? QStringLiteral(",") : QString()).arg(i);
+    serve(QStringLiteral("app/jobs.json"), ('[' + rows + ']').toUtf8());
+    // A wide table keeps the page size centred; a narrow one moves it after the text, and a very narrow
+    // one shortens the text rather than draw the control over it.
+    const std::vector<std::pair<int, bool>> cases{{900, true}, {340, true}, {260, false}};
+    QString tables;
+    for (const auto& [width, whole] : cases)
+        tables += QStringLiteral(R"X(<TABLE data="jobs" height="160" width="%1" pagesize="10">
+              <TH><TD><TEXT value="Job"/></TD></TH><TR><TD><TEXT value="{data.id}"/></TD></TR>
+            </TABLE>)X")
+                      .arg(width);
+    serve(QStringLiteral("app/main.xml"), QStringLiteral(R"X(<VYN id="home">
+        <GET id="jobs" url="jobs.json" autoexecute="true"/><COLUMN>%1</COLUMN></VYN>)X")
+                                              .arg(tables)
+                                              .toUtf8());
+    openServedApp();
+    const std::vector<TableView*> views = test::findViews<TableView>(shell->topView());
+    ASSERT_EQ(views.size(), cases.size());
+    for (TableView* view : views)
+        view->table()->setPage(Value(qint64(6)));
+    settle();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto [width, whole] = cases[i];
+        SCOPED_TRACE(width);
+        const TablePagingView* paging = views[i]->pagingView();
+        ASSERT_EQ(paging->width(), width);
+        ASSERT_EQ(paging->recordsText(), QStringLiteral("Records 51 to 57 of 57"));
+        const auto* label = paging->findChild<QLabel*>();
+        const QComboBox* sizes = paging->pageSizeBox();
+        ASSERT_TRUE(label && label->isVisible() && sizes->isVisible());
+        const QString shown = paging->shownRecordsText().value_or(QString());
+        EXPECT_EQ(shown == *paging->recordsText(), whole) << shown.toStdString();
+        // The text as drawn (10 in from the left) ends before the label, and the drop-down before the
+        // page arrows.
+        EXPECT_LE(10 + QFontMetricsF(paging->font()).horizontalAdvance(shown), label->x() - 6);
+        EXPECT_LE(sizes->geometry().right(), paging->previousRect()->left());
+        if (width == 900)
+            EXPECT_NEAR(label->x(), (width - (sizes->geometry().right() + 1 - label->x())) / 2, 1);
+    }
+}
+
 TEST_F(TablePageTest, ACellWithAnExpandedWidthOpensInAWindowAtLeastAsLargeAsItself) {
     serve(QStringLiteral("app/people.json"), R"X([{"name":"Cleo","note":"a long note"}])X");
     serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">

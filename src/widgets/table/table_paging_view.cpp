@@ -16,11 +16,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vyn {
 
 namespace {
 
 constexpr double kPagingArrowBox = 30;
+/// The space left of the records text.
+constexpr int kRecordsPadding = 10;
 
 QColor pagingThemeRole(const char* role, const char*) {
     return ViewTheme::color(QString::fromLatin1(role));
@@ -107,6 +112,32 @@ void TablePagingView::resizeEvent(QResizeEvent* event) {
     placeSizeControl();
 }
 
+std::optional<QString> TablePagingView::shownRecordsText() const {
+    const std::optional<QString> records = recordsText();
+    if (!records)
+        return std::nullopt;
+    // Up to the page-size control, or else the page arrows.
+    const double end = m_sizeLabel->isHidden() ? navigationLeft() : m_sizeLabel->x() - 6;
+    return QFontMetricsF(font()).elidedText(*records, Qt::ElideRight, std::max(0.0, end - kRecordsPadding));
+}
+
+double TablePagingView::navigationLeft() const {
+    if (const std::optional<QRectF> previous = previousRect())
+        return previous->left();
+    return pageText() ? pageTextRect().left() : width();
+}
+
+int TablePagingView::widestRecordsText() const {
+    // Every page's first and last record are at most the number of records, which is widest.
+    const Phrases& phrases = Phrases::instance();
+    const QString most = QString::number(m_paging.records());
+    const QString widest =
+        phrases.records() + QStringLiteral(" %1 to %1 ").arg(most) + phrases.of() + QLatin1Char(' ') + most;
+    const QFontMetricsF metrics(font());
+    return int(std::ceil(std::max(metrics.horizontalAdvance(widest),
+                                  metrics.horizontalAdvance(recordsText().value_or(QString())))));
+}
+
 void TablePagingView::placeSizeControl() {
     const bool shown = m_paging.records() >= 1;
     m_sizes->setVisible(shown);
@@ -116,7 +147,15 @@ void TablePagingView::placeSizeControl() {
     m_sizeLabel->adjustSize();
     const QSize box = m_sizes->sizeHint();
     const int total = m_sizeLabel->width() + 6 + box.width();
-    const int left = (width() - total) / 2;
+    int left = (width() - total) / 2;
+    // Centred, but a narrow table would lay it over the records text at its left: it follows the text
+    // then (measured at its widest for these records, since the page changes it), as far as the page
+    // arrows let it; the text is shortened where even that leaves too little room.
+    if (recordsText()) {
+        const int afterText = kRecordsPadding + widestRecordsText() + kRecordsPadding;
+        const int beforeArrows = int(navigationLeft()) - kRecordsPadding - total;
+        left = std::max(0, std::min(std::max(left, afterText), beforeArrows));
+    }
     m_sizeLabel->move(left, (height() - m_sizeLabel->height()) / 2);
     m_sizes->setGeometry(left + m_sizeLabel->width() + 6, (height() - box.height()) / 2, box.width(),
                          box.height());
@@ -148,7 +187,8 @@ void TablePagingView::paintEvent(QPaintEvent*) {
     const QColor textColor = pagingThemeRole("onsurfacevariant", "onsurface");
     if (const auto records = recordsText()) {
         painter.setPen(m_paging.records() == 0 ? ViewTheme::color(QStringLiteral("onsurface")) : textColor);
-        painter.drawText(box.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, *records);
+        painter.drawText(box.adjusted(kRecordsPadding, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         shownRecordsText().value_or(QString()));
     }
     if (const auto page = pageText()) {
         painter.setPen(textColor);

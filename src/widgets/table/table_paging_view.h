@@ -26,6 +26,8 @@ public:
     /// What the footer shows; none where nothing is shown.
     std::optional<QString> recordsText() const;
     std::optional<QString> pageText() const;
+    /// The records text as drawn: shortened where a narrow table leaves it too little room.
+    std::optional<QString> shownRecordsText() const;
     QComboBox* pageSizeBox() const { return m_sizes; }
     std::optional<QRectF> previousRect() const;
     std::optional<QRectF> nextRect() const;
@@ -41,8 +43,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    /// Centres the page-size label and drop-down in the strip (shown only with records).
+    /// Centres the page-size label and drop-down in the strip, clear of the records text and the page
+    /// arrows (shown only with records).
     void placeSizeControl();
+    /// The width of the records text at its widest for the table's records, in pixels.
+    int widestRecordsText() const;
+    /// Where the page arrows and the current page begin, from the left.
+    double navigationLeft() const;
 
     QRectF pageTextRect() const;
 
