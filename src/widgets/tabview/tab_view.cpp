@@ -150,15 +150,16 @@ private:
     TabView& m_owner;
 };
 
-/// An entry of the tab list: 48 high, its text in its own colour and size; a click chooses it.
+/// An entry of the tab list: 48 high, its text in its own colour and size. It stands for its menu
+/// action: a click triggers the action, as Return does once the arrow keys have reached the entry, and
+/// the entry is marked while the pointer or the keyboard is on it.
 class TabListEntry final : public QWidget {
 public:
-    TabListEntry(const QString& text, const QColor& color, int size, std::function<void()> chosen,
-                 QWidget* parent)
+    TabListEntry(const QString& text, const QColor& color, int size, QAction* action, QWidget* parent)
         : QWidget(parent)
         , m_text(text)
         , m_color(color)
-        , m_chosen(std::move(chosen)) {
+        , m_action(action) {
         QFont font = this->font();
         font.setPixelSize(size);
         setFont(font);
@@ -167,11 +168,16 @@ public:
         setMinimumWidth(QFontMetrics(font).horizontalAdvance(text) + 32);
     }
     const QColor& color() const { return m_color; }
+    /// Whether the entry is the one the pointer or the keyboard is on.
+    bool marked() const {
+        const auto* menu = qobject_cast<const QMenu*>(parentWidget());
+        return underMouse() || (menu && m_action && menu->activeAction() == m_action);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        if (underMouse())
+        if (marked())
             painter.fillRect(rect(), tabColor("surfacevariant", "surface"));
         painter.setPen(m_color);
         painter.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft, m_text);
@@ -179,14 +185,14 @@ protected:
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_chosen)
-            m_chosen();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_action)
+            m_action->trigger();
     }
 
 private:
     QString m_text;
     QColor m_color;
-    std::function<void()> m_chosen;
+    QPointer<QAction> m_action;
 };
 
 /// The round button that lists the tabs: "Close other tabs", then one entry per tab.
@@ -250,17 +256,20 @@ protected:
             auto* action = new QWidgetAction(menu);
             const int chosen = value;
             const int size = value == -1 ? 14 : QFontInfo(menu->font()).pixelSize();
-            action->setDefaultWidget(new TabListEntry(
-                text, color, size,
-                [this, chosen, open] {
-                    if (open)
-                        open->close();
-                    m_owner.onButtonTap(chosen);
-                },
-                menu));
+            action->setDefaultWidget(new TabListEntry(text, color, size, action, menu));
             action->setData(chosen);
+            QObject::connect(action, &QAction::triggered, this, [this, chosen, open] {
+                if (open)
+                    open->close();
+                m_owner.onButtonTap(chosen);
+            });
             menu->addAction(action);
         }
+        // The arrow keys move the mark from entry to entry.
+        QObject::connect(menu, &QMenu::hovered, menu, [menu] {
+            for (QWidget* entry : menu->findChildren<TabListEntry*>())
+                entry->update();
+        });
         menu->popup(mapToGlobal(QPoint(0, height())));
     }
 

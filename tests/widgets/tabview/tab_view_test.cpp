@@ -21,6 +21,7 @@
 #include "widgets/treeview/tree_view.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QWidgetAction>
 
@@ -357,6 +358,60 @@ TEST_F(TabViewTest, TheShownTabsMarkerFillsItAndTheTabListColoursItsEntries) {
     settle();
     EXPECT_EQ(tabs->index(), 1);
     EXPECT_TRUE(showsText(QStringLiteral("Next tab")));
+}
+
+TEST_F(TabViewTest, TheTabListIsWorkedWithTheKeyboard) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN>
+        <TABVIEW id="tv"><TAB id="home"><TEXT value="Home tab"/></TAB><TAB id="next"><TEXT value="Next tab"/></TAB>
+        <TAB id="last"><TEXT value="Last tab"/></TAB></TABVIEW></VYN>)X"));
+    auto* tabs = find<TabModel>(page.get(), QStringLiteral("tv"));
+    ASSERT_TRUE(tabs);
+    TabView* view = showTabs(tabs);
+    QWidget* button = view->tabButton();
+    ASSERT_TRUE(button);
+    const auto openList = [&] {
+        click(button->mapTo(m_window.get(), button->rect().center()));
+        QMenu* menu = nullptr;
+        for (QMenu* found : button->findChildren<QMenu*>(QStringLiteral("tabList")))
+            if (found->isVisible())
+                menu = found;
+        return menu;
+    };
+    const auto entryOf = [](QAction* action) {
+        return qobject_cast<QWidgetAction*>(action)->defaultWidget();
+    };
+    const QColor mark = ViewTheme::color(QStringLiteral("surfacevariant"));
+    const auto marked = [&](QAction* action) {
+        QWidget* entry = entryOf(action);
+        return entry->grab().toImage().pixelColor(4, entry->height() / 2) == mark;
+    };
+    const struct {
+        int entry;
+        std::optional<int> index;
+        QString shows;
+    } cases[] = {
+        {2, 1, QStringLiteral("Next tab")},
+        {3, 2, QStringLiteral("Last tab")},
+        {0, 0, QStringLiteral("Last tab")},
+    };
+    for (const auto& c : cases) {
+        const QPointer<QMenu> menu = openList();
+        ASSERT_TRUE(menu);
+        QAction* wanted = menu->actions().at(c.entry);
+        for (int i = 0; i < 8 && menu->activeAction() != wanted; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction(), wanted) << "the arrow keys reach entry " << c.entry;
+        EXPECT_TRUE(marked(wanted)) << "the entry the keyboard is on stands out";
+        for (QAction* other : menu->actions())
+            if (other != wanted)
+                EXPECT_FALSE(marked(other));
+        QTest::keyClick(menu, Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(!menu || !menu->isVisible());
+        EXPECT_EQ(tabs->index(), c.index) << "entry " << c.entry;
+        EXPECT_TRUE(showsText(c.shows));
+    }
+    EXPECT_EQ(tabs->count(), 1) << "Close other tabs, chosen with Return, kept the shown tab only";
 }
 
 } // namespace
