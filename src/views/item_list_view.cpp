@@ -16,6 +16,8 @@ namespace {
 
 /// A drag let go faster than this (px/s) is a swipe.
 constexpr double kItemListFlingSpeed = 50;
+/// How long items that snap take to settle on one.
+constexpr int kItemListSnapMs = 200;
 
 /// Touch (a press the toolkit made from a touch) or the mouse.
 PointerKind itemListPointerKind(const QMouseEvent& event) {
@@ -63,7 +65,7 @@ ItemListView::ItemListView(Options options, Delegate delegate, QWidget* parent)
             item = std::floor(at + 1e-6);
         const double settled = item * extent;
         if (settled != m_metrics.pixels)
-            controller().animateTo(settled, 200, QEasingCurve(QEasingCurve::OutCubic));
+            controller().animateTo(settled, kItemListSnapMs, QEasingCurve(QEasingCurve::OutCubic));
     };
     m_drag.setHandlers(std::move(handlers));
     m_drag.attach(this, [this](const QMouseEvent& event) {
@@ -427,6 +429,20 @@ void ItemListView::wheelEvent(QWheelEvent* event) {
         return;
     }
     event->accept();
+    const double extent = fixedExtent();
+    if (m_options.snapToItems && extent > 0) {
+        // A turn goes on to the next item that way, as a swipe does: the items never rest between two.
+        const double at = m_metrics.pixels / extent;
+        const double item = *target > m_metrics.pixels ? std::floor(at + 1e-6) + 1 : std::ceil(at - 1e-6) - 1;
+        const double settled =
+            std::clamp(item * extent, m_metrics.minScrollExtent, m_metrics.maxScrollExtent);
+        // Further turns while it goes there do not start it again.
+        if (controller().isAnimating() && m_wheelSettle == settled)
+            return;
+        m_wheelSettle = settled;
+        controller().animateTo(settled, kItemListSnapMs, QEasingCurve(QEasingCurve::OutCubic));
+        return;
+    }
     controller().stopAnimation();
     setPixels(*target);
 }

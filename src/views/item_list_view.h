@@ -55,7 +55,8 @@ public:
         /// Not owned; none gives the list a controller of its own.
         ScrollController* controller = nullptr;
         ProperScrollBehavior behavior;
-        /// A drag that ends between two items settles on the nearer one (a pager's pages).
+        /// A drag that ends between two items settles on one of them, and a turn of the wheel goes on
+        /// to the next item (a pager's pages).
         bool snapToItems = false;
         /// The first item sits at the far end (bottom or right) and the items follow towards the near
         /// end; the list starts there.
@@ -135,6 +136,8 @@ private:
     Size m_window;
     ItemExtents m_extents;
     ScrollbarHostView* m_scrollbar = nullptr;
+    // Where the last turn of the wheel sends items that snap.
+    std::optional<double> m_wheelSettle;
     std::map<int, WidgetView*> m_live;
     std::vector<WidgetView*> m_pool;
     // Views of a reload, kept for the items they showed until the next build.

@@ -222,6 +222,7 @@ std::unique_ptr<RenderBox> PagerView::build(const BoxConstraints& constraints) {
         options.axis = Axis::horizontal;
         options.controller = &m_controller;
         options.snapToItems = true;
+        options.ordinaryWheelTurnsSideways = true;
         options.fillViewport = true;
         options.cacheExtent = 0;
         options.behavior = ProperScrollBehavior().withDragDevices(ProperScrollBehavior::touchAndMouse());

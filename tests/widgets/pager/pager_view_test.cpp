@@ -15,6 +15,8 @@
 #include "widgets/text/text_model.h"
 #include "widgets/text/text_view.h"
 
+#include <QWheelEvent>
+
 namespace vyn::test {
 namespace {
 
@@ -268,6 +270,45 @@ TEST_F(PagerViewTest, AQuickSwipeTurnsThePageAndASlowShortDragDoesNot) {
         EXPECT_EQ(shownTexts(), (QStringList{QStringLiteral("Page %1").arg(step.page)}))
             << step.from << " to " << step.to << " resting " << step.restMs;
         EXPECT_EQ(pager->currentpage(), step.page);
+    }
+}
+
+TEST_F(PagerViewTest, EachTurnOfTheWheelTurnsOneWholePage) {
+    AnimationClock animations;
+    const auto page =
+        framePage(QStringLiteral("<VYN><PAGER id=\"p\">") + pages(3) + QStringLiteral("</PAGER></VYN>"));
+    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    PagerView* view = showPager(pager);
+    // Eighths of a degree: 120 is one notch, positive towards the first page. A touchpad's short
+    // sideways stroke comes in pixels.
+    const struct {
+        QPoint angle;
+        QPoint pixels;
+        int page;
+        const char* what;
+    } turns[] = {
+        {{-120, 0}, {}, 2, "a sideways notch"},
+        {{0, -120}, {}, 3, "an ordinary wheel's notch"},
+        {{0, -120}, {}, 3, "past the last page the pager stays"},
+        {{0, 120}, {}, 2, "back"},
+        {{}, {-8, 0}, 3, "a short stroke of a touchpad"},
+        {{}, {20, 0}, 2, "and back"},
+    };
+    for (const auto& turn : turns) {
+        QWidget* list = view->pageList();
+        const QPointF at(150, 100);
+        QWheelEvent event(at, list->mapToGlobal(at), turn.pixels, turn.angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &event);
+        // Half way there, more turns the same way do not take it further.
+        animations.advance(50);
+        if (view->controller().isAnimating())
+            QApplication::sendEvent(list, &event);
+        animations.advance(500);
+        frame();
+        EXPECT_EQ(shownTexts(), (QStringList{QStringLiteral("Page %1").arg(turn.page)})) << turn.what;
+        EXPECT_EQ(pager->currentpage(), turn.page) << turn.what;
+        EXPECT_DOUBLE_EQ(view->controller().offset(), (turn.page - 1) * view->pageExtent()) << turn.what;
     }
 }
 
