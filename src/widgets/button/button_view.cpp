@@ -252,11 +252,7 @@ void ButtonView::enterEvent(QEnterEvent* event) {
 }
 
 void ButtonView::focusInEvent(QFocusEvent* event) {
-    // The focus shows when the keyboard moved it here, not when the window came to the front. The
-    // toolkit also hands the focus on in Tab's order when a focused widget goes (a dialog that closes,
-    // a field hidden): only a window whose focus the keyboard moved shows it then.
-    const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    m_keyboardFocus = tabbed && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    m_keyboardFocus = focusShows(*this, *event);
     update();
     WidgetView::focusInEvent(event);
 }

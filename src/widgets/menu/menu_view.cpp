@@ -19,6 +19,7 @@
 #include "widgets/widget/outside_picture.h"
 
 #include <QFutureWatcher>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -270,8 +271,9 @@ std::unique_ptr<RenderBox> MenuItemView::build(const BoxConstraints& constraints
     MenuItemModel* model = item();
     if (!model || !model->visible())
         return std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({0, 0}), emptyBox());
-    const bool enabledStandard = !custom() && model->enabled();
-    setCursor(custom() || enabledStandard ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setCursor(pressable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // A tile is a button: Tab reaches it, and Space or Return presses it.
+    setFocusPolicy(pressable() ? Qt::TabFocus : Qt::NoFocus);
     const double side = MenuView::kTile + 2 * MenuView::kOuterPadding;
     if (!custom())
         return std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({side, side}), emptyBox());
@@ -301,12 +303,13 @@ void MenuItemView::paintEvent(QPaintEvent* event) {
         QPainterPath shape;
         shape.addRoundedRect(card, radius, radius);
         const bool background = model->hasBackgroundImage();
+        const bool lit = m_hovered || m_keyboardFocus;
         const QColor onSecondary = ViewTheme::color(QStringLiteral("onsecondary"));
         if (custom()) {
-            if (m_hovered)
+            if (lit)
                 painter.fillPath(shape, background ? onSecondary : QColor(255, 255, 255, 26));
         } else {
-            if (m_hovered) {
+            if (lit) {
                 QColor shadow = ViewTheme::color(QStringLiteral("shadow"));
                 if (!shadow.isValid())
                     shadow = Qt::black;
@@ -319,7 +322,7 @@ void MenuItemView::paintEvent(QPaintEvent* event) {
             }
             QColor fill =
                 background ? QColor(255, 255, 255, 102) : ViewTheme::color(QStringLiteral("surface"));
-            if (m_hovered)
+            if (lit)
                 fill = background ? QColor(255, 255, 255, 51) : onSecondary;
             painter.fillPath(shape, fill);
             if (!model->enabled())
@@ -435,9 +438,13 @@ void MenuItemView::readPicture(const QByteArray& bytes, const QSize& box) {
     watcher->setFuture(QtConcurrent::run(&ImageCache::instance().workers(), readTilePicture, bytes, box));
 }
 
+bool MenuItemView::pressable() const {
+    const MenuItemModel* model = item();
+    return model && (custom() || model->enabled());
+}
+
 void MenuItemView::mousePressEvent(QMouseEvent* event) {
-    MenuItemModel* model = item();
-    m_pressed = event->button() == Qt::LeftButton && model && (custom() || model->enabled());
+    m_pressed = event->button() == Qt::LeftButton && pressable();
     m_longPressed = false;
     event->setAccepted(m_pressed);
     if (m_pressed)
@@ -472,6 +479,29 @@ void MenuItemView::setHovered(bool hovered) {
         return;
     m_hovered = hovered;
     update();
+}
+
+void MenuItemView::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (pressable() && !event->isAutoRepeat() &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        event->accept();
+        onTap();
+        return;
+    }
+    WidgetView::keyPressEvent(event);
+}
+
+void MenuItemView::focusInEvent(QFocusEvent* event) {
+    m_keyboardFocus = focusShows(*this, *event);
+    update();
+    WidgetView::focusInEvent(event);
+}
+
+void MenuItemView::focusOutEvent(QFocusEvent* event) {
+    m_keyboardFocus = false;
+    update();
+    WidgetView::focusOutEvent(event);
 }
 
 void MenuItemView::enterEvent(QEnterEvent* event) {

@@ -104,8 +104,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    /// Whether a press acts: a custom tile always, a standard one while enabled.
+    bool pressable() const;
     void onTap();
     /// Reads the tile's picture for `box` device pixels: at once when small, else on a worker.
     void readPicture(const QByteArray& bytes, const QSize& box);
@@ -114,6 +119,8 @@ private:
     bool m_pressed = false;
     bool m_longPressed = false;
     bool m_hovered = false;
+    // Tab brought the keyboard here: the tile looks as it does under the pointer.
+    bool m_keyboardFocus = false;
     /// The picture as last read, with the text it was read from and the box it was read for.
     QImage m_picture;
     /// The worker's read of a large picture, while it runs.

@@ -8,6 +8,7 @@
 #include "widgets/viewable/viewable_widget_model.h"
 #include "widgets/widget/widget_model.h"
 
+#include <QFocusEvent>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPointer>
@@ -171,6 +172,11 @@ void WidgetView::setPresent(bool present) {
 
 void WidgetView::setVisible(bool visible) {
     setPresent(visible);
+}
+
+bool WidgetView::focusShows(const QWidget& widget, const QFocusEvent& event) {
+    const bool tabbed = event.reason() == Qt::TabFocusReason || event.reason() == Qt::BacktabFocusReason;
+    return tabbed && widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 bool WidgetView::isPresentTo(const QWidget& widget, const QWidget* ancestor) {

@@ -98,6 +98,10 @@ public:
     /// As `QWidget::isVisibleTo`, with every view on the way from `widget` to `ancestor` asked
     /// `isPresent` instead of its widget.
     static bool isPresentTo(const QWidget& widget, const QWidget* ancestor);
+    /// Whether the focus that `event` brings to `widget` should show: the keyboard moved it there (Tab),
+    /// rather than the window coming to the front or the toolkit handing it on in Tab's order when the
+    /// focused widget went (a dialog that closes, a field hidden).
+    static bool focusShows(const QWidget& widget, const QFocusEvent& event);
     /// Showing or hiding the view shows or hides it on the page (a leaf drawn by its parent keeps its
     /// widget unshown all the same).
     void setVisible(bool visible) override;

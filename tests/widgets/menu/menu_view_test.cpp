@@ -6,6 +6,7 @@
 #include "event/event_manager.h"
 #include "support/view_host.h"
 #include "views/layout_views.h"
+#include "views/view_theme.h"
 #include "widgets/menu/item/menu_item_model.h"
 #include "widgets/menu/menu_elements.h"
 #include "widgets/menu/menu_model.h"
@@ -154,6 +155,50 @@ TEST_F(MenuViewTest, ATitleTooLongForItsTileWrapsWithinIt) {
     EXPECT_GT(longTitle.left(), inner) << "the start of the title is not cut off";
     EXPECT_LT(longTitle.right(), int(MenuView::kWidthPerTile) - inner - 1) << "nor its end";
     EXPECT_GT(longTitle.height(), 2 * shortTitle.height()) << "on more than one line";
+}
+
+TEST_F(MenuViewTest, TabReachesTheTilesAndSpaceOrReturnPressesOne) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN><MENU id="m">
+        <ITEM title="Orders" onclick="toast('orders')"/>
+        <ITEM title="Off" enabled="false" onclick="toast('off')"/>
+        <ITEM title="People" url="people.xml"/>
+        </MENU></VYN>)X"));
+    auto* menu = find<MenuModel>(page.get(), QStringLiteral("m"));
+    ASSERT_TRUE(menu);
+    QList<Event::Parameters> opened;
+    page->registerEventListener(EventTypes::open, {this, QStringLiteral("test")}, [&](const EventPtr& event) {
+        opened.append(*event->parameters());
+        event->setHandled();
+    });
+    showMenu(menu, QSize(1200, 600));
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    const QColor lit = ViewTheme::color(QStringLiteral("onsecondary"));
+    const auto looksLit = [&](const QString& title) {
+        return tile(title)->grab().toImage().pixelColor(135, 30) == lit;
+    };
+    // The window coming to the front hands its first tile the focus unseen.
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    ASSERT_FALSE(looksLit(QStringLiteral("Orders")));
+
+    QTest::keyClick(m_window.get(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), tile(QStringLiteral("Orders")));
+    EXPECT_TRUE(looksLit(QStringLiteral("Orders"))) << "the tile the keyboard is on stands out";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return events.join('|').contains(QStringLiteral("toast('orders')")); }));
+
+    tile(QStringLiteral("Orders"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_window.get(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), tile(QStringLiteral("People")))
+        << "a disabled tile is passed over";
+    EXPECT_FALSE(looksLit(QStringLiteral("Orders")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return opened.size() == 1; }));
+    EXPECT_EQ(opened[0].value(QStringLiteral("url")), QStringLiteral("people.xml"));
+    EXPECT_FALSE(events.join('|').contains(QStringLiteral("toast('off')")));
+    page->removeEventListener(EventTypes::open, {this, QStringLiteral("test")});
 }
 
 // The launcher's tiles lift while the pointer is on them. A wheel turn moves them under a pointer that
