@@ -6,7 +6,6 @@
 #include "widgets/box/box_view.h"
 #include "widgets/button/button_model.h"
 
-#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -197,9 +196,9 @@ void ButtonView::paintEvent(QPaintEvent* event) {
         if (decoration.paintsBackground())
             BoxPainter::paintBackground(painter, rect, decoration);
         // Hovered, focused and pressed buttons are tinted with their foreground.
-        if (m_pressable && (m_hovered || m_pressed || m_keyboardFocus)) {
+        if (m_pressable && (m_hovered || m_pressed || showsFocus())) {
             QColor tint = m_kind == Kind::elevated ? ViewTheme::color(QStringLiteral("onprimary")) : m_accent;
-            tint.setAlphaF(m_pressed || m_keyboardFocus ? 0.12f : 0.08f);
+            tint.setAlphaF(m_pressed || showsFocus() ? 0.12f : 0.08f);
             painter.fillPath(BoxPainter::roundedPath(rect, radius), tint);
         }
         if (m_outline.alpha() > 0) {
@@ -249,18 +248,6 @@ void ButtonView::enterEvent(QEnterEvent* event) {
     m_hovered = true;
     update();
     WidgetView::enterEvent(event);
-}
-
-void ButtonView::focusInEvent(QFocusEvent* event) {
-    m_keyboardFocus = focusShows(*this, *event);
-    update();
-    WidgetView::focusInEvent(event);
-}
-
-void ButtonView::focusOutEvent(QFocusEvent* event) {
-    m_keyboardFocus = false;
-    update();
-    WidgetView::focusOutEvent(event);
 }
 
 void ButtonView::leaveEvent(QEvent* event) {

@@ -30,8 +30,6 @@ public:
     bool pressable() const { return m_pressable; }
     /// Whether it shows the tint of the pointer resting on it.
     bool hovered() const { return m_hovered; }
-    /// Whether the button shows that it holds the focus: the keyboard moved the focus here.
-    bool showsFocus() const { return m_keyboardFocus; }
     /// Where the button's shape lies in this widget (none before a frame or while hidden).
     std::optional<QRectF> shapeRect() const;
     QColor background() const { return m_background; }
@@ -52,8 +50,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void setOpacity(QWidget* widget, double opacity);
@@ -63,7 +59,6 @@ private:
     bool m_pressable = false;
     bool m_pressed = false;
     bool m_hovered = false;
-    bool m_keyboardFocus = false;
     QColor m_background;
     QColor m_outline;
     QColor m_shadow;

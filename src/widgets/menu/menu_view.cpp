@@ -303,7 +303,8 @@ void MenuItemView::paintEvent(QPaintEvent* event) {
         QPainterPath shape;
         shape.addRoundedRect(card, radius, radius);
         const bool background = model->hasBackgroundImage();
-        const bool lit = m_hovered || m_keyboardFocus;
+        // Tab brought the keyboard here: the tile looks as it does under the pointer.
+        const bool lit = m_hovered || showsFocus();
         const QColor onSecondary = ViewTheme::color(QStringLiteral("onsecondary"));
         if (custom()) {
             if (lit)
@@ -490,18 +491,6 @@ void MenuItemView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     WidgetView::keyPressEvent(event);
-}
-
-void MenuItemView::focusInEvent(QFocusEvent* event) {
-    m_keyboardFocus = focusShows(*this, *event);
-    update();
-    WidgetView::focusInEvent(event);
-}
-
-void MenuItemView::focusOutEvent(QFocusEvent* event) {
-    m_keyboardFocus = false;
-    update();
-    WidgetView::focusOutEvent(event);
 }
 
 void MenuItemView::enterEvent(QEnterEvent* event) {

@@ -105,8 +105,6 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     /// Whether a press acts: a custom tile always, a standard one while enabled.
@@ -119,8 +117,6 @@ private:
     bool m_pressed = false;
     bool m_longPressed = false;
     bool m_hovered = false;
-    // Tab brought the keyboard here: the tile looks as it does under the pointer.
-    bool m_keyboardFocus = false;
     /// The picture as last read, with the text it was read from and the box it was read for.
     QImage m_picture;
     /// The worker's read of a large picture, while it runs.

@@ -174,9 +174,17 @@ void WidgetView::setVisible(bool visible) {
     setPresent(visible);
 }
 
-bool WidgetView::focusShows(const QWidget& widget, const QFocusEvent& event) {
-    const bool tabbed = event.reason() == Qt::TabFocusReason || event.reason() == Qt::BacktabFocusReason;
-    return tabbed && widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
+void WidgetView::focusInEvent(QFocusEvent* event) {
+    const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_showsFocus = tabbed && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void WidgetView::focusOutEvent(QFocusEvent* event) {
+    m_showsFocus = false;
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 bool WidgetView::isPresentTo(const QWidget& widget, const QWidget* ancestor) {

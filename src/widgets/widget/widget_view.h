@@ -98,10 +98,10 @@ public:
     /// As `QWidget::isVisibleTo`, with every view on the way from `widget` to `ancestor` asked
     /// `isPresent` instead of its widget.
     static bool isPresentTo(const QWidget& widget, const QWidget* ancestor);
-    /// Whether the focus that `event` brings to `widget` should show: the keyboard moved it there (Tab),
-    /// rather than the window coming to the front or the toolkit handing it on in Tab's order when the
-    /// focused widget went (a dialog that closes, a field hidden).
-    static bool focusShows(const QWidget& widget, const QFocusEvent& event);
+    /// Whether the view shows that it holds the focus: the keyboard moved the focus here (Tab), rather
+    /// than the window coming to the front or the toolkit handing it on in Tab's order when the focused
+    /// widget went (a dialog that closes, a field hidden). Views that take the focus paint it.
+    bool showsFocus() const { return m_showsFocus; }
     /// Showing or hiding the view shows or hides it on the page (a leaf drawn by its parent keeps its
     /// widget unshown all the same).
     void setVisible(bool visible) override;
@@ -138,6 +138,8 @@ protected:
     /// Whether the view may be drawn by its parent's paint: it takes no input, holds no widget and
     /// paints all it shows with `paintLeaf`. Each frame tells whether the parent draws it.
     virtual bool paintsAsLeaf() const { return false; }
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     /// Paints what the view shows, in its own coordinates, with its parent's painter set up as a
     /// painter of the view's own widget would be. Called for leaves only.
     virtual void paintLeaf(QPainter& painter);
@@ -248,6 +250,7 @@ private:
     /// Whether a child view is drawn by this view's paint.
     bool m_paintsLeaves : 1 = false;
     bool m_deletingChildren : 1 = false;
+    bool m_showsFocus : 1 = false;
 };
 
 } // namespace vyn

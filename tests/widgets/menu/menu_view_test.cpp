@@ -64,12 +64,24 @@ protected:
             framePage(QStringLiteral("<VYN><MENU id=\"m\">") + items + QStringLiteral("</MENU></VYN>"));
         return find<MenuModel>(page.get(), QStringLiteral("m"));
     }
+    /// Records the parameters of every `open` event that reaches `page`, which tiles raise without a
+    /// source model, and handles it there.
+    void recordOpens(FrameworkModel& page) {
+        page.registerEventListener(EventTypes::open, {this, QStringLiteral("test")},
+                                   [this](const EventPtr& event) {
+                                       opened.append(*event->parameters());
+                                       EXPECT_FALSE(event->model()) << "no source model";
+                                       event->setHandled();
+                                   });
+    }
     MenuItemView* tile(const QString& title) {
         for (MenuItemView* view : findViews<MenuItemView>(m_window.get()))
             if (view->item() && view->item()->title() == title)
                 return view;
         return nullptr;
     }
+
+    QList<Event::Parameters> opened;
 };
 
 TEST_F(MenuViewTest, TilesGoInRowsAsWideAsTheMenuAllows) {
@@ -99,12 +111,7 @@ TEST_F(MenuViewTest, AClickOpensTheUrlWithItsBreadcrumbOrRunsTheEventString) {
         </MENU></VYN>)X"));
     auto* menu = find<MenuModel>(page.get(), QStringLiteral("m"));
     ASSERT_TRUE(menu);
-    QList<Event::Parameters> opened;
-    page->registerEventListener(EventTypes::open, {this, QStringLiteral("test")}, [&](const EventPtr& event) {
-        opened.append(*event->parameters());
-        EXPECT_FALSE(event->model()) << "no source model";
-        event->setHandled();
-    });
+    recordOpens(*page);
     showMenu(menu, QSize(1200, 600));
     ASSERT_TRUE(tile(QStringLiteral("Orders"))) << "prompt stands for an absent title";
     click(tile(QStringLiteral("Orders"))->mapTo(m_window.get(), QPoint(135, 135)));
@@ -165,11 +172,7 @@ TEST_F(MenuViewTest, TabReachesTheTilesAndSpaceOrReturnPressesOne) {
         </MENU></VYN>)X"));
     auto* menu = find<MenuModel>(page.get(), QStringLiteral("m"));
     ASSERT_TRUE(menu);
-    QList<Event::Parameters> opened;
-    page->registerEventListener(EventTypes::open, {this, QStringLiteral("test")}, [&](const EventPtr& event) {
-        opened.append(*event->parameters());
-        event->setHandled();
-    });
+    recordOpens(*page);
     showMenu(menu, QSize(1200, 600));
     m_window->show();
     QApplication::setActiveWindow(m_window.get());

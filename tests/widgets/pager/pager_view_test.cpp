@@ -53,6 +53,13 @@ protected:
         return out;
     }
 
+    /// The pager "p" of a new page with `count` static pages, "Page 1" and on.
+    PagerModel* staticPager(int count) {
+        const auto page = framePage(QStringLiteral("<VYN><PAGER id=\"p\">") + pages(count) +
+                                    QStringLiteral("</PAGER></VYN>"));
+        return find<PagerModel>(page.get(), QStringLiteral("p"));
+    }
+
     static QString pages(int count) {
         QString out;
         for (int i = 1; i <= count; ++i)
@@ -83,9 +90,7 @@ struct PageRule {
 };
 
 TEST_F(PagerViewTest, ThePageMethodFollowsItsRules) {
-    const auto page =
-        framePage(QStringLiteral("<VYN><PAGER id=\"p\">") + pages(5) + QStringLiteral("</PAGER></VYN>"));
-    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    auto* pager = staticPager(5);
     PagerView* view = showPager(pager);
     const std::vector<PageRule> rules{{5, Value(QStringLiteral("next")), 1},
                                       {1, Value(QStringLiteral("previous")), 5},
@@ -113,9 +118,7 @@ TEST_F(PagerViewTest, ThePageMethodFollowsItsRules) {
 }
 
 TEST_F(PagerViewTest, FarMovesJumpAndNearOnesAnimate) {
-    const auto page =
-        framePage(QStringLiteral("<VYN><PAGER id=\"p\">") + pages(25) + QStringLiteral("</PAGER></VYN>"));
-    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    auto* pager = staticPager(25);
     PagerView* view = showPager(pager);
     view->page(Value(qint64(10)));
     EXPECT_TRUE(view->controller().isAnimating()) << "9 pages away animates";
@@ -224,9 +227,7 @@ TEST_F(PagerViewTest, ADataPagerStartsAtItsInitialPageOnceRowsArrive) {
 
 TEST_F(PagerViewTest, SettingTheCurrentPageMovesThePager) {
     AnimationClock clock;
-    const auto page =
-        framePage(QStringLiteral("<VYN><PAGER id=\"p\">") + pages(5) + QStringLiteral("</PAGER></VYN>"));
-    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    auto* pager = staticPager(5);
     PagerView* view = showPager(pager);
     EXPECT_EQ(shownTexts(), (QStringList{"Page 1"}));
     pager->setCurrentpage(Value(qint64(4)));
@@ -275,9 +276,7 @@ TEST_F(PagerViewTest, AQuickSwipeTurnsThePageAndASlowShortDragDoesNot) {
 
 TEST_F(PagerViewTest, EachTurnOfTheWheelTurnsOneWholePage) {
     AnimationClock animations;
-    const auto page =
-        framePage(QStringLiteral("<VYN><PAGER id=\"p\">") + pages(3) + QStringLiteral("</PAGER></VYN>"));
-    auto* pager = find<PagerModel>(page.get(), QStringLiteral("p"));
+    auto* pager = staticPager(3);
     PagerView* view = showPager(pager);
     // Eighths of a degree: 120 is one notch, positive towards the first page. A touchpad's short
     // sideways stroke comes in pixels.
