@@ -278,6 +278,8 @@ QCoro::Task<HttpResponse> Http::send(QByteArray method, QString url, std::option
         co_return failure(QStringLiteral("Unsupported scheme '%1'").arg(scheme));
 
     HeaderMap sent = encodeHeaders(headers, *target);
+    const auto current = session();
+    const std::optional<QString> sentAs = current ? current->token() : std::nullopt;
     QByteArray payload;
     if (body) {
         QString error;
@@ -363,7 +365,7 @@ QCoro::Task<HttpResponse> Http::send(QByteArray method, QString url, std::option
     const std::optional<int> status = network->statusCode(reply);
     if (!status || network->error(reply) == NetError::Transport)
         co_return failure(reply->errorString());
-    decodeHeaders(*target, responseHeaders(*network, *reply));
+    decodeHeaders(*target, responseHeaders(*network, *reply), sentAs);
     QByteArray bytes = std::move(race->received);
     bytes += reply->readAll();
     co_return HttpResponse::answered(std::move(bytes), *status, network->reasonPhrase(reply),
@@ -449,7 +451,7 @@ HeaderMap Http::encodeHeaders(const std::optional<HeaderMap>& headers, const QUr
     return defaults;
 }
 
-void Http::decodeHeaders(const QUrl& url, const HeaderMap& headers) {
+void Http::decodeHeaders(const QUrl& url, const HeaderMap& headers, const std::optional<QString>& sentAs) {
     const auto it = headers.constFind(QStringLiteral("authorization"));
     if (it == headers.cend() || it->trimmed().isEmpty())
         return;
@@ -458,6 +460,12 @@ void Http::decodeHeaders(const QUrl& url, const HeaderMap& headers) {
         return;
     if (!sameOrigin(url, current->origin())) {
         Log::debug(QStringLiteral("Ignored a token sent by ") + url.host(), kHttpCaller);
+        return;
+    }
+    // An answer to a request of an earlier sign-in (the user signed out, or another signed in, while
+    // it was on its way) would sign that user in again.
+    if (current->token() != sentAs) {
+        Log::debug(QStringLiteral("Ignored a token answered to an earlier sign-in"), kHttpCaller);
         return;
     }
     QString token = it.value();

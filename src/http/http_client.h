@@ -86,8 +86,10 @@ public:
     /// headers, with the user's token only when `url` has the current application's origin.
     static HeaderMap encodeHeaders(const std::optional<HeaderMap>& headers, const QUrl& url);
     /// Reads the response headers (names in lower case) of an answer from `url`: a token in
-    /// "authorization" signs the user in again, when the answer came from the application's own origin.
-    static void decodeHeaders(const QUrl& url, const HeaderMap& headers);
+    /// "authorization" signs the user in again, when the answer came from the application's own origin
+    /// and the user still holds `sentAs`, the token held (or none) when the request left.
+    static void decodeHeaders(const QUrl& url, const HeaderMap& headers,
+                              const std::optional<QString>& sentAs);
 
     /// True when `a` and `b` have the same scheme, host and port (default ports filled in).
     static bool sameOrigin(const QUrl& a, const QUrl& b);

@@ -9,6 +9,14 @@
 namespace vyn {
 namespace {
 
+/// An unsigned token whose payload is `payload`.
+QByteArray unsignedToken(const QByteArray& payload) {
+    const auto part = [](const QByteArray& json) {
+        return json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    return part(R"({"alg":"none","typ":"JWT"})") + "." + part(payload) + ".";
+}
+
 class DataPageTest : public ShellTest {
 protected:
     /// Connects the served application and opens its home page.
@@ -232,10 +240,7 @@ TEST_F(DataPageTest, ATokensClaimsAreShownAsTheServerWroteThem) {
 // Ending the program is not signing off: the next start signs the user in again with the kept token
 // before the application's own sources ask, while a sign-off lasts past the next start.
 TEST_F(DataPageTest, ASignedInUserIsSignedInAgainAfterTheProgramEndsButASignOffLasts) {
-    const auto part = [](const QByteArray& json) {
-        return json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    };
-    const QByteArray token = part(R"({"alg":"none","typ":"JWT"})") + "." + part(R"({"name":"Ada"})") + ".";
+    const QByteArray token = unsignedToken(R"({"name":"Ada"})");
     serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home"><TEXT value="User {USER.name}."/>
         <BUTTON id="in" value="In" onclick="signInWithJwt(')X" +
                                               token + R"X(')"/>
@@ -267,6 +272,52 @@ TEST_F(DataPageTest, ASignedInUserIsSignedInAgainAfterTheProgramEndsButASignOffL
     ASSERT_NO_FATAL_FAILURE(openAgain());
     settle();
     EXPECT_TRUE(showsText(QStringLiteral("User ."))) << "signed off before the program ended";
+}
+
+// A server may renew the token in the authorization header of any answer. An answer that comes after
+// the user signed out, or after another user signed in, belongs to the earlier sign-in and signs nobody
+// in; one that comes to the same sign-in renews its token.
+TEST_F(DataPageTest, ALateRenewedTokenDoesNotSignAnEarlierUserInAgain) {
+    const QByteArray ann = unsignedToken(R"({"name":"Ann"})");
+    const QByteArray bob = unsignedToken(R"({"name":"Bob"})");
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home"><TEXT value="User {USER.name}."/>
+        <POST id="renewal" url="renew"/>
+        <BUTTON id="ann" value="Ann" onclick="signInWithJwt(')X" +
+                                              ann + R"X(')"/>
+        <BUTTON id="bob" value="Bob" onclick="signInWithJwt(')X" +
+                                              bob + R"X(')"/>
+        <BUTTON id="renew" value="Renew" onclick="renewal.start()"/>
+        <BUTTON id="out" value="Out" onclick="logoff()"/></VYN>)X");
+    test::HttpResponse renewed = test::HttpResponse::json("[]").withHeader(
+        "authorization", "Bearer " + unsignedToken(R"({"name":"Ann again"})"));
+    renewed.hold = true;
+    server.script(QStringLiteral("/app/renew"), renewed);
+    openServedApp();
+
+    const struct {
+        QString meanwhile;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("out"), QStringLiteral("User .")},
+        {QStringLiteral("bob"), QStringLiteral("User Bob.")},
+        {QString(), QStringLiteral("User Ann again.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            (c.meanwhile.isEmpty() ? QStringLiteral("nothing meanwhile") : c.meanwhile).toStdString());
+        press(QStringLiteral("ann"));
+        ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("User Ann.")); }));
+        press(QStringLiteral("renew"));
+        ASSERT_TRUE(waitFor([&] { return server.heldCount() == 1; }));
+        if (!c.meanwhile.isEmpty()) {
+            press(c.meanwhile);
+            ASSERT_TRUE(waitFor([&] { return showsText(c.shown); }));
+        }
+        server.release();
+        ASSERT_TRUE(waitFor([&] { return server.heldCount() == 0; }));
+        settle();
+        EXPECT_TRUE(waitFor([&] { return showsText(c.shown); }));
+    }
 }
 
 } // namespace
