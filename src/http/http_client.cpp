@@ -208,6 +208,20 @@ QList<QPair<QString, QString>> queryParameters(const QUrl& url) {
     return params;
 }
 
+/// The sign-in a request speaks for: the bearer token it carries (a queued post keeps the token of the
+/// sign-in that queued it), else the user's token as the request leaves.
+std::optional<QString> signInOf(const HeaderMap& sent, const std::optional<QString>& userToken) {
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
+        if (it.key().compare(QLatin1String("authorization"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString value = it.value().trimmed();
+        const QString token = value.mid(6).trimmed();
+        if (value.startsWith(QLatin1String("bearer "), Qt::CaseInsensitive) && !token.isEmpty())
+            return token;
+    }
+    return userToken;
+}
+
 } // namespace
 
 HttpResponse HttpResponse::failure(int statusCode, const QString& message) {
@@ -279,7 +293,7 @@ QCoro::Task<HttpResponse> Http::send(QByteArray method, QString url, std::option
 
     HeaderMap sent = encodeHeaders(headers, *target);
     const auto current = session();
-    const std::optional<QString> sentAs = current ? current->token() : std::nullopt;
+    const std::optional<QString> sentAs = signInOf(sent, current ? current->token() : std::nullopt);
     QByteArray payload;
     if (body) {
         QString error;

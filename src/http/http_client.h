@@ -87,7 +87,8 @@ public:
     static HeaderMap encodeHeaders(const std::optional<HeaderMap>& headers, const QUrl& url);
     /// Reads the response headers (names in lower case) of an answer from `url`: a token in
     /// "authorization" signs the user in again, when the answer came from the application's own origin
-    /// and the user still holds `sentAs`, the token held (or none) when the request left.
+    /// and the user still holds `sentAs`, the sign-in the request spoke for (its own bearer token, else
+    /// the user's token, or none, when it left).
     static void decodeHeaders(const QUrl& url, const HeaderMap& headers,
                               const std::optional<QString>& sentAs);
 

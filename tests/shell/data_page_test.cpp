@@ -3,6 +3,7 @@
 
 #include "shell/shell_fixture.h"
 
+#include "postmaster/post_master.h"
 #include "store/records.h"
 #include "widgets/button/button_view.h"
 
@@ -286,7 +287,9 @@ TEST_F(DataPageTest, ALateRenewedTokenDoesNotSignAnEarlierUserInAgain) {
                                               ann + R"X(')"/>
         <BUTTON id="bob" value="Bob" onclick="signInWithJwt(')X" +
                                               bob + R"X(')"/>
+        <POST id="queued" url="queued" background="true"/>
         <BUTTON id="renew" value="Renew" onclick="renewal.start()"/>
+        <BUTTON id="queue" value="Queue" onclick="queued.start()"/>
         <BUTTON id="out" value="Out" onclick="logoff()"/></VYN>)X");
     test::HttpResponse renewed = test::HttpResponse::json("[]").withHeader(
         "authorization", "Bearer " + unsignedToken(R"({"name":"Ann again"})"));
@@ -318,6 +321,25 @@ TEST_F(DataPageTest, ALateRenewedTokenDoesNotSignAnEarlierUserInAgain) {
         settle();
         EXPECT_TRUE(waitFor([&] { return showsText(c.shown); }));
     }
+
+    // A post Ann queued offline goes with her token once the connection is back, while Bob is signed in.
+    server.script(QStringLiteral("/app/queued"),
+                  test::HttpResponse::json("[]").withHeader(
+                      "authorization", "Bearer " + unsignedToken(R"({"name":"Ann queued"})")));
+    press(QStringLiteral("ann"));
+    ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("User Ann.")); }));
+    monitor->setConnected(false);
+    press(QStringLiteral("queue"));
+    ASSERT_TRUE(waitFor([] { return PostMaster::instance().pending() == 1; }));
+    press(QStringLiteral("bob"));
+    ASSERT_TRUE(waitFor([&] { return showsText(QStringLiteral("User Bob.")); }));
+    monitor->setConnected(true);
+    ASSERT_TRUE(waitFor([] { return PostMaster::instance().pending() == 0; }));
+    ASSERT_EQ(server.requestsTo(QStringLiteral("/app/queued")).size(), 1);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/app/queued")).front().header("authorization"),
+              "Bearer " + ann);
+    settle();
+    EXPECT_TRUE(showsText(QStringLiteral("User Bob.")));
 }
 
 } // namespace
