@@ -638,7 +638,9 @@ void ChartPainter::paintTitles(QPainter& painter) const {
                                  (m_plan.legend && m_plan.legend->position == LegendPosition::bottom
                                       ? m_legendRect.height()
                                       : 0));
-            painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom, (*title)->text);
+            // A title longer than the plot is cut short rather than run off both sides of the chart.
+            painter.drawText(box, Qt::AlignHCenter | Qt::AlignBottom,
+                             metrics.elidedText((*title)->text, Qt::ElideRight, m_plot.width()));
         } else {
             painter.save();
             const double left = m_plan.legend && m_plan.legend->position == LegendPosition::start
@@ -647,7 +649,7 @@ void ChartPainter::paintTitles(QPainter& painter) const {
             painter.translate(left, m_plot.center().y());
             painter.rotate(-90);
             painter.drawText(QRectF(-m_plot.height() / 2, 0, m_plot.height(), line), Qt::AlignCenter,
-                             (*title)->text);
+                             metrics.elidedText((*title)->text, Qt::ElideRight, m_plot.height()));
             painter.restore();
         }
     }
@@ -1010,11 +1012,18 @@ void ChartPainter::paintPie(QPainter& painter) const {
         const double middle = (mark.startAngle + mark.spanAngle / 2) * M_PI / 180;
         const double radius = mark.rect.width() / 2 + 4;
         const QPointF at = mark.rect.center() + QPointF(std::cos(middle), -std::sin(middle)) * radius;
-        const double w = metrics.horizontalAdvance(text) + 1;
-        const double left = std::cos(middle) >= 0 ? at.x() : at.x() - w;
+        // A label keeps to its side of the pie within the chart: a long one is cut short rather than
+        // run off the chart or over a legend beside it.
+        const bool right = std::cos(middle) >= 0;
+        const QRectF room = m_plot.adjusted(2 - kGap, 0, kGap - 2, 0);
+        const QString shown =
+            metrics.elidedText(text, Qt::ElideRight,
+                               std::max(0.0, right ? room.right() - at.x() - 1 : at.x() - room.left() - 1));
+        const double w = metrics.horizontalAdvance(shown) + 1;
+        const double left = right ? at.x() : at.x() - w;
         const double top = std::sin(middle) >= 0 ? at.y() - metrics.height() : at.y();
         painter.setPen(colorOf(m_plan.legend ? m_plan.legend->textColor : 0xFF000000u));
-        painter.drawText(QRectF(left, top, w, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.drawText(QRectF(left, top, w, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace vyn::test {
 namespace {
@@ -309,6 +310,71 @@ TEST_F(ChartViewTest, LongNamesBesideTheChartLeaveTheBarsHalfItsWidth) {
         const double to = c.namesOnTheRight ? area.right() : plot.left() - 30;
         EXPECT_TRUE(inked(image, view, QRectF(from, area.top(), to - from, area.height())))
             << "the names show";
+    }
+}
+
+// Texts longer than their room are cut short inside the chart: slice labels ran off its edges and over
+// the legend beside it, and axis titles showed only their middle.
+TEST_F(ChartViewTest, LongSliceLabelsAndAxisTitlesAreCutShortInsideTheChart) {
+    const QString name =
+        QStringLiteral("A very long name of a slice that goes on for far longer than the chart is wide");
+    using Region = std::function<QRectF(const QRectF& area, const QRectF& plot)>;
+    struct Case {
+        const char* what;
+        QString chart;
+        // Where nothing but a text running out of its room would draw.
+        Region blank;
+        // Where the text shows.
+        Region shown;
+    };
+    const QString pie = QStringLiteral(R"(<CHART id="c" type="pie" showlegend="%1">
+        <SERIES id="s" data="d" x="{data.x}" y="{data.y}" label="{data.x} %2"/></CHART>)");
+    const Region leftLabels = [](const QRectF& area, const QRectF& plot) {
+        return QRectF(area.left(), area.top(), plot.left() + 20 - area.left(), area.height());
+    };
+    // The start of each title, apart from its end by more spaces than the plot is long: a title cut to
+    // its middle shows nothing.
+    const QString title =
+        QStringLiteral("Sales") + QString(200, QLatin1Char(' ')) + QStringLiteral("per month");
+    const std::vector<Case> cases = {
+        {"slice labels", pie.arg(QStringLiteral("false"), name),
+         [](const QRectF& area, const QRectF&) { return QRectF(area.left(), area.top(), 2, area.height()); },
+         leftLabels},
+        {"slice labels by a legend", pie.arg(QStringLiteral("right"), name),
+         // Between the pie's room and the legend's swatches.
+         [](const QRectF& area, const QRectF& plot) {
+             return QRectF(plot.right() + 9, area.top(), 2, area.height());
+         },
+         leftLabels},
+        {"x axis title",
+         QStringLiteral(R"(<CHART id="c" showlegend="false"><XAXIS title="%1"/>
+            <SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}"/></CHART>)")
+             .arg(title),
+         nullptr,
+         [](const QRectF& area, const QRectF& plot) {
+             return QRectF(plot.left(), area.bottom() - 16, plot.width() / 5, 16);
+         }},
+        {"y axis title",
+         QStringLiteral(R"(<CHART id="c" showlegend="false"><YAXIS title="%1"/>
+            <SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}"/></CHART>)")
+             .arg(title),
+         nullptr,
+         [](const QRectF& area, const QRectF& plot) {
+             return QRectF(area.left(), plot.bottom() - plot.height() / 5, 16, plot.height() / 5);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChartView* view = show(data(QStringLiteral("d"), QStringLiteral(R"([{"x":"a","y":3},{"x":"b","y":2},
+            {"x":"c","y":4},{"x":"d","y":1}])")) +
+                               c.chart);
+        ASSERT_TRUE(view && view->plan());
+        const QImage image = shotOnWhite();
+        const QRectF area = *view->chartRect();
+        const QRectF plot = *view->plotRect();
+        if (c.blank)
+            EXPECT_FALSE(inked(image, view, c.blank(area, plot))) << "a text runs out of its room";
+        EXPECT_TRUE(inked(image, view, c.shown(area, plot))) << "the text shows";
     }
 }
 
