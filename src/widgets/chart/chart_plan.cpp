@@ -305,8 +305,9 @@ Value ChartPlanner::parsePlotPoint(const QString& text, const QString& axisType)
         const auto date = S::toDate(Value(text));
         return date ? Value(*date) : Value();
     }
+    // The number as read: a whole number stays one, so a selection publishes the x the row holds.
     const Value n = S::toNum(Value(text));
-    return n.isNumber() ? Value(n.toNumber()) : Value(0.0);
+    return n.isNumber() ? n : Value(qint64(0));
 }
 
 SeriesRenderer ChartPlanner::seriesRenderer(const ChartSeriesModel& series) {

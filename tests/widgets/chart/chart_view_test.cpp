@@ -4,6 +4,7 @@
 #include "widgets/chart/chart_fixture.h"
 #include "datasources/served_source_fixture.h"
 #include "support/view_host.h"
+#include "helper/s.h"
 #include "observable/color.h"
 #include "observable/icon.h"
 #include "views/layout_views.h"
@@ -375,6 +376,24 @@ TEST_F(ChartViewTest, LongSliceLabelsAndAxisTitlesAreCutShortInsideTheChart) {
         if (c.blank)
             EXPECT_FALSE(inked(image, view, c.blank(area, plot))) << "a text runs out of its room";
         EXPECT_TRUE(inked(image, view, c.shown(area, plot))) << "the text shows";
+    }
+}
+
+// The x of a selected point is published as the row holds it: a whole number reads as one.
+TEST_F(ChartViewTest, ASelectedPointPublishesItsXAsTheRowHoldsIt) {
+    ChartView* view = show(data(QStringLiteral("d"), QStringLiteral(R"([{"x":3,"y":1},{"x":4.5,"y":2}])")) +
+                           QStringLiteral(R"(<CHART id="c"><XAXIS type="numeric"/>
+        <SERIES id="s" type="line" data="d" x="{data.x}" y="{data.y}"/></CHART>)"));
+    ASSERT_TRUE(view && view->plan());
+    auto* model = static_cast<ChartModel*>(view->model());
+    for (const auto& [index, shown] : {std::pair{size_t(0), "3"}, std::pair{size_t(1), "4.5"}}) {
+        const auto point = view->positionOf({QStringLiteral("s"), index});
+        ASSERT_TRUE(point);
+        QTest::mouseClick(view, Qt::LeftButton, {}, point->toPoint());
+        frame();
+        const Value selected = model->selected();
+        ASSERT_TRUE(selected.isList() && selected.asList().size() == 1u);
+        EXPECT_EQ(S::toStr(selected.asList()[0].asMap().value(QStringLiteral("_x"))), QLatin1String(shown));
     }
 }
 
