@@ -337,6 +337,11 @@ TEST_F(ChartViewTest, LongSliceLabelsAndAxisTitlesAreCutShortInsideTheChart) {
     // its middle shows nothing.
     const QString title =
         QStringLiteral("Sales") + QString(200, QLatin1Char(' ')) + QStringLiteral("per month");
+    const auto titled = [&](const QString& axis) {
+        return QStringLiteral(R"(<CHART id="c" showlegend="false"><%1 title="%2"/>
+            <SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}"/></CHART>)")
+            .arg(axis, title);
+    };
     const std::vector<Case> cases = {
         {"slice labels", pie.arg(QStringLiteral("false"), name),
          [](const QRectF& area, const QRectF&) { return QRectF(area.left(), area.top(), 2, area.height()); },
@@ -347,19 +352,11 @@ TEST_F(ChartViewTest, LongSliceLabelsAndAxisTitlesAreCutShortInsideTheChart) {
              return QRectF(plot.right() + 9, area.top(), 2, area.height());
          },
          leftLabels},
-        {"x axis title",
-         QStringLiteral(R"(<CHART id="c" showlegend="false"><XAXIS title="%1"/>
-            <SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}"/></CHART>)")
-             .arg(title),
-         nullptr,
+        {"x axis title", titled(QStringLiteral("XAXIS")), nullptr,
          [](const QRectF& area, const QRectF& plot) {
              return QRectF(plot.left(), area.bottom() - 16, plot.width() / 5, 16);
          }},
-        {"y axis title",
-         QStringLiteral(R"(<CHART id="c" showlegend="false"><YAXIS title="%1"/>
-            <SERIES id="s" type="bar" data="d" x="{data.x}" y="{data.y}"/></CHART>)")
-             .arg(title),
-         nullptr,
+        {"y axis title", titled(QStringLiteral("YAXIS")), nullptr,
          [](const QRectF& area, const QRectF& plot) {
              return QRectF(area.left(), plot.bottom() - plot.height() / 5, 16, plot.height() / 5);
          }},
