@@ -138,6 +138,50 @@ void drawShadow(QPainter& painter, const QTextLayout& layout, const QPointF& at,
     painter.drawImage(at + bounds.topLeft() - QPointF(margin, margin), image);
 }
 
+// The most characters from the start of `text` whose pieces, each in its own format, take no more than
+// `room`; a pair of surrogates stays whole. At most a few characters per pixel of `width` are tried.
+int longestPrefixWithin(const QString& text, const QList<QTextLayout::FormatRange>& formats, double room,
+                        double width) {
+    const auto widthOf = [&](int length) {
+        double total = 0;
+        for (const auto& range : formats) {
+            const int end = std::min(range.start + range.length, length);
+            if (end > range.start)
+                total += QFontMetricsF(range.format.font())
+                             .horizontalAdvance(text.mid(range.start, end - range.start));
+        }
+        return total;
+    };
+    int low = 0;
+    int high = int(std::min<qsizetype>(text.size(), qsizetype(std::max(0.0, width)) * 4 + 64));
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (widthOf(middle) <= room)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    if (low > 0 && low < text.size() && text.at(low - 1).isHighSurrogate())
+        --low;
+    return low;
+}
+
+// Whether the last strongly directed character before `end` runs right to left.
+bool endsRightToLeft(const QString& text, int end) {
+    for (int i = end - 1; i >= 0; --i) {
+        switch (text.at(i).direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+            return true;
+        case QChar::DirL:
+            return false;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TextPieceStyle TextPieceStyle::over(const TextPieceStyle& base) const {
@@ -297,20 +341,34 @@ std::unique_ptr<TextParagraph::Built> TextParagraph::build(double width, bool on
         // the last character kept.
         const QTextLine line = built->layout.lineAt(0);
         QFont lastFont = fontOf(m_style);
+        // On a line of left-to-right text a position's x is the width of the text before it; text that
+        // runs right to left is measured piece by piece, as its start lies at the right end of its run.
+        const bool leftToRight = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+            const QChar::Direction direction = c.direction();
+            return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirRLE ||
+                   direction == QChar::DirRLO || direction == QChar::DirRLI;
+        });
         int cut = 0;
         for (int attempt = 0; attempt < 2; ++attempt) {
             const double room = width - QFontMetricsF(lastFont).horizontalAdvance(kEllipsis);
-            cut = std::clamp(line.xToCursor(std::max(0.0, room), QTextLine::CursorBetweenCharacters), 0,
-                             int(text.size()));
-            // The cursor may land past the room on a wide glyph.
-            while (cut > 0 && line.cursorToX(cut) > room)
-                --cut;
+            if (leftToRight) {
+                cut = std::clamp(line.xToCursor(std::max(0.0, room), QTextLine::CursorBetweenCharacters), 0,
+                                 int(text.size()));
+                // The cursor may land past the room on a wide glyph.
+                while (cut > 0 && line.cursorToX(cut) > room)
+                    --cut;
+            } else {
+                cut = longestPrefixWithin(text, formats, room, width);
+            }
             for (const auto& range : formats) {
                 if (cut > 0 && range.start <= cut - 1 && cut - 1 < range.start + range.length)
                     lastFont = range.format.font();
             }
         }
-        const QString drawn = text.left(cut) + kEllipsis;
+        // After right-to-left text the ellipsis stands at its left, where the text was cut.
+        const QString tail =
+            endsRightToLeft(text, cut) ? QString(QChar(0x200F)) + kEllipsis : QString(kEllipsis);
+        const QString drawn = text.left(cut) + tail;
         // The ranges end at the cut; the ellipsis takes the format of the character before it.
         QList<QTextLayout::FormatRange> cutFormats;
         for (QTextLayout::FormatRange range : formats) {
@@ -318,13 +376,13 @@ std::unique_ptr<TextParagraph::Built> TextParagraph::build(double width, bool on
                 continue;
             range.length = std::min(range.length, cut - range.start);
             if (range.start + range.length == cut)
-                ++range.length;
+                range.length += int(tail.size());
             cutFormats.append(range);
         }
         if (cutFormats.isEmpty() && !formats.isEmpty()) {
             QTextLayout::FormatRange first = formats.first();
             first.start = 0;
-            first.length = 1;
+            first.length = int(tail.size());
             cutFormats.append(first);
         }
         formats = cutFormats;
@@ -332,8 +390,8 @@ std::unique_ptr<TextParagraph::Built> TextParagraph::build(double width, bool on
         for (auto [range, shadow] : shadows) {
             if (range.start >= cut)
                 continue;
-            range.length =
-                std::min(range.length, cut - range.start) + (range.start + range.length >= cut ? 1 : 0);
+            range.length = std::min(range.length, cut - range.start) +
+                           (range.start + range.length >= cut ? int(tail.size()) : 0);
             cutShadows.append({range, shadow});
         }
         shadows = cutShadows;

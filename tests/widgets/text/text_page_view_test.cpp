@@ -127,6 +127,32 @@ TEST_F(TextViewTest, EllipsisCutsALongTextAndWrapKeepsIt) {
     EXPECT_GT(wrapped->paragraph()->lineCount(), 2);
 }
 
+// A text that runs right to left keeps its start when it is cut to one line: it showed its middle, the
+// start cut off at the right edge of its box, and no ellipsis.
+TEST_F(TextViewTest, EllipsisKeepsTheStartOfRightToLeftText) {
+    const QString texts[] = {
+        QStringLiteral("עברית ארוכה מאוד שצריכה להיחתך בסוף השורה כי היא ארוכה יותר מהרוחב של הטקסט"),
+        QStringLiteral("نص عربي طويل جدا يجب أن يقطع في نهاية السطر لأنه أطول من عرض النص هنا"),
+        QStringLiteral("Total: עברית ארוכה מאוד שצריכה להיחתך בסוף השורה כי היא ארוכה יותר")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        auto* view = show<TextView>(QStringLiteral(R"(<TEXT overflow="ellipsis">%1</TEXT>)").arg(text),
+                                    QSize(200, 80));
+        ASSERT_TRUE(view && view->paragraph());
+        const QString shown = view->visibleText();
+        ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        QString kept = shown.chopped(1);
+        kept.remove(QChar(0x200F));
+        EXPECT_GT(kept.size(), 10);
+        EXPECT_TRUE(text.startsWith(kept));
+        // What is kept, with its ellipsis, fits the box, so its start shows.
+        TextParagraph probe;
+        probe.setStyle(view->paragraph()->style());
+        probe.setPieces({TextPiece{shown, view->paragraph()->pieces().front().style}});
+        EXPECT_LE(probe.maxIntrinsicWidth(), view->paragraph()->size().width() + 1);
+    }
+}
+
 struct AlignCase {
     const char* halign;
     // Which third of the window holds the ink: 0 left, 1 middle, 2 right.
