@@ -998,10 +998,17 @@ void ChartPainter::paintPie(QPainter& painter) const {
     const QFontMetricsF metrics(m_font);
     for (size_t p = 0; p < m_marks.size() && p < s.points.size(); ++p) {
         const Mark& mark = m_marks[p];
+        const int span = int(std::lround(mark.spanAngle * 16));
+        // A slice of nothing has no area, and one of everything no edges: drawn as slices, their white
+        // edges cut a line across the pie from its centre.
+        if (span == 0)
+            continue;
         painter.setPen(QPen(Qt::white, 1));
         painter.setBrush(colorOf(s.colorAt(p)));
-        painter.drawPie(mark.rect, int(std::lround(mark.startAngle * 16)),
-                        int(std::lround(mark.spanAngle * 16)));
+        if (std::abs(span) >= 360 * 16)
+            painter.drawEllipse(mark.rect);
+        else
+            painter.drawPie(mark.rect, int(std::lround(mark.startAngle * 16)), span);
     }
     for (size_t p = 0; p < m_marks.size() && p < s.points.size(); ++p) {
         const Mark& mark = m_marks[p];

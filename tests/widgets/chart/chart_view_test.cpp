@@ -178,6 +178,22 @@ TEST_F(ChartViewTest, APieOfHugeValuesShowsTheirShares) {
     EXPECT_EQ(pie(R"([{"x":"a","y":3},{"x":"b","y":1},{"x":"c","y":"Infinity"}])"), small);
 }
 
+// A slice of nothing draws nothing, and a slice of everything is whole: each drew a white line from the
+// pie's centre across the slice.
+TEST_F(ChartViewTest, APieOfOneValueIsWholeWhateverSlicesOfNothingItHas) {
+    ChartView* view = show(data(QStringLiteral("d"), QStringLiteral(R"([{"x":"a","y":5},{"x":"b","y":0}])")) +
+                           QStringLiteral(R"(<CHART id="c" type="pie" showlegend="false">
+        <SERIES id="p" data="d" x="{data.x}" y="{data.y}"/></CHART>)"));
+    ASSERT_TRUE(view && view->plan());
+    const QImage image = shotOnWhite();
+    const QColor slice = QColor::fromRgba(ColorHelper::niceColors()[0]);
+    // Both slices start at twelve o'clock: between it and the pie's centre the whole one shows.
+    const QPointF centre = view->plotRect()->center() + QPointF(view->mapTo(m_window.get(), QPoint()));
+    for (const QPointF& at : {centre + QPointF(-1, -20), centre + QPointF(0, -20), centre + QPointF(-1, -40),
+                              centre + QPointF(0, -40)})
+        EXPECT_TRUE(near(image.pixelColor(at.toPoint()), slice)) << at.x() << "," << at.y();
+}
+
 TEST(ChartPainterTest, TheLegendTakesTheSideItWasAskedFor) {
     ChartPlan plan;
     plan.type = ChartType::ordinalComboChart;
