@@ -169,6 +169,13 @@ QCoro::Task<bool> NavigationManager::open(Event::Parameters parameters, std::opt
 
     const std::optional<QString> transition = parameter(parameters, "transition");
     if (!flag(parameters, "modal") || !caller) {
+        const bool adds = !flag(parameters, "replace") && !flag(parameters, "replaceall");
+        if (adds && m_pages.size() >= size_t(kMaxPages) && m_pages.back()->name != nameOf(url)) {
+            Log::error(QStringLiteral("The page stack holds %1 pages, the limit; ").arg(kMaxPages) + url +
+                           QStringLiteral(" is not opened"),
+                       kNavigationCaller);
+            co_return false;
+        }
         const std::optional<qint64> index = S::toInt(Value(parameter(parameters, "index")));
         Change change(*this);
         if (flag(parameters, "replace") && !m_pages.empty())

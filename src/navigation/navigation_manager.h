@@ -64,6 +64,10 @@ public:
         std::function<bool(WidgetModel& caller, const FrameworkModel::Ptr& page,
                            const std::optional<QString>& width, const std::optional<QString>& height)>;
 
+    /// The most pages the stack holds: pages that open one another as they start (a served page may)
+    /// would otherwise pile up without end.
+    static constexpr int kMaxPages = 64;
+
     static NavigationManager& instance();
 
     NavigationManager();

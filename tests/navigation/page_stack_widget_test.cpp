@@ -194,6 +194,34 @@ TEST_F(PageStackTest, APageNestedPastTheLimitShowsTheErrorPageAndOneAtTheLimitSh
     EXPECT_TRUE(hasLog("error", "nests its elements deeper than the limit of 256 levels"));
 }
 
+TEST_F(PageStackTest, PagesThatOpenEachOtherAsTheyStartStopAtTheLimitOfTheStack) {
+    serve("/app/ping.xml", R"x(<VYN onstart="open('pong.xml')"><TEXT id="t" value="Ping"/></VYN>)x");
+    serve("/app/pong.xml", R"x(<VYN onstart="open('ping.xml')"><TEXT id="t" value="Pong"/></VYN>)x");
+    start();
+    ASSERT_TRUE(shows("Welcome to the main page"));
+
+    runOnTop("open('ping.xml')");
+    const int limit = NavigationManager::kMaxPages;
+    ASSERT_TRUE(vyn::test::HttpServer::waitUntil(
+        [&] {
+            frame();
+            return names().size() >= limit;
+        },
+        20'000));
+    // Past the limit nothing more is opened, however long the pages go on asking.
+    for (int i = 0; i < 40; ++i)
+        frame();
+    EXPECT_EQ(names().size(), limit);
+    EXPECT_TRUE(hasLog("error", "The page stack holds 64 pages, the limit;"));
+
+    // The user goes back as ever, and a page opened by hand fits in again.
+    runOnTop("back()");
+    EXPECT_EQ(names().size(), limit - 1);
+    runOnTop("open('page2.xml')");
+    ASSERT_TRUE(shows("Second page"));
+    EXPECT_EQ(names().size(), limit);
+}
+
 TEST_F(PageStackTest, AMirroredApplicationOpensItsPagesFromDiskWithTheServerGone) {
     serve("/app/config.xml", R"(<VYN><CONFIG><MIRROR_API value="inventory.xml"/></CONFIG>
                                 <PARAMETER key="greeting" value="Welcome"/></VYN>)");
