@@ -177,8 +177,20 @@ const Fill* lookUp(const QString& text, qsizetype at, std::span<const Fill> fill
     return nullptr;
 }
 
+/// What the filled texts of a page may still add up to: a value repeated by many references must not
+/// make a page of the template's size grow past any bound.
+struct FillBudget {
+    qint64 left = 0;
+
+    void take(qint64 size) {
+        if (size > left)
+            throw std::length_error("filled in, the page would be larger than the limit");
+    }
+};
+
 /// The text with its references filled; none when it holds no reference.
-std::optional<Filled> fillText(const QString& text, Reading reading, std::span<const Fill> fills) {
+std::optional<Filled> fillText(const QString& text, Reading reading, std::span<const Fill> fills,
+                               FillBudget& budget) {
     std::optional<Filled> filled;
     Quotes quotes;
     qsizetype copied = 0;
@@ -205,11 +217,15 @@ std::optional<Filled> fillText(const QString& text, Reading reading, std::span<c
             filled->data.emplace_back(start, filled->text.size());
             quotes.escaped = false;
         }
+        budget.take(filled->text.size());
         copied = at + found->key.size() + 2;
         at = copied - 1;
     }
-    if (filled)
+    if (filled) {
         filled->text += QStringView(text).sliced(copied);
+        budget.take(filled->text.size());
+        budget.left -= filled->text.size();
+    }
     return filled;
 }
 
@@ -269,6 +285,7 @@ void giveIds(QString& text) {
 /// Fills the references of every attribute and text of `document`, each as the page will read it, and
 /// gives each system.uuid its id.
 void fillDocument(pugi::xml_document& document, std::span<const Fill> fills) {
+    FillBudget budget{InputLimits::templateBytes()};
     const auto fill = [&](const pugi::xml_node& element, const char* name, const char* value,
                           bool read) -> std::optional<QByteArray> {
         // Most texts hold neither: they are left unread.
@@ -278,7 +295,7 @@ void fillDocument(pugi::xml_document& document, std::span<const Fill> fills) {
         QString text = QString::fromUtf8(value);
         if (references) {
             const Reading reading = readingOf(element, name, text);
-            if (std::optional<Filled> filled = fillText(text, reading, fills)) {
+            if (std::optional<Filled> filled = fillText(text, reading, fills, budget)) {
                 unbind(*filled);
                 if (reading == Reading::Text)
                     keepPlain(*filled);
@@ -359,7 +376,8 @@ QString Template::escapeXml(const QString& text) {
     return out;
 }
 
-XmlDocument Template::substitute(const XmlDocument& document, const std::optional<Parameters>& parameters) {
+XmlDocument Template::substitute(const QString& name, const XmlDocument& document,
+                                 const std::optional<Parameters>& parameters) {
     if (!document)
         throw std::runtime_error("no document");
     // In the order they are looked up: the page's parameters, then the application's, then its
@@ -380,13 +398,22 @@ XmlDocument Template::substitute(const XmlDocument& document, const std::optiona
     // The memory's document stays as it is for the next page that takes it.
     auto filled = std::make_shared<pugi::xml_document>();
     filled->reset(*document);
-    fillDocument(*filled, fills);
+    try {
+        fillDocument(*filled, fills);
+    } catch (const std::length_error&) {
+        Log::error(QStringLiteral("Template ") + name +
+                       QStringLiteral(" would be larger than the limit of %1 bytes with its parameters "
+                                      "filled in; it is used as it came")
+                           .arg(InputLimits::templateBytes()),
+                   kTemplateCaller);
+        throw;
+    }
     return filled;
 }
 
 Template Template::fromTemplate(const std::optional<Parameters>& parameters, const Template& source) {
     try {
-        return Template{source.name, substitute(source.document, parameters)};
+        return Template{source.name, substitute(source.name, source.document, parameters)};
     } catch (const std::exception& e) {
         Log::debug(QString::fromUtf8(e.what()), kTemplateCaller);
     }
@@ -578,7 +605,7 @@ QCoro::Task<XmlDocument> Template::find(bool refresh, QString url, std::optional
         co_return document;
     manager.toMemory(key, document);
     try {
-        co_return substitute(document, parameters);
+        co_return substitute(url, document, parameters);
     } catch (const std::exception& e) {
         Log::debug(QString::fromUtf8(e.what()), kTemplateCaller);
     }

@@ -92,7 +92,10 @@ private:
     static bool spend(const Expansion& expansion, qint64 count, const QString& url);
     /// Gives up the whole page, saying which limit it went past.
     static void refuse(const Expansion& expansion, const QString& url);
-    static XmlDocument substitute(const XmlDocument& document, const std::optional<Parameters>& parameters);
+    /// A copy of `document` (the template `name`) with its references filled; throws when that cannot
+    /// be done, past the template limit among others.
+    static XmlDocument substitute(const QString& name, const XmlDocument& document,
+                                  const std::optional<Parameters>& parameters);
 };
 
 } // namespace vyn

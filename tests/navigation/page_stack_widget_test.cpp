@@ -1,3 +1,4 @@
+#include "helper/input_limits.h"
 #include "navigation/navigation_fixture.h"
 #include "navigation/page_stack_widget.h"
 #include "page404/page404_view.h"
@@ -220,6 +221,32 @@ TEST_F(PageStackTest, PagesThatOpenEachOtherAsTheyStartStopAtTheLimitOfTheStack)
     runOnTop("open('page2.xml')");
     ASSERT_TRUE(shows("Second page"));
     EXPECT_EQ(names().size(), limit);
+}
+
+TEST_F(PageStackTest, AParameterRepeatedPastTheTemplateLimitLeavesThePageAsItCame) {
+    struct SmallTemplates {
+        SmallTemplates() { InputLimits::setTemplateBytes(64 * 1024); }
+        ~SmallTemplates() { InputLimits::setTemplateBytes(0); }
+    } limit;
+    // A kilobyte from the configuration, which a page of three hundred bytes names a hundred times.
+    const QByteArray value(1024, 'x');
+    serve("/app/config.xml",
+          R"(<VYN><CONFIG/><PARAMETER key="greeting" value="Welcome"/><PARAMETER key="p" value=")" + value +
+              R"("/></VYN>)");
+    serve("/app/few.xml", R"(<VYN><TEXT id="t" value="{p}{p}"/></VYN>)");
+    serve("/app/many.xml", R"(<VYN><TEXT id="t" value=")" + QByteArray("{p}").repeated(100) +
+                               R"("/><TEXT id="u" value="Still here"/></VYN>)");
+    start();
+    ASSERT_TRUE(shows("Welcome to the main page"));
+
+    runOnTop("open('few.xml')");
+    EXPECT_TRUE(shows(QString(2048, QLatin1Char('x'))));
+    runOnTop("open('many.xml')");
+    ASSERT_TRUE(shows("Still here"));
+    for (const QString& text : visibleTexts())
+        EXPECT_LT(text.size(), 64 * 1024);
+    EXPECT_TRUE(hasLog("error", "many.xml would be larger than the limit of 65536 bytes with its parameters "
+                                "filled in"));
 }
 
 TEST_F(PageStackTest, AMirroredApplicationOpensItsPagesFromDiskWithTheServerGone) {
