@@ -278,6 +278,29 @@ TEST_F(BoxViewTest, GradientWordsAndBorders) {
 namespace vyn::test {
 namespace {
 
+/// The pixels of the four corners (`corner` pixels square) of a blue child cut by the rounded corners of
+/// a box `side` pixels square at the image's top left, over white, that blend the two; fails the test at a
+/// pixel of any other colour. White and blue blend to equal red and green and full blue; the box's red
+/// would lift red above green, and a wrong patch turns blue down.
+int blendedCornerPixels(const QImage& image, int side, int corner) {
+    int blended = 0;
+    for (const QPoint at : {QPoint(0, 0), QPoint(side - corner, 0), QPoint(0, side - corner),
+                            QPoint(side - corner, side - corner)}) {
+        for (int y = at.y(); y < at.y() + corner; ++y) {
+            for (int x = at.x(); x < at.x() + corner; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const bool blend = std::abs(c.red() - c.green()) <= 3 && c.blue() >= 250;
+                EXPECT_TRUE(blend) << "at " << x << "," << y << ": " << c.name().toStdString();
+                if (!blend)
+                    return -1;
+                if (c.red() > 30 && c.red() < 225)
+                    ++blended;
+            }
+        }
+    }
+    return blended;
+}
+
 // A child cut by a rounded corner meets what lies behind the box with a smooth edge: each pixel on
 // the outline is a blend of the child and the background only, never of the box's own colour.
 TEST_F(BoxViewTest, ChildrenCutByARoundedCornerGetASmoothEdgeWithoutTheBoxsColour) {
@@ -286,20 +309,7 @@ TEST_F(BoxViewTest, ChildrenCutByARoundedCornerGetASmoothEdgeWithoutTheBoxsColou
     const QImage image = shotOnWhite();
     EXPECT_TRUE(near(image.pixelColor(40, 40), kBlue, 2));
     EXPECT_TRUE(near(image.pixelColor(0, 0), Qt::white, 2));
-    // White and blue blend to equal red and green; the box's red would lift red above green.
-    int blended = 0;
-    for (const QPoint corner : {QPoint(0, 0), QPoint(60, 0), QPoint(0, 60), QPoint(60, 60)}) {
-        for (int y = corner.y(); y < corner.y() + 20; ++y) {
-            for (int x = corner.x(); x < corner.x() + 20; ++x) {
-                const QColor c = image.pixelColor(x, y);
-                ASSERT_LE(std::abs(c.red() - c.green()), 3)
-                    << "at " << x << "," << y << ": " << c.name().toStdString();
-                if (c.red() > 30 && c.red() < 225)
-                    ++blended;
-            }
-        }
-    }
-    EXPECT_GT(blended, 4 * 10) << "the edge is antialiased";
+    EXPECT_GT(blendedCornerPixels(image, 80, 20), 4 * 10) << "the edge is antialiased";
 
     // Once the child no longer reaches the outline, the box draws its own rounded corners again.
     auto* fill = dynamic_cast<BoxModel*>(find(QStringLiteral("fill")));
@@ -309,6 +319,29 @@ TEST_F(BoxViewTest, ChildrenCutByARoundedCornerGetASmoothEdgeWithoutTheBoxsColou
     EXPECT_TRUE(near(alone.pixelColor(40, 40), kRed, 2));
     EXPECT_TRUE(near(alone.pixelColor(0, 0), Qt::white, 2));
     EXPECT_GT(alone.pixelColor(6, 6).red(), alone.pixelColor(6, 6).green()) << "the box's own smooth corner";
+}
+
+// On a screen of two or one and a half device pixels to a point the cut corners are as smooth as on
+// one: what lay behind them is put back pixel for pixel, with neither black nor white steps.
+TEST_F(BoxViewTest, ChildrenCutByARoundedCornerAreCutAsSmoothlyOnAScreenOfMorePixels) {
+    ASSERT_TRUE(show(QStringLiteral(R"(<BOX><BOX id="card" width="80" height="80" radius="20" color="#FF0000"
+        layout="stack"><BOX id="fill" color="#0000FF"/></BOX></BOX>)")));
+    frame();
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage image((QSizeF(m_window->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        m_window->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int side = int(80 * ratio);
+        const int corner = int(20 * ratio);
+        EXPECT_TRUE(near(image.pixelColor(side / 2, side / 2), kBlue, 2));
+        for (const QPoint at :
+             {QPoint(0, 0), QPoint(side - 1, 0), QPoint(0, side - 1), QPoint(side - 1, side - 1)})
+            EXPECT_TRUE(near(image.pixelColor(at), Qt::white, 2));
+        const int blended = blendedCornerPixels(image, side, corner);
+        EXPECT_GT(blended, 4 * corner / 2) << "the edge is antialiased";
+    }
 }
 
 TEST_F(BoxViewTest, AnEmptyBoxThatGainsAChildShowsItAndLosesItAgain) {

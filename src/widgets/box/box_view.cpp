@@ -596,6 +596,9 @@ void BoxView::paintCorners(QPainter& painter) {
     const QTransform toLogical = toDevice.inverted();
     static const std::vector<std::pair<QImage, QRect>> nothingBehind;
     for (auto [behind, area] : m_rare ? m_rare->behind : nothingBehind) {
+        // Worked on pixel for pixel: the copy keeps the device's ratio, with which the mask below would
+        // be drawn onto it scaled up on a screen of more than one pixel to a point.
+        behind.setDevicePixelRatio(1);
         // Each pixel keeps of what the box and its children painted as much as the outline covers, and
         // takes the rest from what lay behind: first the painted part is cleared as much as the corners
         // cover, then the part of what lay behind is added.
