@@ -25,6 +25,8 @@
 #include <QLineEdit>
 
 #include <coroutine>
+#include <functional>
+#include <typeinfo>
 #include <utility>
 
 namespace vyn {
@@ -656,6 +658,46 @@ TEST_F(EveryElementTest, APageOfEveryElementIsLeftInEveryWayAndOpenedAgain) {
             settle();
             shell->grab();
         }
+    }
+}
+
+// A page left goes whole: no model of it outlives it, neither one its tree holds nor one a view of it
+// showed (rows, cells, measuring and filler rows, items built for records).
+TEST_F(EveryElementTest, NothingOfAPageOfEveryElementOutlivesItOnceLeft) {
+    openServedApp();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        openEverything();
+        std::vector<std::pair<std::string, std::weak_ptr<WidgetModel>>> held;
+        const auto keep = [&held](WidgetModel* model) {
+            held.emplace_back(typeid(*model).name() + (" " + model->id().toStdString()),
+                              model->weak_from_this());
+        };
+        std::function<void(WidgetModel*)> walk = [&](WidgetModel* model) {
+            keep(model);
+            for (const auto& child : model->children())
+                walk(child.get());
+            for (const auto& source : model->datasources())
+                if (auto* sourceModel = dynamic_cast<WidgetModel*>(source.get()))
+                    walk(sourceModel);
+        };
+        FrameworkModel* page = NavigationManager::instance().frameworkOf();
+        ASSERT_TRUE(page);
+        walk(page);
+        for (WidgetView* view : test::findViews<WidgetView>(shell->topView()))
+            if (view->model())
+                keep(view->model());
+        ASSERT_GT(held.size(), 100u);
+
+        tap(QStringLiteral("leave"));
+        ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Home")); }));
+        settle();
+        QStringList left;
+        for (const auto& [name, model] : held)
+            if (!model.expired())
+                left.append(QString::fromStdString(name));
+        left.removeDuplicates();
+        EXPECT_TRUE(left.isEmpty()) << left.join(u'\n').toStdString();
     }
 }
 
