@@ -526,6 +526,31 @@ TEST_F(TableViewTest, TheFooterPagesThroughTheRecordsAndChangesThePageSize) {
     EXPECT_EQ(footer->pageText(), QStringLiteral("1/3"));
 }
 
+// In a narrow table the records text ends short of the page-size label: both stay readable, the text cut
+// with an ellipsis, where it ran under the label and the two were drawn over each other.
+TEST_F(TableViewTest, ANarrowFootersRecordsTextStopsShortOfThePageSizeLabel) {
+    const auto page = tablePage(peopleJson(57), kPagedPeopleTable);
+    TableView* view = showTable(page, QSize(330, 600));
+    ASSERT_TRUE(view);
+    TablePagingView* footer = view->pagingView();
+    ASSERT_EQ(footer->recordsText(), QStringLiteral("Records 1 to 10 of 57"));
+    auto* label = footer->findChild<QLabel*>();
+    ASSERT_TRUE(label && label->isVisibleTo(m_window.get()));
+    // The strip as it paints itself, without the label and the drop-down over it.
+    QImage strip(footer->size(), QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    footer->render(&strip, QPoint(), QRegion(), {});
+    const QColor background = strip.pixelColor(label->x() - 2, 3);
+    int written = 0;
+    for (int x = 10; x < label->x(); ++x)
+        for (int y = 0; y < strip.height(); ++y)
+            written += strip.pixelColor(x, y) != background;
+    EXPECT_GT(written, 50) << "the records text is there";
+    for (int x = label->x() - 4; x < label->geometry().right(); ++x)
+        for (int y = label->y(); y <= label->geometry().bottom(); ++y)
+            ASSERT_EQ(strip.pixelColor(x, y), background) << "under the label at " << x << "," << y;
+}
+
 // A user signed in (or out) without the page being reloaded: the footer is worded in the new language
 // as a whole the next time it is drawn, its page-size label with its records text.
 TEST_F(TableViewTest, TheFooterFollowsAChangeOfLanguageWithoutARebuild) {
