@@ -1,5 +1,6 @@
 #include "views/focus_order.h"
 
+#include <QFocusEvent>
 #include <QRect>
 #include <QSet>
 #include <QWidget>
@@ -76,6 +77,14 @@ QWidget* nextInReadingOrder(QWidget* scope, QWidget* from, bool forward) {
         return forward ? order.front() : order.back();
     const auto index = std::size_t(at - order.begin());
     return forward ? order[(index + 1) % order.size()] : order[(index + order.size() - 1) % order.size()];
+}
+
+bool focusedByKeyboard(const QFocusEvent& event, const QWidget& widget) {
+    // Not when the window came to the front. The toolkit also hands the focus on in Tab's order when a
+    // focused widget goes (a dialog that closes, a field hidden): only a window whose focus the keyboard
+    // moved shows it then.
+    const bool tabbed = event.reason() == Qt::TabFocusReason || event.reason() == Qt::BacktabFocusReason;
+    return tabbed && widget.window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 } // namespace vyn

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+class QFocusEvent;
 class QWidget;
 
 namespace vyn {
@@ -16,5 +17,9 @@ std::vector<QWidget*> readingOrder(QWidget* scope);
 /// order, going round from the last to the first: the first (or last) one when `from` is none or not
 /// among them. Null when the scope holds none.
 QWidget* nextInReadingOrder(QWidget* scope, QWidget* from, bool forward);
+
+/// Whether the focus that `event` brings to `widget` was moved there by the keyboard (Tab or Backtab in
+/// a window whose focus the keyboard moved), so that the widget should show it.
+bool focusedByKeyboard(const QFocusEvent& event, const QWidget& widget);
 
 } // namespace vyn

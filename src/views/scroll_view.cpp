@@ -64,9 +64,7 @@ protected:
             target = target->parentWidget();
         if (!target)
             target = focused;
-        for (QWidget* around = target->parentWidget(); around; around = around->parentWidget())
-            if (auto* area = dynamic_cast<IKeepsFocusInView*>(around))
-                area->keepInView(target);
+        keepInViewOfAreas(target);
         return false;
     }
 };
@@ -635,6 +633,12 @@ double IKeepsFocusInView::shiftToShow(const QRectF& placed, const QRectF& window
 
 void watchKeyboardFocus() {
     watchApplicationOnce<KeyboardFocusWatcher>();
+}
+
+void keepInViewOfAreas(QWidget* target) {
+    for (QWidget* around = target->parentWidget(); around; around = around->parentWidget())
+        if (auto* area = dynamic_cast<IKeepsFocusInView*>(around))
+            area->keepInView(target);
 }
 
 bool ScrollView::reveal(QWidget* target, double alignment, int durationMs, const QEasingCurve& curve) {

@@ -42,6 +42,9 @@ public:
 /// view (the element that holds the focused widget, whole). Installed once.
 void watchKeyboardFocus();
 
+/// Has the areas around `target` that keep the focus in view bring it into view.
+void keepInViewOfAreas(QWidget* target);
+
 /// Where a turn of the mouse wheel takes an area at `metrics` (a notch moves it `ScrollView::kWheelStep`),
 /// or none when the turn moves nothing, at the end in that direction included: the turn then goes on to
 /// the area around. A `reversed` area moves the other way. With `ordinaryTurnsSideways`, an area that

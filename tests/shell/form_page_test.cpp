@@ -14,12 +14,16 @@
 #include "views/scroll_view.h"
 #include "widgets/button/button_model.h"
 #include "widgets/button/button_view.h"
+#include "widgets/checkbox/checkbox_model.h"
+#include "widgets/checkbox/checkbox_view.h"
 #include "widgets/drawer/drawer_view.h"
 #include "widgets/form/form_model.h"
 #include "widgets/form/form_view.h"
 #include "widgets/framework/framework_model.h"
 #include "widgets/input/input_model.h"
 #include "widgets/input/input_view.h"
+#include "widgets/radio/radio_model.h"
+#include "widgets/radio/radio_view.h"
 #include "widgets/scroller/scroller_view.h"
 #include "widgets/select/select_view.h"
 #include "widgets/typeahead/typeahead_view.h"
@@ -1080,6 +1084,105 @@ TEST_F(FormPageTest, TheKeyboardMovesThroughTheFieldsInReadingOrderAndPressesThe
     ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
     const QByteArray body = server.requestsTo(QStringLiteral("/app/submit")).front().body;
     EXPECT_TRUE(body.contains(">keys</name>") && body.contains(">town</city>")) << body.toStdString();
+}
+
+TEST_F(FormPageTest, TheKeyboardAnswersCheckboxAndRadioGroups) {
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home"><POST id="send" url="submit"/>
+        <FORM id="order" post="send"><INPUT id="name" hint="Name"/>
+        <CHECKBOX id="extras"><OPTION value="cheese"/><OPTION value="ham"/><OPTION value="egg"/></CHECKBOX>
+        <RADIO id="speed" value="slow" layout="row"><OPTION value="slow"/><OPTION value="fast"/></RADIO>
+        <BUTTON id="go" value="Send" onclick="order.complete()"/></FORM></VYN>)X");
+    openServedApp();
+    shell->window()->activateWindow();
+    QWidget* name = input(QStringLiteral("name"))->editor();
+    auto* extras = viewWith<CheckboxView>(QStringLiteral("extras"));
+    auto* speed = viewWith<RadioView>(QStringLiteral("speed"));
+    ASSERT_TRUE(extras && speed);
+    name->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == name; }));
+    const QImage unfocused = extras->grab().toImage();
+    const auto keys = [](std::initializer_list<Qt::Key> list) {
+        for (const Qt::Key key : list)
+            QTest::keyClick(QApplication::focusWidget(), key);
+    };
+
+    // Tab reaches the checkboxes; the arrows move through them and Space checks and unchecks.
+    QTest::keyClick(name, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), extras);
+    settle();
+    EXPECT_NE(extras->grab().toImage(), unfocused) << "the focus shows on the group";
+    keys(
+        {Qt::Key_Space, Qt::Key_Down, Qt::Key_Space, Qt::Key_Down, Qt::Key_Space, Qt::Key_Up, Qt::Key_Space});
+    settle();
+    EXPECT_EQ(extras->checkbox()->values(), (QStringList{QStringLiteral("cheese"), QStringLiteral("egg")}));
+    EXPECT_TRUE(extras->items()[2].chosen);
+    EXPECT_FALSE(extras->items()[1].chosen);
+
+    // On to the radio buttons, where Right and Space choose the second; then Space presses the button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), speed);
+    keys({Qt::Key_Right, Qt::Key_Space});
+    settle();
+    EXPECT_TRUE(speed->items()[1].chosen);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button(QStringLiteral("go")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), speed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("/app/submit")).isEmpty(); }));
+    const QByteArray body = server.requestsTo(QStringLiteral("/app/submit")).front().body;
+    EXPECT_TRUE(body.contains(">cheese<") && body.contains(">egg<") && !body.contains(">ham<") &&
+                body.contains(">fast</speed>"))
+        << body.toStdString();
+}
+
+TEST_F(FormPageTest, TheArrowsBringTheMarkedChoiceOfALongGroupIntoView) {
+    QString options;
+    for (int i = 0; i < 30; ++i)
+        options += QStringLiteral(R"(<OPTION value="o%1">Option %1</OPTION>)").arg(i);
+    serve(QStringLiteral("app/main.xml"), QStringLiteral(R"X(<VYN id="home">
+        <SCROLLER id="scroll" height="200"><COLUMN><INPUT id="name" hint="Name"/>
+        <RADIO id="pick">%1</RADIO></COLUMN></SCROLLER></VYN>)X")
+                                              .arg(options)
+                                              .toUtf8());
+    openServedApp();
+    ScrollerView* scroller = viewWith<ScrollerView>(QStringLiteral("scroll"));
+    auto* pick = viewWith<RadioView>(QStringLiteral("pick"));
+    ASSERT_TRUE(scroller && pick);
+    shell->window()->activateWindow();
+    QWidget* name = input(QStringLiteral("name"))->editor();
+    name->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == name; }));
+    QTest::keyClick(name, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), pick);
+    // Down the options, far past the scroller's window: the marked one shows all the way.
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(pick, Qt::Key_Down);
+    ASSERT_EQ(pick->markedOption(), 20);
+    EXPECT_TRUE(waitFor([&] { return !scroller->controller().isAnimating(); }));
+    settle();
+    ScrollView* area = scroller->scrollView();
+    const QRectF marked = pick->items()[20].bounds().translated(pick->mapTo(area, QPoint(0, 0)));
+    ASSERT_TRUE(area->viewportRect());
+    EXPECT_TRUE(area->viewportRect()->contains(marked)) << "the option the keys are on is in sight";
+    QTest::keyClick(pick, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(pick->radio()->value(), Value(QStringLiteral("o20")));
+}
+
+TEST_F(FormPageTest, ALockedChoiceGroupIsPassedOverByTab) {
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home"><INPUT id="name" hint="Name"/>
+        <RADIO id="speed" value="slow" editable="false"><OPTION value="slow"/><OPTION value="fast"/></RADIO>
+        <CHECKBOX id="extras" enabled="false"><OPTION value="cheese"/></CHECKBOX>
+        <BUTTON id="go" value="Send"/></VYN>)X");
+    openServedApp();
+    shell->window()->activateWindow();
+    QWidget* name = input(QStringLiteral("name"))->editor();
+    name->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == name; }));
+    QTest::keyClick(name, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button(QStringLiteral("go")));
 }
 
 TEST_F(FormPageTest, AnOpenModalWindowKeepsTheKeyboardInside) {

@@ -2,6 +2,8 @@
 
 #include "layout/render_wrappers.h"
 #include "observable/color.h"
+#include "views/focus_order.h"
+#include "views/scroll_view.h"
 #include "views/view_theme.h"
 #include "widgets/box/widget_alignment.h"
 #include "widgets/options/choice_group_model.h"
@@ -9,7 +11,9 @@
 #include "widgets/text/text_style.h"
 
 #include <QFontMetricsF>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -119,8 +123,8 @@ private:
         for (RenderBox* label : m_labels) {
             Size labelSize;
             if (label) {
-                const double room = std::max(
-                    0.0, (s.row && !s.wrap ? maxWidth - x : maxWidth) - markWidth - kChoiceLabelGap);
+                const double room =
+                    std::max(0.0, (s.row && !s.wrap ? maxWidth - x : maxWidth) - markWidth - kChoiceLabelGap);
                 // A label takes the width it needs, not all the room there is. Its view builds its content
                 // at its first layout, and only then knows the width it needs.
                 double needed = label->getMaxIntrinsicWidth(kInfinity);
@@ -186,8 +190,8 @@ private:
                     at.ry() += freeHeight * s.vertical;
             }
             Placed placed;
-            placed.mark = QRectF(at.x() + pad.left(), at.y() + (item.size.height() - s.markSize) / 2, s.markSize,
-                                 s.markSize);
+            placed.mark = QRectF(at.x() + pad.left(), at.y() + (item.size.height() - s.markSize) / 2,
+                                 s.markSize, s.markSize);
             const double labelX = at.x() + markWidth + kChoiceLabelGap;
             placed.label = QRectF(labelX, at.y(), m_labels[i] ? item.label.width() : 0, item.size.height());
             if (real && m_labels[i]) {
@@ -240,6 +244,7 @@ std::unique_ptr<RenderBox> ChoiceGroupView::build(const BoxConstraints& constrai
     onLayout(constraints);
     m_clickable = m_group->enabled() && m_group->editable() != false;
     setCursor(m_clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(m_clickable ? Qt::TabFocus : Qt::NoFocus);
     const std::optional<quint32> own = Color::of(m_group->color());
     m_chosen = QColor::fromRgba(m_group->setErrorBorderColor(
         choiceThemeRole, own.value_or(ViewTheme::color(QStringLiteral("primary")).rgba())));
@@ -274,6 +279,8 @@ std::unique_ptr<RenderBox> ChoiceGroupView::build(const BoxConstraints& constrai
         }
         labels.push_back(std::move(node));
     }
+    // A reload may leave fewer options than the mark had reached.
+    m_marked = std::min(m_marked, int(m_options.size()) - 1);
     RenderChoiceItems::Settings settings;
     settings.row = m_group->isRow();
     settings.wrap = m_group->wrap();
@@ -284,7 +291,8 @@ std::unique_ptr<RenderBox> ChoiceGroupView::build(const BoxConstraints& constrai
     m_errorText = m_group->returnErrorText();
     if (m_errorText) {
         const QFontMetricsF metrics(choiceLabelFont());
-        settings.error = QSizeF(metrics.horizontalAdvance(QStringLiteral("     ") + *m_errorText), metrics.height());
+        settings.error =
+            QSizeF(metrics.horizontalAdvance(QStringLiteral("     ") + *m_errorText), metrics.height());
     }
     auto box = std::make_unique<RenderChoiceItems>(settings, std::move(labels));
     m_box = box.get();
@@ -306,6 +314,16 @@ void ChoiceGroupView::paintEvent(QPaintEvent* event) {
         if (!m_clickable)
             painter.setOpacity(0.7);
         const auto& placed = m_box->placed();
+        if (m_keyboardFocus && hasFocus() && m_marked >= 0 && std::size_t(m_marked) < placed.size()) {
+            // The focus halo around the marked option's mark, within the mark's padding so that it
+            // covers neither the group's edge nor the label.
+            QColor halo = m_chosen;
+            halo.setAlphaF(0.12f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(halo);
+            const double radius = markSize() / 2 + std::min(markPadding().left(), markPadding().right());
+            painter.drawEllipse(placed[std::size_t(m_marked)].mark.center(), radius, radius);
+        }
         for (std::size_t i = 0; i < placed.size() && i < m_chosenFlags.size(); ++i)
             paintMark(painter, placed[i].mark, m_chosenFlags[i]);
         painter.restore();
@@ -332,6 +350,75 @@ void ChoiceGroupView::mouseReleaseEvent(QMouseEvent* event) {
             return;
         }
     event->ignore();
+}
+
+void ChoiceGroupView::keyPressEvent(QKeyEvent* event) {
+    const int count = int(m_options.size());
+    if (!m_clickable || count == 0 || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        WidgetView::keyPressEvent(event);
+        return;
+    }
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Space:
+        if (m_marked >= 0 && m_marked < count) {
+            const std::shared_ptr<OptionModel>& option = m_options[std::size_t(m_marked)];
+            // As chosen now: a key pressed again before the next build sees the last key's choice.
+            onTap(option, isChosen(*option));
+            update();
+        }
+        event->accept();
+        return;
+    default:
+        WidgetView::keyPressEvent(event);
+        return;
+    }
+    m_marked = std::clamp(m_marked + step, 0, count - 1);
+    m_keyboardFocus = true;
+    update();
+    keepMarkInView();
+    event->accept();
+}
+
+void ChoiceGroupView::keepMarkInView() {
+    const std::vector<Item> placed = items();
+    if (m_marked < 0 || std::size_t(m_marked) >= placed.size())
+        return;
+    if (!m_markSpot) {
+        m_markSpot = new QWidget(this);
+        m_markSpot->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_markSpot->setFocusPolicy(Qt::NoFocus);
+    }
+    m_markSpot->setGeometry(placed[std::size_t(m_marked)].bounds().toAlignedRect());
+    m_markSpot->show();
+    keepInViewOfAreas(m_markSpot);
+}
+
+void ChoiceGroupView::focusInEvent(QFocusEvent* event) {
+    // The keys start on the first chosen option, else on the first one.
+    if (m_marked < 0 || m_marked >= int(m_options.size())) {
+        const auto chosen = std::find(m_chosenFlags.begin(), m_chosenFlags.end(), true);
+        m_marked = m_options.empty()               ? -1
+                   : chosen == m_chosenFlags.end() ? 0
+                                                   : int(chosen - m_chosenFlags.begin());
+    }
+    m_keyboardFocus = focusedByKeyboard(*event, *this);
+    update();
+    WidgetView::focusInEvent(event);
+}
+
+void ChoiceGroupView::focusOutEvent(QFocusEvent* event) {
+    m_keyboardFocus = false;
+    update();
+    WidgetView::focusOutEvent(event);
 }
 
 } // namespace vyn

@@ -2,6 +2,7 @@
 
 #include "helper/log.h"
 #include "layout/plain_column.h"
+#include "views/focus_order.h"
 #include "views/frame_scheduler.h"
 #include "views/render_view_host.h"
 #include "views/view_factory.h"
@@ -175,8 +176,7 @@ void WidgetView::setVisible(bool visible) {
 }
 
 void WidgetView::focusInEvent(QFocusEvent* event) {
-    const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    m_showsFocus = tabbed && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+    m_showsFocus = focusedByKeyboard(*event, *this);
     update();
     QWidget::focusInEvent(event);
 }
