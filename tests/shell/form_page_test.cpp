@@ -17,6 +17,7 @@
 #include "widgets/checkbox/checkbox_model.h"
 #include "widgets/checkbox/checkbox_view.h"
 #include "widgets/drawer/drawer_view.h"
+#include "widgets/editor/editor_view.h"
 #include "widgets/form/form_model.h"
 #include "widgets/form/form_view.h"
 #include "widgets/framework/framework_model.h"
@@ -1183,6 +1184,31 @@ TEST_F(FormPageTest, ALockedChoiceGroupIsPassedOverByTab) {
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == name; }));
     QTest::keyClick(name, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), button(QStringLiteral("go")));
+}
+
+TEST_F(FormPageTest, TheKeyboardLeavesTheCodeEditorWithControlTab) {
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home"><INPUT id="name" hint="Name"/>
+        <EDITOR id="code" value="a" height="80"/><BUTTON id="go" value="Send"/></VYN>)X");
+    openServedApp();
+    shell->window()->activateWindow();
+    QWidget* name = input(QStringLiteral("name"))->editor();
+    auto* code = viewWith<EditorView>(QStringLiteral("code"));
+    ASSERT_TRUE(code);
+    name->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == name; }));
+    QTest::keyClick(name, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), code->codeEdit());
+    // Tab indents the code; Ctrl+Tab goes on to the button, Ctrl+Shift+Tab back to the field before.
+    QTest::keyClick(code->codeEdit(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), code->codeEdit());
+    EXPECT_EQ(code->editor()->value(), std::optional(QStringLiteral("\ta")));
+    QTest::keyClick(code->codeEdit(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), button(QStringLiteral("go")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), code->codeEdit());
+    QTest::keyClick(code->codeEdit(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    EXPECT_EQ(code->editor()->value(), std::optional(QStringLiteral("\ta"))) << "no key went into the code";
 }
 
 TEST_F(FormPageTest, AnOpenModalWindowKeepsTheKeyboardInside) {

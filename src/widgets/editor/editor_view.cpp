@@ -306,6 +306,15 @@ bool CodeEdit::touchesReadOnly(int before, int after) const {
 }
 
 void CodeEdit::keyPressEvent(QKeyEvent* event) {
+    // Tab indents code here, so Ctrl+Tab and Ctrl+Shift+Tab move the focus on and back: without them
+    // the keyboard could not leave the field.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        event->modifiers() & Qt::ControlModifier) {
+        const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        QAbstractScrollArea::focusNextPrevChild(forward);
+        event->accept();
+        return;
+    }
     const bool copies = event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll);
     const bool edits = !copies && (!event->text().isEmpty() || event->key() == Qt::Key_Backspace ||
                                    event->key() == Qt::Key_Delete || event->matches(QKeySequence::Paste) ||

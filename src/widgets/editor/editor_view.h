@@ -44,7 +44,8 @@ private:
 
 /// The text field of the code editor: an 80 wide gutter with right-aligned line numbers, error marks
 /// and folding handles, and sections between a line holding "[readonly]" and one holding "[/readonly]"
-/// that typing, deleting and pasting leave alone.
+/// that typing, deleting and pasting leave alone. Tab indents; Ctrl+Tab and Ctrl+Shift+Tab move the
+/// focus on and back.
 class CodeEdit final : public QPlainTextEdit {
 public:
     static constexpr int kGutterWidth = 80;
