@@ -421,6 +421,54 @@ TEST_F(ChoicePageTest, ServedLabelsOfAMegabyteAreShownByTheirStartAndChosenWhole
             << id;
 }
 
+TEST_F(ChoicePageTest, OpenSuggestionsListTheOptionsOfTheSourcesNewResult) {
+    QByteArray items = "[";
+    for (int i = 0; i < 8; ++i)
+        items += QStringLiteral(R"X(%1{"id":"v%2","name":"Item %2"})X").arg(i ? "," : "").arg(i).toUtf8();
+    serve(QStringLiteral("app/items.json"), items + "]");
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="items" url="items.json" autoexecute="true" autoquery="5"/>
+        <TYPEAHEAD id="pick" data="items"><OPTION value="{data.id}" label="{data.name}"/></TYPEAHEAD></VYN>)X");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    const auto pick = [&] { return viewWith<TypeaheadView>(QStringLiteral("pick")); };
+    ASSERT_TRUE(waitFor([&] { return pick() && pick()->typeahead()->options().size() == 9; }));
+    settle();
+    shell->window()->activateWindow();
+    QLineEdit* line = pick()->lineEdit();
+    line->setFocus();
+    ASSERT_TRUE(waitFor([&] { return line->hasFocus(); }));
+    QTest::keyClicks(line, QStringLiteral("Item"));
+    clock.advance(TypeaheadView::kSuggestionDelayMs);
+    ASSERT_TRUE(pick()->suggestionsShown());
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(line, Qt::Key_Down);
+    ASSERT_EQ(pick()->markedSuggestion(), 5);
+
+    // While the box is open, the source's next result carries other records.
+    serve(QStringLiteral("app/items.json"), R"X([{"id":"r","name":"Red"},{"id":"y","name":"Yellow"}])X");
+    clock.advance(5000);
+    ASSERT_TRUE(waitFor([&] { return pick()->typeahead()->options().size() == 3; }));
+    ASSERT_TRUE(pick()->suggestionsShown());
+    EXPECT_EQ(pick()->suggestionTexts(),
+              (QStringList{QString(), QStringLiteral("Red"), QStringLiteral("Yellow")}));
+    EXPECT_EQ(pick()->suggestionsBox()->model()->rowCount(), 3);
+    EXPECT_EQ(pick()->markedSuggestion(), -1) << "no row of the old list stays marked";
+    // Enter takes the typed text, which no option carries: nothing gone is answered.
+    QTest::keyClick(line, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(pick()->typeahead()->dirty());
+    EXPECT_EQ(pick()->typeahead()->value(), Value(QString()));
+    // The new rows are what Down and Enter choose from.
+    QTest::keyClick(line, Qt::Key_Down);
+    QTest::keyClick(line, Qt::Key_Down);
+    ASSERT_EQ(pick()->suggestionTexts().value(pick()->markedSuggestion()), QStringLiteral("Yellow"));
+    QTest::keyClick(line, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(pick()->typeahead()->value(), Value(QStringLiteral("y")));
+    EXPECT_EQ(line->text(), QStringLiteral("Yellow"));
+}
+
 TEST_F(ChoicePageTest, TheProgramInstallsTheSystemPickers) {
     shell = std::make_unique<ApplicationShell>(ApplicationShell::Options{true, {}});
     EXPECT_TRUE(dynamic_cast<SystemPickerDialogs*>(&PickerDialogs::instance()));

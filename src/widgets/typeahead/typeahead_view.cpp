@@ -162,6 +162,16 @@ void TypeaheadView::configure() {
         hideSuggestions();
 }
 
+void TypeaheadView::onModelChange(const QString& property, const Value& value) {
+    // A new result of the source replaces the options under the open box: it lists the new ones with
+    // no row marked, so Enter or a click never answers an option that is gone or now holds another row.
+    if (property == QLatin1String("options") && suggestionsShown()) {
+        m_list->setOptions(m_typeahead->suggestions(m_line->text()));
+        placeSuggestions();
+    }
+    DecoratedFieldView::onModelChange(property, value);
+}
+
 void TypeaheadView::paintContent(QPainter& painter, const QRectF& field) {
     // The drop-down arrow at the end of the field.
     const QPointF tip(field.right() - 20, field.center().y() + 3);

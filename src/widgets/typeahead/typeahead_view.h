@@ -52,6 +52,8 @@ public:
     /// The field's text is trimmed; without free text it goes back to the chosen option's text.
     QCoro::Task<bool> commit();
 
+    void onModelChange(const QString& property, const Value& value) override;
+
 protected:
     void configure() override;
     QWidget* editor() const override;
