@@ -14,6 +14,7 @@
 #include "widgets/checkbox/checkbox_view.h"
 #include "widgets/datepicker/datepicker_view.h"
 #include "widgets/editor/editor_view.h"
+#include "widgets/input/input_view.h"
 #include "widgets/radio/radio_view.h"
 #include "widgets/scribble/scribble_model.h"
 #include "widgets/scribble/scribble_view.h"
@@ -467,6 +468,47 @@ TEST_F(ChoicePageTest, OpenSuggestionsListTheOptionsOfTheSourcesNewResult) {
     settle();
     EXPECT_EQ(pick()->typeahead()->value(), Value(QStringLiteral("y")));
     EXPECT_EQ(line->text(), QStringLiteral("Yellow"));
+}
+
+TEST_F(ChoicePageTest, ASelectKeepsTheKeyboardWhileItsSourceReloads) {
+    const QByteArray sizes = R"X([{"code":"s","name":"Small"},{"code":"m","name":"Medium"}])X";
+    server.enqueue(QStringLiteral("/app/sizes.json"), test::HttpResponse::json(sizes));
+    test::HttpResponse held = test::HttpResponse::json(sizes);
+    held.hold = true;
+    server.enqueue(QStringLiteral("/app/sizes.json"), held);
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="sizes" url="sizes.json" autoexecute="true" autoquery="5"/>
+        <SELECT id="size" data="sizes"><OPTION value="{data.code}" label="{data.name}"/></SELECT>
+        <INPUT id="note" hint="Note"/></VYN>)X");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    const auto select = [&] { return viewWith<SelectView>(QStringLiteral("size")); };
+    ASSERT_TRUE(waitFor([&] { return select() && select()->select()->options().size() == 3; }));
+    settle();
+    shell->window()->activateWindow();
+    QComboBox* combo = select()->comboBox();
+    combo->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == combo; }));
+    QTest::keyClick(combo, Qt::Key_Down);
+    settle();
+    ASSERT_EQ(select()->select()->value(), Value(QStringLiteral("s")));
+
+    // The source reloads on its own while the user is on the select: the select shows itself busy,
+    // and the keyboard stays with it rather than moving on to the note.
+    clock.advance(5000);
+    ASSERT_TRUE(waitFor([&] { return server.heldCount() == 1; }));
+    settle();
+    ASSERT_FALSE(select()->menuActive());
+    EXPECT_TRUE(select()->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == select());
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return !select()->select()->busy(); }));
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), combo);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    settle();
+    EXPECT_EQ(select()->select()->value(), Value(QStringLiteral("m")));
+    EXPECT_TRUE(viewWith<InputView>(QStringLiteral("note"))->lineEdit()->text().isEmpty());
 }
 
 TEST_F(ChoicePageTest, TheProgramInstallsTheSystemPickers) {

@@ -192,9 +192,24 @@ void SelectView::configure() {
     static_cast<SelectButton*>(m_combo)->hint = hintColor();
     m_combo->setPlaceholderText(m_select->hint().value_or(QString()));
     m_combo->setCurrentIndex(current);
-    m_combo->setEnabled(m_active);
+    holdFocusWhileInactive();
     m_filling = false;
     m_combo->show();
+}
+
+void SelectView::holdFocusWhileInactive() {
+    // A disabled button hands the keyboard on to the next field: a select whose source reloads while
+    // the user is on it holds the focus itself meanwhile, and gives it back once it takes keys again.
+    if (!m_active && m_combo->hasFocus()) {
+        setFocusPolicy(Qt::TabFocus);
+        setFocus(Qt::OtherFocusReason);
+    }
+    m_combo->setEnabled(m_active);
+    if (m_active && focusPolicy() != Qt::NoFocus) {
+        setFocusPolicy(Qt::NoFocus);
+        if (hasFocus())
+            m_combo->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget* SelectView::editor() const {

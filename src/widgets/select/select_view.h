@@ -46,6 +46,8 @@ protected:
 
 private:
     void buildOptions();
+    /// Enables the button while the menu is active; the focus stays with the select meanwhile.
+    void holdFocusWhileInactive();
 
     std::shared_ptr<SelectModel> m_select;
     QComboBox* m_combo = nullptr;
