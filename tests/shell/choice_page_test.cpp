@@ -511,6 +511,44 @@ TEST_F(ChoicePageTest, ASelectKeepsTheKeyboardWhileItsSourceReloads) {
     EXPECT_TRUE(viewWith<InputView>(QStringLiteral("note"))->lineEdit()->text().isEmpty());
 }
 
+TEST_F(ChoicePageTest, OpenSuggestionsStayUnderTheirFieldAsThePageScrolls) {
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <SCROLLER id="page">
+          <COLUMN>
+            <BOX height="100"/>
+            <TYPEAHEAD id="fruit"><OPTION value="apple">Apple</OPTION><OPTION value="pear">Pear</OPTION></TYPEAHEAD>
+            <BOX height="3000"/>
+          </COLUMN>
+        </SCROLLER></VYN>)X");
+    start();
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    const auto fruit = [&] { return viewWith<TypeaheadView>(QStringLiteral("fruit")); };
+    ASSERT_TRUE(waitFor([&] { return fruit() && fruit()->lineEdit()->isVisible(); }));
+    settle();
+    shell->window()->activateWindow();
+    QLineEdit* line = fruit()->lineEdit();
+    line->setFocus();
+    ASSERT_TRUE(waitFor([&] { return line->hasFocus(); }));
+    QTest::keyClick(line, Qt::Key_Down);
+    ASSERT_TRUE(fruit()->suggestionsShown());
+    QListView* box = fruit()->suggestionsBox();
+    // How far the box's top lies below the field's bottom edge.
+    const auto gap = [&] {
+        const QPoint under = line->mapTo(box->parentWidget(), QPoint(0, line->height()));
+        return box->geometry().top() - under.y();
+    };
+    const int before = gap();
+    auto* scroller = viewWith<ScrollerView>(QStringLiteral("page"));
+    // The pointer rests on the field while the wheel turns.
+    for (int turn = 0; turn < 2; ++turn) {
+        test::turnWheel(fruit(), fruit()->mapToGlobal(QPointF(fruit()->rect().center())), QPoint(0, -120));
+        settle();
+    }
+    ASSERT_GT(scroller->controller().offset(), 0);
+    ASSERT_TRUE(fruit()->suggestionsShown());
+    EXPECT_EQ(gap(), before) << "the box moves with its field";
+}
+
 TEST_F(ChoicePageTest, TheProgramInstallsTheSystemPickers) {
     shell = std::make_unique<ApplicationShell>(ApplicationShell::Options{true, {}});
     EXPECT_TRUE(dynamic_cast<SystemPickerDialogs*>(&PickerDialogs::instance()));

@@ -252,6 +252,13 @@ void TypeaheadView::showSuggestions() {
     placeSuggestions();
     m_box->raise();
     m_box->show();
+    // The box lies in the page's view, not in what scrolls the field: it follows every move of the
+    // widgets between the two.
+    for (QWidget* around = m_followed.isEmpty() ? parentWidget() : nullptr;
+         around && around != m_box->parentWidget(); around = around->parentWidget()) {
+        around->installEventFilter(this);
+        m_followed.append(around);
+    }
 }
 
 void TypeaheadView::placeSuggestions() {
@@ -269,6 +276,10 @@ void TypeaheadView::hideSuggestions() {
     if (m_box)
         m_box->hide();
     m_suggestTimer.reset();
+    for (const QPointer<QWidget>& around : std::as_const(m_followed))
+        if (around)
+            around->removeEventFilter(this);
+    m_followed.clear();
 }
 
 void TypeaheadView::moveMark(int step) {
@@ -359,6 +370,11 @@ void TypeaheadView::onFocusChange(bool focused) {
 }
 
 bool TypeaheadView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_line && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        if (suggestionsShown())
+            placeSuggestions();
+        return DecoratedFieldView::eventFilter(watched, event);
+    }
     if (watched == m_line) {
         switch (event->type()) {
         case QEvent::FocusIn:

@@ -87,6 +87,8 @@ private:
     // The focus came with a click: that click selects the text rather than placing the caret.
     bool m_selectOnPress = false;
     std::unique_ptr<TimerHandle> m_suggestTimer;
+    /// The widgets between the field and the box's host, watched for moves while the box is shown.
+    QList<QPointer<QWidget>> m_followed;
 };
 
 } // namespace vyn
