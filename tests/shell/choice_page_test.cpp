@@ -116,28 +116,37 @@ TEST_F(ChoicePageTest, ChoicesArePostedAsTheDocument) {
 }
 
 TEST_F(ChoicePageTest, AWrittenEmptyChoiceShowsTheHintAsNothingChosenDoes) {
+    // The empty choice written without a label, and with one ("None", which read as an answer the form
+    // then called missing).
     serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
         <SELECT id="size" hint="Size" width="200"><OPTION value=""></OPTION><OPTION value="s">Small</OPTION></SELECT>
+        <SELECT id="named" hint="Size" width="200"><OPTION value="">None</OPTION><OPTION value="s">Small</OPTION></SELECT>
         <SELECT id="none" hint="Size" width="200"/></VYN>)X");
     start();
     launchFromTile(server.url(QStringLiteral("/app")).toString());
     const auto select = [&](const char* id) { return viewWith<SelectView>(QString::fromLatin1(id)); };
-    ASSERT_TRUE(waitFor([&] { return select("size") && select("none"); }));
+    ASSERT_TRUE(waitFor([&] { return select("size") && select("named") && select("none"); }));
     settle();
-    ASSERT_EQ(select("size")->select()->value(), Value(QString()));
-    // What the user sees of the empty choice is the hint, drawn as a select without options draws it.
     const auto looks = [&](const char* id) { return select(id)->comboBox()->grab().toImage(); };
-    EXPECT_EQ(looks("size"), looks("none"));
-    // Chosen and left again by keys, the empty choice shows the hint once more.
-    QComboBox* combo = select("size")->comboBox();
-    QTest::keyClick(combo, Qt::Key_Down);
-    settle();
-    ASSERT_EQ(select("size")->select()->value(), Value(QStringLiteral("s")));
-    EXPECT_NE(looks("size"), looks("none"));
-    QTest::keyClick(select("size")->comboBox(), Qt::Key_Up);
-    settle();
-    ASSERT_EQ(select("size")->select()->value(), Value(QString()));
-    EXPECT_EQ(looks("size"), looks("none"));
+    for (const char* id : {"size", "named"}) {
+        ASSERT_EQ(select(id)->select()->value(), Value(QString())) << id;
+        // What the user sees of the empty choice is the hint, drawn as a select without options draws it.
+        EXPECT_EQ(looks(id), looks("none")) << id;
+        EXPECT_EQ(select(id)->shownText(), QStringLiteral("Size")) << id;
+        // Chosen and left again by keys, the empty choice shows the hint once more.
+        QComboBox* combo = select(id)->comboBox();
+        QTest::keyClick(combo, Qt::Key_Down);
+        settle();
+        ASSERT_EQ(select(id)->select()->value(), Value(QStringLiteral("s"))) << id;
+        EXPECT_NE(looks(id), looks("none")) << id;
+        EXPECT_EQ(select(id)->shownText(), QStringLiteral("Small")) << id;
+        QTest::keyClick(select(id)->comboBox(), Qt::Key_Up);
+        settle();
+        ASSERT_EQ(select(id)->select()->value(), Value(QString())) << id;
+        EXPECT_EQ(looks(id), looks("none")) << id;
+    }
+    // The menu still lists the empty choice by its label.
+    EXPECT_EQ(select("named")->comboBox()->itemText(0), QStringLiteral("None"));
 }
 
 TEST_F(ChoicePageTest, ASelectShowsWhatItHoldsAfterAReloadAndAClear) {

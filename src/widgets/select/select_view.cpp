@@ -102,8 +102,9 @@ protected:
             OptionLabelPainter::paint(painter, *shown->label(), area, font(), text);
             return;
         }
-        // The empty choice shows the placeholder, as nothing chosen does.
-        const bool chosen = current.isValid() && !current.data().toString().isEmpty();
+        // The empty choice shows the placeholder, as nothing chosen does, whatever its label.
+        const bool chosen = current.isValid() && !current.data().toString().isEmpty() &&
+                            !(shown && shown->hasValue(QString()));
         painter.setFont(font());
         painter.setPen(chosen ? text : hint);
         const QString words = chosen ? current.data().toString() : placeholderText();
@@ -217,8 +218,10 @@ QWidget* SelectView::editor() const {
 }
 
 QString SelectView::shownText() const {
-    if (m_combo->isVisible() || editor())
-        return m_combo->currentText().isEmpty() ? m_combo->placeholderText() : m_combo->currentText();
+    if (m_combo->isVisible() || editor()) {
+        const bool none = m_combo->currentText().isEmpty() || (m_selected && m_selected->hasValue(QString()));
+        return none ? m_combo->placeholderText() : m_combo->currentText();
+    }
     if (m_selected)
         return m_selected->displayText();
     return m_held.value_or(QString());
