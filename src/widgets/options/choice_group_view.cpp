@@ -2,7 +2,6 @@
 
 #include "layout/render_wrappers.h"
 #include "observable/color.h"
-#include "views/focus_order.h"
 #include "views/scroll_view.h"
 #include "views/view_theme.h"
 #include "widgets/box/widget_alignment.h"
@@ -314,7 +313,8 @@ void ChoiceGroupView::paintEvent(QPaintEvent* event) {
         if (!m_clickable)
             painter.setOpacity(0.7);
         const auto& placed = m_box->placed();
-        if (m_keyboardFocus && hasFocus() && m_marked >= 0 && std::size_t(m_marked) < placed.size()) {
+        if ((showsFocus() || m_keysUsed) && hasFocus() && m_marked >= 0 &&
+            std::size_t(m_marked) < placed.size()) {
             // The focus halo around the marked option's mark, within the mark's padding so that it
             // covers neither the group's edge nor the label.
             QColor halo = m_chosen;
@@ -382,7 +382,7 @@ void ChoiceGroupView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     m_marked = std::clamp(m_marked + step, 0, count - 1);
-    m_keyboardFocus = true;
+    m_keysUsed = true;
     update();
     keepMarkInView();
     event->accept();
@@ -410,14 +410,11 @@ void ChoiceGroupView::focusInEvent(QFocusEvent* event) {
                    : chosen == m_chosenFlags.end() ? 0
                                                    : int(chosen - m_chosenFlags.begin());
     }
-    m_keyboardFocus = focusedByKeyboard(*event, *this);
-    update();
     WidgetView::focusInEvent(event);
 }
 
 void ChoiceGroupView::focusOutEvent(QFocusEvent* event) {
-    m_keyboardFocus = false;
-    update();
+    m_keysUsed = false;
     WidgetView::focusOutEvent(event);
 }
 

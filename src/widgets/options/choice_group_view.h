@@ -77,8 +77,9 @@ private:
     int m_marked = -1;
     // Lies over the marked option, so that the areas around the group can bring that into view.
     QWidget* m_markSpot = nullptr;
-    // The keyboard brought the focus: the marked option shows it.
-    bool m_keyboardFocus = false;
+    // The arrows moved the mark since the group took the focus: the marked option shows it, as when
+    // Tab brought the focus (`showsFocus`).
+    bool m_keysUsed = false;
     QColor m_chosen, m_unchosen, m_error;
     // The node that lays the options out in the last build (owned by the render tree).
     class RenderChoiceItems* m_box = nullptr;
