@@ -94,7 +94,9 @@ protected:
         EXPECT_TRUE(grid);
         if (!grid)
             return nullptr;
-        EXPECT_TRUE(waitFor([&] { return grid->records().value_or(0) > 0 && !grid->busy(); }));
+        // A grid whose prototype has `selected` builds every row's item first, a few at a time: thousands
+        // of them take seconds in a sanitized build on a busy machine.
+        EXPECT_TRUE(waitFor([&] { return grid->records().value_or(0) > 0 && !grid->busy(); }, 60000));
         auto* view = showModel<GridView>(grid->shared_from_this(), size);
         for (int i = 0; i < 6; ++i)
             frame();

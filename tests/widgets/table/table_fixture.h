@@ -27,7 +27,9 @@ protected:
         registerTableElements();
     }
 
-    static bool waitFor(const std::function<bool()>& done) { return waitUntil(done); }
+    static bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+        return waitUntil(done, timeoutMs);
+    }
 
     /// A JSON list of `count` records whose `field` reads "N0", "N1", ...
     static QByteArray numberedRows(int count, const QString& field) {
