@@ -19,7 +19,7 @@ set(VYN_ELEMENT_DIRS form input select typeahead checkbox radio options switch s
 set(VYN_LAYERS core layout framework runtime datasources elements views)
 
 # Gives the layer (core, layout, framework, runtime, datasources, elements, views, webengine, devices,
-# network, app)
+# network, app, tools)
 # of a path
 # relative to src/ or tests/.
 function(vyn_layer_of relpath out)
@@ -34,6 +34,9 @@ function(vyn_layer_of relpath out)
     if(name MATCHES "^web_engine")
         # The web engine is heavy: only the program and its one smoke test link it.
         set(layer webengine)
+    elseif(name MATCHES "_tool$")
+        # Programs of their own that the libraries start (the barcode reader).
+        set(layer tools)
     elseif(name MATCHES "^device_module")
         # The media, Bluetooth and positioning back ends: a library loaded on their first use.
         set(layer devices)

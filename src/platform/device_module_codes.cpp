@@ -1,13 +1,10 @@
 // The device library's barcode reader and MQTT client calls: the libraries behind them are mapped only
 // when the program first scans a picture or makes an MQTT source.
 
-#define ZX_USE_UTF8
 #include "platform/device_module.h"
 
-#include "datasources/detectors/barcode_reader.h"
 #include "datasources/mqtt/mqtt_client_calls.h"
-
-#include <ZXing/ReadBarcode.h>
+#include "platform/device_module_scan.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,158 +112,86 @@ QString formatName(ZXing::BarcodeFormat format) {
     }
 }
 
-// A picture larger than this is read again at a third of its size, and so on, as the library would.
-constexpr int kDownscaleThreshold = 500;
-constexpr int kDownscaleFactor = 3;
-
-/// A picture made smaller: one byte of brightness per pixel.
-struct Layer {
-    std::vector<uchar> bytes;
-    int width = 0;
-    int height = 0;
-};
-
-int brightness(const IBarcodeReader::Picture& picture, int x, int y) {
-    const uchar* row = picture.bytes + qsizetype(y) * picture.bytesPerRow;
-    if (!picture.bgrx)
-        return row[x];
-    const uchar* pixel = row + qsizetype(x) * 4;
-    return (pixel[2] * 299 + pixel[1] * 587 + pixel[0] * 114) / 1000;
-}
-
-/// `picture` at a third of its size, each pixel the mean of the nine it stands for.
-Layer smaller(const IBarcodeReader::Picture& picture) {
-    Layer layer;
-    layer.width = picture.width / kDownscaleFactor;
-    layer.height = picture.height / kDownscaleFactor;
-    layer.bytes.resize(size_t(layer.width) * size_t(layer.height));
-    for (int y = 0; y < layer.height; ++y) {
-        for (int x = 0; x < layer.width; ++x) {
-            int sum = 0;
-            for (int dy = 0; dy < kDownscaleFactor; ++dy)
-                for (int dx = 0; dx < kDownscaleFactor; ++dx)
-                    sum += brightness(picture, x * kDownscaleFactor + dx, y * kDownscaleFactor + dy);
-            layer.bytes[size_t(y) * size_t(layer.width) + size_t(x)] =
-                uchar(sum / (kDownscaleFactor * kDownscaleFactor));
-        }
-    }
-    return layer;
-}
-
-/// One code read: its format and its text.
-struct Found {
-    ZXing::BarcodeFormat format = ZXing::BarcodeFormat::None;
-    std::string text;
-};
-
-/// The valid codes in `picture` at its own scale and at each smaller one.
-std::vector<Found> readScales(const IBarcodeReader::Picture& picture, const ZXing::DecodeHints& hints) {
-    std::vector<Found> found;
-    IBarcodeReader::Picture scale = picture;
-    Layer layer;
-    for (;;) {
-        const size_t larger = found.size();
-        const ZXing::Results results = ZXing::ReadBarcodes(
-            ZXing::ImageView(scale.bytes, scale.width, scale.height,
-                             scale.bgrx ? ZXing::ImageFormat::BGRX : ZXing::ImageFormat::Lum,
-                             scale.bytesPerRow),
-            hints);
-        for (const ZXing::Result& result : results) {
-            if (!result.isValid())
-                continue;
-            // A code read at a larger scale is read again at a smaller one.
-            const bool known =
-                std::any_of(found.cbegin(), found.cbegin() + qsizetype(larger), [&](const Found& f) {
-                    return f.format == result.format() && f.text == result.text();
-                });
-            if (!known)
-                found.push_back({result.format(), result.text()});
-        }
-        if (std::max(scale.width, scale.height) <= kDownscaleThreshold ||
-            std::min(scale.width, scale.height) < kDownscaleFactor)
-            break;
-        layer = smaller(scale);
-        scale = IBarcodeReader::Picture{layer.bytes.data(), layer.width, layer.height, layer.width, false};
-    }
-    return found;
-}
-
 // How long a reading may take, and how much it may answer.
 constexpr int kReadingTimeoutMs = 30000;
 constexpr size_t kMaxAnswerBytes = 16 * 1024 * 1024;
 
-bool writeAll(int fd, const std::string& bytes) {
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += size_t(n);
-    }
-    return true;
+/// The reader program, beside this library.
+std::string readerProgram() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void*>(&barcodeReader), &info) == 0 || !info.dli_fname)
+        return {};
+    std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return path + VYN_BARCODE_READER_FILE;
 }
 
-void appendNumber(std::string& out, quint32 number) {
-    out.append(reinterpret_cast<const char*>(&number), sizeof number);
-}
-
-std::optional<quint32> takeNumber(const std::string& in, size_t& at) {
-    quint32 number = 0;
-    if (in.size() - at < sizeof number)
-        return std::nullopt;
-    std::memcpy(&number, in.data() + at, sizeof number);
-    at += sizeof number;
-    return number;
-}
-
-/// `readScales` in a child process of its own. The library checks some of its inner states with
-/// assertions that stop the program, and some pictures (a grainy photo of a linear code) fail them:
-/// such a picture must end its reading, not the program. Throws when the reading failed or took too long.
-std::vector<Found> readApart(const IBarcodeReader::Picture& picture, const ZXing::DecodeHints& hints) {
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0)
+/// `readScales` in the reader program, started afresh for the picture. The library checks some of its
+/// inner states with assertions that stop the process, and some pictures (a grainy photo of a linear code)
+/// fail them: such a picture must end its reading, not the program. A fresh process rather than a copy of
+/// this one: a copy of a process with many threads may find a lock held for ever by a thread it did not
+/// take along. Throws when the reading failed or took too long.
+std::vector<Found> readApart(const IBarcodeReader::Picture& picture, ZXing::BarcodeFormats formats) {
+    const std::string program = readerProgram();
+    // The picture goes in through a socket, which reports a reader that is gone rather than raising a
+    // signal at the writer; the codes come back through a pipe.
+    int input[2];
+    int output[2];
+    if (program.empty() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0)
         throw std::runtime_error("The barcode reader could not be started");
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(channel[0]);
-        ::close(channel[1]);
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        ::close(input[0]);
+        ::close(input[1]);
         throw std::runtime_error("The barcode reader could not be started");
     }
-    if (child == 0) {
-        // Only the reading runs here, on a copy of the picture; the child leaves without running the
-        // program's exit handlers.
-        ::close(channel[0]);
-        std::string answer;
-        try {
-            for (const Found& f : readScales(picture, hints)) {
-                appendNumber(answer, quint32(f.format));
-                appendNumber(answer, quint32(f.text.size()));
-                answer += f.text;
-            }
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(writeAll(channel[1], answer) ? 0 : 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[1]);
+    ::close(output[1]);
+    if (spawned != 0) {
+        ::close(input[0]);
+        ::close(output[0]);
+        throw std::runtime_error("The barcode reader could not be started");
     }
-    ::close(channel[1]);
+    const std::string request = encodeRequest(picture, formats);
+    size_t sent = 0;
+    int toChild = input[0];
     std::string answer;
     bool overlong = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadingTimeoutMs);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        pollfd ready{channel[0], POLLIN, 0};
-        const int polled = left.count() > 0 ? ::poll(&ready, 1, int(left.count())) : 0;
+        pollfd ready[2] = {{output[0], POLLIN, 0}, {toChild, POLLOUT, 0}};
+        const nfds_t watched = toChild >= 0 ? 2 : 1;
+        const int polled = left.count() > 0 ? ::poll(ready, watched, int(left.count())) : 0;
         if (polled < 0 && errno == EINTR)
             continue;
         if (polled <= 0) {
             overlong = true;
             break;
         }
+        if (toChild >= 0 && ready[1].revents != 0) {
+            const ssize_t n = ::send(toChild, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n > 0)
+                sent += size_t(n);
+            // Once all is sent, or the reader is gone, the reader reads to the end.
+            if ((n < 0 && errno != EINTR && errno != EAGAIN) || sent == request.size()) {
+                ::close(toChild);
+                toChild = -1;
+            }
+        }
+        if (ready[0].revents == 0)
+            continue;
         char chunk[65536];
-        const ssize_t n = ::read(channel[0], chunk, sizeof chunk);
+        const ssize_t n = ::read(output[0], chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -274,7 +202,9 @@ std::vector<Found> readApart(const IBarcodeReader::Picture& picture, const ZXing
             break;
         }
     }
-    ::close(channel[0]);
+    if (toChild >= 0)
+        ::close(toChild);
+    ::close(output[0]);
     if (overlong)
         ::kill(child, SIGKILL);
     int status = 0;
@@ -284,29 +214,17 @@ std::vector<Found> readApart(const IBarcodeReader::Picture& picture, const ZXing
         throw std::runtime_error("The barcode reader took too long on this picture");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("The barcode reader stopped on this picture");
-    std::vector<Found> found;
-    size_t at = 0;
-    while (at < answer.size()) {
-        const std::optional<quint32> format = takeNumber(answer, at);
-        const std::optional<quint32> size = takeNumber(answer, at);
-        if (!format || !size || answer.size() - at < *size)
-            throw std::runtime_error("The barcode reader answered in pieces");
-        found.push_back({ZXing::BarcodeFormat(*format), answer.substr(at, *size)});
-        at += *size;
-    }
-    return found;
+    std::optional<std::vector<Found>> found = decodeFound(answer);
+    if (!found)
+        throw std::runtime_error("The barcode reader answered in pieces");
+    return std::move(*found);
 }
 
 class ZXingBarcodeReader final : public IBarcodeReader {
 public:
     BarcodePayload read(const Picture& picture, const QList<BarcodeFormats>& formats) const override {
-        ZXing::DecodeHints hints;
-        hints.setFormats(readerFormats(formats));
-        // The library's own reading at smaller scales compares a linear code it found at two scales
-        // through an assertion that ends the program: each scale is read on its own instead.
-        hints.setTryDownscale(false);
         BarcodePayload barcodes;
-        for (const Found& f : readApart(picture, hints)) {
+        for (const Found& f : readApart(picture, readerFormats(formats))) {
             Barcode barcode;
             barcode.format = formatName(f.format);
             barcode.barcode = QString::fromStdString(f.text);
