@@ -39,8 +39,14 @@ void BeaconModel::deserialize(const XmlElement& element) {
                  {.listen = false});
     setAttribute(m_minor, QStringLiteral("minor"), Xml::get(node, QStringLiteral("minor")),
                  {.listen = false});
-    // Bound like major and minor; each value, written or bound, is read as a whole number.
-    setAttribute(m_distance, QStringLiteral("distance"), Xml::get(node, QStringLiteral("distance")),
+    // Bound like major and minor; each value, written or bound, is read as a whole number. The setter
+    // reads the values a binding brings; a written one is read here, as the observable takes it as it is.
+    std::optional<QString> distance = Xml::get(node, QStringLiteral("distance"));
+    if (distance) {
+        if (const auto whole = S::toInt(Value(*distance)))
+            distance = QString::number(*whole);
+    }
+    setAttribute(m_distance, QStringLiteral("distance"), distance,
                  {.listen = false, .setter = [](const Value& v) {
                       const auto n = S::toInt(v);
                       return n ? Value(*n) : Value();

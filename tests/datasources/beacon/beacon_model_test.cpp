@@ -139,6 +139,9 @@ TEST_F(BeaconTest, TheFiltersKeepTheMatchingBeaconsAndOneBeaconIsPublishedAsIs) 
         {"", {at(5), at(1)}, "1.0,5.0"},
         {"", {at(9)}, "9.0"},
         {"distance=\"1\"", {at(5), at(2)}, ""},
+        // A distance with decimals is read as the nearest whole number.
+        {"distance=\"2.6\"", {at(3.4), at(0.4), at(2.9)}, "0.4,2.9"},
+        {"distance=\" 2.4 \"", {at(2.1), at(1.9)}, "1.9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
