@@ -59,10 +59,11 @@ std::optional<QUrl> Socket::channelAddress(const QString& text) {
     QUrl address = parsed->url();
     const QString scheme = address.scheme().toLower();
     // A WebSocket address written out keeps its scheme: turning wss into ws would send the traffic
-    // in the clear.
+    // in the clear. So does an encrypted web address: https asks for wss, whatever the application's.
     if (scheme == QLatin1String("ws") || scheme == QLatin1String("wss"))
         return address;
-    address.setScheme(applicationSecure() ? QStringLiteral("wss") : QStringLiteral("ws"));
+    const bool secure = scheme == QLatin1String("https") || applicationSecure();
+    address.setScheme(secure ? QStringLiteral("wss") : QStringLiteral("ws"));
     return address;
 }
 

@@ -237,6 +237,22 @@ TEST_F(SocketModelTest, AFailedHandshakeIsAFailureAndTheNextStartTriesAgain) {
     EXPECT_EQ(requestsTo(QStringLiteral("/nows")), 2);
 }
 
+// An application served in the clear may name its socket by an encrypted web address: the socket then
+// speaks TLS, and a server that only speaks in the clear never gets the handshake.
+TEST_F(SocketModelTest, AnEncryptedWebAddressIsNeverReachedInTheClear) {
+    QString address = ws.url(QStringLiteral("/chat")).toString();
+    address.replace(QStringLiteral("ws:"), QStringLiteral("https:"));
+    auto* s = build<SocketModel>(QStringLiteral(R"x(<SOCKET id="s" url="%1"/>)x").arg(address));
+    ASSERT_TRUE(s);
+    QCoro::Task<bool> started = s->start();
+    test::waitUntil([&] { return !ws.requestUrls().isEmpty(); }, 500);
+    EXPECT_TRUE(ws.requestUrls().isEmpty()) << "the handshake went out in the clear";
+    EXPECT_TRUE(s->socket()->url()->startsWith(QStringLiteral("wss://127.0.0.1:")));
+    clock.advance(Socket::kHandshakeTimeoutMs);
+    EXPECT_FALSE(run(std::move(started)));
+    EXPECT_EQ(s->connected(), false);
+}
+
 // The address a socket fails to reach goes to the log without the credentials written into it: the log
 // is shown to users, exported to files and kept for a day.
 TEST_F(SocketModelTest, AFailureIsLoggedWithoutThePasswordOrTokenOfTheAddress) {
@@ -590,6 +606,7 @@ TEST(SocketAddressTest, ARelativeOrWebAddressTakesTheApplicationsSecurityAndAWeb
           Case{"http://example.com/app", "wss://push.example.com:8443/feed?x=1",
                "wss://push.example.com:8443/feed?x=1"},
           Case{"https://example.com/app", "ws://127.0.0.1:9000/feed", "ws://127.0.0.1:9000/feed"},
+          Case{"http://example.com/app", "https://push.example.com/feed", "wss://push.example.com/feed"},
           Case{"https://example.com/app", "http://other.example.com:81/live",
                "wss://other.example.com:81/live"},
           Case{nullptr, "http://127.0.0.1:9000/live", "ws://127.0.0.1:9000/live"}}) {
