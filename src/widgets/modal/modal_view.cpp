@@ -12,6 +12,7 @@
 #include "views/view_factory.h"
 #include "views/view_theme.h"
 #include "widgets/box/box_view.h"
+#include "widgets/framework/framework_model.h"
 #include "widgets/modal/modal_manager_model.h"
 #include "widgets/modal/modal_manager_view.h"
 
@@ -189,7 +190,7 @@ std::unique_ptr<RenderBox> ModalView::build(const BoxConstraints&) {
                 if (self)
                     self->onMeasured(size);
             },
-            std::any{}, m_content->mount());
+            std::any{}, m_content->mount(), m_measured);
     }
 
     model->setThemeBorderColor(ViewTheme::color(QStringLiteral("surfacevariant")));
@@ -323,6 +324,14 @@ void ModalView::onModelChange(const QString& property, const Value& value) {
 }
 
 void ModalView::onMeasured(const Size& size) {
+    // A page shown in the window shows its busy ring alone until it has loaded: that is not its size.
+    // The loaded page is laid out anew and reported then, even at the ring's size.
+    if (const ModalModel* model = window())
+        if (const auto* page = dynamic_cast<const FrameworkModel*>(model->namedChild().get());
+            page && !page->initialized()) {
+            m_measured->reset();
+            return;
+        }
     m_geometry.measured(size);
     markNeedsBuild();
 }

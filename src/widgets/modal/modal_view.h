@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/measure_object.h"
 #include "widgets/modal/modal_geometry.h"
 #include "widgets/modal/modal_model.h"
 #include "views/gesture_recognizer.h"
@@ -102,6 +103,8 @@ private:
     void paintTile(QPainter& painter);
 
     ModalGeometry m_geometry;
+    // The content size reported last while the window measures its content.
+    MeasureObject::ReportedSlot m_measured = std::make_shared<std::optional<Size>>();
     // The top-level window whose size the window is fitted to.
     QPointer<QWidget> m_screenWindow;
     bool m_minimized = false;

@@ -386,6 +386,55 @@ TEST_F(ModalViewTest, APageOpensInAWindowOfTheCallingPageAndGoesWithIt) {
     EXPECT_TRUE(inner->disposed()) << "the page goes with its window";
 }
 
+struct LoadingPageCase {
+    const char* name;
+    int width;
+    int height;
+};
+
+class PageLoadingInAWindowTest : public ModalViewTest,
+                                 public ::testing::WithParamInterface<LoadingPageCase> {};
+
+// A page opened in a window without a size shows its busy ring while its template loads; the window takes
+// the size the loaded page takes when it is there at once, also when that is exactly the ring's size.
+TEST_P(PageLoadingInAWindowTest, TheWindowTakesTheSizeOfTheLoadedPage) {
+    showPage(QStringLiteral(R"(<VYN><BOX id="caller"/></VYN>)"));
+    const QString markup = QStringLiteral(R"(<VYN><BOX width="%1" height="%2" color="#00FF00"/></VYN>)")
+                               .arg(GetParam().width)
+                               .arg(GetParam().height);
+    const auto openInWindow = [&](bool loaded) {
+        auto inner = std::make_shared<FrameworkModel>(pageModel());
+        if (loaded)
+            inner->deserialize(parse(markup));
+        EXPECT_TRUE(ModalManagerModel::openPage(*model(QStringLiteral("caller")), inner, {}, {}));
+        frame();
+        frame();
+        if (!loaded) {
+            EXPECT_FALSE(inner->initialized());
+            inner->deserialize(parse(markup));
+            frame();
+            frame();
+        }
+        ModalView* view = managerView()->windowView(listed().front());
+        return view ? view->geometry() : QRect();
+    };
+    const QRect loadedAtOnce = openInWindow(true);
+    ASSERT_EQ(loadedAtOnce.size(), QSize(GetParam().width + 32, GetParam().height + 62));
+    managerView()->manager()->remove(listed().front());
+    frame();
+    ASSERT_TRUE(listed().empty());
+
+    const QRect loadedLater = openInWindow(false);
+    EXPECT_EQ(loadedLater, loadedAtOnce);
+    EXPECT_TRUE(near(shot().pixelColor(loadedLater.bottomRight() - QPoint(20, 20)), QColor(Qt::green), 10))
+        << "the page shows whole in the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageLoadingInAWindowTest,
+                         ::testing::Values(LoadingPageCase{"LargerThanTheRing", 300, 200},
+                                           LoadingPageCase{"AsLargeAsTheRing", 110, 110}),
+                         CaseNames());
+
 TEST_F(ModalViewTest, ClosingAPageShownInAWindowTakesTheWindowsItOpenedAlong) {
     showPage(QStringLiteral(R"(<VYN><BOX id="caller"/></VYN>)"));
     auto inner = std::make_shared<FrameworkModel>(pageModel());
