@@ -12,8 +12,11 @@ QCoro::Task<PageTemplate> RuntimeTemplateLoader::fetch(QString url, QHash<QStrin
 
 QCoro::Task<std::shared_ptr<pugi::xml_document>>
 RuntimeTemplateLoader::fetchTemplate(QString url, bool refresh, QHash<QString, QString> parameters) {
-    co_return co_await Template::fetchTemplate(
-        refresh, url, parameters.isEmpty() ? std::nullopt : std::optional(std::move(parameters)));
+    // Named first: this compiler loses a temporary made inside a co_await expression.
+    std::optional<Template::Parameters> given;
+    if (!parameters.isEmpty())
+        given = std::move(parameters);
+    co_return co_await Template::fetchTemplate(refresh, url, std::move(given));
 }
 
 PageTemplate RuntimeTemplateLoader::fromDocument(const QString& name,

@@ -468,6 +468,39 @@ TEST_F(ShellTest, SystemEventsOpenScriptPagesAndChangeTheTheme) {
               ColorScheme::toText(shell->themeNotifier()->theme().scheme.primary()));
 }
 
+// A page's event string hands the script page its text: a well-formed one is shown, a broken one gives
+// the parsing-error page, neither an address to look up on the server.
+TEST_F(ShellTest, AScriptPageOpenedFromAPageShowsItsTextOrTheParsingError) {
+    serve(QStringLiteral("app/main.xml"),
+          R"x(<VYN><TEXT value="Hello from the served app"/><ROW height="40">)x"
+          R"x(<BUTTON id="good" value="Good" onclick="openjstemplate('&lt;VYN&gt;&lt;TEXT )x"
+          R"x(value=&quot;Written by a script&quot;/&gt;&lt;/VYN&gt;')"/>)x"
+          R"x(<BUTTON id="broken" value="Broken" onclick="openjstemplate('&lt;VYN&gt;&lt;TEXT')"/>)x"
+          R"x(</ROW></VYN>)x");
+    start();
+    const QString address = server.url(QStringLiteral("/app")).toString();
+    launchFromTile(address);
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Hello from the served app")); }));
+
+    for (const auto& [button, shown] :
+         {std::pair{"good", "Written by a script"}, std::pair{"broken", "Template Parsing Error"}}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(waitFor([&] { return viewWith<ButtonView>(QLatin1String(button)) != nullptr; }));
+        auto* view = viewWith<ButtonView>(QLatin1String(button));
+        clock.advance(400);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->shapeRect()->center().toPoint());
+        EXPECT_TRUE(waitFor([&] { return showsText(QLatin1String(shown)); }));
+        EXPECT_FALSE(showsText(QStringLiteral("Error on Page")));
+        EXPECT_FALSE(showsText(QStringLiteral("Page Not Found")));
+        // The script page took the home page's place: back leads to the launcher.
+        QTest::keyClick(shell.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([this] { return shell->topView() == shell->launcher(); }));
+        QTest::mouseClick(shell->launcher()->tileFor(address), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Hello from the served app")); }));
+    }
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/.js")).isEmpty());
+}
+
 TEST_F(ShellTest, TheDemosLabelTooltipShowsWhereThePointerRests) {
     start();
     ASSERT_NO_FATAL_FAILURE(openDemo());
