@@ -332,10 +332,11 @@ void ApplicationShell::mount() {
     navigation.addListener([this] {
         const auto& pages = NavigationManager::instance().pages();
         if (!pages.empty() && pages.back()->kind == NavigationPage::Kind::Store) {
-            setWindowTitle(kProgramTitle);
-            // The task switcher's label too, which the window's frame shows beside its title.
+            // The task switcher's label first: the window's frame shows it beside a title set after it,
+            // and a title set before it would keep the label of the page just left.
             PlatformServices::programControl().setTaskDescription(kProgramTitle,
                                                                   QColor::fromRgba(0xFF2196F3));
+            setWindowTitle(kProgramTitle);
         }
     });
     // An address given at start opens straight into its application: the splash stays over the

@@ -11,6 +11,7 @@
 #include "launcher/store_view.h"
 #include "navigation/navigation_manager.h"
 #include "platform/connectivity.h"
+#include "platform/desktop_services.h"
 #include "platform/device_library.h"
 #include "platform/device_fakes.h"
 #include "platform/picker_dialogs.h"
@@ -499,6 +500,45 @@ TEST_F(ShellTest, AScriptPageOpenedFromAPageShowsItsTextOrTheParsingError) {
         ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Hello from the served app")); }));
     }
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/app/.js")).isEmpty());
+}
+
+// A window's frame shows its title followed by the task switcher's label (the program's display name)
+// unless the title already ends with it, as the label stood when the title was set.
+TEST_F(ShellTest, BackOnTheLauncherTheWindowIsTitledAsTheProgramAlone) {
+    DesktopProgramControl control;
+    PlatformServices::setProgramControl(&control);
+    const QString nameBefore = QGuiApplication::applicationDisplayName();
+    const std::shared_ptr<void> restore(nullptr, [nameBefore](void*) {
+        PlatformServices::setProgramControl(nullptr);
+        QGuiApplication::setApplicationDisplayName(nameBefore);
+    });
+    struct FrameTitle : QObject {
+        QString shown;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::WindowTitleChange) {
+                const QString title = static_cast<QWidget*>(watched)->windowTitle();
+                const QString label = QGuiApplication::applicationDisplayName();
+                shown = label.isEmpty() || title.endsWith(label)
+                            ? title
+                            : title + QStringLiteral(u" \u2014 ") + label;
+            }
+            return false;
+        }
+    } frame;
+    serve(QStringLiteral("app/main.xml"),
+          R"x(<VYN title="Served page"><TEXT value="Hello from the served app"/></VYN>)x");
+    start();
+    shell->installEventFilter(&frame);
+    launchFromTile(server.url(QStringLiteral("/app")).toString());
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Hello from the served app")); }));
+    EXPECT_TRUE(waitFor([&] { return frame.shown == QStringLiteral("Served page"); }))
+        << frame.shown.toStdString();
+
+    QTest::keyClick(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([this] { return shell->topView() == shell->launcher(); }));
+    settle();
+    EXPECT_EQ(frame.shown, QStringLiteral("Vyn Markup Language 2.0.0"));
+    shell->removeEventFilter(&frame);
 }
 
 TEST_F(ShellTest, TheDemosLabelTooltipShowsWhereThePointerRests) {
