@@ -923,7 +923,6 @@ void ChartPainter::paintSeries(QPainter& painter) const {
                 painter.fillRect(marks[p].rect, colorOf(s.colorAt(p)));
             break;
         case RendererKind::line: {
-            const QColor lineColor = colorOf(s.seriesColor.value_or(s.colorAt(0)));
             if (s.renderer.includeArea) {
                 const double zero = measurePixel(std::clamp(0.0, m_measureLow, m_measureHigh));
                 QPolygonF area;
@@ -940,17 +939,32 @@ void ChartPainter::paintSeries(QPainter& painter) const {
                 }
             }
             if (s.renderer.includeLine && s.renderer.stroke > 0) {
-                painter.setPen(QPen(lineColor, s.renderer.stroke));
                 painter.setBrush(Qt::NoBrush);
+                // Each piece of the line takes the colour of the point it starts from, as the points
+                // and the legend do; a run of one colour is drawn at once.
                 QPolygonF run;
                 run.reserve(qsizetype(count));
+                quint32 runColor = 0;
+                const auto drawRun = [&] {
+                    if (run.size() > 1) {
+                        painter.setPen(QPen(colorOf(runColor), s.renderer.stroke));
+                        painter.drawPolyline(thinnedToPixelColumns(run));
+                    }
+                };
                 for (size_t p = 0; p <= count; ++p) {
                     if (p < count && s.points[p].y) {
+                        const quint32 color = s.colorAt(p);
+                        if (!run.isEmpty() && color != runColor) {
+                            run << marks[p].centre;
+                            drawRun();
+                            run.clear();
+                        }
+                        if (run.isEmpty())
+                            runColor = color;
                         run << marks[p].centre;
                         continue;
                     }
-                    if (run.size() > 1)
-                        painter.drawPolyline(thinnedToPixelColumns(run));
+                    drawRun();
                     run.clear();
                 }
             }

@@ -393,6 +393,28 @@ TEST_F(ChartViewTest, LongSliceLabelsAndAxisTitlesAreCutShortInsideTheChart) {
 }
 
 // The x of a selected point is published as the row holds it: a whole number reads as one.
+// A line whose colour is a row template: each piece takes the colour of the point it starts from, as
+// its points and its legend entry do, not the colour the template holds for the last row.
+TEST_F(ChartViewTest, EachPieceOfALineTakesTheColourOfThePointItStartsFrom) {
+    ChartView* view =
+        show(data(QStringLiteral("d"),
+                  QStringLiteral(R"([{"x":"a","y":2,"c":"#FF0000"},{"x":"b","y":8,"c":"#00FF00"},)"
+                                 R"({"x":"c","y":4,"c":"#0000FF"}])")) +
+             QStringLiteral(R"(<CHART id="c" showlegend="false">
+        <SERIES id="s" type="line" data="d" x="{data.x}" y="{data.y}" color="{data.c}" stroke="6"/></CHART>)"));
+    ASSERT_TRUE(view && view->plan());
+    const QImage image = shotOnWhite();
+    const QPoint mapped = view->mapTo(m_window.get(), QPoint());
+    const auto at = [&](size_t index) { return *view->positionOf({QStringLiteral("s"), index}); };
+    const auto middle = [&](size_t from) {
+        return image.pixelColor(((at(from) + at(from + 1)) / 2 + QPointF(mapped)).toPoint());
+    };
+    for (size_t p = 0; p < 3; ++p)
+        ASSERT_TRUE(view->positionOf({QStringLiteral("s"), p}));
+    EXPECT_TRUE(near(middle(0), Qt::red)) << middle(0).name().toStdString();
+    EXPECT_TRUE(near(middle(1), Qt::green)) << middle(1).name().toStdString();
+}
+
 TEST_F(ChartViewTest, ASelectedPointPublishesItsXAsTheRowHoldsIt) {
     ChartView* view = show(data(QStringLiteral("d"), QStringLiteral(R"([{"x":3,"y":1},{"x":4.5,"y":2}])")) +
                            QStringLiteral(R"(<CHART id="c"><XAXIS type="numeric"/>
