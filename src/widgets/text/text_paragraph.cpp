@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextCharFormat>
 #include <QTextOption>
 
@@ -20,6 +21,13 @@ namespace vyn {
 namespace {
 
 constexpr double kDefaultSize = 14;
+// Where a piece's format holds its decoration, which the paragraph draws.
+constexpr int kDecorationKind = QTextFormat::UserProperty;
+constexpr int kDecorationColor = QTextFormat::UserProperty + 1;
+constexpr int kDecorationStyle = QTextFormat::UserProperty + 2;
+constexpr int kDecorationThickness = QTextFormat::UserProperty + 3;
+// A decoration is at most this many times as thick as its font's own line.
+constexpr double kMaxThicknessMultiple = 100;
 const QChar kEllipsis(0x2026);
 
 template <class T> std::optional<T> either(const std::optional<T>& own, const std::optional<T>& base) {
@@ -40,21 +48,6 @@ QFont fontOf(const TextPieceStyle& style) {
     return font;
 }
 
-QTextCharFormat::UnderlineStyle underlineStyleOf(std::optional<DecorationStyle> style) {
-    switch (style.value_or(DecorationStyle::Solid)) {
-    case DecorationStyle::Dashed:
-        return QTextCharFormat::DashUnderline;
-    case DecorationStyle::Dotted:
-        return QTextCharFormat::DotLine;
-    case DecorationStyle::Wavy:
-        return QTextCharFormat::WaveUnderline;
-    case DecorationStyle::Solid:
-    case DecorationStyle::Double:
-        break;
-    }
-    return QTextCharFormat::SingleUnderline;
-}
-
 QTextCharFormat formatOf(const TextPieceStyle& style) {
     QTextCharFormat format;
     QFont font = fontOf(style);
@@ -71,22 +64,113 @@ QTextCharFormat formatOf(const TextPieceStyle& style) {
     format.setForeground(style.color.value_or(QColor(Qt::black)));
     if (style.background)
         format.setBackground(*style.background);
-    switch (style.decoration.value_or(TextDecoration::None)) {
-    case TextDecoration::Underline:
-        format.setUnderlineStyle(underlineStyleOf(style.decorationStyle));
-        if (style.decorationColor)
-            format.setUnderlineColor(*style.decorationColor);
-        break;
-    case TextDecoration::Strikethrough:
-        format.setFontStrikeOut(true);
-        break;
-    case TextDecoration::Overline:
-        format.setFontOverline(true);
-        break;
-    case TextDecoration::None:
-        break;
+    // The decoration is drawn by the paragraph (`paintDecorations`): the layout draws a line through
+    // or over the text only solid, in the text's colour and the font's thickness.
+    if (const TextDecoration decoration = style.decoration.value_or(TextDecoration::None);
+        decoration != TextDecoration::None) {
+        format.setProperty(kDecorationKind, int(decoration));
+        format.setProperty(kDecorationColor,
+                           style.decorationColor.value_or(style.color.value_or(QColor(Qt::black))));
+        format.setProperty(kDecorationStyle, int(style.decorationStyle.value_or(DecorationStyle::Solid)));
+        format.setProperty(kDecorationThickness, style.decorationThickness.value_or(1.0));
     }
     return format;
+}
+
+// How far a wavy line of `thickness` swings up and down.
+double wave(double thickness) {
+    return 2 * std::max(1.0, thickness);
+}
+
+// One decoration line from `from`, `width` long, `thickness` thick, in `style`; a double line's second
+// line lies below the first.
+void drawDecorationLine(QPainter& painter, const QPointF& from, double width, double thickness,
+                        const QColor& color, DecorationStyle style) {
+    QPen pen(color, thickness, Qt::SolidLine, Qt::FlatCap);
+    switch (style) {
+    case DecorationStyle::Dashed:
+        pen.setStyle(Qt::DashLine);
+        break;
+    case DecorationStyle::Dotted:
+        pen.setStyle(Qt::DotLine);
+        break;
+    case DecorationStyle::Solid:
+    case DecorationStyle::Double:
+    case DecorationStyle::Wavy:
+        break;
+    }
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QPointF to = from + QPointF(width, 0);
+    if (style == DecorationStyle::Wavy) {
+        // Half waves as long as they swing, each a curve whose control point lies twice as far out.
+        const double swing = wave(thickness);
+        QPainterPath path(from);
+        int up = -1;
+        for (double x = from.x(); x < to.x(); x += swing, up = -up) {
+            const double end = std::min(x + swing, to.x());
+            path.quadTo(QPointF((x + end) / 2, from.y() + up * swing), QPointF(end, from.y()));
+        }
+        painter.drawPath(path);
+        return;
+    }
+    painter.drawLine(from, to);
+    if (style == DecorationStyle::Double) {
+        const QPointF gap(0, 2 * thickness);
+        painter.drawLine(from + gap, to + gap);
+    }
+}
+
+// The decorations of the laid-out `layout` drawn at `at`: under, through or over each piece that has
+// one, in its colour, style and thickness (a multiple of the font's own).
+void paintDecorations(QPainter& painter, const QTextLayout& layout,
+                      const QList<QTextLayout::FormatRange>& formats, const QPointF& at) {
+    bool any = false;
+    for (const QTextLayout::FormatRange& range : formats) {
+        const QVariant kind = range.format.property(kDecorationKind);
+        if (!kind.isValid())
+            continue;
+        const double multiple = range.format.doubleProperty(kDecorationThickness);
+        if (!(multiple > 0))
+            continue;
+        if (!any) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            any = true;
+        }
+        const auto decoration = TextDecoration(kind.toInt());
+        const auto style = DecorationStyle(range.format.intProperty(kDecorationStyle));
+        const QColor color = range.format.colorProperty(kDecorationColor);
+        const QFontMetricsF metrics(range.format.font());
+        const double thickness =
+            std::max(0.5, metrics.lineWidth()) * std::min(multiple, kMaxThicknessMultiple);
+        // Only the lines the piece lies on: a long text has many lines and many pieces.
+        const QTextLine first = layout.lineForTextPosition(range.start);
+        for (int i = first.isValid() ? first.lineNumber() : 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (line.textStart() >= range.start + range.length)
+                break;
+            const int from = std::max(range.start, line.textStart());
+            const int to = std::min(range.start + range.length, line.textStart() + line.textLength());
+            if (from >= to)
+                continue;
+            const double x1 = line.cursorToX(from);
+            const double x2 = line.cursorToX(to);
+            const double baseline = line.y() + line.ascent();
+            // A line under or over the text hangs from where the font puts it, so that one over the
+            // first line stays on the paragraph; a line through the text is centred on it.
+            const double reach = thickness / 2 + (style == DecorationStyle::Wavy ? wave(thickness) : 0);
+            double y = baseline + metrics.underlinePos() + reach;
+            if (decoration == TextDecoration::Strikethrough)
+                y = baseline - metrics.strikeOutPos();
+            else if (decoration == TextDecoration::Overline)
+                y = baseline - std::min(metrics.overlinePos(), line.ascent()) + reach;
+            drawDecorationLine(painter, at + QPointF(std::min(x1, x2), y), std::abs(x2 - x1), thickness,
+                               color, style);
+        }
+    }
+    if (any)
+        painter.restore();
 }
 
 // Line breaks in the text are line separators for the layout.
@@ -408,7 +492,6 @@ std::unique_ptr<TextParagraph::Built> TextParagraph::build(double width, bool on
                 range.start >= shadowRange.start && range.start < shadowRange.start + shadowRange.length;
             const QColor color = own ? QColor::fromRgba(shadow.argb) : QColor(Qt::transparent);
             range.format.setForeground(color);
-            range.format.setUnderlineColor(color);
             range.format.clearBackground();
             ranges.append(range);
         }
@@ -537,6 +620,7 @@ void TextParagraph::paint(QPainter& painter, const QPointF& origin, const QSizeF
             selections.append(selected);
         }
         m_built->layout.draw(&p, at, selections);
+        paintDecorations(p, m_built->layout, m_built->formats, at);
     };
 
     const bool tooTall = m_contentHeight > box.height() + 0.5;

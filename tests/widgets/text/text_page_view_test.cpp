@@ -111,6 +111,40 @@ TEST_F(TextViewTest, RichTextShowsItsRunsInItsColour) {
     EXPECT_EQ(inkOf(image, Qt::blue), 0);
 }
 
+// A line under, through or over the text takes the decoration's colour, thickness and style, written
+// as attributes or with markers; the text itself stays black.
+TEST_F(TextViewTest, ADecorationLineHasItsColourThicknessAndStyle) {
+    const auto redOf = [&](const QString& attributes, const QString& value = QStringLiteral("MMMMM")) {
+        const QString body =
+            QStringLiteral(R"(<TEXT color="black" size="30" decorationcolor="#FF0000" %1 value="%2"/>)")
+                .arg(attributes, value);
+        EXPECT_TRUE(show<TextView>(body));
+        // Reddish pixels: a thin line between two rows of pixels tints both.
+        const QImage image = shot();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).red() - image.pixelColor(x, y).green() > 60;
+        return count;
+    };
+    for (const QString& decoration :
+         {QStringLiteral("underline"), QStringLiteral("strikethrough"), QStringLiteral("overline")}) {
+        SCOPED_TRACE(decoration.toStdString());
+        const QString attribute = QStringLiteral(R"(decoration="%1")").arg(decoration);
+        const int thin = redOf(attribute);
+        EXPECT_GT(thin, 60) << "in the decoration's colour";
+        const int thick = redOf(attribute + QStringLiteral(R"( decorationweight="3")"));
+        EXPECT_GT(thick, 2 * thin) << "three times the font's thickness";
+        EXPECT_GT(redOf(attribute + QStringLiteral(R"( decorationstyle="double")")), thin * 3 / 2)
+            << "two lines";
+        EXPECT_LT(redOf(attribute + QStringLiteral(R"( decorationstyle="dotted")")), thin)
+            << "dots leave gaps";
+    }
+    // Markers take the decoration's colour too.
+    EXPECT_GT(redOf({}, QStringLiteral("__MMMMM__")), 60);
+    EXPECT_GT(redOf({}, QStringLiteral("___MMMMM___")), 60);
+}
+
 TEST_F(TextViewTest, EllipsisCutsALongTextAndWrapKeepsIt) {
     const QString words =
         QStringLiteral("a sentence far too long to fit into the narrow window it is shown in");
