@@ -190,9 +190,18 @@ QString ChartPainter::domainLabel(size_t index) const {
         const Tick& tick = m_plan.x.ticks[index];
         if (tick.label)
             return *tick.label;
-        const QDateTime time = QDateTime::fromMSecsSinceEpoch(tick.date.micros / 1000);
-        return time.time() == QTime(0, 0) ? time.toString(QStringLiteral("MMM d"))
-                                          : time.toString(QStringLiteral("HH:mm"));
+        const auto timeOf = [this](size_t at) {
+            return QDateTime::fromMSecsSinceEpoch(m_plan.x.ticks[at].date.micros / 1000);
+        };
+        const QDateTime time = timeOf(index);
+        if (time.time() == QTime(0, 0))
+            return time.toString(QStringLiteral("MMM d"));
+        // Ticks on several days name the day where it changes, so that ticks days apart do not read as
+        // hours of one day.
+        const bool severalDays = timeOf(0).date() != timeOf(m_plan.x.ticks.size() - 1).date();
+        if (severalDays && (index == 0 || timeOf(index - 1).date() != time.date()))
+            return time.toString(QStringLiteral("MMM d HH:mm"));
+        return time.toString(QStringLiteral("HH:mm"));
     }
     return numberText(m_domainTicks[index]);
 }

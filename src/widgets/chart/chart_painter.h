@@ -38,6 +38,8 @@ public:
     const std::vector<double>& measureTicks() const { return m_measureTicks; }
     /// The category texts of the domain axis in order.
     const QStringList& categories() const { return m_categories; }
+    /// The label of the domain axis's tick at `index` (of a category, a date tick or a number tick).
+    QString domainLabel(size_t index) const;
 
     /// Ticks at round values over [low, high]: exactly `count` when given, else about five.
     static std::vector<double> numericTicks(double low, double high, std::optional<int> count,
@@ -68,7 +70,6 @@ private:
     QPointF toScreen(double domain, double measure) const;
     double domainLength() const;
     double measureLength() const;
-    QString domainLabel(size_t index) const;
 
     void paintLegend(QPainter& painter) const;
     void paintTitles(QPainter& painter) const;

@@ -415,6 +415,41 @@ TEST_F(ChartViewTest, EachPieceOfALineTakesTheColourOfThePointItStartsFrom) {
     EXPECT_TRUE(near(middle(1), Qt::green)) << middle(1).name().toStdString();
 }
 
+// Date ticks without a format name their day where it changes: three readings days apart read as
+// three days, not as hours of one day; readings of one day show their hours alone.
+TEST_F(ChartViewTest, DateTicksWithoutAFormatNameTheDayWhereItChanges) {
+    struct Case {
+        const char* rows;
+        const char* interval;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {R"([{"x":"2024-03-01T10:00:00","y":5},{"x":"2024-03-02T12:00:00","y":9},)"
+         R"({"x":"2024-03-03T08:00:00","y":3}])",
+         "",
+         {QStringLiteral("Mar 1 10:00"), QStringLiteral("Mar 2 12:00"), QStringLiteral("Mar 3 08:00")}},
+        {R"([{"x":"2024-03-01T10:00:00","y":5},{"x":"2024-03-01T12:00:00","y":9}])",
+         "",
+         {QStringLiteral("10:00"), QStringLiteral("12:00")}},
+        {R"([{"x":"2024-03-01T18:00:00","y":5},{"x":"2024-03-02T06:00:00","y":9}])",
+         R"(interval="6 hours")",
+         {QStringLiteral("Mar 1 18:00"), QStringLiteral("Mar 2"), QStringLiteral("06:00")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        ChartView* view = show(data(QStringLiteral("d"), QString::fromUtf8(c.rows)) +
+                               QStringLiteral(R"(<CHART id="c"><XAXIS type="datetime" %1/>
+            <SERIES id="s" type="line" data="d" x="{data.x}" y="{data.y}"/></CHART>)")
+                                   .arg(QString::fromUtf8(c.interval)));
+        ASSERT_TRUE(view && view->plan() && view->chartRect());
+        const ChartPainter painter(*view->plan(), *view->chartRect(), view->font());
+        QStringList labels;
+        for (size_t i = 0; i < view->plan()->x.ticks.size(); ++i)
+            labels << painter.domainLabel(i);
+        EXPECT_EQ(labels, c.labels);
+    }
+}
+
 TEST_F(ChartViewTest, ASelectedPointPublishesItsXAsTheRowHoldsIt) {
     ChartView* view = show(data(QStringLiteral("d"), QStringLiteral(R"([{"x":3,"y":1},{"x":4.5,"y":2}])")) +
                            QStringLiteral(R"(<CHART id="c"><XAXIS type="numeric"/>
