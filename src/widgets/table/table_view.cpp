@@ -331,13 +331,16 @@ std::unique_ptr<RenderBox> TableView::build(const BoxConstraints& constraints) {
     // scrolled width must follow the shrunk columns, or it keeps a blank strip and a scroll bar.
     const double C = std::max(t.getContentWidth(), available);
     const double gap = (C == 0 || available <= 0 || available >= C) ? 0 : kGap;
-    const double headerHeight = t.heights()[QStringLiteral("header")];
+    // The rows start under the header as it is drawn.
+    const double headerHeight =
+        TableHeaderView::drawnHeight(t.header(), t.heights()[QStringLiteral("header")]);
     const double rowHeight = t.heights()[QStringLiteral("row")];
     const double footer = t.paged() ? t.heights()[QStringLiteral("footer")] : 0;
     const double rows = height - headerHeight - footer - gap;
     m_rowsThatFit = rowHeight > 0 ? int(std::floor(rows / rowHeight)) : 0;
     m_pagingState = TablePaging::of(t, m_rowsThatFit);
     m_contentWidth = C;
+    m_headerHeight = headerHeight;
     m_rowsHeight = std::max(0.0, rows);
     m_gap = gap;
     dropFillers();
@@ -357,7 +360,7 @@ std::unique_ptr<RenderBox> TableView::build(const BoxConstraints& constraints) {
         m_scroll = new ScrollView(
             options,
             [this](ScrollView& self, const BoxConstraints&) -> std::unique_ptr<RenderBox> {
-                const double headerH = m_table->heights()[QStringLiteral("header")];
+                const double headerH = m_headerHeight;
                 auto column = std::make_unique<RenderLayers>();
                 column->addLayer(std::make_unique<RenderConstrainedBox>(
                     BoxConstraints::tight({m_contentWidth, headerH + m_rowsHeight + m_gap}), emptyBox()));

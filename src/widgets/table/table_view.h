@@ -96,6 +96,7 @@ private:
     EventSubscriptions m_events;
     std::map<int, std::shared_ptr<TableRowModel>> m_fillers;
     double m_contentWidth = 0;
+    double m_headerHeight = 0;
     double m_rowsHeight = 0;
     double m_gap = 0;
     /// Counts the changes of what the cells inherit of the table's placing (alignment, center, wrap).

@@ -152,6 +152,40 @@ TEST_F(TableViewTest, ShowsTheHeaderAndThePagesRowsWithFillersBelow) {
     EXPECT_EQ(zebra(0), zebra(2));
 }
 
+// The rows start under the header as it is drawn: at its own height when it sets one, at the top when
+// it is hidden; the rows that fit are counted in what is left above the footer.
+TEST_F(TableViewTest, RowsStartUnderTheHeaderAsDrawn) {
+    struct Case {
+        const char* header;
+        int rowsTop;
+        int rowsThatFit;
+    };
+    for (const Case& c :
+         {Case{"<TH>", 48, 5}, Case{R"(<TH height="70">)", 70, 4}, Case{R"(<TH visible="false">)", 0, 6}}) {
+        SCOPED_TRACE(c.header);
+        const auto page = tablePage(peopleJson(20), QStringLiteral(R"X(
+            <TABLE id="t" data="rows" pagesize="10">%1<TD><TEXT value="Name"/></TD></TH>
+              <TR><TD><TEXT value="{data.name}"/></TD></TR></TABLE>)X")
+                                                        .arg(QLatin1String(c.header)));
+        TableView* view = showTable(page);
+        ASSERT_TRUE(view && view->rowList());
+        EXPECT_EQ(view->rowList()->mapTo(m_window.get(), QPoint()).y(), c.rowsTop);
+        EXPECT_EQ(view->rowsThatFit(), c.rowsThatFit);
+        if (c.rowsTop > 0)
+            EXPECT_EQ(view->headerView()->height(), c.rowsTop) << "the header is shown whole";
+        // The records' texts are not covered by the header.
+        const auto rows = findViews<TableRowView>(view);
+        ASSERT_FALSE(rows.empty());
+        int top = m_window->height();
+        for (TableRowView* row : rows)
+            if (row->isVisibleTo(m_window.get()))
+                top = std::min(top, row->mapTo(m_window.get(), QPoint()).y());
+        EXPECT_EQ(top, c.rowsTop);
+        EXPECT_EQ(shownRows(view).front(), QStringLiteral("Person 1"));
+        m_window.reset();
+    }
+}
+
 // The row's bindings of its record name the row by its id, here also the page's: they still read the row.
 TEST_F(TableViewTest, ARowNamedLikeItsPageShowsItsRecords) {
     server.script(QStringLiteral("/app/rows.json"), HttpResponse::json(peopleJson(2)));

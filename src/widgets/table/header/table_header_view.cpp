@@ -72,6 +72,12 @@ TableHeaderModel* TableHeaderView::header() const {
     return static_cast<TableHeaderModel*>(model());
 }
 
+double TableHeaderView::drawnHeight(const TableHeaderModel* header, double measured) {
+    if (!header || !header->visible())
+        return 0;
+    return header->height().value_or(measured);
+}
+
 void TableHeaderView::setColumns(double height, const std::map<int, double>& widths,
                                  const std::map<int, double>& paddings) {
     if (height == m_height && widths == m_widths && paddings == m_paddings)
@@ -90,7 +96,7 @@ std::unique_ptr<RenderBox> TableHeaderView::build(const BoxConstraints& constrai
         return emptyBox();
     }
     onLayout(constraints);
-    const double h = model->height().value_or(m_height);
+    const double h = drawnHeight(model, m_height);
     const auto& cells = model->cells();
     auto layers = std::make_unique<RenderLayers>();
     std::vector<std::pair<std::unique_ptr<RenderBox>, Rect>> placed;

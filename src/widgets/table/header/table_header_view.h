@@ -23,6 +23,9 @@ public:
     ~TableHeaderView() override;
 
     TableHeaderModel* header() const;
+    /// The height `header` takes above the rows: none when hidden, its own height when it sets one, else
+    /// the height the table measured for it.
+    static double drawnHeight(const TableHeaderModel* header, double measured);
     void setColumns(double height, const std::map<int, double>& widths,
                     const std::map<int, double>& paddings);
 
