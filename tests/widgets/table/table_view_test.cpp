@@ -366,6 +366,41 @@ TEST_F(TableViewTest, CellsFollowAChangeOfTheTablesAlignment) {
     EXPECT_LT(gapRight(header), 10);
 }
 
+// A cell that holds several elements shows them one under the other, as a header cell does, each line
+// at the side the cell's alignment puts it; none is drawn over another.
+TEST_F(TableViewTest, ACellsElementsStandOneUnderTheOther) {
+    const auto page = tablePage(peopleJson(2), QStringLiteral(R"X(
+        <TABLE id="t" data="rows" pad="none">
+          <TH><TD width="200"><TEXT value="Who"/><TEXT value="(where)"/></TD>
+            <TD width="200"><TEXT value="Age"/></TD></TH>
+          <TR height="60"><TD><TEXT value="{data.name}"/><TEXT value="aged {data.age}"/></TD>
+            <TD halign="right"><TEXT value="{data.age}"/><TEXT value="years"/></TD></TR>
+        </TABLE>)X"));
+    TableView* view = showTable(page, QSize(500, 300));
+    ASSERT_TRUE(view && view->rowView(0));
+    const auto lines = [&](QWidget* box) {
+        std::vector<QRect> out;
+        for (TextView* text : findViews<TextView>(box))
+            out.push_back(QRect(text->mapTo(box, QPoint()), text->size()));
+        return out;
+    };
+    for (QWidget* box : {static_cast<QWidget*>(findViews<TableHeaderCellView>(view->headerView()).front()),
+                         static_cast<QWidget*>(view->rowView(0)->cellViews()[0]),
+                         static_cast<QWidget*>(view->rowView(0)->cellViews()[1])}) {
+        const std::vector<QRect> shown = lines(box);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_GE(shown[1].top(), shown[0].bottom()) << "the second line under the first";
+        EXPECT_LE(shown[1].bottom(), box->height()) << "both inside the cell";
+    }
+    // Down the row the lines stand where the table's alignment puts them: in the middle.
+    QWidget* left = view->rowView(0)->cellViews()[0];
+    const std::vector<QRect> block = lines(left);
+    EXPECT_NEAR(block[0].top(), left->height() - 1 - block[1].bottom(), 2);
+    const std::vector<QRect> right = lines(view->rowView(0)->cellViews()[1]);
+    EXPECT_EQ(right[0].right(), right[1].right()) << "both lines at the right";
+    EXPECT_GT(right[1].left(), 100);
+}
+
 // A filler holds no record: a tap on it neither runs the row's onclick (with nothing to read) nor takes
 // the selection from the record that has it; the filler it would have selected is gone at the next build.
 TEST_F(TableViewTest, ATapOnAFillerLeavesTheSelectionAndRunsNothing) {

@@ -3,7 +3,7 @@
 #include "views/render_view_host.h"
 
 #include "layout/render_wrappers.h"
-#include "layout/stack_renderer.h"
+#include "layout/flex_renderer.h"
 #include "observable/color.h"
 #include "views/view_theme.h"
 #include "widgets/box/widget_alignment.h"
@@ -65,17 +65,21 @@ std::unique_ptr<RenderBox> TableRowCellView::build(const BoxConstraints& constra
     if (!model->visible() || TableRowView::isFiller(model->row()))
         return std::make_unique<RenderPadding>(EdgeInsets{1, 1, 1, 1}, emptyBox());
     const WidgetAlignment alignment(LayoutType::stack, model->center(), model->halign(), model->valign());
-    auto stack = std::make_unique<StackRenderer>(*model, alignment.alignment);
-    stack->setClipBehavior(Clip::hardEdge);
+    // What the cell holds goes one under the other, as in a header cell, the lines placed by the cell's
+    // alignment.
+    const WidgetAlignment lines(LayoutType::column, model->center(), model->halign(), model->valign());
+    auto column = std::make_unique<FlexRenderer>(*model, Axis::vertical, lines.mainAxisAlignment,
+                                                 lines.crossAxisAlignment);
+    column->setClipBehavior(Clip::hardEdge);
     for (WidgetView* view : childViews(*model))
-        stack->addChild(view->mount(), view->layoutChildData());
-    if (stack->childCount() == 0)
+        column->addChild(view->mount(), view->layoutChildData());
+    if (column->childCount() == 0)
         return std::make_unique<RenderPadding>(EdgeInsets{1, 1, 1, 1}, emptyBox());
     // The row gives the cell its column's width and the row's height; what the cell holds keeps its own
     // size inside them, placed by the cell's alignment.
     return std::make_unique<RenderPadding>(
         EdgeInsets{1, 1, 1, 1},
-        std::make_unique<RenderAlign>(alignment.alignment, std::nullopt, std::nullopt, std::move(stack)));
+        std::make_unique<RenderAlign>(alignment.alignment, std::nullopt, std::nullopt, std::move(column)));
 }
 
 void TableRowCellView::paintEvent(QPaintEvent* event) {
