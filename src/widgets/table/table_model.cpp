@@ -146,10 +146,9 @@ void TableModel::dispose() {
 // ---- Attributes
 
 std::optional<qint64> TableModel::pagesize() const {
-    if (const auto size = slot::integer(m_pagesize))
-        return size;
-    if (m_pagesize && !m_pagesize->get().isNone())
-        return std::nullopt;
+    // A page size that is given but no number reads as none, not as the number of records.
+    if (m_pagesize)
+        return slot::integer(m_pagesize);
     const int count = recordCount();
     return count > 0 ? std::optional<qint64>(count) : std::nullopt;
 }

@@ -595,6 +595,33 @@ TEST_F(TableViewTest, TheFooterPagesThroughTheRecordsAndChangesThePageSize) {
     EXPECT_EQ(footer->pageText(), QStringLiteral("1/3"));
 }
 
+// A page size that is no number is none, unlike a page size left out: the rows show on one page without
+// the arrows and the records text, and the page sizes on offer start at 10, so the user can choose one.
+TEST_F(TableViewTest, APageSizeThatIsNoNumberOffersPageSizesFromTen) {
+    const auto page = tablePage(peopleJson(57), QStringLiteral(R"X(
+        <TABLE id="t" data="rows" pagesize="many">
+          <TH><TD><TEXT value="Name"/></TD></TH><TR><TD><TEXT value="{data.name}"/></TD></TR></TABLE>)X"));
+    TableView* view = showTable(page, QSize(500, 600));
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->table()->pagesize());
+    TablePagingView* footer = view->pagingView();
+    EXPECT_FALSE(footer->recordsText());
+    EXPECT_FALSE(footer->pageText());
+    EXPECT_FALSE(footer->previousRect());
+    EXPECT_FALSE(footer->nextRect());
+    EXPECT_EQ(view->rowList()->metrics().contentDimension(), 57 * 38) << "every record on the one page";
+    QComboBox* sizes = footer->pageSizeBox();
+    ASSERT_TRUE(sizes->isVisibleTo(m_window.get()));
+    ASSERT_EQ(sizes->count(), 4);
+    EXPECT_EQ(sizes->itemText(0), QStringLiteral("10"));
+    EXPECT_EQ(sizes->itemText(3), QStringLiteral("57"));
+    sizes->setCurrentIndex(1);
+    emit sizes->activated(1);
+    frame();
+    EXPECT_EQ(footer->recordsText(), QStringLiteral("Records 1 to 20 of 57"));
+    EXPECT_EQ(footer->pageText(), QStringLiteral("1/3"));
+}
+
 // In a narrow table the records text ends short of the page-size label: both stay readable, the text cut
 // with an ellipsis, where it ran under the label and the two were drawn over each other.
 TEST_F(TableViewTest, ANarrowFootersRecordsTextStopsShortOfThePageSizeLabel) {
