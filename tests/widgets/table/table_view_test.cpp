@@ -116,6 +116,14 @@ protected:
         return out;
     }
 
+    /// Chooses the page size at `index` of the footer's drop-down, as a user does.
+    void choosePageSize(TablePagingView* footer, int index) {
+        QComboBox* sizes = footer->pageSizeBox();
+        sizes->setCurrentIndex(index);
+        emit sizes->activated(index);
+        frame();
+    }
+
     QPoint centreOf(QWidget* widget, const QRectF& rect) const {
         return widget->mapTo(m_window.get(), rect.center().toPoint());
     }
@@ -588,9 +596,7 @@ TEST_F(TableViewTest, TheFooterPagesThroughTheRecordsAndChangesThePageSize) {
     EXPECT_LT(said.right(), drop.left());
     EXPECT_EQ(sizes->count(), 4);
     EXPECT_EQ(sizes->itemText(3), QStringLiteral("57"));
-    sizes->setCurrentIndex(1);
-    emit sizes->activated(1);
-    frame();
+    choosePageSize(footer, 1);
     EXPECT_EQ(footer->recordsText(), QStringLiteral("Records 1 to 20 of 57"));
     EXPECT_EQ(footer->pageText(), QStringLiteral("1/3"));
 }
@@ -615,9 +621,7 @@ TEST_F(TableViewTest, APageSizeThatIsNoNumberOffersPageSizesFromTen) {
     ASSERT_EQ(sizes->count(), 4);
     EXPECT_EQ(sizes->itemText(0), QStringLiteral("10"));
     EXPECT_EQ(sizes->itemText(3), QStringLiteral("57"));
-    sizes->setCurrentIndex(1);
-    emit sizes->activated(1);
-    frame();
+    choosePageSize(footer, 1);
     EXPECT_EQ(footer->recordsText(), QStringLiteral("Records 1 to 20 of 57"));
     EXPECT_EQ(footer->pageText(), QStringLiteral("1/3"));
 }
