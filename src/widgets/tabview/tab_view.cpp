@@ -452,6 +452,14 @@ QCoro::Task<> TabView::closeFromButton(int position) {
     co_await closeTabs(m_tab->tabs()[size_t(position)].page, 1);
 }
 
+FrameworkModel* TabView::pageOnView() const {
+    if (FrameworkModel* shown = m_tab->shownPage())
+        return shown;
+    // Nothing chosen yet: the first tab shows, as the bar marks it. The index stays unset until a tab
+    // is chosen, so a close or back event still leaves the page rather than closing that tab.
+    return !m_tab->index() && m_tab->count() > 0 ? m_tab->tabs().front().page.get() : nullptr;
+}
+
 QCoro::Task<> TabView::onButtonTap(int value) {
     const QPointer<TabView> self(this);
     const std::shared_ptr<TabModel> tabs = m_tab;
@@ -459,10 +467,10 @@ QCoro::Task<> TabView::onButtonTap(int value) {
         tabs->setIndex(Value(qint64(value)));
         co_return;
     }
-    FrameworkModel* shown = tabs->shownPage();
+    FrameworkModel* shown = pageOnView();
     if (!shown)
         co_return;
-    const QString kept = tabs->tabs()[size_t(*tabs->index())].key;
+    const QString kept = tabs->tabs()[size_t(*tabs->positionOf(shown))].key;
     std::vector<std::shared_ptr<FrameworkModel>> others;
     for (const TabModel::Tab& tab : tabs->tabs())
         if (tab.page.get() != shown)
@@ -522,11 +530,7 @@ std::unique_ptr<RenderBox> TabView::build(const BoxConstraints& constraints) {
 
     auto layers = std::make_unique<RenderLayers>();
     layers->addLayer(std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({W, H}), emptyBox()));
-    FrameworkModel* shown = model.shownPage();
-    // Nothing chosen yet: the first tab shows, as the bar marks it. The index stays unset until a tab
-    // is chosen, so a close or back event still leaves the page rather than closing that tab.
-    if (!shown && !model.index())
-        shown = model.tabs().front().page.get();
+    FrameworkModel* shown = pageOnView();
     for (auto& [page, view] : m_pageViews) {
         if (page != shown) {
             view->hide();

@@ -53,6 +53,8 @@ protected:
     std::unique_ptr<RenderBox> build(const BoxConstraints& constraints) override;
 
 private:
+    /// The page on view: the shown tab's or, before a tab is chosen, the first tab's.
+    FrameworkModel* pageOnView() const;
     QCoro::Task<> closeTabs(std::shared_ptr<FrameworkModel> first, int times);
     void syncPageViews();
     void listenToPages();

@@ -123,7 +123,8 @@ protected:
 
     bool showsText(const QString& wanted) {
         for (TextView* text : findViews<TextView>(m_window.get()))
-            if (text->visibleText() == wanted && WidgetView::isPresentTo(*text, m_window.get()) && !text->size().isEmpty())
+            if (text->visibleText() == wanted && WidgetView::isPresentTo(*text, m_window.get()) &&
+                !text->size().isEmpty())
                 return true;
         return false;
     }
@@ -304,6 +305,30 @@ TEST_F(TabViewTest, CloseOtherTabsKeepsTheShownTabAtTheFront) {
     EXPECT_EQ(keys(*tabs), (QStringList{"people.xml"}));
     EXPECT_EQ(tabs->index(), 0);
     EXPECT_TRUE(orders.expired() || orders.lock()->disposed());
+}
+
+// Before a tab is chosen the first one shows, and the tab list marks it as the shown one: "Close other
+// tabs" keeps it.
+TEST_F(TabViewTest, CloseOtherTabsBeforeATabIsChosenKeepsTheFirstOneShown) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN>
+        <TABVIEW id="tv"><TAB id="home"><TEXT value="Home tab"/></TAB><TAB id="next"><TEXT value="Next tab"/></TAB>
+        </TABVIEW></VYN>)X"));
+    auto* tabs = find<TabModel>(page.get(), QStringLiteral("tv"));
+    ASSERT_TRUE(tabs);
+    TabView* view = showTabs(tabs);
+    ASSERT_FALSE(tabs->index());
+    ASSERT_TRUE(showsText(QStringLiteral("Home tab")));
+    QWidget* button = view->tabButton();
+    ASSERT_TRUE(button);
+    click(button->mapTo(m_window.get(), button->rect().center()));
+    auto* menu = button->findChild<QMenu*>(QStringLiteral("tabList"));
+    ASSERT_TRUE(menu && menu->isVisible());
+    QWidget* closeOthers = qobject_cast<QWidgetAction*>(menu->actions().at(0))->defaultWidget();
+    QTest::mouseClick(closeOthers, Qt::LeftButton, {}, closeOthers->rect().center());
+    settle();
+    EXPECT_EQ(keys(*tabs), (QStringList{"home"}));
+    EXPECT_EQ(tabs->index(), 0);
+    EXPECT_TRUE(showsText(QStringLiteral("Home tab")));
 }
 
 TEST_F(TabViewTest, TheShownTabsMarkerFillsItAndTheTabListColoursItsEntries) {
