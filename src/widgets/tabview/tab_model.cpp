@@ -56,15 +56,17 @@ void TabModel::deserialize(const XmlElement& element) {
             id = Xml::attribute(child, QStringLiteral("ID"));
         if (!id)
             id = Xml::get(child, QStringLiteral("id"));
-        auto page = FrameworkModel::fromXml(this, element.sibling(child));
+        const XmlElement written = element.sibling(child);
+        auto page = FrameworkModel::fromXml(this, written);
         if (!page)
             continue;
         const QString key = id ? *id : QString::number(at);
         if (const auto existing = positionOf(key)) {
             m_tabs[size_t(*existing)].page->dispose();
             m_tabs[size_t(*existing)].page = std::static_pointer_cast<FrameworkModel>(page);
+            m_tabs[size_t(*existing)].written = written;
         } else {
-            m_tabs.push_back({key, std::static_pointer_cast<FrameworkModel>(page)});
+            m_tabs.push_back({key, std::static_pointer_cast<FrameworkModel>(page), written});
         }
     }
 }
@@ -147,7 +149,13 @@ void TabModel::announce() {
 void TabModel::showPage(const QString& key, const std::optional<QString>& dependency, bool refresh) {
     const std::optional<int> existing = positionOf(key);
     if (!existing || refresh) {
-        auto page = std::static_pointer_cast<FrameworkModel>(FrameworkModel::fromUrl(this, key, dependency));
+        // A tab written in the page is built again from its element: its key is an id, no address.
+        const XmlElement written = existing ? m_tabs[size_t(*existing)].written : XmlElement();
+        auto page = std::static_pointer_cast<FrameworkModel>(
+            written.isNull() ? FrameworkModel::fromUrl(this, key, dependency)
+                             : FrameworkModel::fromXml(this, written));
+        if (!page)
+            return;
         if (existing) {
             // The page the refresh replaces goes with its sources and timers.
             PagePtr old = std::exchange(m_tabs[size_t(*existing)].page, page);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/box/box_model.h"
+#include "widgets/widget/xml_element.h"
 
 #include <QString>
 
@@ -28,6 +29,8 @@ public:
     struct Tab {
         QString key;
         PagePtr page;
+        /// The TAB element of a tab written in the page; none for a tab opened from an address.
+        XmlElement written;
     };
 
     TabModel(WidgetModel* parent, const QString& id);

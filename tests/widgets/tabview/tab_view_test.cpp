@@ -259,6 +259,31 @@ TEST_F(TabViewTest, CloseClosesTheTabWhoseRaisedItAndRefreshReplacesThePageOnce)
     EXPECT_FALSE(tabs->index());
 }
 
+// A tab written in the page has an id, not an address: a refresh builds it again from what the page
+// writes, where loading its id as a page found nothing and showed the missing page in its place.
+TEST_F(TabViewTest, RefreshBuildsATabWrittenInThePageAgainFromThePage) {
+    const auto page = framePage(QStringLiteral(R"X(<VYN>
+        <TABVIEW id="tv"><TAB id="home"><VAR id="count" value="0"/><TEXT value="Home tab {count.value}"/></TAB>
+        <TAB id="next"><TEXT value="Next tab"/></TAB></TABVIEW></VYN>)X"));
+    auto* tabs = find<TabModel>(page.get(), QStringLiteral("tv"));
+    ASSERT_TRUE(tabs);
+    showTabs(tabs);
+    tabs->setIndex(Value(qint64(0)));
+    settle();
+    const std::weak_ptr<FrameworkModel> before = tabs->tabs()[0].page;
+    before.lock()->scope()->observable(QStringLiteral("count.value"))->set(Value(QStringLiteral("5")));
+    settle();
+    ASSERT_TRUE(showsText(QStringLiteral("Home tab 5")));
+    broadcast(tabs, EventTypes::refresh, {});
+    EXPECT_TRUE(lastHandled);
+    settle();
+    EXPECT_TRUE(pages.fetches.isEmpty()) << "nothing is fetched for an id";
+    EXPECT_EQ(keys(*tabs), (QStringList{"home", "next"}));
+    EXPECT_EQ(tabs->index(), 0);
+    EXPECT_TRUE(before.expired() || before.lock()->disposed()) << "the replaced page is disposed";
+    EXPECT_TRUE(showsText(QStringLiteral("Home tab 0"))) << "built afresh from the page";
+}
+
 TEST_F(TabViewTest, ClosingATabWithUnsavedAnswersAsksItsFormFirst) {
     const auto page = framePage(QStringLiteral(R"X(<VYN><TABVIEW id="tv"/></VYN>)X"));
     auto* tabs = find<TabModel>(page.get(), QStringLiteral("tv"));
