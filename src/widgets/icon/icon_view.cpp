@@ -23,7 +23,7 @@ IconView::IconView(std::shared_ptr<IconModel> model, QWidget* parent)
 IconView::~IconView() = default;
 
 QColor IconView::glyphColor() const {
-    QColor color = ViewTheme::color(QStringLiteral("inversesurface"));
+    QColor color = m_themeColor.value_or(ViewTheme::color(QStringLiteral("inversesurface")));
     if (const auto argb = Color::of(m_icon->color()))
         color = QColor::fromRgba(*argb);
     if (const auto opacity = m_icon->opacity())
@@ -33,6 +33,8 @@ QColor IconView::glyphColor() const {
 
 std::unique_ptr<RenderBox> IconView::build(const BoxConstraints& constraints) {
     onLayout(constraints);
+    // Read while the icon is laid out: what holds it may lend it a colour for that time only.
+    m_themeColor = ViewTheme::color(QStringLiteral("inversesurface"));
     if (!m_icon->visible()) {
         m_node = nullptr;
         return offstage();

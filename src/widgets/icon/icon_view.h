@@ -5,6 +5,7 @@
 #include <QColor>
 
 #include <memory>
+#include <optional>
 
 namespace vyn {
 
@@ -29,6 +30,9 @@ protected:
 private:
     std::shared_ptr<IconModel> m_icon;
     RenderLeaf* m_node = nullptr;
+    /// The theme's colour where the icon was laid out, which may differ from the window's (a button's
+    /// face, a theme element).
+    std::optional<QColor> m_themeColor;
 };
 
 } // namespace vyn

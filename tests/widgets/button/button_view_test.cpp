@@ -8,6 +8,7 @@
 #include "views/view_theme.h"
 #include "widgets/button/button_model.h"
 #include "widgets/button/button_view.h"
+#include "widgets/icon/icon_view.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QTest>
@@ -216,6 +217,35 @@ TEST_F(ButtonPageTest, ButtonsOnAHeaderInThePrimaryColourTakeTheOnPrimaryColour)
     // The label can be read: its letters are drawn in the on-primary colour on the header.
     ButtonView* flat = button("flat");
     const QRect area(flat->mapTo(m_window.get(), QPoint()), flat->size());
+    const QImage image = shot();
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == onPrimary)
+                ++ink;
+    EXPECT_GT(ink, 10);
+}
+
+TEST_F(ButtonPageTest, AnIconOnTheFaceTakesTheButtonsForeground) {
+    const QColor primary = ViewTheme::color(QStringLiteral("primary"));
+    const QColor onPrimary = ViewTheme::color(QStringLiteral("onprimary"));
+    showPage(QStringLiteral(R"X(<VYN><COLUMN>
+        <BUTTON id="raised" type="elevated" onclick="go()"><ICON id="i1" icon="home" size="24"/></BUTTON>
+        <BUTTON id="flat" onclick="go()"><ICON id="i2" icon="home" size="24"/></BUTTON>
+        <BUTTON id="own" onclick="go()"><ICON id="i3" icon="home" size="24" color="#ff0000"/></BUTTON>
+        </COLUMN></VYN>)X"),
+             QSize(300, 300));
+    const auto icon = [this](const char* id) -> IconView* {
+        return dynamic_cast<IconView*>(viewOf(QLatin1String(id)));
+    };
+    ASSERT_TRUE(icon("i1") && icon("i2") && icon("i3"));
+    EXPECT_EQ(icon("i1")->glyphColor(), onPrimary) << "on the primary fill of a raised button";
+    EXPECT_EQ(icon("i2")->glyphColor(), primary) << "a flat button's foreground";
+    EXPECT_EQ(icon("i3")->glyphColor(), QColor(255, 0, 0)) << "a colour of its own stays";
+
+    // The glyph on the raised button can be seen: it is drawn in the on-primary colour.
+    IconView* raised = icon("i1");
+    const QRect area(raised->mapTo(m_window.get(), QPoint()), raised->size());
     const QImage image = shot();
     int ink = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
