@@ -176,6 +176,17 @@ protected:
                 out.append(text->visibleText());
         return out;
     }
+    /// How many pixels of `view` show `color` in the window.
+    int inkOf(const QWidget* view, const QColor& color) {
+        const QRect area(view->mapTo(m_window.get(), QPoint()), view->size());
+        const QImage image = shot();
+        int ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.pixelColor(x, y) == color)
+                    ++ink;
+        return ink;
+    }
 };
 
 TEST_F(ButtonPageTest, AButtonNamedLikeAScopeShowsItsLabelAndFollowsIt) {
@@ -215,15 +226,7 @@ TEST_F(ButtonPageTest, ButtonsOnAHeaderInThePrimaryColourTakeTheOnPrimaryColour)
     EXPECT_EQ(button("body")->foreground(), primary) << "off the header the primary colour shows";
 
     // The label can be read: its letters are drawn in the on-primary colour on the header.
-    ButtonView* flat = button("flat");
-    const QRect area(flat->mapTo(m_window.get(), QPoint()), flat->size());
-    const QImage image = shot();
-    int ink = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixelColor(x, y) == onPrimary)
-                ++ink;
-    EXPECT_GT(ink, 10);
+    EXPECT_GT(inkOf(button("flat"), onPrimary), 10);
 }
 
 TEST_F(ButtonPageTest, AnIconOnTheFaceTakesTheButtonsForeground) {
@@ -244,15 +247,7 @@ TEST_F(ButtonPageTest, AnIconOnTheFaceTakesTheButtonsForeground) {
     EXPECT_EQ(icon("i3")->glyphColor(), QColor(255, 0, 0)) << "a colour of its own stays";
 
     // The glyph on the raised button can be seen: it is drawn in the on-primary colour.
-    IconView* raised = icon("i1");
-    const QRect area(raised->mapTo(m_window.get(), QPoint()), raised->size());
-    const QImage image = shot();
-    int ink = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixelColor(x, y) == onPrimary)
-                ++ink;
-    EXPECT_GT(ink, 10);
+    EXPECT_GT(inkOf(icon("i1"), onPrimary), 10);
 }
 
 } // namespace
