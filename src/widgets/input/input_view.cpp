@@ -638,15 +638,21 @@ InputView::Metrics InputView::metrics(double width) const {
         maxLines = int(std::max<qint64>(1, m_input->maxlines().value_or(m_input->lines().value_or(1))));
     }
     int lines = 1;
+    double linesHeight = m.lineHeight;
     if (m_text) {
+        // The editor of several lines sets each line a whole number of pixels high, its leading
+        // included, and counts its lines as shown only with a pixel to spare below them: on a field any
+        // lower it scrolls its first line away and shows a scroll bar.
+        const double editorLine = std::ceil(QFontMetricsF(m.font).lineSpacing());
         const QString text = m_text->toPlainText();
         const QRectF bounds = QFontMetricsF(m.font).boundingRect(QRectF(0, 0, inner, 1e6), Qt::TextWordWrap,
                                                                  text.isEmpty() ? QStringLiteral(" ") : text);
-        lines = std::max(1, int(std::ceil(bounds.height() / m.lineHeight - 0.01)));
+        lines = std::max(1, int(std::ceil(bounds.height() / editorLine - 0.01)));
         lines = m_input->expand() ? lines : std::clamp(lines, minLines, std::max(minLines, maxLines));
+        linesHeight = lines * editorLine + 1;
     }
     m.lines = lines;
-    m.fieldHeight = m.padding.top() + lines * m.lineHeight + m.padding.bottom();
+    m.fieldHeight = m.padding.top() + linesHeight + m.padding.bottom();
     if (const std::optional<QString> error = errorText()) {
         m.errorFont = m.font;
         m.errorFont.setPixelSize(int(kErrorSize));

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include "support/text_printer.h"
@@ -353,6 +354,42 @@ TEST_F(InputViewTest, SizesMarginsAndLines) {
     EXPECT_GT(notes->fieldRect()->height(), plain.height() + 30) << "three lines high";
     // The text sits inside the field's box.
     EXPECT_TRUE(plain.contains(QRectF(lineOf(QStringLiteral("plain"))->geometry())));
+}
+
+TEST_F(InputViewTest, AFieldOfSeveralLinesShowsEachOfItsLinesWithoutScrolling) {
+    showInputs(QStringLiteral(R"X(<COLUMN>
+        <INPUT id="two" maxlines="2"/>
+        <INPUT id="grow" lines="1" maxlines="3"/>
+        <INPUT id="notes" lines="3"/>
+        <INPUT id="free" keyboardtype="multiline"/>
+    </COLUMN>)X"),
+               QSize(400, 500));
+    const auto shown = [this](const QString& id) {
+        // The editor hides its scroll bar once the events of its resize have run.
+        QCoreApplication::processEvents();
+        QPlainTextEdit* edit = viewOf(id)->textEdit();
+        return edit && edit->verticalScrollBar()->maximum() == 0 && !edit->verticalScrollBar()->isVisible();
+    };
+    for (const QString id :
+         {QStringLiteral("two"), QStringLiteral("grow"), QStringLiteral("notes"), QStringLiteral("free")})
+        EXPECT_TRUE(shown(id)) << id.toStdString() << ": an empty field scrolls nothing";
+
+    // Lines typed up to the field's most grow it, each line in sight.
+    const struct {
+        QString id;
+        int lines;
+    } cases[] = {{QStringLiteral("two"), 2}, {QStringLiteral("grow"), 3}, {QStringLiteral("notes"), 3}};
+    for (const auto& c : cases) {
+        QWidget* editor = viewOf(c.id)->editor();
+        editor->setFocus();
+        for (int i = 0; i < c.lines; ++i) {
+            if (i > 0)
+                QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, QStringLiteral("line"));
+            frame();
+            EXPECT_TRUE(shown(c.id)) << c.id.toStdString() << " with " << i + 1 << " lines";
+        }
+    }
 }
 
 TEST_F(InputViewTest, AnInvalidCharacterClassLeavesTheFieldOut) {
