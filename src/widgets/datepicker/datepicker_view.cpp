@@ -83,6 +83,22 @@ void DatepickerView::paintContent(QPainter& painter, const QRectF& field) {
                      metrics.elidedText(m_text, Qt::ElideRight, area.width()));
 }
 
+QColor DatepickerView::frameColor() const {
+    if (hasFocus())
+        return ViewTheme::color(QStringLiteral("primary"));
+    return DecoratedFieldView::frameColor();
+}
+
+void DatepickerView::focusInEvent(QFocusEvent* event) {
+    DecoratedFieldView::focusInEvent(event);
+    markNeedsBuild();
+}
+
+void DatepickerView::focusOutEvent(QFocusEvent* event) {
+    DecoratedFieldView::focusOutEvent(event);
+    markNeedsBuild();
+}
+
 void DatepickerView::mousePressEvent(QMouseEvent* event) {
     const std::optional<QRectF> field = fieldRect();
     if (event->button() != Qt::LeftButton || !field || !field->contains(event->position()) ||

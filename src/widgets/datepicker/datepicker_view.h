@@ -33,8 +33,12 @@ protected:
     QWidget* editor() const override { return nullptr; }
     double leadingSpace() const override { return 34; }
     void paintContent(QPainter& painter, const QRectF& field) override;
+    /// The focus colour while the field holds the focus, with or without an error.
+    QColor frameColor() const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void onLongPress();

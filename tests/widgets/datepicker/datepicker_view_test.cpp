@@ -7,6 +7,7 @@
 #include "platform/picker_dialogs.h"
 #include "platform/platform_fakes.h"
 #include "platform/platform_services.h"
+#include "views/view_theme.h"
 #include "widgets/datepicker/datepicker_model.h"
 #include "widgets/datepicker/datepicker_view.h"
 
@@ -224,6 +225,34 @@ TEST_F(DatepickerTest, ATapPicksALongPressCopiesAndALockedFieldOnlyCopies) {
     QTest::mouseRelease(locked, Qt::LeftButton, {}, inside);
     EXPECT_EQ(clipboard.text(), QStringLiteral("7:30"));
     EXPECT_TRUE(pickers.asked.isEmpty());
+}
+
+TEST_F(DatepickerTest, AFieldThatHoldsTheFocusShowsTheFocusColour) {
+    DatepickerView* view =
+        showPicker(QStringLiteral(R"X(<DATEPICKER id="d" editable="false" value="1/2/2003"/>
+        <DATEPICKER id="e" editable="false" error="true" errortext="Too late"/>)X"));
+    ASSERT_TRUE(view);
+    const auto views = findViews<DatepickerView>(m_window.get());
+    ASSERT_EQ(views.size(), 2u);
+    DatepickerView* failing = views[1];
+    const QColor focus = ViewTheme::color(QStringLiteral("primary"));
+    const QColor outline = ViewTheme::color(QStringLiteral("outline"));
+    const QColor error = ViewTheme::color(QStringLiteral("error"));
+    EXPECT_EQ(view->borderColor(), outline);
+    EXPECT_EQ(failing->borderColor(), error);
+
+    // A tap takes the focus, also on a field that opens nothing.
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->fieldRect()->center().toPoint());
+    frame();
+    ASSERT_TRUE(view->hasFocus());
+    EXPECT_EQ(view->borderColor(), focus);
+    QTest::mouseClick(failing, Qt::LeftButton, {}, failing->fieldRect()->center().toPoint());
+    frame();
+    EXPECT_EQ(failing->borderColor(), focus) << "the focus shows over the error";
+    EXPECT_EQ(view->borderColor(), outline) << "the field that lost the focus";
+    failing->clearFocus();
+    frame();
+    EXPECT_EQ(failing->borderColor(), error);
 }
 
 TEST_F(DatepickerTest, TheStartFunctionPicks) {
