@@ -245,6 +245,10 @@ TEST_F(ButtonPageTest, AnIconOnTheFaceTakesTheButtonsForeground) {
     EXPECT_EQ(icon("i1")->glyphColor(), onPrimary) << "on the primary fill of a raised button";
     EXPECT_EQ(icon("i2")->glyphColor(), primary) << "a flat button's foreground";
     EXPECT_EQ(icon("i3")->glyphColor(), QColor(255, 0, 0)) << "a colour of its own stays";
+    const int builds = icon("i1")->buildCount();
+    run(QStringLiteral("set('i1.icon', 'star')"));
+    EXPECT_GT(icon("i1")->buildCount(), builds);
+    EXPECT_EQ(icon("i1")->glyphColor(), onPrimary) << "also once the icon alone was built again";
 
     // The glyph on the raised button can be seen: it is drawn in the on-primary colour.
     EXPECT_GT(inkOf(icon("i1"), onPrimary), 10);
