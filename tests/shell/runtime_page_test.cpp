@@ -276,5 +276,14 @@ TEST_F(RuntimePageTest, WhatIsDrawnBeforeATurnToTheDarkThemeIsDrawnLightAfterIt)
     EXPECT_GT(shades(words).second, 50) << "and nothing in the field is drawn dark any more";
 }
 
+// A page written as text by the page itself opens in place of the page that asked for it.
+TEST_F(RuntimePageTest, APageWrittenAsTextOpensWithWhatItSays) {
+    openServedApp(R"x(<VYN><BUTTON id="ask" value="Script"
+        onclick="openjstemplate('&lt;VYN&gt;&lt;TEXT value=&quot;Written by the page&quot;/&gt;&lt;/VYN&gt;')"/>
+        </VYN>)x");
+    press(QStringLiteral("ask"));
+    ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Written by the page")); }));
+}
+
 } // namespace
 } // namespace vyn
