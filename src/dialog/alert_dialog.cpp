@@ -89,6 +89,10 @@ public:
                            " QPushButton:focus { border: 2px solid %2; }")
                 .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb)));
         setFixedHeight(40 + 12);
+        // Its words are as large as the description's.
+        QFont words = font();
+        words.setPixelSize(18);
+        setFont(words);
     }
 };
 

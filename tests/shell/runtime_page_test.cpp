@@ -285,5 +285,41 @@ TEST_F(RuntimePageTest, APageWrittenAsTextOpensWithWhatItSays) {
     ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Written by the page")); }));
 }
 
+// The words on a question's buttons are drawn as large as its description: 18 pixels.
+TEST_F(RuntimePageTest, AQuestionsButtonsShowTheirWordsAsLargeAsItsDescription) {
+    openServedApp(
+        R"x(<VYN><BUTTON id="ask" value="Ask" onclick="continue('info', 'Sure?', 'HH', 'HH', 'HH')"/>
+        </VYN>)x");
+    DialogManager dialogs;
+    PlatformServices::setDialogs(&dialogs);
+    const auto restore = qScopeGuard([this] { PlatformServices::setDialogs(&fakes.dialogs); });
+    press(QStringLiteral("ask"));
+    ASSERT_TRUE(waitFor([this] { return dialog() != nullptr; }));
+    QTest::qWait(450); // the dialog grows into view
+    // The rows that the words' ink covers: dark ink on the white card, light ink on the button's fill.
+    const auto inkRows = [](QWidget* widget, bool lightInk) {
+        const QImage image = widget->grab().toImage();
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            bool inked = false;
+            for (int x = 0; x < image.width() && !inked; ++x) {
+                const int gray = qGray(image.pixel(x, y));
+                inked = lightInk ? gray > 200 : gray < 100;
+            }
+            rows += inked;
+        }
+        return rows;
+    };
+    auto* description = dialog()->findChild<QLabel*>(QStringLiteral("alertDescription"));
+    ASSERT_NE(description, nullptr);
+    const int tall = inkRows(description, false);
+    ASSERT_GT(tall, 8);
+    for (const char* name : {"alertButton0", "alertButton1"}) {
+        auto* button = dialog()->findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_NEAR(inkRows(button, true), tall, 1) << name;
+    }
+}
+
 } // namespace
 } // namespace vyn
