@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QTest>
@@ -44,12 +43,26 @@ protected:
         QTest::mouseClick(view, Qt::LeftButton, {}, view->shapeRect()->center().toPoint());
     }
     AlertDialog* dialog() const { return shell->findChild<AlertDialog*>(); }
+    /// The program's own dialogs in place of the fakes, for the rest of the test.
+    void useRealDialogs() { PlatformServices::setDialogs(&realDialogs); }
+    /// Presses `id` and waits until the dialog it asks for has grown into view.
+    void pressForDialog(const QString& id) {
+        press(id);
+        ASSERT_TRUE(waitFor([this] { return dialog() != nullptr; }));
+        QTest::qWait(450); // the dialog grows into view
+    }
+    void TearDown() override {
+        PlatformServices::setDialogs(&fakes.dialogs);
+        ShellTest::TearDown();
+    }
     /// Sends `key` where the keyboard is, as the window system would.
     static void key(Qt::Key key) {
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, key);
     }
+
+    DialogManager realDialogs;
 };
 
 // The page's question dialog holds the keyboard as it holds the pointer: Tab goes round its own buttons,
@@ -59,14 +72,10 @@ TEST_F(RuntimePageTest, TheKeyboardAnswersADialogAndNeverReachesThePageUnderIt) 
         <ROW><BUTTON id="ask" value="Ask" onclick="continue('warning', 'Sure?', 'Go on?'); set('msg', 'yes')"/>
         <BUTTON id="other" value="Other" onclick="set('msg', 'other')"/></ROW>
         <TEXT value="msg={msg}"/></VYN>)x");
-    DialogManager dialogs;
-    PlatformServices::setDialogs(&dialogs);
-    const auto restore = qScopeGuard([this] { PlatformServices::setDialogs(&fakes.dialogs); });
+    useRealDialogs();
     const size_t pages = NavigationManager::instance().pages().size();
 
-    press(QStringLiteral("ask"));
-    ASSERT_TRUE(waitFor([this] { return dialog() != nullptr; }));
-    QTest::qWait(450); // the dialog grows into view
+    ASSERT_NO_FATAL_FAILURE(pressForDialog(QStringLiteral("ask")));
     auto* yes = dialog()->findChild<QPushButton*>(QStringLiteral("alertButton1"));
     ASSERT_NE(yes, nullptr);
     // Round the dialog twice: the focus never leaves it, and it comes to every button.
@@ -103,13 +112,9 @@ TEST_F(RuntimePageTest, ALongQuestionIsShownWholeWithItsButtonsUnderIt) {
     openServedApp(R"x(<VYN><VAR id="msg" value="none"/>
         <BUTTON id="ask" value="Ask" onclick="continue('warning', 'A long title that goes on and on and on and on for quite a while indeed', 'A description that is really long, with commas, and; semicolons; and a quote \' and ) parens) and more words to wrap around the dialog many times over so that we see wrapping happen in the card'); set('msg', 'yes')"/>
         <TEXT value="msg={msg}"/></VYN>)x");
-    DialogManager dialogs;
-    PlatformServices::setDialogs(&dialogs);
-    const auto restore = qScopeGuard([this] { PlatformServices::setDialogs(&fakes.dialogs); });
+    useRealDialogs();
 
-    press(QStringLiteral("ask"));
-    ASSERT_TRUE(waitFor([this] { return dialog() != nullptr; }));
-    QTest::qWait(450); // the dialog grows into view
+    ASSERT_NO_FATAL_FAILURE(pressForDialog(QStringLiteral("ask")));
     auto* card = dialog()->findChild<QWidget*>(QStringLiteral("alertCard"));
     ASSERT_NE(card, nullptr);
     for (const char* name : {"alertTitle", "alertDescription"}) {
@@ -137,9 +142,7 @@ TEST_F(RuntimePageTest, BackFromTheOnlyPageAsksBeforeLeavingAndCancelStays) {
     openServedApp(
         R"x(<VYN><BUTTON id="ask" value="Alone" onclick="open('alone.xml', null, null, null, 'true')"/>
         </VYN>)x");
-    DialogManager dialogs;
-    PlatformServices::setDialogs(&dialogs);
-    const auto restore = qScopeGuard([this] { PlatformServices::setDialogs(&fakes.dialogs); });
+    useRealDialogs();
     press(QStringLiteral("ask"));
     ASSERT_TRUE(waitFor([this] { return showsText(QStringLiteral("Alone on the stack")); }));
     ASSERT_EQ(NavigationManager::instance().pages().size(), 1u);
@@ -203,9 +206,7 @@ TEST_F(RuntimePageTest, AToastAndADialogShowTheirWordsAsWrittenAndNoPictureFromT
         <BUTTON id="ask" value="Ask" onclick="alert('info', '{m}', '{m}')"/></VYN>)x";
     page.replace("WORDS", words.toHtmlEscaped().toUtf8());
     openServedApp(page);
-    DialogManager dialogs;
-    PlatformServices::setDialogs(&dialogs);
-    const auto restore = qScopeGuard([this] { PlatformServices::setDialogs(&fakes.dialogs); });
+    useRealDialogs();
     const auto reddish = [](const QImage& image) {
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -223,9 +224,7 @@ TEST_F(RuntimePageTest, AToastAndADialogShowTheirWordsAsWrittenAndNoPictureFromT
     EXPECT_EQ(snack->text(), words);
     EXPECT_EQ(reddish(snack->grab().toImage()), 0) << "no picture from the disk in the toast";
 
-    press(QStringLiteral("ask"));
-    ASSERT_TRUE(waitFor([this] { return dialog() != nullptr; }));
-    QTest::qWait(450); // the dialog grows into view
+    ASSERT_NO_FATAL_FAILURE(pressForDialog(QStringLiteral("ask")));
     for (const char* name : {"alertTitle", "alertDescription"}) {
         auto* label = dialog()->findChild<QLabel*>(QLatin1String(name));
         ASSERT_NE(label, nullptr) << name;
@@ -290,12 +289,8 @@ TEST_F(RuntimePageTest, AQuestionsButtonsShowTheirWordsAsLargeAsItsDescription) 
     openServedApp(
         R"x(<VYN><BUTTON id="ask" value="Ask" onclick="continue('info', 'Sure?', 'HH', 'HH', 'HH')"/>
         </VYN>)x");
-    DialogManager dialogs;
-    PlatformServices::setDialogs(&dialogs);
-    const auto restore = qScopeGuard([this] { PlatformServices::setDialogs(&fakes.dialogs); });
-    press(QStringLiteral("ask"));
-    ASSERT_TRUE(waitFor([this] { return dialog() != nullptr; }));
-    QTest::qWait(450); // the dialog grows into view
+    useRealDialogs();
+    ASSERT_NO_FATAL_FAILURE(pressForDialog(QStringLiteral("ask")));
     // The rows that the words' ink covers: dark ink on the white card, light ink on the button's fill.
     const auto inkRows = [](QWidget* widget, bool lightInk) {
         const QImage image = widget->grab().toImage();
