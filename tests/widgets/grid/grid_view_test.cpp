@@ -94,8 +94,6 @@ protected:
         EXPECT_TRUE(grid);
         if (!grid)
             return nullptr;
-        // A grid whose prototype has `selected` builds every row's item first, a few at a time: thousands
-        // of them take seconds in a sanitized build on a busy machine.
         EXPECT_TRUE(waitFor([&] { return grid->records().value_or(0) > 0 && !grid->busy(); }, 60000));
         auto* view = showModel<GridView>(grid->shared_from_this(), size);
         for (int i = 0; i < 6; ++i)
@@ -179,6 +177,13 @@ TEST_F(GridViewTest, ASelectedRowFarDownIsPublishedWithoutScrollingToIt) {
           <TEXT value="{proto.data.name}"/></ITEM></GRID>)X")),
                               QSize(800, 600));
     ASSERT_TRUE(view);
+    // A grid whose prototype has `selected` builds every row's item, a few a turn, after its source has
+    // delivered and gone idle: thousands of them take seconds in a sanitized build on a busy machine.
+    const auto published = [&] {
+        const Value data = view->grid()->data();
+        return data.isMap() || (data.isList() && !data.asList().empty());
+    };
+    EXPECT_TRUE(waitFor(published, 60000));
     const Value data = view->grid()->data();
     const Value row = data.isList() && !data.asList().empty() ? data.asList().front() : data;
     ASSERT_TRUE(row.isMap()) << "the row of the last selected item";
