@@ -409,6 +409,27 @@ TEST_F(TableViewTest, ACellsElementsStandOneUnderTheOther) {
     EXPECT_GT(right[1].left(), 100);
 }
 
+// A row cell past the header's last column has no column width: it shows what it holds at its own
+// width, after the cells before it, where the columns leave room.
+TEST_F(TableViewTest, ACellPastTheHeadersColumnsShowsAtItsOwnWidth) {
+    const auto page = tablePage(peopleJson(2), QStringLiteral(R"X(
+        <TABLE id="t" data="rows" pad="none" bordercolor="#000000">
+          <TH><TD><TEXT value="Name"/></TD><TD><TEXT value="Age"/></TD></TH>
+          <TR><TD><TEXT value="{data.name}"/></TD><TD><TEXT value="{data.age}"/></TD>
+            <TD><TEXT value="more of {data.name}"/></TD></TR>
+        </TABLE>)X"));
+    TableView* view = showTable(page, QSize(500, 300));
+    ASSERT_TRUE(view && view->rowView(0));
+    const auto& cells = view->rowView(0)->cellViews();
+    ASSERT_EQ(cells.size(), 3u);
+    TextView* text = findViews<TextView>(cells[2]).front();
+    EXPECT_EQ(text->visibleText(), QStringLiteral("more of Person 1"));
+    EXPECT_GT(text->width(), 50);
+    EXPECT_GE(cells[2]->width(), text->width()) << "the cell as wide as what it holds";
+    EXPECT_EQ(cells[2]->x(), cells[1]->x() + cells[1]->width()) << "after the cells before it";
+    EXPECT_EQ(cells[1]->width(), int(view->table()->getCellWidth(1))) << "the others keep their columns";
+}
+
 // A filler holds no record: a tap on it neither runs the row's onclick (with nothing to read) nor takes
 // the selection from the record that has it; the filler it would have selected is gone at the next build.
 TEST_F(TableViewTest, ATapOnAFillerLeavesTheSelectionAndRunsNothing) {

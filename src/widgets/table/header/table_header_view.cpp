@@ -3,7 +3,7 @@
 #include "views/render_view_host.h"
 
 #include "helper/log.h"
-#include "layout/render_viewport.h"
+#include "layout/plain_column.h"
 #include "layout/render_wrappers.h"
 #include "observable/color.h"
 #include "views/view_theme.h"
@@ -98,8 +98,8 @@ std::unique_ptr<RenderBox> TableHeaderView::build(const BoxConstraints& constrai
     onLayout(constraints);
     const double h = drawnHeight(model, m_height);
     const auto& cells = model->cells();
-    auto layers = std::make_unique<RenderLayers>();
-    std::vector<std::pair<std::unique_ptr<RenderBox>, Rect>> placed;
+    // The cells side by side at the header's height; one whose column has no width keeps its own.
+    auto line = std::make_unique<RenderPlainRow>();
     m_handleLefts.clear();
     m_handleCuts.clear();
     double sum = 0;
@@ -112,7 +112,8 @@ std::unique_ptr<RenderBox> TableHeaderView::build(const BoxConstraints& constrai
         WidgetView* view = childView(cells[i]);
         if (!view)
             continue;
-        placed.emplace_back(view->mount(), Rect{sum, 0, w, h});
+        line->addChild(std::make_unique<RenderConstrainedBox>(
+            w > 0 ? BoxConstraints::tight({w, h}) : BoxConstraints{0, kInfinity, h, h}, view->mount()));
         sum += w;
         const double left = std::max(0.0, sum - kHandleWidth / 2);
         m_handleLefts.push_back(left);
@@ -123,12 +124,7 @@ std::unique_ptr<RenderBox> TableHeaderView::build(const BoxConstraints& constrai
         m_handleLefts.pop_back();
         m_handleCuts.pop_back();
     }
-    layers->addLayer(std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({sum, h}), emptyBox()));
-    for (auto& [node, rect] : placed) {
-        const Rect at = rect;
-        layers->addLayer(std::move(node), [at](const Size&) { return at; });
-    }
-    return layers;
+    return line;
 }
 
 void TableHeaderView::layoutCompleted() {

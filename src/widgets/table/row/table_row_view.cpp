@@ -2,7 +2,7 @@
 
 #include "views/render_view_host.h"
 
-#include "layout/render_viewport.h"
+#include "layout/plain_column.h"
 #include "layout/render_wrappers.h"
 #include "widgets/table/row/cell/table_row_cell_model.h"
 #include "widgets/table/row/cell/table_row_cell_view.h"
@@ -64,31 +64,26 @@ std::unique_ptr<RenderBox> TableRowView::build(const BoxConstraints& constraints
     for (std::size_t i = cells.size(); i < m_cellViews.size(); ++i)
         m_cellViews[i]->hide();
 
-    auto layers = std::make_unique<RenderLayers>();
-    double x = 0;
-    std::vector<std::pair<std::unique_ptr<RenderBox>, Rect>> placed;
+    // The cells side by side, from the left and at the top; a cell whose column has no width (a cell past
+    // the header's last), or a row given no height, keeps its own size.
+    auto line = std::make_unique<RenderPlainRow>();
     for (std::size_t i = 0; i < cells.size(); ++i) {
         TableRowCellView* view = m_cellViews[i];
         if (view->model() != cells[i].get())
             view->setModel(cells[i]);
         view->setSlot(m_geometry.slot);
         const auto width = m_geometry.widths.find(int(i));
-        double w = 0;
-        if (width != m_geometry.widths.end()) {
-            w = width->second;
-            if (const auto padding = m_geometry.paddings.find(int(i)); padding != m_geometry.paddings.end())
-                w += padding->second;
+        if (width == m_geometry.widths.end() || m_geometry.height <= 0) {
+            line->addChild(view->mount());
+            continue;
         }
-        placed.emplace_back(view->mount(), Rect{x, 0, w, m_geometry.height});
-        x += w;
+        double w = width->second;
+        if (const auto padding = m_geometry.paddings.find(int(i)); padding != m_geometry.paddings.end())
+            w += padding->second;
+        line->addChild(std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({w, m_geometry.height}),
+                                                              view->mount()));
     }
-    layers->addLayer(
-        std::make_unique<RenderConstrainedBox>(BoxConstraints::tight({x, m_geometry.height}), emptyBox()));
-    for (auto& [node, rect] : placed) {
-        const Rect at = rect;
-        layers->addLayer(std::move(node), [at](const Size&) { return at; });
-    }
-    return layers;
+    return line;
 }
 
 void TableRowView::paintEvent(QPaintEvent* event) {
