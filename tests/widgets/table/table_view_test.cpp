@@ -430,6 +430,41 @@ TEST_F(TableViewTest, ACellPastTheHeadersColumnsShowsAtItsOwnWidth) {
     EXPECT_EQ(cells[1]->width(), int(view->table()->getCellWidth(1))) << "the others keep their columns";
 }
 
+// WRAP lays what a cell holds out in runs: what the cell's height cannot hold goes into a run beside,
+// in a header cell (the table's WRAP) and in a row cell (its own).
+TEST_F(TableViewTest, WrapPutsWhatACellCannotHoldInARunBeside) {
+    const auto page = tablePage(R"([{"name":"Ada","city":"London","more":"false"},
+                                    {"name":"Bo","city":"Oslo","more":"true"}])",
+                                QStringLiteral(R"X(
+        <TABLE id="t" data="rows" wrap="true">
+          <TH height="30"><TD><TEXT value="Who"/><TEXT value="where"/></TD><TD><TEXT value="Age"/></TD></TH>
+          <TR><TD wrap="true"><TEXT value="{data.name}"/><TEXT value="in {data.city}" visible="{data.more}"/></TD>
+            <TD><TEXT value="{data.name}"/><TEXT value="in {data.city}" visible="{data.more}"/></TD></TR>
+        </TABLE>)X"));
+    TableView* view = showTable(page, QSize(500, 300));
+    ASSERT_TRUE(view && view->rowView(1));
+    const auto lines = [&](QWidget* box) {
+        std::vector<QRect> out;
+        for (TextView* text : findViews<TextView>(box))
+            if (WidgetView::isPresentTo(*text, m_window.get()))
+                out.push_back(QRect(text->mapTo(box, QPoint()), text->size()));
+        return out;
+    };
+    // The first record's single line set the rows' height: the second record's two lines need more.
+    for (QWidget* box : {static_cast<QWidget*>(findViews<TableHeaderCellView>(view->headerView()).front()),
+                         static_cast<QWidget*>(view->rowView(1)->cellViews()[0])}) {
+        const std::vector<QRect> shown = lines(box);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[1].top(), shown[0].top()) << "the second line in a run of its own";
+        EXPECT_GE(shown[1].left(), shown[0].right());
+        EXPECT_LE(shown[1].right(), box->width()) << "inside the cell";
+    }
+    // Without WRAP the second line goes under the first, past the cell's height.
+    const std::vector<QRect> column = lines(view->rowView(1)->cellViews()[1]);
+    ASSERT_EQ(column.size(), 2u);
+    EXPECT_GE(column[1].top(), column[0].bottom());
+}
+
 // A filler holds no record: a tap on it neither runs the row's onclick (with nothing to read) nor takes
 // the selection from the record that has it; the filler it would have selected is gone at the next build.
 TEST_F(TableViewTest, ATapOnAFillerLeavesTheSelectionAndRunsNothing) {

@@ -2,7 +2,7 @@
 
 #include "views/render_view_host.h"
 
-#include "layout/flex_renderer.h"
+#include "layout/box_data.h"
 #include "layout/render_wrappers.h"
 #include "observable/color.h"
 #include "views/frame_scheduler.h"
@@ -44,11 +44,15 @@ std::unique_ptr<RenderBox> TableHeaderCellView::build(const BoxConstraints& cons
     if (!model || !model->visible())
         return emptyBox();
     const WidgetAlignment alignment(LayoutType::column, model->center(), model->halign(), model->valign());
-    auto column = std::make_unique<FlexRenderer>(*model, Axis::vertical, alignment.mainAxisAlignment,
-                                                 alignment.crossAxisAlignment);
+    std::unique_ptr<BoxRenderer> column =
+        TableRowCellView::lineUp(*model, alignment, model->wrap(), Clip::antiAlias);
     for (WidgetView* view : childViews(*model))
         column->addChild(view->mount(), view->layoutChildData());
     std::unique_ptr<RenderBox> content = std::move(column);
+    // The runs take the room they need, and stand in the cell where its alignment puts them.
+    if (model->wrap())
+        content = std::make_unique<RenderAlign>(alignment.alignment, std::nullopt, std::nullopt,
+                                                std::move(content));
     EdgeInsets padding{1, 1, 4, 1};
     if (model->sortField()) {
         // Room for the indicator at the right edge.

@@ -4,6 +4,7 @@
 
 #include "layout/render_wrappers.h"
 #include "layout/flex_renderer.h"
+#include "layout/wrap_renderer.h"
 #include "observable/color.h"
 #include "views/view_theme.h"
 #include "widgets/box/widget_alignment.h"
@@ -68,9 +69,7 @@ std::unique_ptr<RenderBox> TableRowCellView::build(const BoxConstraints& constra
     // What the cell holds goes one under the other, as in a header cell, the lines placed by the cell's
     // alignment.
     const WidgetAlignment lines(LayoutType::column, model->center(), model->halign(), model->valign());
-    auto column = std::make_unique<FlexRenderer>(*model, Axis::vertical, lines.mainAxisAlignment,
-                                                 lines.crossAxisAlignment);
-    column->setClipBehavior(Clip::hardEdge);
+    std::unique_ptr<BoxRenderer> column = lineUp(*model, lines, model->wrap(), Clip::hardEdge);
     for (WidgetView* view : childViews(*model))
         column->addChild(view->mount(), view->layoutChildData());
     if (column->childCount() == 0)
@@ -80,6 +79,20 @@ std::unique_ptr<RenderBox> TableRowCellView::build(const BoxConstraints& constra
     return std::make_unique<RenderPadding>(
         EdgeInsets{1, 1, 1, 1},
         std::make_unique<RenderAlign>(alignment.alignment, std::nullopt, std::nullopt, std::move(column)));
+}
+
+std::unique_ptr<BoxRenderer> TableRowCellView::lineUp(const ILayoutModel& model, const WidgetAlignment& lines,
+                                                      bool wrap, Clip clip) {
+    if (!wrap) {
+        auto column = std::make_unique<FlexRenderer>(model, Axis::vertical, lines.mainAxisAlignment,
+                                                     lines.crossAxisAlignment);
+        column->setClipBehavior(clip);
+        return column;
+    }
+    auto runs = std::make_unique<WrapRenderer>(Axis::vertical, lines.wrapAlignment, lines.wrapCrossAlignment,
+                                               lines.wrapAlignment);
+    runs->setClipBehavior(clip);
+    return runs;
 }
 
 void TableRowCellView::paintEvent(QPaintEvent* event) {

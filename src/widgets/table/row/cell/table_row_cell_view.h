@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/layout_types.h"
 #include "views/tap_through.h"
 #include "widgets/widget/widget_view.h"
 
@@ -10,7 +11,10 @@
 
 namespace vyn {
 
+class BoxRenderer;
+class ILayoutModel;
 class TableRowCellModel;
+class WidgetAlignment;
 
 /// A cell of a table row: its content stacked inside a padding of 1, on the zebra colour of its row's
 /// slot (or its selection colour), bordered on the sides a cell of its place in the row shows. A press
@@ -29,6 +33,11 @@ public:
     QColor background() const;
     /// The colour of a colour value, or none.
     static std::optional<QColor> colorOf(const Value& value);
+
+    /// What a table cell holds, one under the other, placed by `lines` (a column's alignment): in a
+    /// column, or with `wrap` in runs side by side, a new run where the cell's height is filled.
+    static std::unique_ptr<BoxRenderer> lineUp(const ILayoutModel& model, const WidgetAlignment& lines,
+                                               bool wrap, Clip clip);
 
     void onPressThrough(QWidget* pressed) override;
 
