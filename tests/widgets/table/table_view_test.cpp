@@ -107,6 +107,15 @@ protected:
         return out;
     }
 
+    /// Where the texts shown inside `box` stand in it, in the order of their views.
+    std::vector<QRect> shownLines(QWidget* box) {
+        std::vector<QRect> out;
+        for (TextView* text : findViews<TextView>(box))
+            if (WidgetView::isPresentTo(*text, m_window.get()))
+                out.push_back(QRect(text->mapTo(box, QPoint()), text->size()));
+        return out;
+    }
+
     /// The texts the header cells show, left to right.
     QStringList shownHeader(TableView* view) {
         QStringList out;
@@ -386,25 +395,19 @@ TEST_F(TableViewTest, ACellsElementsStandOneUnderTheOther) {
         </TABLE>)X"));
     TableView* view = showTable(page, QSize(500, 300));
     ASSERT_TRUE(view && view->rowView(0));
-    const auto lines = [&](QWidget* box) {
-        std::vector<QRect> out;
-        for (TextView* text : findViews<TextView>(box))
-            out.push_back(QRect(text->mapTo(box, QPoint()), text->size()));
-        return out;
-    };
     for (QWidget* box : {static_cast<QWidget*>(findViews<TableHeaderCellView>(view->headerView()).front()),
                          static_cast<QWidget*>(view->rowView(0)->cellViews()[0]),
                          static_cast<QWidget*>(view->rowView(0)->cellViews()[1])}) {
-        const std::vector<QRect> shown = lines(box);
+        const std::vector<QRect> shown = shownLines(box);
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_GE(shown[1].top(), shown[0].bottom()) << "the second line under the first";
         EXPECT_LE(shown[1].bottom(), box->height()) << "both inside the cell";
     }
     // Down the row the lines stand where the table's alignment puts them: in the middle.
     QWidget* left = view->rowView(0)->cellViews()[0];
-    const std::vector<QRect> block = lines(left);
+    const std::vector<QRect> block = shownLines(left);
     EXPECT_NEAR(block[0].top(), left->height() - 1 - block[1].bottom(), 2);
-    const std::vector<QRect> right = lines(view->rowView(0)->cellViews()[1]);
+    const std::vector<QRect> right = shownLines(view->rowView(0)->cellViews()[1]);
     EXPECT_EQ(right[0].right(), right[1].right()) << "both lines at the right";
     EXPECT_GT(right[1].left(), 100);
 }
@@ -443,24 +446,17 @@ TEST_F(TableViewTest, WrapPutsWhatACellCannotHoldInARunBeside) {
         </TABLE>)X"));
     TableView* view = showTable(page, QSize(500, 300));
     ASSERT_TRUE(view && view->rowView(1));
-    const auto lines = [&](QWidget* box) {
-        std::vector<QRect> out;
-        for (TextView* text : findViews<TextView>(box))
-            if (WidgetView::isPresentTo(*text, m_window.get()))
-                out.push_back(QRect(text->mapTo(box, QPoint()), text->size()));
-        return out;
-    };
     // The first record's single line set the rows' height: the second record's two lines need more.
     for (QWidget* box : {static_cast<QWidget*>(findViews<TableHeaderCellView>(view->headerView()).front()),
                          static_cast<QWidget*>(view->rowView(1)->cellViews()[0])}) {
-        const std::vector<QRect> shown = lines(box);
+        const std::vector<QRect> shown = shownLines(box);
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[1].top(), shown[0].top()) << "the second line in a run of its own";
         EXPECT_GE(shown[1].left(), shown[0].right());
         EXPECT_LE(shown[1].right(), box->width()) << "inside the cell";
     }
     // Without WRAP the second line goes under the first, past the cell's height.
-    const std::vector<QRect> column = lines(view->rowView(1)->cellViews()[1]);
+    const std::vector<QRect> column = shownLines(view->rowView(1)->cellViews()[1]);
     ASSERT_EQ(column.size(), 2u);
     EXPECT_GE(column[1].top(), column[0].bottom());
 }
