@@ -418,9 +418,11 @@ std::optional<QUrl> Http::encodeUri(const QString& text, bool refresh) {
     QUrl url = std::move(*read);
     if (url.isRelative()) {
         const auto current = session();
-        const QUrl base(current ? current->domain() : QString());
-        if (base.isValid() && !base.isRelative())
-            url = base.resolved(url);
+        const QString domain = current ? current->domain() : QString();
+        // A relative address lies under the application's folder, also when it begins with "/".
+        if (const QUrl base(domain); base.isValid() && !base.isRelative())
+            if (const std::optional<Url> absolute = URI::toAbsolute(Url(url), domain))
+                url = absolute->url();
     }
     if (url.isRelative())
         return std::nullopt;

@@ -521,10 +521,11 @@ TEST_F(HttpClientTest, TokenGoesOnlyToTheApplicationsOrigin) {
     session->userToken = QStringLiteral("tok.en.value");
     HttpServer other;
     server.script("/t", Reply::text("ok"));
+    server.script("/app/t", Reply::text("ok"));
     other.script("/t", Reply::text("ok"));
 
     run(Http::get(url("/t")));
-    run(Http::get(QStringLiteral("/t"))); // relative: resolves to the application
+    run(Http::get(QStringLiteral("/t"))); // relative: resolves into the application's folder
     run(Http::get(other.url(QStringLiteral("/t")).toString()));
     session->appOrigin = QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.port()));
     run(Http::get(url("/t"))); // same host and port, but plain http where the application is https
@@ -532,11 +533,13 @@ TEST_F(HttpClientTest, TokenGoesOnlyToTheApplicationsOrigin) {
     run(Http::get(url("/t"))); // no current application
 
     const auto sent = server.requestsTo("/t");
-    ASSERT_EQ(sent.size(), 4);
+    ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0].header("authorization"), "Bearer tok.en.value");
-    EXPECT_EQ(sent[1].header("authorization"), "Bearer tok.en.value");
+    EXPECT_FALSE(sent[1].hasHeader("authorization"));
     EXPECT_FALSE(sent[2].hasHeader("authorization"));
-    EXPECT_FALSE(sent[3].hasHeader("authorization"));
+    const auto relative = server.requestsTo("/app/t");
+    ASSERT_EQ(relative.size(), 1);
+    EXPECT_EQ(relative[0].header("authorization"), "Bearer tok.en.value");
     ASSERT_EQ(other.requests().size(), 1);
     EXPECT_FALSE(other.requests()[0].hasHeader("authorization"));
     EXPECT_EQ(other.requests()[0].header("age"), "0") << "the other defaults still go";

@@ -37,6 +37,27 @@ protected:
     }
 };
 
+// An author's source address is read from the application's own folder whether or not it begins
+// with "/", never from the top of the server the application is served from.
+TEST_F(DataPageTest, ASourceAddressIsReadFromTheApplicationsFolderAlsoWithALeadingSlash) {
+    serve(QStringLiteral("rows.json"), R"([{"name":"server top","n":1}])");
+    serve(QStringLiteral("app/rows.json"), R"([{"name":"app rows","n":1}])");
+    serve(QStringLiteral("app/sub/rows.json"), R"([{"name":"sub rows","n":1}])");
+    serve(QStringLiteral("app/main.xml"), R"X(<VYN id="home">
+        <GET id="plain" url="rows.json" autoexecute="true"/>
+        <GET id="rooted" url="/rows.json" autoexecute="true"/>
+        <GET id="nested" url="/sub/rows.json?x=1" autoexecute="true"/>
+        <TEXT value="plain={plain.data.name}"/>
+        <TEXT value="rooted={rooted.data.name}"/>
+        <TEXT value="nested={nested.data.name}"/></VYN>)X");
+    openServedApp();
+    EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("plain=app rows")); }));
+    EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("rooted=app rows")); }));
+    EXPECT_TRUE(waitFor([&] { return showsText(QStringLiteral("nested=sub rows")); }));
+    for (const auto& request : server.requests())
+        EXPECT_NE(request.path(), QStringLiteral("/rows.json"));
+}
+
 TEST_F(DataPageTest, AStashSourceListsWhatTheApplicationStashed) {
     const QByteArray stashList = R"X(<STASH id="st" autoexecute="true"/>
         <LIST id="l" data="st" height="120"><ITEM id="i" height="30"><TEXT value="{i.data.key}={i.data.value}"/></ITEM></LIST>)X";
