@@ -230,6 +230,12 @@ std::optional<quint32> ColorHelper::toThemeColor(const std::optional<QString>& t
     return result;
 }
 
+std::optional<quint32> ColorHelper::toRoleColor(const QString& text) {
+    if (const auto argb = toColor(text))
+        return argb;
+    return toThemeColor(text);
+}
+
 quint32 ColorHelper::lighten(quint32 argb, double amount) {
     const double r = ((argb >> 16) & 0xFF) / 255.0;
     const double g = ((argb >> 8) & 0xFF) / 255.0;

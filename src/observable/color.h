@@ -51,6 +51,8 @@ public:
     /// The narrower reader of theme roles and tweens: a table name, or seven or nine characters whose
     /// first is skipped and whose rest is RRGGBB or AARRGGBB.
     static std::optional<quint32> toThemeColor(const std::optional<QString>& text);
+    /// The colour of a theme role's text: what a markup attribute takes, else the theme reader's forms.
+    static std::optional<quint32> toRoleColor(const QString& text);
 
     /// `argb` with its HSL lightness moved by `amount` (clamped to 0..1); alpha is kept.
     static quint32 lighten(quint32 argb, double amount);

@@ -92,10 +92,7 @@ QColor ViewTheme::color(const QString& role) {
             }
             // The theme keeps its roles as the printed form of a colour ("Color(0xff006493)").
             if (v.isText()) {
-                if (const auto argb = ColorHelper::toColor(v.toText())) {
-                    return QColor::fromRgba(*argb);
-                }
-                if (const auto argb = ColorHelper::toThemeColor(v.toText())) {
+                if (const auto argb = ColorHelper::toRoleColor(v.toText())) {
                     return QColor::fromRgba(*argb);
                 }
             }

@@ -384,6 +384,26 @@ TEST_F(BoxViewTest, ThemeElementGivesItsChildrenItsColoursOnly) {
     EXPECT_TRUE(near(image.pixelColor(int(out.left()) + 1, int(out.center().y())), QColor(0xF4, 0xEF, 0xF4)));
 }
 
+// A theme role reads the theme's own colour texts, whose first character stands for any sign, besides
+// every colour text an attribute takes.
+TEST_F(BoxViewTest, ThemeElementReadsEveryColourTextOfItsRoles) {
+    const struct {
+        const char* written;
+        QColor drawn;
+    } cases[] = {
+        {"#0000FF", QColor(0, 0, 255)},         {"x0000FF", QColor(0, 0, 255)},
+        {"0x0000FF", QColor(0, 0, 255)},        {"Blue", QColor(0x21, 0x96, 0xF3)},
+        {"nocolour", QColor(0xF4, 0xEF, 0xF4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        ASSERT_TRUE(show(QStringLiteral(R"(<THEME oninversesurface="%1"><BOX border="all" borderwidth="4"/>
+            </THEME>)")
+                             .arg(QLatin1String(c.written))));
+        EXPECT_TRUE(near(shot().pixelColor(1, 20), c.drawn)) << shot().pixelColor(1, 20).name().toStdString();
+    }
+}
+
 TEST_F(BoxViewTest, ThemeColourChangesReachTheViewsBelow) {
     ASSERT_TRUE(
         show(QStringLiteral(R"(<THEME id="t" oninversesurface="#FF0000"><BOX border="all" borderwidth="4"/>

@@ -52,7 +52,7 @@ std::unique_ptr<RenderBox> ThemeView::build(const BoxConstraints&) {
     QHash<QString, QColor> colors;
     for (const char* role : ThemeModel::roles()) {
         const QString name = QString::fromLatin1(role);
-        if (const auto argb = ColorHelper::toColor(theme->role(name).value_or(QString())))
+        if (const auto argb = ColorHelper::toRoleColor(theme->role(name).value_or(QString())))
             colors.insert(name, QColor::fromRgba(*argb));
     }
     if (colors != m_colors && buildCount() > 0) {
